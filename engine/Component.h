@@ -1,0 +1,82 @@
+// A component: behaviour attached to a scene object, notified by the engine through its
+// lifecycle. The order, for a component whose object is shown:
+//   Awake      once, when it is added (after the whole scene is built, for a loaded scene)
+//              or, for an object that starts hidden, when the object is first shown;
+//   OnEnable   after Awake and whenever it or its object is shown or enabled again;
+//   Start      once, at the start of the next frame, before its first Update;
+//   Update     once a frame while it is enabled and its object is shown;
+//   OnDisable  when it is disabled or its object hidden (its routines end then too);
+//   OnDestroy  when it or its object is destroyed, if Awake ran;
+//   OnApplicationQuit  when the application quits, before the scene is torn down.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/Routine.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    [[nodiscard]] GameObject& gameObject() const { return *gameObject_; }
+    [[nodiscard]] Engine& engine() const;
+
+    [[nodiscard]] bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    [[nodiscard]] bool isActiveAndEnabled() const;
+
+    template <class T>
+    [[nodiscard]] T* GetComponent() const;
+
+    // Routines. A routine cannot start on a hidden object (it would never run).
+    Coroutine StartCoroutine(Routine routine, std::string name = {});
+    void StopCoroutine(Coroutine routine);
+    void StopCoroutine(std::string_view name);
+    void StopAllCoroutines();
+
+    // Delayed calls of an operation registered by name, after seconds of game time.
+    // They run whether the object is shown or not; a call for a destroyed object is dropped.
+    void Invoke(std::string_view operation, double seconds);
+    void CancelInvoke();
+    void CancelInvoke(std::string_view operation);
+    [[nodiscard]] bool IsInvoking(std::string_view operation) const;
+
+    // Runs a registered operation now; false when there is none of that name.
+    bool CallOperation(std::string_view operation);
+    [[nodiscard]] bool HasOperation(std::string_view operation) const;
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+
+    // Makes an operation callable by name, for Invoke.
+    void RegisterOperation(std::string name, std::function<void()> operation);
+
+private:
+    friend class Engine;
+    friend class GameObject;
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    std::vector<std::pair<std::string, std::function<void()>>> operations_;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// The game's diagnostic log: every line kept verbatim, colour markup included.
+// Lines go to stderr and, in the app, to a log file; tests capture them with LogCapture.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    static void Write(LogLevel level, std::string_view text);
+
+    static void SetStderr(bool on);
+    // Appends to the file from now on; false (and a line on stderr) when it cannot be opened.
+    static bool OpenFile(const std::filesystem::path& path);
+    static void CloseFile();
+};
+
+// Records every line written while it lives; lines are not echoed to stderr unless asked.
+class LogCapture {
+public:
+    explicit LogCapture(bool echo = false);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    [[nodiscard]] const std::vector<LogLine>& lines() const { return lines_; }
+    [[nodiscard]] std::vector<std::string> texts() const;
+    [[nodiscard]] bool Contains(std::string_view text) const;
+    [[nodiscard]] std::size_t Count(std::string_view text) const;
+    void Clear() { lines_.clear(); }
+
+private:
+    friend class Log;
+    std::vector<LogLine> lines_;
+    bool echo_;
+    LogCapture* previous_;
+};
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+// The game's uniform random integers. Not for secrets: seeded from the system once,
+// or from a fixed seed in tests.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+class Random {
+public:
+    // A uniform integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
+    static int Range(int minInclusive, int maxExclusive);
+    static void InitState(std::uint32_t seed);
+};
+
+}  // namespace engine

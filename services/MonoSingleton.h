@@ -1,0 +1,125 @@
+// Singleton bases for components. Each keeps one registration per class, InInstance:
+//
+//   base                                  Instance when none is registered   emptied when
+//   MonoSingleton                         search the scene                   any T is destroyed
+//   MonoSingletonDontDestory              search; persists across loads      the app quits
+//   MonoSingletonWithCreate               search, else create                any T is destroyed
+//   MonoSingletonWithCreateDontDestory    search, else create; persists      the app quits
+//
+// The search takes the first shown object of class T. A destroyed registered object reads
+// as none. Awake (the creation hook) registers the object if none is, so a second object
+// of the class lives on unregistered; a class that overrides Awake calls the base's.
+// Once registered, Instance is one static load and a compare.
+#pragma once
+
+#include <string>
+#include <type_traits>
+
+#include "engine/Engine.h"
+#include "engine/Object.h"
+#include "services/TypeName.h"
+
+namespace services::detail {
+
+template <class T>
+[[nodiscard]] T* Search() {
+    engine::Engine* engine = engine::Engine::Current();
+    return engine != nullptr ? engine->FindObjectOfType<T>() : nullptr;
+}
+
+template <class T>
+[[nodiscard]] T* Create() {
+    engine::GameObject& object = engine::TheEngine().CreateObject("Singleton of " + TypeName<T>());
+    return &object.AddComponent<T>();
+}
+
+}  // namespace services::detail
+
+template <class T>
+class MonoSingleton : public engine::Component {
+public:
+    [[nodiscard]] static T* Instance() {
+        if (T* registered = InInstance.get()) return registered;
+        InInstance = engine::MakeHandle(services::detail::Search<T>());
+        return InInstance.get();
+    }
+    [[nodiscard]] static bool IsValid() { return Instance() != nullptr; }
+
+protected:
+    MonoSingleton() { static_assert(std::is_base_of_v<MonoSingleton<T>, T>); }
+    void Awake() override {
+        if (InInstance == nullptr) InInstance = engine::MakeHandle(static_cast<T*>(this));
+    }
+    void OnDestroy() override { InInstance = nullptr; }
+
+    static inline engine::Handle<T> InInstance;
+};
+
+template <class T>
+class MonoSingletonDontDestory : public engine::Component {
+public:
+    [[nodiscard]] static T* Instance() {
+        if (T* registered = InInstance.get()) return registered;
+        InInstance = engine::MakeHandle(services::detail::Search<T>());
+        return InInstance.get();
+    }
+    [[nodiscard]] static bool IsValid() { return Instance() != nullptr; }
+
+protected:
+    MonoSingletonDontDestory() { static_assert(std::is_base_of_v<MonoSingletonDontDestory<T>, T>); }
+    void Awake() override {
+        if (InInstance == nullptr) InInstance = engine::MakeHandle(static_cast<T*>(this));
+        if (T* registered = InInstance.get()) engine().DontDestroyOnLoad(registered->gameObject());
+    }
+    void OnApplicationQuit() override { InInstance = nullptr; }
+
+    static inline engine::Handle<T> InInstance;
+};
+
+template <class T>
+class MonoSingletonWithCreate : public engine::Component {
+public:
+    [[nodiscard]] static T* Instance() {
+        if (T* registered = InInstance.get()) return registered;
+        T* found = services::detail::Search<T>();
+        if (found == nullptr) found = services::detail::Create<T>();
+        InInstance = engine::MakeHandle(found);
+        return found;
+    }
+    [[nodiscard]] static bool IsValid() { return InInstance != nullptr; }
+
+protected:
+    MonoSingletonWithCreate() { static_assert(std::is_base_of_v<MonoSingletonWithCreate<T>, T>); }
+    void Awake() override {
+        if (InInstance == nullptr) InInstance = engine::MakeHandle(static_cast<T*>(this));
+    }
+    void OnDestroy() override { InInstance = nullptr; }
+
+    static inline engine::Handle<T> InInstance;
+};
+
+template <class T>
+class MonoSingletonWithCreateDontDestory : public engine::Component {
+public:
+    [[nodiscard]] static T* Instance() {
+        if (T* registered = InInstance.get()) return registered;
+        T* found = services::detail::Search<T>();
+        if (found == nullptr) found = services::detail::Create<T>();
+        InInstance = engine::MakeHandle(found);
+        return found;
+    }
+    [[nodiscard]] static bool IsValid() { return InInstance != nullptr; }
+
+    void Awake() override {
+        if (InInstance == nullptr) InInstance = engine::MakeHandle(static_cast<T*>(this));
+        if (T* registered = InInstance.get()) engine().DontDestroyOnLoad(registered->gameObject());
+    }
+
+protected:
+    MonoSingletonWithCreateDontDestory() {
+        static_assert(std::is_base_of_v<MonoSingletonWithCreateDontDestory<T>, T>);
+    }
+    void OnApplicationQuit() override { InInstance = nullptr; }
+
+    static inline engine::Handle<T> InInstance;
+};
