@@ -197,6 +197,7 @@ void Engine::Step() {
     input_.BeginFrame();
 
     inFrame_ = true;
+    RunMainThreadWork();
     RunStarts();
     RunUpdates();
     RunDelayedCalls();
@@ -222,6 +223,20 @@ void Engine::Advance(double seconds, double frameSeconds) {
         remaining -= step;
         Step();
     }
+}
+
+void Engine::RunOnMainThread(std::function<void()> work) {
+    std::lock_guard lock(mainThreadMutex_);
+    mainThreadWork_.push_back(std::move(work));
+}
+
+void Engine::RunMainThreadWork() {
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(mainThreadMutex_);
+        work.swap(mainThreadWork_);
+    }
+    for (auto& item : work) item();
 }
 
 void Engine::RunStarts() {
@@ -394,6 +409,8 @@ void Engine::Shutdown() {
     CollectGarbage();
     routines_.clear();
     calls_.clear();
+    std::lock_guard lock(mainThreadMutex_);
+    mainThreadWork_.clear();
 }
 
 }  // namespace engine

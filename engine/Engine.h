@@ -9,6 +9,9 @@
 // during a phase join the next phase that reaches them; a delayed call or routine added
 // during its own phase waits for the next frame, so a call may schedule itself again.
 //
+// Work from other threads (network completions, platform callbacks) is handed over with
+// RunOnMainThread and runs at the start of the next frame, before Start, in posting order.
+//
 // One engine is current at a time (the one constructed last); the game's static accessors
 // (singletons, the session, the log) reach the scene through it.
 #pragma once
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +103,8 @@ public:
     // Manual clock only: steps frames of frameSeconds (the last one shorter) until exactly
     // seconds have passed.
     void Advance(double seconds, double frameSeconds = 1.0 / 60.0);
+    // Thread-safe: the only engine call other threads may make.
+    void RunOnMainThread(std::function<void()> work);
     void Quit() { quitRequested_ = true; }
     [[nodiscard]] bool quitRequested() const { return quitRequested_; }
     // Tells every component that the application quits, then destroys the scene. Once.
@@ -141,6 +147,7 @@ private:
     void DestroyComponent(Component& component);
     void Resume(std::size_t index);
     void EndRoutine(RoutineEntry& entry);
+    void RunMainThreadWork();
     void RunStarts();
     void RunUpdates();
     void RunDelayedCalls();
@@ -169,6 +176,9 @@ private:
     bool garbage_ = false;
     bool quitRequested_ = false;
     bool shutDown_ = false;
+
+    std::mutex mainThreadMutex_;
+    std::vector<std::function<void()>> mainThreadWork_;
 
     std::vector<RoutineEntry> routines_;
     std::uint64_t nextRoutineId_ = 1;
