@@ -215,12 +215,15 @@ void Engine::Step() {
 void Engine::Advance(double seconds, double frameSeconds) {
     auto* manual = dynamic_cast<ManualClock*>(&clock_);
     if (manual == nullptr) throw std::logic_error("Engine::Advance needs a manual clock");
-    Ticks remaining = SecondsToTicks(seconds);
-    Ticks frame = std::max<Ticks>(SecondsToTicks(frameSeconds), 1);
-    while (remaining > 0) {
-        Ticks step = std::min(frame, remaining);
-        manual->Advance(step);
-        remaining -= step;
+    if (frameSeconds <= 0) throw std::invalid_argument("Engine::Advance needs frames longer than 0");
+    const Ticks total = SecondsToTicks(seconds);
+    // Frame i ends at i frames rounded to a tick, so 1/60 s frames add up to whole seconds.
+    Ticks done = 0;
+    for (std::int64_t i = 1; done < total; ++i) {
+        Ticks end = std::min(total, SecondsToTicks(static_cast<double>(i) * frameSeconds));
+        if (end <= done) continue;
+        manual->Advance(end - done);
+        done = end;
         Step();
     }
 }

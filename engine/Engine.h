@@ -101,7 +101,7 @@ public:
     // Frames.
     void Step();
     // Manual clock only: steps frames of frameSeconds (the last one shorter) until exactly
-    // seconds have passed.
+    // seconds have passed; frame ends are rounded to the tick, so they never drift.
     void Advance(double seconds, double frameSeconds = 1.0 / 60.0);
     // Thread-safe: the only engine call other threads may make.
     void RunOnMainThread(std::function<void()> work);

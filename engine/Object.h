@@ -14,11 +14,13 @@ struct LifeToken {
     std::uint32_t refs = 1;
 };
 
-inline void Retain(LifeToken* token) {
-    if (token != nullptr) ++token->refs;
-}
+// The token of every empty handle: never alive, never freed, so a handle's test of its
+// object is one load of its token and one of the flag, with no test for empty.
+inline LifeToken g_noneToken{false, 1u << 30};
+
+inline void Retain(LifeToken* token) { ++token->refs; }
 inline void Release(LifeToken* token) {
-    if (token != nullptr && --token->refs == 0) delete token;
+    if (--token->refs == 0 && token != &g_noneToken) delete token;
 }
 
 class Object {
@@ -46,15 +48,17 @@ private:
 template <class T>
 class Handle {
 public:
-    Handle() = default;
-    Handle(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): reads like a pointer
-    Handle(T* ptr, LifeToken* token) : ptr_(ptr), token_(ptr != nullptr ? token : nullptr) {
+    Handle() { Retain(token_); }
+    Handle(std::nullptr_t) : Handle() {}  // NOLINT(google-explicit-constructor): reads like a pointer
+    Handle(T* ptr, LifeToken* token)
+        : ptr_(ptr), token_(ptr != nullptr && token != nullptr ? token : &g_noneToken) {
         Retain(token_);
     }
     Handle(const Handle& other) : ptr_(other.ptr_), token_(other.token_) { Retain(token_); }
     Handle(Handle&& other) noexcept : ptr_(other.ptr_), token_(other.token_) {
         other.ptr_ = nullptr;
-        other.token_ = nullptr;
+        other.token_ = &g_noneToken;
+        Retain(other.token_);
     }
     template <class U>
         requires std::is_convertible_v<U*, T*>
@@ -69,7 +73,7 @@ public:
     }
 
     // The object, or nullptr when the handle is empty or the object was destroyed.
-    [[nodiscard]] T* get() const { return token_ != nullptr && token_->alive ? ptr_ : nullptr; }
+    [[nodiscard]] T* get() const { return token_->alive ? ptr_ : nullptr; }
     [[nodiscard]] LifeToken* token() const { return token_; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
@@ -83,7 +87,7 @@ public:
 
 private:
     T* ptr_ = nullptr;
-    LifeToken* token_ = nullptr;
+    LifeToken* token_ = &g_noneToken;
 };
 
 template <class T>

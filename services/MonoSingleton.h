@@ -39,9 +39,8 @@ template <class T>
 class MonoSingleton : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
-        if (T* registered = InInstance.get()) return registered;
-        InInstance = engine::MakeHandle(services::detail::Search<T>());
-        return InInstance.get();
+        if (T* registered = InInstance.get()) [[likely]] return registered;
+        return Register();
     }
     [[nodiscard]] static bool IsValid() { return Instance() != nullptr; }
 
@@ -53,15 +52,20 @@ protected:
     void OnDestroy() override { InInstance = nullptr; }
 
     static inline engine::Handle<T> InInstance;
+
+private:
+    [[gnu::noinline, gnu::cold]] static T* Register() {
+        InInstance = engine::MakeHandle(services::detail::Search<T>());
+        return InInstance.get();
+    }
 };
 
 template <class T>
 class MonoSingletonDontDestory : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
-        if (T* registered = InInstance.get()) return registered;
-        InInstance = engine::MakeHandle(services::detail::Search<T>());
-        return InInstance.get();
+        if (T* registered = InInstance.get()) [[likely]] return registered;
+        return Register();
     }
     [[nodiscard]] static bool IsValid() { return Instance() != nullptr; }
 
@@ -74,17 +78,20 @@ protected:
     void OnApplicationQuit() override { InInstance = nullptr; }
 
     static inline engine::Handle<T> InInstance;
+
+private:
+    [[gnu::noinline, gnu::cold]] static T* Register() {
+        InInstance = engine::MakeHandle(services::detail::Search<T>());
+        return InInstance.get();
+    }
 };
 
 template <class T>
 class MonoSingletonWithCreate : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
-        if (T* registered = InInstance.get()) return registered;
-        T* found = services::detail::Search<T>();
-        if (found == nullptr) found = services::detail::Create<T>();
-        InInstance = engine::MakeHandle(found);
-        return found;
+        if (T* registered = InInstance.get()) [[likely]] return registered;
+        return Register();
     }
     [[nodiscard]] static bool IsValid() { return InInstance != nullptr; }
 
@@ -96,17 +103,22 @@ protected:
     void OnDestroy() override { InInstance = nullptr; }
 
     static inline engine::Handle<T> InInstance;
+
+private:
+    [[gnu::noinline, gnu::cold]] static T* Register() {
+        T* found = services::detail::Search<T>();
+        if (found == nullptr) found = services::detail::Create<T>();
+        InInstance = engine::MakeHandle(found);
+        return found;
+    }
 };
 
 template <class T>
 class MonoSingletonWithCreateDontDestory : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
-        if (T* registered = InInstance.get()) return registered;
-        T* found = services::detail::Search<T>();
-        if (found == nullptr) found = services::detail::Create<T>();
-        InInstance = engine::MakeHandle(found);
-        return found;
+        if (T* registered = InInstance.get()) [[likely]] return registered;
+        return Register();
     }
     [[nodiscard]] static bool IsValid() { return InInstance != nullptr; }
 
@@ -122,4 +134,12 @@ protected:
     void OnApplicationQuit() override { InInstance = nullptr; }
 
     static inline engine::Handle<T> InInstance;
+
+private:
+    [[gnu::noinline, gnu::cold]] static T* Register() {
+        T* found = services::detail::Search<T>();
+        if (found == nullptr) found = services::detail::Create<T>();
+        InInstance = engine::MakeHandle(found);
+        return found;
+    }
 };

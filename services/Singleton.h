@@ -43,19 +43,20 @@ template <class T>
 class SingletonDontCreate {
 public:
     SingletonDontCreate() {
-        if (InInstance == nullptr) InInstance = static_cast<T*>(this);
+        if (InInstance == nullptr) InInstance = this;
     }
     // The registration must not outlive the object it names.
     virtual ~SingletonDontCreate() {
-        if (InInstance == static_cast<T*>(this)) InInstance = nullptr;
+        if (InInstance == this) InInstance = nullptr;
     }
     SingletonDontCreate(const SingletonDontCreate&) = delete;
     SingletonDontCreate& operator=(const SingletonDontCreate&) = delete;
 
-    [[nodiscard]] static T* Instance() { return InInstance; }
+    [[nodiscard]] static T* Instance() { return static_cast<T*>(InInstance); }
     [[nodiscard]] static bool IsValid() { return InInstance != nullptr; }
     virtual void Clear() { InInstance = nullptr; }
 
 protected:
-    static inline T* InInstance = nullptr;
+    // Held as the base: the constructor registers before the T around it is built.
+    static inline SingletonDontCreate* InInstance = nullptr;
 };

@@ -22,8 +22,9 @@ struct TestEngine {
     void Advance(double seconds, double frameSeconds = 1.0 / 60.0) {
         engine.Advance(seconds, frameSeconds);
     }
+    // Exactly count frames.
     void Frames(int count, double frameSeconds = 1.0 / 60.0) {
-        for (int i = 0; i < count; ++i) engine.Advance(frameSeconds, frameSeconds);
+        engine.Advance(count * frameSeconds, frameSeconds);
     }
 };
 
