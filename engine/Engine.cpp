@@ -201,6 +201,7 @@ void Engine::Step() {
     RunStarts();
     RunUpdates();
     RunDelayedCalls();
+    RunTimers();
     RunRoutines();
     inFrame_ = false;
 
@@ -312,6 +313,31 @@ void Engine::RunDelayedCalls() {
     }
 }
 
+std::uint64_t Engine::AfterRealTime(double seconds, std::function<void()> work) {
+    Ticks due = time_.realTicks() + std::max<Ticks>(SecondsToTicks(seconds), 0);
+    std::uint64_t id = nextTimerId_++;
+    timers_.push_back({due, id, std::move(work)});
+    std::push_heap(timers_.begin(), timers_.end(), LaterCall{});
+    return id;
+}
+
+void Engine::CancelTimer(std::uint64_t id) {
+    for (Timer& timer : timers_) {
+        if (timer.sequence == id) timer.cancelled = true;
+    }
+}
+
+void Engine::RunTimers() {
+    std::uint64_t limit = nextTimerId_;
+    while (!timers_.empty() && timers_.front().due <= time_.realTicks() &&
+           timers_.front().sequence < limit) {
+        std::pop_heap(timers_.begin(), timers_.end(), LaterCall{});
+        Timer timer = std::move(timers_.back());
+        timers_.pop_back();
+        if (!timer.cancelled) timer.work();
+    }
+}
+
 Coroutine Engine::StartRoutine(Component& owner, Routine routine, std::string name) {
     if (!routine.valid() || !owner.alive()) return {};
     if (!owner.gameObject_->activeInHierarchy_) {
@@ -412,6 +438,7 @@ void Engine::Shutdown() {
     CollectGarbage();
     routines_.clear();
     calls_.clear();
+    timers_.clear();
     std::lock_guard lock(mainThreadMutex_);
     mainThreadWork_.clear();
 }

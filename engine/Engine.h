@@ -4,7 +4,7 @@
 // sees the same time); key presses since the last frame become this frame's key-downs;
 // Start of every component that is due to start; Update of every component that had
 // started before the frame began, in creation order; delayed calls that are due, earliest
-// first and in scheduling order when equal; routines whose wait is over, in start order;
+// first and in scheduling order when equal, then due real-time timers likewise; routines whose wait is over, in start order;
 // then destroyed objects are freed and a requested scene load happens. Objects created
 // during a phase join the next phase that reaches them; a delayed call or routine added
 // during its own phase waits for the next frame, so a call may schedule itself again.
@@ -119,6 +119,11 @@ public:
     void CancelCalls(const Component& owner, std::optional<std::string_view> operation);
     [[nodiscard]] bool HasPendingCall(const Component& owner, std::string_view operation) const;
 
+    // Runs work after seconds of real time, with the frame's delayed calls; for platform
+    // services that are no scene object. The id cancels it; 0 is never an id.
+    std::uint64_t AfterRealTime(double seconds, std::function<void()> work);
+    void CancelTimer(std::uint64_t id);
+
 private:
     friend class GameObject;
     friend class Component;
@@ -151,6 +156,7 @@ private:
     void RunStarts();
     void RunUpdates();
     void RunDelayedCalls();
+    void RunTimers();
     void RunRoutines();
     void CollectGarbage();
     void LoadSceneNow(const std::string& name);
@@ -184,6 +190,14 @@ private:
     std::uint64_t nextRoutineId_ = 1;
     std::vector<DelayedCall> calls_;  // a min-heap on (due, sequence)
     std::uint64_t nextCallSequence_ = 0;
+    struct Timer {
+        Ticks due;
+        std::uint64_t sequence;
+        std::function<void()> work;
+        bool cancelled = false;
+    };
+    std::vector<Timer> timers_;  // a min-heap on (due, sequence), in real time
+    std::uint64_t nextTimerId_ = 1;
 };
 
 // The current engine; aborts with a message when there is none.

@@ -244,6 +244,18 @@ TEST_F(SchedulerTest, WorkFromAnotherThreadRunsAtTheNextFrame) {
     EXPECT_EQ(host.ticks, 1);
 }
 
+TEST_F(SchedulerTest, RealTimeTimerRunsOnceWhateverTheTimeScale) {
+    engine.time().SetTimeScale(0);
+    int ran = 0;
+    engine.AfterRealTime(0.5, [&] { ++ran; });
+    std::uint64_t cancelled = engine.AfterRealTime(0.5, [&] { ran += 100; });
+    engine.CancelTimer(cancelled);
+    t.Advance(0.5 - 1.0 / 60);
+    EXPECT_EQ(ran, 0);
+    t.Advance(1.0);
+    EXPECT_EQ(ran, 1);
+}
+
 TEST(ManualClock, AdvanceNeedsAManualClock) {
     engine::RealClock clock;
     engine::MemorySettingsStore settings;
