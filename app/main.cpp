@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "engine/TextFile.h"
 
 namespace {
 
@@ -20,17 +21,7 @@ constexpr const char* kUsage =
     "usage: sicbo [--seconds S] [--version] [--help]\n"
     "  --seconds S   run the table headless for S seconds of real time (default 1), then quit\n";
 
-std::filesystem::path LogPath() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::filesystem::path base;
-    if (state != nullptr && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr && home[0] != '\0' ? home : ".") / ".local" / "state";
-    }
-    return base / "sicbo" / "sicbo.log";
-}
+std::filesystem::path LogPath() { return engine::UserDirectory("XDG_STATE_HOME", ".local/state") / "sicbo.log"; }
 
 }  // namespace
 

@@ -1,16 +1,11 @@
 #include "engine/SettingsStore.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
-#include <vector>
 
 #include "engine/Log.h"
+#include "engine/TextFile.h"
 
 namespace engine {
 
@@ -43,57 +38,10 @@ void SettingsStore::DeleteKey(std::string_view key) {
     if (it != values_.end()) values_.erase(it);
 }
 
-namespace {
-
-std::string Escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> Unescape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size()) return std::nullopt;
-        switch (text[i]) {
-            case '\\': out += '\\'; break;
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            default: return std::nullopt;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 FileSettingsStore::FileSettingsStore(std::filesystem::path path) : path_(std::move(path)) { Load(); }
 
 std::filesystem::path FileSettingsStore::DefaultPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr && home[0] != '\0' ? home : ".") / ".config";
-    }
-    return base / "sicbo" / "settings";
+    return UserDirectory("XDG_CONFIG_HOME", ".config") / "settings";
 }
 
 void FileSettingsStore::Load() {
@@ -113,21 +61,19 @@ void FileSettingsStore::Load() {
     while (std::getline(in, line)) {
         ++lineNumber;
         if (line.empty()) continue;
-        std::size_t first = line.find('\t');
-        std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        std::vector<std::string_view> fields = SplitTabs(line);
         std::optional<std::string> key, text;
-        if (second != std::string::npos) {
-            key = Unescape(std::string_view(line).substr(first + 1, second - first - 1));
-            text = Unescape(std::string_view(line).substr(second + 1));
+        if (fields.size() == 3) {
+            key = UnescapeField(fields[1]);
+            text = UnescapeField(fields[2]);
         }
-        std::string_view kind = std::string_view(line).substr(0, first);
         bool ok = key && text;
-        if (ok && kind == "i") {
+        if (ok && fields[0] == "i") {
             int value = 0;
             auto [end, code] = std::from_chars(text->data(), text->data() + text->size(), value);
             ok = code == std::errc() && end == text->data() + text->size();
             if (ok) loaded.insert_or_assign(*key, value);
-        } else if (ok && kind == "s") {
+        } else if (ok && fields[0] == "s") {
             loaded.insert_or_assign(*key, *text);
         } else {
             ok = false;
@@ -146,32 +92,13 @@ void FileSettingsStore::Save() {
     std::ostringstream text;
     for (const auto& [key, value] : values_) {
         if (const int* number = std::get_if<int>(&value)) {
-            text << "i\t" << Escape(key) << '\t' << *number << '\n';
+            text << "i\t" << EscapeField(key) << '\t' << *number << '\n';
         } else {
-            text << "s\t" << Escape(key) << '\t' << Escape(std::get<std::string>(value)) << '\n';
+            text << "s\t" << EscapeField(key) << '\t' << EscapeField(std::get<std::string>(value)) << '\n';
         }
     }
-    std::string data = text.str();
-
-    std::error_code error;
-    std::filesystem::create_directories(path_.parent_path(), error);
-    std::filesystem::path temporary = path_;
-    temporary += ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok) {
-        ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-        ok = std::fflush(file) == 0 && ok;
-        ok = ::fsync(::fileno(file)) == 0 && ok;
-        ok = std::fclose(file) == 0 && ok;
-    }
-    if (ok) {
-        std::filesystem::rename(temporary, path_, error);
-        ok = !error;
-    }
-    if (!ok) {
-        Log::Warning("settings: cannot save " + path_.string() + ": " + std::strerror(errno));
-        std::filesystem::remove(temporary, error);
+    if (auto why = WriteFileAtomically(path_, text.str())) {
+        Log::Warning("settings: cannot save " + path_.string() + ": " + *why);
     }
 }
 

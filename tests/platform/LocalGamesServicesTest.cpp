@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/LocalGamesServices.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LocalGamesServicesTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("sicbo-games-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    testing_support::TestEngine t;
+    LocalGamesServices client{t.engine, {dir / "leaderboard", 0.2, 0.3}};
+
+    void SetUp() override { client.Initialize({}); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    bool SignIn() {
+        std::optional<bool> result;
+        client.Authenticate([&](bool ok) { result = ok; });
+        t.Advance(0.2);
+        EXPECT_TRUE(result.has_value());
+        return result.value_or(false);
+    }
+    std::optional<bool> Report(std::int64_t score, const std::string& board = "leaderboard_money") {
+        std::optional<bool> result;
+        client.ReportScore(score, board, [&](bool ok) { result = ok; });
+        EXPECT_FALSE(result.has_value());  // never from inside the call
+        t.Frames(1);
+        return result;
+    }
+};
+
+TEST_F(LocalGamesServicesTest, SignInAnswersAfterItsDelayAndThePictureLater) {
+    std::optional<bool> result;
+    client.Authenticate([&](bool ok) { result = ok; });
+    t.Advance(0.2 - 1.0 / 60);
+    EXPECT_FALSE(result.has_value());
+    t.Advance(1.0 / 60);
+    EXPECT_EQ(result, true);
+    EXPECT_TRUE(client.IsAuthenticated());
+    EXPECT_FALSE(client.Picture().has_value());
+    t.Advance(0.3);
+    ASSERT_TRUE(client.Picture().has_value());
+    EXPECT_EQ(client.Picture()->pixels.size(), 64U * 64U);
+}
+
+TEST_F(LocalGamesServicesTest, FailsTheSignInsItIsToldToFail) {
+    client.FailNextSignIns(2);
+    EXPECT_FALSE(SignIn());
+    EXPECT_FALSE(SignIn());
+    EXPECT_FALSE(client.IsAuthenticated());
+    EXPECT_TRUE(SignIn());
+}
+
+TEST_F(LocalGamesServicesTest, PlayerIdIsMadeOnceAndTheNameIsASetting) {
+    std::string id = client.PlayerId();
+    EXPECT_EQ(id.rfind("local-", 0), 0U);
+    EXPECT_EQ(client.PlayerId(), id);
+    EXPECT_EQ(t.settings.GetString(LocalGamesServices::kPlayerIdKey), id);
+    EXPECT_FALSE(client.DisplayName().empty());
+    t.settings.SetString(LocalGamesServices::kDisplayNameKey, "Lucky Lee");
+    EXPECT_EQ(client.DisplayName(), "Lucky Lee");
+}
+
+TEST_F(LocalGamesServicesTest, LeaderboardKeepsEachPlayersBestScore) {
+    ASSERT_TRUE(SignIn());
+    t.settings.SetString(LocalGamesServices::kDisplayNameKey, "name\twith tab");
+    EXPECT_EQ(Report(5000), true);
+    EXPECT_EQ(Report(3000), true);  // accepted, but not better
+    EXPECT_EQ(Report(100, "other"), true);
+
+    LocalGamesServices second{t.engine, {dir / "leaderboard", 0.2, 0.3}};
+    std::vector<LeaderboardEntry> top = second.TopEntries("leaderboard_money", 10);
+    ASSERT_EQ(top.size(), 1U);
+    EXPECT_EQ(top[0].score, 5000);
+    EXPECT_EQ(top[0].name, "name\twith tab");
+    EXPECT_EQ(top[0].playerId, client.PlayerId());
+    EXPECT_EQ(top[0].when, t.wallClock.UtcNow());
+}
+
+TEST_F(LocalGamesServicesTest, RefusesScoresWhenToldOrSignedOut) {
+    EXPECT_EQ(Report(10), false);  // not signed in
+    ASSERT_TRUE(SignIn());
+    client.RefuseScoreReports(true);
+    EXPECT_EQ(Report(10), false);
+    client.RefuseScoreReports(false);
+    client.SignOut();
+    EXPECT_FALSE(client.IsAuthenticated());
+    EXPECT_EQ(Report(10), false);
+    EXPECT_TRUE(client.TopEntries("leaderboard_money", 10).empty());
+}
+
+TEST_F(LocalGamesServicesTest, NoCallbackReachesAClientThatIsGone) {
+    bool called = false;
+    {
+        LocalGamesServices shortLived{t.engine, {dir / "leaderboard", 0.2, 0.3}};
+        shortLived.Initialize({});
+        shortLived.Authenticate([&](bool) { called = true; });
+    }
+    t.Advance(1.0);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(LocalGamesServicesTest, ActivationMakesTheInstalledClientTheActiveOne) {
+    GamesServicesClient::Install(&client);
+    EXPECT_EQ(GamesServicesClient::Active(), nullptr);
+    GamesServicesClient::Activate();
+    EXPECT_EQ(GamesServicesClient::Active(), &client);
+    GamesServicesClient::Install(nullptr);
+    EXPECT_EQ(GamesServicesClient::Active(), nullptr);
+}
+
+}  // namespace
