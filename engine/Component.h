@@ -52,6 +52,10 @@ public:
     void CancelInvoke(std::string_view operation);
     [[nodiscard]] bool IsInvoking(std::string_view operation) const;
 
+    // True while the component changes something every frame on its own (a spinner, a
+    // frame-counted countdown): an idle window then keeps drawing frames.
+    [[nodiscard]] virtual bool animating() const { return false; }
+
     // Runs a registered operation now; false when there is none of that name.
     bool CallOperation(std::string_view operation);
     [[nodiscard]] bool HasOperation(std::string_view operation) const;

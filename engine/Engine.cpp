@@ -427,6 +427,42 @@ void Engine::CollectGarbage() {
     std::erase_if(objects_, [](const auto& object) { return !object->alive(); });
 }
 
+std::optional<Ticks> Engine::IdleTime() {
+    std::optional<Ticks> idle;
+    auto consider = [&](Ticks wait) { idle = std::min(idle.value_or(wait), std::max<Ticks>(wait, 0)); };
+    {
+        std::lock_guard lock(mainThreadMutex_);
+        if (!mainThreadWork_.empty()) return 0;
+    }
+    if (input_.HasPending() || pendingScene_) return 0;
+    for (Component* component : pendingStart_) {
+        if (component->alive() && component->awoken_ && component->isActiveAndEnabled()) return 0;
+    }
+    for (Component* component : components_) {
+        if (component->alive() && component->started_ && component->isActiveAndEnabled() &&
+            component->animating()) {
+            return 0;
+        }
+    }
+    // Game time runs at the time scale; at scale 0 a game-time wait never comes due by itself.
+    double scale = time_.timeScale();
+    auto gameWait = [&](Ticks until) {
+        if (scale > 0) consider(static_cast<Ticks>(std::ceil(static_cast<double>(until - time_.gameTicks()) / scale)));
+    };
+    for (const RoutineEntry& entry : routines_) {
+        if (entry.finished) continue;
+        const WaitState& wait = entry.routine.handle().promise().wait;
+        switch (wait.kind) {
+            case WaitKind::NextFrame: return 0;
+            case WaitKind::GameTime: gameWait(wait.until); break;
+            case WaitKind::RealTime: consider(wait.until - time_.realTicks()); break;
+        }
+    }
+    if (!calls_.empty()) gameWait(calls_.front().due);
+    if (!timers_.empty()) consider(timers_.front().due - time_.realTicks());
+    return idle;
+}
+
 void Engine::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;

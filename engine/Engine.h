@@ -107,6 +107,10 @@ public:
     void RunOnMainThread(std::function<void()> work);
     void Quit() { quitRequested_ = true; }
     [[nodiscard]] bool quitRequested() const { return quitRequested_; }
+    // How long the app may sleep before the next frame has work, in real time: zero while a
+    // component animates, a routine waits for the next frame, or work is queued; none when
+    // nothing at all is scheduled (the next input wakes it).
+    [[nodiscard]] std::optional<Ticks> IdleTime();
     // Tells every component that the application quits, then destroys the scene. Once.
     void Shutdown();
 

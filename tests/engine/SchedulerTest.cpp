@@ -256,6 +256,20 @@ TEST_F(SchedulerTest, RealTimeTimerRunsOnceWhateverTheTimeScale) {
     EXPECT_EQ(ran, 1);
 }
 
+TEST_F(SchedulerTest, IdleTimeIsTheWaitUntilTheNextScheduledWork) {
+    t.Frames(1);  // the host has started
+    EXPECT_EQ(engine.IdleTime(), std::nullopt);
+    engine.time().SetTimeScale(0.5);
+    host.Invoke("Tick", 1.0);  // two seconds of real time at half speed
+    EXPECT_EQ(engine.IdleTime(), 2'000'000);
+    host.StartCoroutine(WaitReal(&trace, 0.25));
+    EXPECT_EQ(engine.IdleTime(), 250'000);
+    engine.AfterRealTime(0.1, [] {});
+    EXPECT_EQ(engine.IdleTime(), 100'000);
+    host.StartCoroutine(EveryFrame(&other));
+    EXPECT_EQ(engine.IdleTime(), 0);
+}
+
 TEST(ManualClock, AdvanceNeedsAManualClock) {
     engine::RealClock clock;
     engine::MemorySettingsStore settings;
