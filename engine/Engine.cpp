@@ -230,8 +230,18 @@ void Engine::Advance(double seconds, double frameSeconds) {
 }
 
 void Engine::RunOnMainThread(std::function<void()> work) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mainThreadMutex_);
+        mainThreadWork_.push_back(std::move(work));
+        wake = wakeHook_;
+    }
+    if (wake) wake();
+}
+
+void Engine::SetWakeHook(std::function<void()> hook) {
     std::lock_guard lock(mainThreadMutex_);
-    mainThreadWork_.push_back(std::move(work));
+    wakeHook_ = std::move(hook);
 }
 
 void Engine::RunMainThreadWork() {
@@ -477,6 +487,7 @@ void Engine::Shutdown() {
     timers_.clear();
     std::lock_guard lock(mainThreadMutex_);
     mainThreadWork_.clear();
+    wakeHook_ = nullptr;
 }
 
 }  // namespace engine

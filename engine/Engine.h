@@ -103,8 +103,10 @@ public:
     // Manual clock only: steps frames of frameSeconds (the last one shorter) until exactly
     // seconds have passed; frame ends are rounded to the tick, so they never drift.
     void Advance(double seconds, double frameSeconds = 1.0 / 60.0);
-    // Thread-safe: the only engine call other threads may make.
+    // Thread-safe: the only engine call other threads may make. The wake hook, when set,
+    // is called on the posting thread, so a sleeping frame loop can wake up.
     void RunOnMainThread(std::function<void()> work);
+    void SetWakeHook(std::function<void()> hook);
     void Quit() { quitRequested_ = true; }
     [[nodiscard]] bool quitRequested() const { return quitRequested_; }
     // How long the app may sleep before the next frame has work, in real time: zero while a
@@ -189,6 +191,7 @@ private:
 
     std::mutex mainThreadMutex_;
     std::vector<std::function<void()>> mainThreadWork_;
+    std::function<void()> wakeHook_;
 
     std::vector<RoutineEntry> routines_;
     std::uint64_t nextRoutineId_ = 1;

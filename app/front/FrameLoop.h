@@ -1,0 +1,44 @@
+// The window's frame loop: input to the engine, a frame, a drawing, and sleep while idle.
+// Frames follow the display (vsync). When the engine says nothing is due for a while and
+// no input arrives, the loop sleeps until the next input, the next due delayed call or
+// routine, or work handed over from another thread.
+#pragma once
+
+#include <functional>
+
+#include "app/front/Window.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace front {
+
+class FrameLoop {
+public:
+    struct Hooks {
+        std::function<void(DesignPoint)> tap;
+        std::function<void()> draw;
+        std::function<void()> afterDraw;  // before the frame is shown: screenshots
+    };
+
+    FrameLoop(engine::Engine& engine, Window& window, Hooks hooks);
+    ~FrameLoop();
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+
+    // Until the engine is asked to quit or the window is closed.
+    void Run();
+    // Frames drawn so far, for the idle figures.
+    [[nodiscard]] long framesDrawn() const { return framesDrawn_; }
+
+private:
+    void HandleEvents(bool wait);
+
+    engine::Engine& engine_;
+    Window& window_;
+    Hooks hooks_;
+    long framesDrawn_ = 0;
+};
+
+}  // namespace front
