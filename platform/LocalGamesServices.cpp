@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <pwd.h>
 #include <random>
 #include <sstream>
@@ -38,10 +37,9 @@ PlayerPicture MakePicture(const std::string& playerId) {
 }  // namespace
 
 LocalGamesServices::LocalGamesServices(engine::Engine& engine, Options options)
-    : engine_(engine), options_(std::move(options)) {}
+    : engine_(engine), options_(std::move(options)), timers_(engine) {}
 
 LocalGamesServices::~LocalGamesServices() {
-    for (std::uint64_t timer : timers_) engine_.CancelTimer(timer);
     if (Installed() == this) Install(nullptr);
 }
 
@@ -53,16 +51,6 @@ void LocalGamesServices::Debug(const std::string& line) const {
     if (debug_) engine::Log::Info("[games services] " + line);
 }
 
-// Timers still pending are cancelled with this client, so none runs on a dead one.
-void LocalGamesServices::Later(double seconds, std::function<void()> work) {
-    auto id = std::make_shared<std::uint64_t>(0);
-    *id = engine_.AfterRealTime(seconds, [this, id, work = std::move(work)] {
-        std::erase(timers_, *id);
-        work();
-    });
-    timers_.push_back(*id);
-}
-
 void LocalGamesServices::Initialize(const Configuration&) {
     initialized_ = true;
     Debug("initialised");
@@ -70,13 +58,13 @@ void LocalGamesServices::Initialize(const Configuration&) {
 
 void LocalGamesServices::Authenticate(std::function<void(bool signedIn)> done) {
     Debug("authenticating " + DisplayName());
-    Later(options_.signInDelay, [this, done = std::move(done)] {
+    timers_.After(options_.signInDelay, [this, done = std::move(done)] {
         bool ok = initialized_ && failSignIns_ == 0;
         if (failSignIns_ > 0) --failSignIns_;
         authenticated_ = ok;
         Debug(ok ? "signed in" : "sign-in failed");
         if (ok) {
-            Later(options_.pictureDelay, [this] { picture_ = MakePicture(PlayerId()); });
+            timers_.After(options_.pictureDelay, [this] { picture_ = MakePicture(PlayerId()); });
         }
         if (done) done(ok);
     });
@@ -121,7 +109,7 @@ void LocalGamesServices::ReportScore(std::int64_t score, const std::string& lead
     }
     Debug("score " + std::to_string(score) + (accepted ? " accepted" : " refused"));
     // Answered on a later frame, as the service would.
-    Later(0, [done = std::move(done), accepted] {
+    timers_.After(0, [done = std::move(done), accepted] {
         if (done) done(accepted);
     });
 }

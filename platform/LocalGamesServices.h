@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "engine/TimerGroup.h"
 #include "services/GamesServicesClient.h"
 
 namespace engine {
@@ -69,7 +70,6 @@ private:
     [[nodiscard]] std::vector<StoredEntry> ReadLeaderboard() const;
     bool WriteLeaderboard(const std::vector<StoredEntry>& entries) const;
     void Debug(const std::string& line) const;
-    void Later(double seconds, std::function<void()> work);
 
     engine::Engine& engine_;
     Options options_;
@@ -79,5 +79,5 @@ private:
     int failSignIns_ = 0;
     bool refuseScores_ = false;
     std::optional<PlayerPicture> picture_;
-    std::vector<std::uint64_t> timers_;
+    engine::TimerGroup timers_;
 };
