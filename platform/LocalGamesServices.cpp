@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
+#include "platform/IdentityToken.h"
 
 namespace {
 
@@ -118,6 +119,12 @@ void LocalGamesServices::SignOut() {
     authenticated_ = false;
     picture_.reset();
     Debug("signed out");
+}
+
+std::string LocalGamesServices::IdentityToken() const {
+    if (!authenticated_ || tokenKey_.empty()) return {};
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(engine_.wallClock().UtcNow().time_since_epoch());
+    return identity::IssueToken(tokenKey_, PlayerId(), now.count() + 3600);
 }
 
 std::vector<LeaderboardEntry> LocalGamesServices::TopEntries(const std::string& leaderboard,

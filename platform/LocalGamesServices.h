@@ -52,6 +52,10 @@ public:
     void ReportScore(std::int64_t score, const std::string& leaderboard,
                      std::function<void(bool accepted)> done) override;
     void SignOut() override;
+    // Valid for an hour from the moment it is asked for.
+    [[nodiscard]] std::string IdentityToken() const override;
+    // The key the game server shares; none, no tokens.
+    void SetTokenKey(std::string key) { tokenKey_ = std::move(key); }
 
     // The best score of each player on a leaderboard, highest first.
     [[nodiscard]] std::vector<LeaderboardEntry> TopEntries(const std::string& leaderboard,
@@ -79,5 +83,6 @@ private:
     int failSignIns_ = 0;
     bool refuseScores_ = false;
     std::optional<PlayerPicture> picture_;
+    std::string tokenKey_;
     engine::TimerGroup timers_;
 };

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libssl-dev
   libsdl2-dev
   libsdl2-ttf-dev
   libsdl2-mixer-dev

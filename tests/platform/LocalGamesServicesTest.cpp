@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/IdentityToken.h"
 #include "platform/LocalGamesServices.h"
 #include "support/TestEngine.h"
 
@@ -105,6 +106,20 @@ TEST_F(LocalGamesServicesTest, NoCallbackReachesAClientThatIsGone) {
     }
     t.Advance(1.0);
     EXPECT_FALSE(called);
+}
+
+TEST_F(LocalGamesServicesTest, IssuesTokensOnlyForASignedInPlayerWithAKey) {
+    EXPECT_EQ(client.IdentityToken(), "");
+    ASSERT_TRUE(SignIn());
+    EXPECT_EQ(client.IdentityToken(), "");  // no key
+    const std::string key = identity::NewKey();
+    client.SetTokenKey(key);
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(t.wallClock.UtcNow().time_since_epoch()).count();
+    const std::string token = client.IdentityToken();
+    EXPECT_EQ(identity::CheckToken(key, token, client.PlayerId(), now + 3599), identity::TokenCheck::Valid);
+    EXPECT_EQ(identity::CheckToken(key, token, client.PlayerId(), now + 3600), identity::TokenCheck::Expired);
+    client.SignOut();
+    EXPECT_EQ(client.IdentityToken(), "");
 }
 
 TEST_F(LocalGamesServicesTest, ActivationMakesTheInstalledClientTheActiveOne) {

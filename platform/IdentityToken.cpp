@@ -1,0 +1,99 @@
+#include "platform/IdentityToken.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <charconv>
+#include <stdexcept>
+
+namespace identity {
+namespace {
+
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(size * 2, '0');
+    for (std::size_t i = 0; i < size; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0xF];
+    }
+    return out;
+}
+
+bool FromHex(std::string_view hex, std::string& out) {
+    if (hex.size() % 2 != 0) return false;
+    out.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (error != std::errc() || end != hex.data() + i + 2) return false;
+        out += static_cast<char>(value);
+    }
+    return true;
+}
+
+std::string Payload(std::string_view playerId, std::int64_t expiresAt) {
+    return std::string(playerId) + "\n" + std::to_string(expiresAt);
+}
+
+}  // namespace
+
+std::string NewKey() {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no secure random source for a key");
+    return Hex(bytes, sizeof bytes);
+}
+
+std::string HmacSha256Hex(std::string_view key, std::string_view data) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &size) == nullptr) {
+        throw std::runtime_error("HMAC-SHA-256 failed");
+    }
+    return Hex(mac, size);
+}
+
+std::string IssueToken(std::string_view key, std::string_view playerId, std::int64_t expiresAt) {
+    return std::to_string(expiresAt) + "." +
+           Hex(reinterpret_cast<const unsigned char*>(playerId.data()), playerId.size()) + "." +
+           HmacSha256Hex(key, Payload(playerId, expiresAt));
+}
+
+const char* Describe(TokenCheck check) {
+    switch (check) {
+        case TokenCheck::Valid: return "valid";
+        case TokenCheck::Missing: return "no identity token";
+        case TokenCheck::Malformed: return "the identity token is malformed";
+        case TokenCheck::BadSignature: return "the identity token is not signed with the server's key";
+        case TokenCheck::Expired: return "the identity token has expired";
+        case TokenCheck::OtherPlayer: return "the identity token names another player";
+    }
+    return "unknown";
+}
+
+TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_view playerId, std::int64_t now) {
+    if (token.empty()) return TokenCheck::Missing;
+    std::size_t first = token.find('.');
+    std::size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
+    if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) {
+        return TokenCheck::Malformed;
+    }
+    std::int64_t expiresAt = 0;
+    std::string_view expiry = token.substr(0, first);
+    auto [end, error] = std::from_chars(expiry.data(), expiry.data() + expiry.size(), expiresAt);
+    std::string named;
+    std::string_view mac = token.substr(second + 1);
+    if (expiry.empty() || error != std::errc() || end != expiry.data() + expiry.size() ||
+        !FromHex(token.substr(first + 1, second - first - 1), named) || mac.size() != 64) {
+        return TokenCheck::Malformed;
+    }
+    std::string expected = HmacSha256Hex(key, Payload(named, expiresAt));
+    if (CRYPTO_memcmp(expected.data(), mac.data(), expected.size()) != 0) return TokenCheck::BadSignature;
+    if (now >= expiresAt) return TokenCheck::Expired;
+    if (named != playerId) return TokenCheck::OtherPlayer;
+    return TokenCheck::Valid;
+}
+
+}  // namespace identity

@@ -1,0 +1,28 @@
+// Signed identity tokens: the games-services client vouches for the signed-in player, and
+// the game server checks the voucher before it touches that player's balance. A token is
+// "<expiry>.<player id in hex>.<HMAC-SHA-256 in hex>", the MAC taken with a key that the
+// two share (a setting; never built in) over "<player id>\n<expiry>", expiry in Unix seconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace identity {
+
+// 32 bytes from the system's secure random source, as 64 hexadecimal digits.
+[[nodiscard]] std::string NewKey();
+
+[[nodiscard]] std::string IssueToken(std::string_view key, std::string_view playerId, std::int64_t expiresAt);
+
+enum class TokenCheck { Valid, Missing, Malformed, BadSignature, Expired, OtherPlayer };
+[[nodiscard]] const char* Describe(TokenCheck check);
+
+// Whether token vouches for playerId at the time now (Unix seconds).
+[[nodiscard]] TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_view playerId,
+                                    std::int64_t now);
+
+// HMAC-SHA-256 of data under key, as lower-case hex.
+[[nodiscard]] std::string HmacSha256Hex(std::string_view key, std::string_view data);
+
+}  // namespace identity
