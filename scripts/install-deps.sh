@@ -10,6 +10,8 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libssl-dev
+  rapidjson-dev
 )
 
 missing=()
