@@ -1,7 +1,10 @@
 #include "platform/Crypto.h"
 
+// MD5's own three calls are deprecated in OpenSSL 3 but kept: see Md5 below.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 #include <openssl/params.h>
 
 #include <algorithm>
@@ -13,12 +16,6 @@
 namespace platform {
 namespace {
 
-struct MdFree {
-    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
 struct CipherFree {
     void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
 };
@@ -44,12 +41,6 @@ T* Require(T* pointer, const char* what) {
 
 // OpenSSL counts in int; longer inputs go through in slices of this size.
 constexpr std::size_t MaxSlice = std::size_t{1} << 30;
-
-const EVP_MD* FetchedMd5() {
-    // Fetched once: the implicit fetch behind EVP_md5() costs about as much as a short digest.
-    static const std::unique_ptr<EVP_MD, MdFree> md{Require(EVP_MD_fetch(nullptr, "MD5", nullptr), "MD5 fetch")};
-    return md.get();
-}
 
 const EVP_CIPHER* FetchedAesCbc(std::size_t keySize) {
     static const std::unique_ptr<EVP_CIPHER, CipherFree> aes128{
@@ -115,13 +106,13 @@ constexpr char HexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
+// The direct calls, not EVP: for a short text EVP's provider dispatch costs as much as the
+// digest itself (about 550 ns against 310 ns for 64 bytes here).
 Md5Digest Md5(ByteView data) {
-    thread_local const std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx{Require(EVP_MD_CTX_new(), "digest context")};
+    MD5_CTX ctx;
     Md5Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestInit_ex2(ctx.get(), FetchedMd5(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size()) {
+    if (MD5_Init(&ctx) != 1 || MD5_Update(&ctx, data.data(), data.size()) != 1 ||
+        MD5_Final(digest.data(), &ctx) != 1) {
         Fail("MD5");
     }
     return digest;
