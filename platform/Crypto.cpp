@@ -50,18 +50,24 @@ const EVP_CIPHER* FetchedAesCbc(std::size_t keySize) {
     static const std::unique_ptr<EVP_CIPHER, CipherFree> aes256{
         Require(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr), "AES-256-CBC fetch")};
     switch (keySize) {
-        case 16: return aes128.get();
-        case 24: return aes192.get();
-        default: return aes256.get();
+        case 16:
+            return aes128.get();
+        case 24:
+            return aes192.get();
+        default:
+            return aes256.get();
     }
 }
 
-std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> NewAesContext(ByteView key, ByteView iv, bool encrypt) {
-    if (!IsAesKeySize(key.size())) throw std::invalid_argument("AES key must be 16, 24 or 32 bytes");
+std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> NewAesContext(ByteView key, ByteView iv,
+                                                             bool encrypt) {
+    if (!IsAesKeySize(key.size()))
+        throw std::invalid_argument("AES key must be 16, 24 or 32 bytes");
     if (iv.size() != AesBlockSize) throw std::invalid_argument("AES iv must be 16 bytes");
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx{Require(EVP_CIPHER_CTX_new(), "cipher context")};
-    if (EVP_CipherInit_ex2(ctx.get(), FetchedAesCbc(key.size()), key.data(), iv.data(), encrypt ? 1 : 0,
-                           nullptr) != 1) {
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx{
+        Require(EVP_CIPHER_CTX_new(), "cipher context")};
+    if (EVP_CipherInit_ex2(ctx.get(), FetchedAesCbc(key.size()), key.data(), iv.data(),
+                           encrypt ? 1 : 0, nullptr) != 1) {
         Fail("AES init");
     }
     return ctx;
@@ -88,15 +94,18 @@ bool RunCipher(EVP_CIPHER_CTX* ctx, ByteView input, Bytes& output) {
 
 EVP_RAND_CTX* ThreadDrbg() {
     thread_local const std::unique_ptr<EVP_RAND_CTX, RandCtxFree> drbg = [] {
-        const std::unique_ptr<EVP_RAND, RandFree> rand{Require(EVP_RAND_fetch(nullptr, "HASH-DRBG", nullptr), "HASH-DRBG fetch")};
+        const std::unique_ptr<EVP_RAND, RandFree> rand{
+            Require(EVP_RAND_fetch(nullptr, "HASH-DRBG", nullptr), "HASH-DRBG fetch")};
         // No parent: the generator seeds itself from the operating system's entropy source.
-        std::unique_ptr<EVP_RAND_CTX, RandCtxFree> ctx{Require(EVP_RAND_CTX_new(rand.get(), nullptr), "DRBG context")};
+        std::unique_ptr<EVP_RAND_CTX, RandCtxFree> ctx{
+            Require(EVP_RAND_CTX_new(rand.get(), nullptr), "DRBG context")};
         char digest[] = "SHA256";
         const OSSL_PARAM params[] = {
             OSSL_PARAM_construct_utf8_string(OSSL_DRBG_PARAM_DIGEST, digest, 0),
             OSSL_PARAM_construct_end(),
         };
-        if (EVP_RAND_instantiate(ctx.get(), 256, 0, nullptr, 0, params) != 1) Fail("DRBG instantiate");
+        if (EVP_RAND_instantiate(ctx.get(), 256, 0, nullptr, 0, params) != 1)
+            Fail("DRBG instantiate");
         return ctx;
     }();
     return drbg.get();
@@ -124,8 +133,9 @@ Bytes Pbkdf2HmacSha512(ByteView password, ByteView salt, int iterations, std::si
         throw std::invalid_argument("PBKDF2 input too long");
     }
     Bytes key(length);
-    if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
-                          salt.data(), static_cast<int>(salt.size()), iterations, EVP_sha512(),
+    if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
+                          static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), iterations, EVP_sha512(),
                           static_cast<int>(length), key.data()) != 1) {
         Fail("PBKDF2");
     }
@@ -157,7 +167,8 @@ void SecureRandom(std::span<std::uint8_t> out) {
     if (EVP_RAND_CTX_get_params(drbg, params) != 1 || maxRequest == 0) Fail("DRBG max request");
     for (std::size_t offset = 0; offset < out.size(); offset += maxRequest) {
         const std::size_t slice = std::min(maxRequest, out.size() - offset);
-        if (EVP_RAND_generate(drbg, out.data() + offset, slice, 256, 0, nullptr, 0) != 1) Fail("DRBG generate");
+        if (EVP_RAND_generate(drbg, out.data() + offset, slice, 256, 0, nullptr, 0) != 1)
+            Fail("DRBG generate");
     }
 }
 
@@ -189,8 +200,9 @@ std::string Base64Encode(ByteView data) {
     std::size_t written = 0;
     for (std::size_t offset = 0; offset < data.size(); offset += slice) {
         const std::size_t length = std::min(slice, data.size() - offset);
-        written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + written),
-                                                            data.data() + offset, static_cast<int>(length)));
+        written += static_cast<std::size_t>(
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + written),
+                            data.data() + offset, static_cast<int>(length)));
     }
     text.resize(written);
     return text;
@@ -201,7 +213,8 @@ std::optional<Bytes> Base64Decode(std::string_view text) {
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
     const auto isAlphabet = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/';
     };
     if (!std::all_of(text.begin(), text.end() - static_cast<std::ptrdiff_t>(padding), isAlphabet)) {
         return std::nullopt;
@@ -211,9 +224,9 @@ std::optional<Bytes> Base64Decode(std::string_view text) {
     std::size_t written = 0;
     for (std::size_t offset = 0; offset < text.size(); offset += slice) {
         const std::size_t length = std::min(slice, text.size() - offset);
-        const int decoded = EVP_DecodeBlock(bytes.data() + written,
-                                            reinterpret_cast<const unsigned char*>(text.data() + offset),
-                                            static_cast<int>(length));
+        const int decoded = EVP_DecodeBlock(
+            bytes.data() + written, reinterpret_cast<const unsigned char*>(text.data() + offset),
+            static_cast<int>(length));
         if (decoded < 0) return std::nullopt;
         written += static_cast<std::size_t>(decoded);
     }

@@ -33,7 +33,9 @@ constexpr Word Pack(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint
     return (Word{b0} << 24) | (Word{b1} << 16) | (Word{b2} << 8) | Word{b3};
 }
 
-constexpr Word RotateRight8(Word w) { return (w >> 8) | (w << 24); }
+constexpr Word RotateRight8(Word w) {
+    return (w >> 8) | (w << 24);
+}
 
 constexpr Tables MakeTables() {
     Tables t;
@@ -70,13 +72,17 @@ constexpr Tables MakeTables() {
 
 constexpr Tables T = MakeTables();
 
-constexpr std::uint8_t Byte(Word w, int index) { return static_cast<std::uint8_t>(w >> (24 - 8 * index)); }
+constexpr std::uint8_t Byte(Word w, int index) {
+    return static_cast<std::uint8_t>(w >> (24 - 8 * index));
+}
 
 constexpr Word SubWord(Word w) {
     return Pack(T.sbox[Byte(w, 0)], T.sbox[Byte(w, 1)], T.sbox[Byte(w, 2)], T.sbox[Byte(w, 3)]);
 }
 
-Word Load(const std::uint8_t* p) { return Pack(p[0], p[1], p[2], p[3]); }
+Word Load(const std::uint8_t* p) {
+    return Pack(p[0], p[1], p[2], p[3]);
+}
 
 void Store(Word w, std::uint8_t* p) {
     for (int i = 0; i < 4; ++i) p[i] = Byte(w, i);
@@ -85,7 +91,8 @@ void Store(Word w, std::uint8_t* p) {
 // Column c of a round: byte r of the result comes from column c + shift[r].
 template <const std::array<std::array<Word, 256>, 4>& Table>
 Word RoundColumn(Word a, Word b, Word c, Word d, Word key) {
-    return Table[0][Byte(a, 0)] ^ Table[1][Byte(b, 1)] ^ Table[2][Byte(c, 2)] ^ Table[3][Byte(d, 3)] ^ key;
+    return Table[0][Byte(a, 0)] ^ Table[1][Byte(b, 1)] ^ Table[2][Byte(c, 2)] ^
+           Table[3][Byte(d, 3)] ^ key;
 }
 
 template <const std::array<std::uint8_t, 256>& Box>
@@ -130,7 +137,8 @@ Rijndael::Rijndael(std::span<const std::uint8_t> key) {
 
 void Rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
     const Word* k = encryptKeys_.data();
-    Word s0 = Load(in) ^ k[0], s1 = Load(in + 4) ^ k[1], s2 = Load(in + 8) ^ k[2], s3 = Load(in + 12) ^ k[3];
+    Word s0 = Load(in) ^ k[0], s1 = Load(in + 4) ^ k[1], s2 = Load(in + 8) ^ k[2],
+         s3 = Load(in + 12) ^ k[3];
     for (int round = 1; round < rounds_; ++round) {
         k += 4;
         const Word t0 = RoundColumn<T.encrypt>(s0, s1, s2, s3, k[0]);
@@ -148,7 +156,8 @@ void Rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
 
 void Rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
     const Word* k = decryptKeys_.data();
-    Word s0 = Load(in) ^ k[0], s1 = Load(in + 4) ^ k[1], s2 = Load(in + 8) ^ k[2], s3 = Load(in + 12) ^ k[3];
+    Word s0 = Load(in) ^ k[0], s1 = Load(in + 4) ^ k[1], s2 = Load(in + 8) ^ k[2],
+         s3 = Load(in + 12) ^ k[3];
     for (int round = 1; round < rounds_; ++round) {
         k += 4;
         const Word t0 = RoundColumn<T.decrypt>(s0, s3, s2, s1, k[0]);

@@ -41,7 +41,8 @@ std::string Functions::NewMd5Guid() {
 
 std::string Functions::AESEncrypt256(std::string_view Input, std::string_view key) {
     CheckAesKey(key);
-    return platform::Base64Encode(platform::AesCbcEncrypt(platform::AsBytes(key), ZeroIv, platform::AsBytes(Input)));
+    return platform::Base64Encode(
+        platform::AesCbcEncrypt(platform::AsBytes(key), ZeroIv, platform::AsBytes(Input)));
 }
 
 std::string Functions::AESDecrypt256(std::string_view Input, std::string_view key) {
@@ -49,11 +50,14 @@ std::string Functions::AESDecrypt256(std::string_view Input, std::string_view ke
     const auto cipher = platform::Base64Decode(Input);
     if (!cipher) throw FormatError("The input is not a valid Base64 text");
     if (cipher->empty() || cipher->size() % platform::AesBlockSize != 0) {
-        throw CryptographicError("The input data is not a complete block: " + std::to_string(cipher->size()) +
-                                 " bytes is not a whole number of 16-byte blocks");
+        throw CryptographicError(
+            "The input data is not a complete block: " + std::to_string(cipher->size()) +
+            " bytes is not a whole number of 16-byte blocks");
     }
     const auto plain = platform::AesCbcDecrypt(platform::AsBytes(key), ZeroIv, *cipher);
-    if (!plain) throw CryptographicError("Padding is invalid and cannot be removed (wrong key or damaged text)");
+    if (!plain)
+        throw CryptographicError(
+            "Padding is invalid and cannot be removed (wrong key or damaged text)");
     return platform::AsText(*plain);
 }
 

@@ -1,9 +1,9 @@
 #include "protocol/JsonContainer.h"
 
 #include <charconv>
-#include <utility>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <rapidjson/error/en.h>
 
@@ -17,13 +17,20 @@ using Value = rapidjson::Value;
 
 std::string TextOf(const Value& value) {
     switch (value.GetType()) {
-        case rapidjson::kNullType: return {};
-        case rapidjson::kFalseType: return "False";
-        case rapidjson::kTrueType: return "True";
-        case rapidjson::kObjectType: return "[object]";
-        case rapidjson::kArrayType: return "[array]";
-        case rapidjson::kStringType: return {value.GetString(), value.GetStringLength()};
-        case rapidjson::kNumberType: break;
+        case rapidjson::kNullType:
+            return {};
+        case rapidjson::kFalseType:
+            return "False";
+        case rapidjson::kTrueType:
+            return "True";
+        case rapidjson::kObjectType:
+            return "[object]";
+        case rapidjson::kArrayType:
+            return "[array]";
+        case rapidjson::kStringType:
+            return {value.GetString(), value.GetStringLength()};
+        case rapidjson::kNumberType:
+            break;
     }
     if (value.IsInt64()) return std::to_string(value.GetInt64());
     if (value.IsUint64()) return std::to_string(value.GetUint64());
@@ -39,17 +46,20 @@ const char* KindOf(const Value& value) {
 // Every string copied too: the library's own copy keeps references to constant strings.
 Value DeepCopy(const Value& source, rapidjson::MemoryPoolAllocator<>& allocator) {
     switch (source.GetType()) {
-        case rapidjson::kStringType: return Value(source.GetString(), source.GetStringLength(), allocator);
+        case rapidjson::kStringType:
+            return Value(source.GetString(), source.GetStringLength(), allocator);
         case rapidjson::kArrayType: {
             Value copy(rapidjson::kArrayType);
             copy.Reserve(source.Size(), allocator);
-            for (const Value& entry : source.GetArray()) copy.PushBack(DeepCopy(entry, allocator), allocator);
+            for (const Value& entry : source.GetArray())
+                copy.PushBack(DeepCopy(entry, allocator), allocator);
             return copy;
         }
         case rapidjson::kObjectType: {
             Value copy(rapidjson::kObjectType);
             for (const auto& member : source.GetObject()) {
-                copy.AddMember(DeepCopy(member.name, allocator), DeepCopy(member.value, allocator), allocator);
+                copy.AddMember(DeepCopy(member.name, allocator), DeepCopy(member.value, allocator),
+                               allocator);
             }
             return copy;
         }
@@ -69,7 +79,8 @@ Value NameValue(std::string_view name) {
 
 JsonContainer::MemberText& JsonContainer::MemberText::operator=(std::string_view value) {
     auto& allocator = container_.data->GetAllocator();
-    container_.SetMember(name_, Value(value.data(), static_cast<rapidjson::SizeType>(value.size()), allocator));
+    container_.SetMember(
+        name_, Value(value.data(), static_cast<rapidjson::SizeType>(value.size()), allocator));
     return *this;
 }
 
@@ -95,7 +106,8 @@ JsonContainer::JsonContainer(std::string_view json) : JsonContainer() {
 const Value& JsonContainer::Object() const {
     static const Value empty(rapidjson::kObjectType);
     if (data->IsNull()) return empty;
-    if (!data->IsObject()) throw NotAnObjectError(std::string("The document is ") + KindOf(*data) + ", not an object");
+    if (!data->IsObject())
+        throw NotAnObjectError(std::string("The document is ") + KindOf(*data) + ", not an object");
     return *data;
 }
 
@@ -110,14 +122,16 @@ const Value& JsonContainer::Member(std::string_view str) const {
 
 void JsonContainer::SetMember(std::string_view str, Value&& value) {
     if (data->IsNull()) data->SetObject();
-    if (!data->IsObject()) throw NotAnObjectError(std::string("The document is ") + KindOf(*data) + ", not an object");
+    if (!data->IsObject())
+        throw NotAnObjectError(std::string("The document is ") + KindOf(*data) + ", not an object");
     const auto member = data->FindMember(NameValue(str));
     if (member != data->MemberEnd()) {
         member->value = std::move(value);
         return;
     }
     auto& allocator = data->GetAllocator();
-    data->AddMember(Value(str.data(), static_cast<rapidjson::SizeType>(str.size()), allocator), value, allocator);
+    data->AddMember(Value(str.data(), static_cast<rapidjson::SizeType>(str.size()), allocator),
+                    value, allocator);
 }
 
 std::string JsonContainer::operator[](std::string_view str) const {
@@ -158,7 +172,8 @@ std::string JsonContainer::GetStringData() const {
 std::vector<std::uint8_t> JsonContainer::GetPostData() const {
     WebForm body;
     for (const auto& member : Object().GetObject()) {
-        body.AddField({member.name.GetString(), member.name.GetStringLength()}, TextOf(member.value));
+        body.AddField({member.name.GetString(), member.name.GetStringLength()},
+                      TextOf(member.value));
     }
     return body.Data();
 }
@@ -167,23 +182,25 @@ bool JsonContainer::ParseData(std::string_view inputString) {
     Clear();
     if (inputString.empty()) return false;
     auto parsed = std::make_shared<Document>();
-    parsed->Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag>(inputString.data(),
-                                                                                             inputString.size());
+    parsed->Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag>(
+        inputString.data(), inputString.size());
     if (parsed->HasParseError()) {
-        throw FormatError("The text is not JSON: " + std::string(rapidjson::GetParseError_En(parsed->GetParseError())) +
+        throw FormatError("The text is not JSON: " +
+                          std::string(rapidjson::GetParseError_En(parsed->GetParseError())) +
                           " (at offset " + std::to_string(parsed->GetErrorOffset()) + ")");
     }
     data = std::move(parsed);
     if (!data->IsObject() && !data->IsArray()) {
         throw NotAnObjectError("The document is a single value, which has no members to count");
     }
-    if ((data->IsObject() ? data->MemberCount() : data->Size()) == 0) engine::Log::Error("ParseData Error!!");
+    if ((data->IsObject() ? data->MemberCount() : data->Size()) == 0)
+        engine::Log::Error("ParseData Error!!");
     return true;
 }
 
 void JsonContainer::PrintData() const {
     for (const auto& member : Object().GetObject()) {
-        engine::Log::Info(std::string(member.name.GetString(), member.name.GetStringLength()) + "=" +
-                          TextOf(member.value));
+        engine::Log::Info(std::string(member.name.GetString(), member.name.GetStringLength()) +
+                          "=" + TextOf(member.value));
     }
 }

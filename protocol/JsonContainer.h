@@ -32,7 +32,8 @@ public:
 
     private:
         friend class JsonContainer;
-        MemberText(JsonContainer& container, std::string_view name) : container_(container), name_(name) {}
+        MemberText(JsonContainer& container, std::string_view name)
+            : container_(container), name_(name) {}
         JsonContainer& container_;
         std::string name_;
     };

@@ -12,8 +12,8 @@ constexpr std::size_t Block = platform::Rijndael::BlockSize;
 
 platform::ByteView CheckedKey(platform::ByteView key) {
     if (!platform::Rijndael::IsValidKeySize(key.size())) {
-        throw ArgumentError("Key length not 128/160/192/224/256 bits (got " + std::to_string(key.size() * 8) +
-                            " bits)");
+        throw ArgumentError("Key length not 128/160/192/224/256 bits (got " +
+                            std::to_string(key.size() * 8) + " bits)");
     }
     return key;
 }
@@ -23,8 +23,9 @@ platform::ByteView CheckedKey(platform::ByteView key) {
 PaddedCbcCipher::PaddedCbcCipher(bool forEncryption, platform::ByteView key, platform::ByteView iv)
     : forEncryption_(forEncryption), rijndael_(CheckedKey(key)) {
     if (iv.size() != Block) {
-        throw ArgumentError("Initialisation vector must be the same length as the block size (16 bytes, got " +
-                            std::to_string(iv.size()) + ")");
+        throw ArgumentError(
+            "Initialisation vector must be the same length as the block size (16 bytes, got " +
+            std::to_string(iv.size()) + ")");
     }
     std::copy(iv.begin(), iv.end(), iv_.begin());
 }

@@ -25,21 +25,27 @@ std::string Security::ComputeHash(std::string_view text, std::string_view salt) 
         platform::Pbkdf2HmacSha512(platform::AsBytes(text), saltBytes, HashIterations, HashBytes));
 }
 
-std::string Security::Encrypt(std::string_view plainText, std::string_view key, std::string_view iv) {
-    return platform::Base64Encode(CreateCipher(true, key, iv).ProcessFinal(platform::AsBytes(plainText)));
+std::string Security::Encrypt(std::string_view plainText, std::string_view key,
+                              std::string_view iv) {
+    return platform::Base64Encode(
+        CreateCipher(true, key, iv).ProcessFinal(platform::AsBytes(plainText)));
 }
 
-std::string Security::Decrypt(std::string_view cipherText, std::string_view key, std::string_view iv) {
+std::string Security::Decrypt(std::string_view cipherText, std::string_view key,
+                              std::string_view iv) {
     const PaddedCbcCipher cipher = CreateCipher(false, key, iv);
     return platform::AsText(cipher.ProcessFinal(DecodeBase64(cipherText, "ciphertext")));
 }
 
 std::string Security::GenerateText(std::int32_t size) {
-    if (size < 0) throw ArgumentError("GenerateText size must not be negative (got " + std::to_string(size) + ")");
+    if (size < 0)
+        throw ArgumentError("GenerateText size must not be negative (got " + std::to_string(size) +
+                            ")");
     return platform::Base64Encode(platform::SecureRandomBytes(static_cast<std::size_t>(size)));
 }
 
-PaddedCbcCipher Security::CreateCipher(bool isEncryption, std::string_view key, std::string_view iv) {
+PaddedCbcCipher Security::CreateCipher(bool isEncryption, std::string_view key,
+                                       std::string_view iv) {
     const platform::Bytes keyBytes = DecodeBase64(key, "key");
     if (iv.empty()) {
         constexpr std::array<std::uint8_t, platform::Rijndael::BlockSize> zeroIv{};

@@ -6,8 +6,9 @@ void AppendEncoded(std::string& out, std::string_view text) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            byte == '*' || byte == '-' || byte == '.' || byte == '_') {
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '*' || byte == '-' || byte == '.' ||
+            byte == '_') {
             out.push_back(c);
         } else if (byte == ' ') {
             out.push_back('+');

@@ -5,8 +5,9 @@
 #include <array>
 #include <stdexcept>
 
-#include "support/Hex.h"
 #include "platform/Crypto.h"
+#include "support/CipherVectors.h"
+#include "support/Hex.h"
 
 namespace {
 
@@ -20,35 +21,32 @@ struct Case {
     int rounds;
 };
 
-// FIPS 197 appendix C, and B. Gladman's Rijndael vectors for every key length with a
-// 128-bit block (the 160 and 224-bit keys are Rijndael only).
-constexpr Case PublishedCases[] = {
-    {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
+// FIPS 197 appendix C.
+constexpr Case Fips197Cases[] = {
+    {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+     "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
     {"000102030405060708090a0b0c0d0e0f1011121314151617", "00112233445566778899aabbccddeeff",
      "dda97ca4864cdfe06eaf70a0ec0d7191", 12},
-    {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "00112233445566778899aabbccddeeff",
-     "8ea2b7ca516745bfeafc49904b496089", 14},
-    {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32", 10},
-    {"2b7e151628aed2a6abf7158809cf4f3c762e7160", "3243f6a8885a308d313198a2e0370734",
-     "231d844639b31b412211cfe93712b880", 11},
-    {"2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da5", "3243f6a8885a308d313198a2e0370734",
-     "f9fb29aefc384a250340d833b87ebc00", 12},
-    {"2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d90", "3243f6a8885a308d313198a2e0370734",
-     "8faa8fe4dee9eb17caa4797502fc9d3f", 13},
-    {"2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe", "3243f6a8885a308d313198a2e0370734",
-     "1a6e6c2c662e7da6501ffb62bc9e93f3", 14},
+    {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+     "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089", 14},
 };
 
+void ExpectBlock(const Case& c) {
+    const platform::Rijndael cipher(FromHex(c.key));
+    EXPECT_EQ(cipher.Rounds(), c.rounds) << c.key;
+    std::array<std::uint8_t, 16> block{};
+    const auto plain = FromHex(c.plain);
+    cipher.EncryptBlock(plain.data(), block.data());
+    EXPECT_EQ(ToHex(block), c.cipher) << c.key;
+    cipher.DecryptBlock(block.data(), block.data());
+    EXPECT_EQ(ToHex(block), c.plain) << c.key;
+}
+
 TEST(Rijndael, EncryptsAndDecryptsThePublishedVectors) {
-    for (const Case& c : PublishedCases) {
-        const platform::Rijndael cipher(FromHex(c.key));
-        EXPECT_EQ(cipher.Rounds(), c.rounds) << c.key;
-        std::array<std::uint8_t, 16> block{};
-        const auto plain = FromHex(c.plain);
-        cipher.EncryptBlock(plain.data(), block.data());
-        EXPECT_EQ(ToHex(block), c.cipher) << c.key;
-        cipher.DecryptBlock(block.data(), block.data());
-        EXPECT_EQ(ToHex(block), c.plain) << c.key;
+    for (const Case& c : Fips197Cases) ExpectBlock(c);
+    int rounds = 10;
+    for (const auto& c : testing_support::GladmanBlock) {
+        ExpectBlock({c.key, testing_support::GladmanPlain, c.cipher, rounds++});
     }
 }
 

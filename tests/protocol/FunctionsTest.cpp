@@ -29,7 +29,8 @@ TEST(Md5Sum, GivesTheRfc1321SuiteInLowerCaseHex) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -41,7 +42,8 @@ TEST(NewMd5Guid, GivesAGroupedUuidAndItsDigest) {
     std::string md5Guid;
     Functions::NewMd5Guid(guid, md5Guid);
     ASSERT_EQ(guid.size(), 36U);
-    for (const std::size_t position : {9U, 14U, 19U, 24U}) EXPECT_EQ(guid[position - 1], '-') << guid;
+    for (const std::size_t position : {9U, 14U, 19U, 24U})
+        EXPECT_EQ(guid[position - 1], '-') << guid;
     EXPECT_EQ(md5Guid, Functions::Md5Sum(guid));
 
     const std::string digest = Functions::NewMd5Guid();
@@ -50,22 +52,28 @@ TEST(NewMd5Guid, GivesAGroupedUuidAndItsDigest) {
 }
 
 // SP 800-38A F.1.5 (ECB-AES256): with the zero iv the first CBC block is the bare cipher.
-const std::string Aes256Key = HexText("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+const std::string Aes256Key =
+    HexText("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
 
 TEST(AESEncrypt256, UsesTheKeyBytesAndAZeroIv) {
-    const std::string cipher = Functions::AESEncrypt256(HexText("6bc1bee22e409f96e93d7e117393172a"), Aes256Key);
+    const std::string cipher =
+        Functions::AESEncrypt256(HexText("6bc1bee22e409f96e93d7e117393172a"), Aes256Key);
     const auto bytes = platform::Base64Decode(cipher);
     ASSERT_TRUE(bytes.has_value());
     ASSERT_EQ(bytes->size(), 32U);
     EXPECT_EQ(ToHex(*bytes).substr(0, 32), "f3eed1bdb5d2a03c064b5a7e3db181f8");
-    EXPECT_EQ(Functions::AESEncrypt256(HexText("6bc1bee22e409f96e93d7e117393172a"), Aes256Key), cipher);
+    EXPECT_EQ(Functions::AESEncrypt256(HexText("6bc1bee22e409f96e93d7e117393172a"), Aes256Key),
+              cipher);
     EXPECT_EQ(Functions::AESEncrypt256("", Aes256Key).size(), 24U);
 }
 
 TEST(AESEncrypt256, RoundTripsTextForEveryAesKeySize) {
-    for (const std::string key : {"0123456789abcdef", "0123456789abcdef01234567", "0123456789abcdef0123456789abcdef"}) {
-        for (const std::string text : {"", "a", "exactly sixteen!", "Sic Bo: \xEB\x8C\x80\xEB\xB0\x95 \xF0\x9F\x8E\xB2"}) {
-            EXPECT_EQ(Functions::AESDecrypt256(Functions::AESEncrypt256(text, key), key), text) << key.size();
+    for (const std::string key :
+         {"0123456789abcdef", "0123456789abcdef01234567", "0123456789abcdef0123456789abcdef"}) {
+        for (const std::string text :
+             {"", "a", "exactly sixteen!", "Sic Bo: \xEB\x8C\x80\xEB\xB0\x95 \xF0\x9F\x8E\xB2"}) {
+            EXPECT_EQ(Functions::AESDecrypt256(Functions::AESEncrypt256(text, key), key), text)
+                << key.size();
         }
     }
 }
@@ -73,15 +81,18 @@ TEST(AESEncrypt256, RoundTripsTextForEveryAesKeySize) {
 TEST(AESDecrypt256, ReportsEachFaultAsItsOwnKind) {
     const std::string key = "0123456789abcdef0123456789abcdef";
     const std::string cipher = Functions::AESEncrypt256("balance 1000", key);
-    ExpectError<CryptographicError>([] { (void)Functions::AESEncrypt256("x", "short key"); }, "key");
-    ExpectError<CryptographicError>([&] { (void)Functions::AESDecrypt256(cipher, "0123456789abcdef0123456789abcde"); },
+    ExpectError<CryptographicError>([] { (void)Functions::AESEncrypt256("x", "short key"); },
                                     "key");
-    ExpectError<FormatError>([&] { (void)Functions::AESDecrypt256("not base64!", key); }, "Base64");
-    ExpectError<CryptographicError>([&] { (void)Functions::AESDecrypt256("AAAAAAAAAAAAAAAAAAAA", key); },
-                                    "complete block");
-    ExpectError<CryptographicError>([&] { (void)Functions::AESDecrypt256("", key); }, "complete block");
     ExpectError<CryptographicError>(
-        [&] { (void)Functions::AESDecrypt256(cipher, "fedcba9876543210fedcba9876543210"); }, "Padding");
+        [&] { (void)Functions::AESDecrypt256(cipher, "0123456789abcdef0123456789abcde"); }, "key");
+    ExpectError<FormatError>([&] { (void)Functions::AESDecrypt256("not base64!", key); }, "Base64");
+    ExpectError<CryptographicError>(
+        [&] { (void)Functions::AESDecrypt256("AAAAAAAAAAAAAAAAAAAA", key); }, "complete block");
+    ExpectError<CryptographicError>([&] { (void)Functions::AESDecrypt256("", key); },
+                                    "complete block");
+    ExpectError<CryptographicError>(
+        [&] { (void)Functions::AESDecrypt256(cipher, "fedcba9876543210fedcba9876543210"); },
+        "Padding");
 }
 
 TEST(ErrCode, ParsesEveryNameAndNumber) {
@@ -91,19 +102,40 @@ TEST(ErrCode, ParsesEveryNameAndNumber) {
         std::int32_t value;
     };
     const Case cases[] = {
-        {"None", 0}, {"OK", 1}, {"DEFAULT_ERROR", 100}, {"SQL_CONNECT_ERROR", 101}, {"SQL_ERROR", 102},
-        {"UNKNOW_PARAMETER", 103}, {"NOT_LOGIN", 104}, {"SESSIONKEY_EXPIRE", 105}, {"GOOGLE_TOKEN_ERROR", 106},
-        {"GOOGLE_ACCESS_TOKEN_ERROR", 107}, {"BLOCK_STATUS", 109}, {"UNLIMITBLOCK_STATUS", 110},
-        {"INSPECT_STATUS", 111}, {"APK_VERSION_UPDATE", 112}, {"DUPLICATION_LOGIN", 113},
-        {"NETWORK_ERROR_CAN_NOT_CONNECTED", 200}, {"EMPTY_DATA", 201}, {"NOT_ENOUGHT_GOODS", 202},
-        {"NOT_PLATFORM_MATCH", 1000}, {"UNKNOW_ACCOUNTID", 1001}, {"Max", 1003},
-        {"105", 105}, {"+7", 7}, {"-3", -3}, {"108", 108},
+        {"None", 0},
+        {"OK", 1},
+        {"DEFAULT_ERROR", 100},
+        {"SQL_CONNECT_ERROR", 101},
+        {"SQL_ERROR", 102},
+        {"UNKNOW_PARAMETER", 103},
+        {"NOT_LOGIN", 104},
+        {"SESSIONKEY_EXPIRE", 105},
+        {"GOOGLE_TOKEN_ERROR", 106},
+        {"GOOGLE_ACCESS_TOKEN_ERROR", 107},
+        {"BLOCK_STATUS", 109},
+        {"UNLIMITBLOCK_STATUS", 110},
+        {"INSPECT_STATUS", 111},
+        {"APK_VERSION_UPDATE", 112},
+        {"DUPLICATION_LOGIN", 113},
+        {"NETWORK_ERROR_CAN_NOT_CONNECTED", 200},
+        {"EMPTY_DATA", 201},
+        {"NOT_ENOUGHT_GOODS", 202},
+        {"NOT_PLATFORM_MATCH", 1000},
+        {"UNKNOW_ACCOUNTID", 1001},
+        {"Max", 1003},
+        {"105", 105},
+        {"+7", 7},
+        {"-3", -3},
+        {"108", 108},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OrvandaApi::Enumerations::ParseErrCode(c.text), static_cast<ErrCode>(c.value)) << c.text;
+        EXPECT_EQ(OrvandaApi::Enumerations::ParseErrCode(c.text), static_cast<ErrCode>(c.value))
+            << c.text;
     }
-    for (const char* text : {"", "ok", "Sessionkey_Expire", "1.0", "1e2", "+-1", "99999999999", "105 "}) {
-        ExpectError<FormatError>([&] { (void)OrvandaApi::Enumerations::ParseErrCode(text); }, "ErrCode");
+    for (const char* text :
+         {"", "ok", "Sessionkey_Expire", "1.0", "1e2", "+-1", "99999999999", "105 "}) {
+        ExpectError<FormatError>([&] { (void)OrvandaApi::Enumerations::ParseErrCode(text); },
+                                 "ErrCode");
     }
 }
 

@@ -44,8 +44,17 @@ TEST(JsonContainer, ReadsEveryKindOfValueAsText) {
         const char* text;
     };
     const Case cases[] = {
-        {"s", "text"}, {"n", ""},          {"t", "True"},     {"f", "False"},     {"i", "105"},     {"neg", "-9000000000"},
-        {"big", "18446744073709551615"},  {"d", "1.5"},      {"e", "1e+21"},    {"o", "[object]"}, {"a", "[array]"},
+        {"s", "text"},
+        {"n", ""},
+        {"t", "True"},
+        {"f", "False"},
+        {"i", "105"},
+        {"neg", "-9000000000"},
+        {"big", "18446744073709551615"},
+        {"d", "1.5"},
+        {"e", "1e+21"},
+        {"o", "[object]"},
+        {"a", "[array]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Read(container, c.name), c.text) << c.name;
 }
@@ -98,13 +107,14 @@ TEST(JsonContainer, ErrCodeReadsNullNumbersAndNames) {
         {R"({"errCode":"1"})", ErrCode::OK},
         {R"({"errCode":108})", static_cast<ErrCode>(108)},
     };
-    for (const Case& c : cases) EXPECT_EQ(JsonContainer(std::string_view(c.json)).errCode(), c.code) << c.json;
-    ExpectError<FormatError>([] { (void)JsonContainer(std::string_view(R"({"errCode":"late"})")).errCode(); },
-                             "late");
-    ExpectError<FormatError>([] { (void)JsonContainer(std::string_view(R"({"errCode":true})")).errCode(); },
-                             "True");
-    ExpectError<MissingMemberError>([] { (void)JsonContainer(std::string_view(R"({"ErrCode":1})")).errCode(); },
-                                    "errCode");
+    for (const Case& c : cases)
+        EXPECT_EQ(JsonContainer(std::string_view(c.json)).errCode(), c.code) << c.json;
+    ExpectError<FormatError>(
+        [] { (void)JsonContainer(std::string_view(R"({"errCode":"late"})")).errCode(); }, "late");
+    ExpectError<FormatError>(
+        [] { (void)JsonContainer(std::string_view(R"({"errCode":true})")).errCode(); }, "True");
+    ExpectError<MissingMemberError>(
+        [] { (void)JsonContainer(std::string_view(R"({"ErrCode":1})")).errCode(); }, "errCode");
 }
 
 TEST(JsonContainer, MissingMembersAreErrors) {

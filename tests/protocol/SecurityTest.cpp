@@ -7,6 +7,7 @@
 
 #include "platform/Crypto.h"
 #include "protocol/HelperErrors.h"
+#include "support/CipherVectors.h"
 #include "support/ExpectError.h"
 #include "support/Hex.h"
 
@@ -31,7 +32,9 @@ TEST(ComputeHash, IsPbkdf2HmacSha512With2048Iterations) {
     // Expected value from Python's hashlib.pbkdf2_hmac("sha512", "pässword", salt, 2048).
     const std::string salt = platform::Base64Encode(platform::AsBytes("saltsaltsaltsalt"));
     const std::string hash = Security::ComputeHash("p\xC3\xA4ssword", salt);
-    EXPECT_EQ(hash, "1rQFkKwkVDyVeoj/VVtzPZoQnDIUPQ74SKQyZF57rymcS1wcJeigRwPTU0tV73NSzjmU1RcruVSF4zxuBWd8qQ==");
+    EXPECT_EQ(
+        hash,
+        "1rQFkKwkVDyVeoj/VVtzPZoQnDIUPQ74SKQyZF57rymcS1wcJeigRwPTU0tV73NSzjmU1RcruVSF4zxuBWd8qQ==");
     EXPECT_EQ(Security::ComputeHash("p\xC3\xA4ssword", salt), hash);
     ExpectError<FormatError>([] { (void)Security::ComputeHash("password", "not base64"); }, "salt");
 }
@@ -39,30 +42,19 @@ TEST(ComputeHash, IsPbkdf2HmacSha512With2048Iterations) {
 // The SP 800-38A CBC vectors (F.2.1, F.2.3, F.2.5) and B. Gladman's 160 and 224-bit Rijndael
 // vector, through the whole cipher: the published blocks, then one block of padding.
 TEST(Encrypt, GivesThePublishedBlocksThenOnePaddingBlock) {
+    using namespace testing_support;
     struct Case {
         const char* key;
         const char* iv;
         const char* plain;
         const char* cipher;
     };
-    constexpr const char* Sp80038aPlain =
-        "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e5130c81c46a35ce411e5fbc1191a0a52ef"
-        "f69f2445df4f9b17ad2b417be66c3710";
-    constexpr const char* Sp80038aIv = "000102030405060708090a0b0c0d0e0f";
     const Case cases[] = {
-        {"2b7e151628aed2a6abf7158809cf4f3c", Sp80038aIv, Sp80038aPlain,
-         "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b273bed6b8e3c1743b7116e69e22229516"
-         "3ff1caa1681fac09120eca307586e1a7"},
-        {"8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", Sp80038aIv, Sp80038aPlain,
-         "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a571b242012fb7ae07fa9baac3df102e0"
-         "08b0e27988598881d920a9e64f5615cd"},
-        {"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", Sp80038aIv, Sp80038aPlain,
-         "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d39f23369a9d9bacfa530e26304231461"
-         "b2eb05e2c39be9fcda6c19078c6a9d1b"},
-        {"2b7e151628aed2a6abf7158809cf4f3c762e7160", "", "3243f6a8885a308d313198a2e0370734",
-         "231d844639b31b412211cfe93712b880"},
-        {"2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d90", "", "3243f6a8885a308d313198a2e0370734",
-         "8faa8fe4dee9eb17caa4797502fc9d3f"},
+        {Sp80038aCbc[0].key, Sp80038aIv, Sp80038aPlain, Sp80038aCbc[0].cipher},
+        {Sp80038aCbc[1].key, Sp80038aIv, Sp80038aPlain, Sp80038aCbc[1].cipher},
+        {Sp80038aCbc[2].key, Sp80038aIv, Sp80038aPlain, Sp80038aCbc[2].cipher},
+        {GladmanBlock[1].key, "", GladmanPlain, GladmanBlock[1].cipher},
+        {GladmanBlock[3].key, "", GladmanPlain, GladmanBlock[3].cipher},
     };
     for (const Case& c : cases) {
         const std::string key = Base64OfHex(c.key);
@@ -80,10 +72,13 @@ TEST(Encrypt, RoundTripsForEveryKeyLengthWithAndWithoutIv) {
     const std::string iv = platform::Base64Encode(platform::AsBytes("sixteen byte iv!"));
     for (const std::size_t keySize : {16U, 20U, 24U, 28U, 32U}) {
         const std::string key = Security::GenerateText(static_cast<std::int32_t>(keySize));
-        for (const std::string text : {"", "a", "fifteen bytes!!", "exactly sixteen!", "seventeen bytes!!",
-                                       "\xEB\x8C\x80\xEB\xB0\x95 \xF0\x9F\x8E\xB2"}) {
-            EXPECT_EQ(Security::Decrypt(Security::Encrypt(text, key, iv), key, iv), text) << keySize;
-            EXPECT_EQ(Security::Decrypt(Security::Encrypt(text, key, ""), key, ""), text) << keySize;
+        for (const std::string text :
+             {"", "a", "fifteen bytes!!", "exactly sixteen!", "seventeen bytes!!",
+              "\xEB\x8C\x80\xEB\xB0\x95 \xF0\x9F\x8E\xB2"}) {
+            EXPECT_EQ(Security::Decrypt(Security::Encrypt(text, key, iv), key, iv), text)
+                << keySize;
+            EXPECT_EQ(Security::Decrypt(Security::Encrypt(text, key, ""), key, ""), text)
+                << keySize;
         }
     }
 }
@@ -111,18 +106,22 @@ TEST(Decrypt, ReportsEachFaultAsItsOwnKind) {
     ASSERT_EQ(Security::Decrypt(cipher, key, ivForCount(16)), "");
 
     ExpectError<FormatError>([&] { (void)Security::Encrypt("x", "%%%%", iv); }, "key");
-    ExpectError<FormatError>([&] { (void)Security::Encrypt("x", key, "AAA"); }, "initialisation vector");
+    ExpectError<FormatError>([&] { (void)Security::Encrypt("x", key, "AAA"); },
+                             "initialisation vector");
     ExpectError<FormatError>([&] { (void)Security::Decrypt("not base64", key, iv); }, "ciphertext");
-    ExpectError<ArgumentError>([&] { (void)Security::Encrypt("x", Security::GenerateText(15), iv); }, "Key length");
-    ExpectError<ArgumentError>([&] { (void)Security::Decrypt(cipher, Security::GenerateText(36), iv); },
-                               "Key length");
-    ExpectError<ArgumentError>([&] { (void)Security::Encrypt("x", key, Security::GenerateText(8)); },
-                               "block size");
+    ExpectError<ArgumentError>(
+        [&] { (void)Security::Encrypt("x", Security::GenerateText(15), iv); }, "Key length");
+    ExpectError<ArgumentError>(
+        [&] { (void)Security::Decrypt(cipher, Security::GenerateText(36), iv); }, "Key length");
+    ExpectError<ArgumentError>(
+        [&] { (void)Security::Encrypt("x", key, Security::GenerateText(8)); }, "block size");
     ExpectError<DataError>([&] { (void)Security::Decrypt(Security::GenerateText(15), key, iv); },
                            "Last block incomplete");
     ExpectError<DataError>([&] { (void)Security::Decrypt("", key, iv); }, "Last block incomplete");
-    ExpectError<DataError>([&] { (void)Security::Decrypt(cipher, key, ivForCount(17)); }, "Pad block corrupted");
-    ExpectError<DataError>([&] { (void)Security::Decrypt(cipher, key, ivForCount(0)); }, "Pad block corrupted");
+    ExpectError<DataError>([&] { (void)Security::Decrypt(cipher, key, ivForCount(17)); },
+                           "Pad block corrupted");
+    ExpectError<DataError>([&] { (void)Security::Decrypt(cipher, key, ivForCount(0)); },
+                           "Pad block corrupted");
 }
 
 TEST(GenerateText, GivesBase64OfFreshRandomBytes) {
