@@ -11,6 +11,7 @@ packages=(
   libgmock-dev
   libbenchmark-dev
   libssl-dev
+  rapidjson-dev
   libsdl2-dev
   libsdl2-ttf-dev
   libsdl2-mixer-dev

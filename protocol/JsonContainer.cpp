@@ -1,0 +1,206 @@
+#include "protocol/JsonContainer.h"
+
+#include <charconv>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <rapidjson/error/en.h>
+
+#include "engine/Log.h"
+#include "protocol/AsciiJson.h"
+#include "protocol/HelperErrors.h"
+
+namespace {
+
+using Value = rapidjson::Value;
+
+std::string TextOf(const Value& value) {
+    switch (value.GetType()) {
+        case rapidjson::kNullType:
+            return {};
+        case rapidjson::kFalseType:
+            return "False";
+        case rapidjson::kTrueType:
+            return "True";
+        case rapidjson::kObjectType:
+            return "[object]";
+        case rapidjson::kArrayType:
+            return "[array]";
+        case rapidjson::kStringType:
+            return {value.GetString(), value.GetStringLength()};
+        case rapidjson::kNumberType:
+            break;
+    }
+    if (value.IsInt64()) return std::to_string(value.GetInt64());
+    if (value.IsUint64()) return std::to_string(value.GetUint64());
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.GetDouble());
+    return {buffer, result.ptr};
+}
+
+const char* KindOf(const Value& value) {
+    return value.IsArray() ? "an array" : "a single value";
+}
+
+// Every string copied too: the library's own copy keeps references to constant strings.
+Value DeepCopy(const Value& source, rapidjson::MemoryPoolAllocator<>& allocator) {
+    switch (source.GetType()) {
+        case rapidjson::kStringType:
+            return Value(source.GetString(), source.GetStringLength(), allocator);
+        case rapidjson::kArrayType: {
+            Value copy(rapidjson::kArrayType);
+            copy.Reserve(source.Size(), allocator);
+            for (const Value& entry : source.GetArray())
+                copy.PushBack(DeepCopy(entry, allocator), allocator);
+            return copy;
+        }
+        case rapidjson::kObjectType: {
+            Value copy(rapidjson::kObjectType);
+            for (const auto& member : source.GetObject()) {
+                copy.AddMember(DeepCopy(member.name, allocator), DeepCopy(member.value, allocator),
+                               allocator);
+            }
+            return copy;
+        }
+        default: {
+            Value copy;
+            copy.CopyFrom(source, allocator);
+            return copy;
+        }
+    }
+}
+
+Value NameValue(std::string_view name) {
+    return Value(rapidjson::StringRef(name.data(), name.size()));
+}
+
+}  // namespace
+
+JsonContainer::MemberText& JsonContainer::MemberText::operator=(std::string_view value) {
+    auto& allocator = container_.data->GetAllocator();
+    container_.SetMember(
+        name_, Value(value.data(), static_cast<rapidjson::SizeType>(value.size()), allocator));
+    return *this;
+}
+
+JsonContainer::MemberText::operator std::string() const {
+    return std::as_const(container_)[name_];
+}
+
+JsonContainer::JsonContainer() : data(std::make_shared<Document>()) {
+    data->SetObject();
+}
+
+JsonContainer::JsonContainer(std::shared_ptr<Document> json) : data(std::move(json)) {
+    if (!data) {
+        data = std::make_shared<Document>();
+        data->SetObject();
+    }
+}
+
+JsonContainer::JsonContainer(std::string_view json) : JsonContainer() {
+    ParseData(json);
+}
+
+const Value& JsonContainer::Object() const {
+    static const Value empty(rapidjson::kObjectType);
+    if (data->IsNull()) return empty;
+    if (!data->IsObject())
+        throw NotAnObjectError(std::string("The document is ") + KindOf(*data) + ", not an object");
+    return *data;
+}
+
+const Value& JsonContainer::Member(std::string_view str) const {
+    const Value& object = Object();
+    const auto member = object.FindMember(NameValue(str));
+    if (member == object.MemberEnd()) {
+        throw MissingMemberError("The document has no member \"" + std::string(str) + "\"");
+    }
+    return member->value;
+}
+
+void JsonContainer::SetMember(std::string_view str, Value&& value) {
+    if (data->IsNull()) data->SetObject();
+    if (!data->IsObject())
+        throw NotAnObjectError(std::string("The document is ") + KindOf(*data) + ", not an object");
+    const auto member = data->FindMember(NameValue(str));
+    if (member != data->MemberEnd()) {
+        member->value = std::move(value);
+        return;
+    }
+    auto& allocator = data->GetAllocator();
+    data->AddMember(Value(str.data(), static_cast<rapidjson::SizeType>(str.size()), allocator),
+                    value, allocator);
+}
+
+std::string JsonContainer::operator[](std::string_view str) const {
+    return TextOf(Member(str));
+}
+
+OrvandaApi::Enumerations::ErrCode JsonContainer::errCode() const {
+    const Value& member = Member(ErrCodeMember);
+    if (member.IsNull()) return OrvandaApi::Enumerations::ErrCode::DEFAULT_ERROR;
+    return OrvandaApi::Enumerations::ParseErrCode(TextOf(member));
+}
+
+Value* JsonContainer::GetDataJson(std::string_view str) {
+    return const_cast<Value*>(std::as_const(*this).GetDataJson(str));
+}
+
+const Value* JsonContainer::GetDataJson(std::string_view str) const {
+    const Value& member = Member(str);
+    return member.IsNull() ? nullptr : &member;
+}
+
+void JsonContainer::SetDataJson(std::string_view str, const Value& insert) {
+    SetMember(str, DeepCopy(insert, data->GetAllocator()));
+}
+
+void JsonContainer::Clear() {
+    if (data->IsObject()) {
+        data->RemoveAllMembers();
+    } else if (data->IsArray()) {
+        data->Clear();
+    }
+}
+
+std::string JsonContainer::GetStringData() const {
+    return WriteAsciiJson(*data);
+}
+
+std::vector<std::uint8_t> JsonContainer::GetPostData() const {
+    WebForm body;
+    for (const auto& member : Object().GetObject()) {
+        body.AddField({member.name.GetString(), member.name.GetStringLength()},
+                      TextOf(member.value));
+    }
+    return body.Data();
+}
+
+bool JsonContainer::ParseData(std::string_view inputString) {
+    Clear();
+    if (inputString.empty()) return false;
+    auto parsed = std::make_shared<Document>();
+    parsed->Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag>(
+        inputString.data(), inputString.size());
+    if (parsed->HasParseError()) {
+        throw FormatError("The text is not JSON: " +
+                          std::string(rapidjson::GetParseError_En(parsed->GetParseError())) +
+                          " (at offset " + std::to_string(parsed->GetErrorOffset()) + ")");
+    }
+    data = std::move(parsed);
+    if (!data->IsObject() && !data->IsArray()) {
+        throw NotAnObjectError("The document is a single value, which has no members to count");
+    }
+    if ((data->IsObject() ? data->MemberCount() : data->Size()) == 0)
+        engine::Log::Error("ParseData Error!!");
+    return true;
+}
+
+void JsonContainer::PrintData() const {
+    for (const auto& member : Object().GetObject()) {
+        engine::Log::Info(std::string(member.name.GetString(), member.name.GetStringLength()) +
+                          "=" + TextOf(member.value));
+    }
+}
