@@ -3,10 +3,11 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <charconv>
 #include <stdexcept>
+
+#include "platform/Crypto.h"
 
 namespace identity {
 namespace {
@@ -40,9 +41,8 @@ std::string Payload(std::string_view playerId, std::int64_t expiresAt) {
 }  // namespace
 
 std::string NewKey() {
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no secure random source for a key");
-    return Hex(bytes, sizeof bytes);
+    platform::Bytes bytes = platform::SecureRandomBytes(32);
+    return Hex(bytes.data(), bytes.size());
 }
 
 std::string HmacSha256Hex(std::string_view key, std::string_view data) {
