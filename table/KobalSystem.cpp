@@ -81,7 +81,8 @@ void KobalSystem::OnClickRebet() {
     bool covered = (session->TotalBalance > 0 || session->TotalBet > 0) &&
                    session->TotalBalance >= session->BeforeTotalBet;
     if (!covered) {
-        _isNewBet = true;
+        // With chips on the table a new bet would drop them from the history.
+        _isNewBet = session->TotalBet <= 0;
         OnMessage(kLowBalance, "", 1.0f);
         return;
     }
