@@ -10,7 +10,9 @@
 
 namespace {
 
-std::int32_t RandomFace() { return engine::Random::Range(1, 7); }
+std::int32_t RandomFace() {
+    return engine::Random::Range(1, 7);
+}
 
 }  // namespace
 

@@ -104,7 +104,8 @@ void DiceSlotItem::UpdateWinRate(std::int32_t totalGameCount, std::int32_t winCo
         _totalWinRate = static_cast<std::int32_t>(static_cast<float>(winCount) /
                                                   static_cast<float>(totalGameCount) * 100.0f);
     }
-    if (ui::Label* rate = _winRate.get()) rate->SetText("[b]" + std::to_string(_totalWinRate) + "%");
+    if (ui::Label* rate = _winRate.get())
+        rate->SetText("[b]" + std::to_string(_totalWinRate) + "%");
 }
 
 void DiceSlotItem::ActiveWinRate(bool isActive) {

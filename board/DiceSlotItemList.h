@@ -53,7 +53,8 @@ public:
         return static_cast<std::int32_t>(number + 45);
     }
     // -1 when number_0 is not a face from 1 to 5.
-    [[nodiscard]] static std::int32_t GetBetType_Domino(std::int64_t number_0, std::int64_t number_1);
+    [[nodiscard]] static std::int32_t GetBetType_Domino(std::int64_t number_0,
+                                                        std::int64_t number_1);
 
     // Adds 1 to result[t] for every bet type t that the roll wins. A roll whose three faces
     // differ is left sorted ascending. A roll of fewer than three dice counts nothing.
@@ -71,9 +72,9 @@ public:
     // Marks the spots of the bet types in the result list (entries with a bet_type);
     // every spot clears its chips three seconds later.
     template <class ResultList>
-        requires requires(const ResultList& list) {
-            { (*std::begin(list)).bet_type } -> std::convertible_to<std::int64_t>;
-        }
+    requires requires(const ResultList& list) {
+        { (*std::begin(list)).bet_type } -> std::convertible_to<std::int64_t>;
+    }
     void SetWinEvent(const ResultList& resultList) {
         std::vector<std::int64_t> winners;
         for (const auto& item : resultList) winners.push_back(item.bet_type);

@@ -1,11 +1,11 @@
 #include "platform/Culture.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <langinfo.h>
-#include <locale.h>
 #include <optional>
 #include <utility>
 
@@ -28,7 +28,9 @@ Culture::Culture(std::string groupSeparator, std::string grouping, std::string d
       grouping_(std::move(grouping)),
       decimalSeparator_(std::move(decimalSeparator)) {}
 
-Culture Culture::Invariant() { return Culture(",", "\3", "."); }
+Culture Culture::Invariant() {
+    return Culture(",", "\3", ".");
+}
 
 Culture Culture::FromEnvironment() {
     for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
@@ -42,10 +44,10 @@ Culture Culture::FromLocaleName(const std::string& name) {
     if (IsInvariantName(name)) return Invariant();
     locale_t locale = newlocale(LC_NUMERIC_MASK, name.c_str(), static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr)) return Invariant();
+    const char* radix = nl_langinfo_l(RADIXCHAR, locale);
     Culture culture(nl_langinfo_l(THOUSEP, locale), nl_langinfo_l(GROUPING, locale),
-                    nl_langinfo_l(RADIXCHAR, locale));
+                    radix[0] != '\0' ? radix : ".");
     freelocale(locale);
-    if (culture.decimalSeparator_.empty()) culture.decimalSeparator_ = ".";
     return culture;
 }
 
@@ -55,12 +57,14 @@ const Culture& Culture::Current() {
     return *current;
 }
 
-void Culture::SetCurrent(Culture culture) { CurrentSlot() = std::move(culture); }
+void Culture::SetCurrent(Culture culture) {
+    CurrentSlot() = std::move(culture);
+}
 
 std::string Culture::FormatN0(std::int64_t value) const {
     // The magnitude in unsigned arithmetic, so the most negative amount has one too.
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                        : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::string digits = std::to_string(magnitude);
 
     std::string reversed;
@@ -103,8 +107,12 @@ std::string Culture::FormatSingle(float value) const {
     return out;
 }
 
-std::string Culture::FormatPlain(std::int64_t value) { return std::to_string(value); }
+std::string Culture::FormatPlain(std::int64_t value) {
+    return std::to_string(value);
+}
 
-std::string MoneyText(std::int64_t amount) { return "$ " + Culture::Current().FormatN0(amount); }
+std::string MoneyText(std::int64_t amount) {
+    return "$ " + Culture::Current().FormatN0(amount);
+}
 
 }  // namespace platform

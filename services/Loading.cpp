@@ -15,7 +15,10 @@ void Loading::Init() {
 void Loading::UpdateSlider(float _value) {
     if (ui::ProgressBar* bar = _slider.get()) bar->value = _value;
     float percent = std::clamp(_value * 100.0f, 0.0f, 100.0f);
-    if (ui::Label* label = _per.get()) label->SetText(platform::Culture::Current().FormatSingle(percent));
+    if (ui::Label* label = _per.get())
+        label->SetText(platform::Culture::Current().FormatSingle(percent));
 }
 
-void Loading::Close() { gameObject().SetActive(false); }
+void Loading::Close() {
+    gameObject().SetActive(false);
+}

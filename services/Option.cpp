@@ -61,4 +61,6 @@ void Option::OnClickSound() {
     UpdateOption();
 }
 
-void Option::OnClickBack() { gameObject().SetActive(false); }
+void Option::OnClickBack() {
+    gameObject().SetActive(false);
+}

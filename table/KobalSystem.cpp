@@ -16,7 +16,9 @@
 
 namespace {
 
-bool InterfaceSoundsOn() { return KobalLocalDB::Instance()->SoundEffect; }
+bool InterfaceSoundsOn() {
+    return KobalLocalDB::Instance()->SoundEffect;
+}
 
 template <class T>
 void SetShown(const engine::Handle<T>& handle, bool shown) {
@@ -142,6 +144,10 @@ void KobalSystem::OnMessage(const std::string& msgTitle, const std::string& msgT
     Invoke("HideMessage", onCloseTime);
 }
 
-void KobalSystem::HideMessage() { SetShown(_message, false); }
+void KobalSystem::HideMessage() {
+    SetShown(_message, false);
+}
 
-void KobalSystem::GameQuit() { engine().application().Quit(); }
+void KobalSystem::GameQuit() {
+    engine().application().Quit();
+}

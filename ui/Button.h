@@ -20,7 +20,9 @@ public:
     [[nodiscard]] WidgetKind kind() const override { return WidgetKind::Button; }
     [[nodiscard]] ButtonLook look() const { return look_; }
     void SetLook(ButtonLook look) { look_ = look; }
-    [[nodiscard]] Color color() const { return look_ == ButtonLook::Normal ? normalColor : disabledColor; }
+    [[nodiscard]] Color color() const {
+        return look_ == ButtonLook::Normal ? normalColor : disabledColor;
+    }
 
 private:
     ButtonLook look_ = ButtonLook::Normal;

@@ -22,15 +22,24 @@ std::vector<TapArea*>& TapAreas() {
 
 }  // namespace
 
-void Canvas::Register(Widget& widget) { Widgets().push_back(&widget); }
-void Canvas::Unregister(Widget& widget) { std::erase(Widgets(), &widget); }
-void Canvas::Register(TapArea& area) { TapAreas().push_back(&area); }
-void Canvas::Unregister(TapArea& area) { std::erase(TapAreas(), &area); }
+void Canvas::Register(Widget& widget) {
+    Widgets().push_back(&widget);
+}
+void Canvas::Unregister(Widget& widget) {
+    std::erase(Widgets(), &widget);
+}
+void Canvas::Register(TapArea& area) {
+    TapAreas().push_back(&area);
+}
+void Canvas::Unregister(TapArea& area) {
+    std::erase(TapAreas(), &area);
+}
 
 TapArea* Canvas::TapTarget(engine::Engine& engine, Point point) {
     TapArea* top = nullptr;
     for (TapArea* area : TapAreas()) {
-        if (&area->engine() != &engine || !area->rect.Contains(point) || !area->TakesTaps()) continue;
+        if (&area->engine() != &engine || !area->rect.Contains(point) || !area->TakesTaps())
+            continue;
         if (top == nullptr || area->IsAbove(*top)) top = area;
     }
     return top;
@@ -42,7 +51,9 @@ TapArea* Canvas::Tap(engine::Engine& engine, Point point) {
     return target;
 }
 
-Point Canvas::CenterOf(const Widget& widget) { return widget.rect.Center(); }
+Point Canvas::CenterOf(const Widget& widget) {
+    return widget.rect.Center();
+}
 
 TapArea* Canvas::TapCenterOf(engine::Engine& engine, const Widget& widget) {
     return Tap(engine, CenterOf(widget));

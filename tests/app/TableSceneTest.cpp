@@ -10,8 +10,8 @@ namespace {
 using testing_support::TestTable;
 
 bool Inside(const ui::Rect& rect) {
-    return rect.x >= 0 && rect.y >= 0 && rect.right() <= ui::kDesignWidth && rect.bottom() <= ui::kDesignHeight &&
-           rect.width > 0 && rect.height > 0;
+    return rect.x >= 0 && rect.y >= 0 && rect.right() <= ui::kDesignWidth &&
+           rect.bottom() <= ui::kDesignHeight && rect.width > 0 && rect.height > 0;
 }
 
 bool Overlap(const ui::Rect& a, const ui::Rect& b) {
@@ -31,13 +31,16 @@ TEST(TableScene, EachSpotHasItsCaptionsAndATapAreaOfItsOwn) {
     TestTable table;
     for (int type = 0; type < Constants::Max; ++type) {
         DiceSlotItem& spot = table.Spot(type);
-        for (const char* child : {"Title", "Label", "Detail", "BetScale", "ChipFont", "WinMark", "WinRate"}) {
+        for (const char* child :
+             {"Title", "Label", "Detail", "BetScale", "ChipFont", "WinMark", "WinRate"}) {
             EXPECT_NE(spot.gameObject().Find(child), nullptr) << GameTypeName(type) << " " << child;
         }
         const ui::TapArea& area = table.SpotArea(type);
-        EXPECT_EQ(ui::Canvas::TapTarget(table.t.engine, ui::Canvas::CenterOf(area)), &area) << GameTypeName(type);
+        EXPECT_EQ(ui::Canvas::TapTarget(table.t.engine, ui::Canvas::CenterOf(area)), &area)
+            << GameTypeName(type);
         for (int other = type + 1; other < Constants::Max; ++other) {
-            EXPECT_FALSE(Overlap(area.rect, table.SpotArea(other).rect)) << GameTypeName(type) << " " << GameTypeName(other);
+            EXPECT_FALSE(Overlap(area.rect, table.SpotArea(other).rect))
+                << GameTypeName(type) << " " << GameTypeName(other);
         }
     }
 }
@@ -58,16 +61,18 @@ TEST(TableScene, SpotsAreLaidOutInTheRowsOfATable) {
         EXPECT_GT(x(type), x(type - 1));
         EXPECT_EQ(y(type), y(Constants::total_number_4));
     }
-    for (int type = Constants::domino_13; type <= Constants::domino_56; ++type) EXPECT_GT(x(type), x(type - 1));
+    for (int type = Constants::domino_13; type <= Constants::domino_56; ++type)
+        EXPECT_GT(x(type), x(type - 1));
 }
 
 TEST(TableScene, ControllerHoldsEveryPartOfTheTable) {
     TestTable table;
     KobalSystem& s = *table.system;
-    EXPECT_TRUE(s._loading && s._btnRebet && s._btnClearBets && s._totalBalance && s._totalBet && s._lastWin &&
-                s._totalBetObject && s._lastWinObject && s._resultDice && s._ListDiceSlotItem && s._scoreBoard &&
-                s._chipSelecter && s._chipSound && s._message && s._messageText && s._colliderTop && s._option &&
-                s._popup && s.audioSourceBGM);
+    EXPECT_TRUE(s._loading && s._btnRebet && s._btnClearBets && s._totalBalance && s._totalBet &&
+                s._lastWin && s._totalBetObject && s._lastWinObject && s._resultDice &&
+                s._ListDiceSlotItem && s._scoreBoard && s._chipSelecter && s._chipSound &&
+                s._message && s._messageText && s._colliderTop && s._option && s._popup &&
+                s.audioSourceBGM);
     EXPECT_EQ(s._chipSelecter->chipButton.size(), 5u);
     EXPECT_EQ(s._chipSelecter->chipOutLines.size(), 5u);
     EXPECT_EQ(s._scoreBoard->_scoreItems.size(), ScoreBoard::kRows);

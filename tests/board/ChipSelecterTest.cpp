@@ -17,7 +17,8 @@ std::string Row(TestTable& table) {
         bool enabled = chip.isEnabled();
         EXPECT_EQ(chip.look(), enabled ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
         row += enabled ? '1' : '0';
-        if (TestTable::Shown(table.system->_chipSelecter->chipOutLines[static_cast<std::size_t>(kind - 1)])) {
+        if (TestTable::Shown(
+                table.system->_chipSelecter->chipOutLines[static_cast<std::size_t>(kind - 1)])) {
             EXPECT_EQ(outlined, 0) << "two outlines";
             outlined = kind;
         }
@@ -33,16 +34,11 @@ TEST(ChipSelecter, PicksAChipByTheBalanceWhenNoneIsSelected) {
         const char* row;
     };
     const Case cases[] = {
-        {999, 0, 0, "00000 0"},
-        {1'000, 0, 1, "10000 1"},
-        {99'999, 0, 1, "11000 1"},
-        {150'000, 0, 2, "11100 2"},
-        {999'999, 0, 2, "11100 2"},
-        {1'000'000, 0, 3, "11110 3"},
-        {99'999'999, 0, 4, "11111 4"},
-        {100'000'000, 0, 5, "11111 5"},
-        {500'000'000, 1, 1, "11111 1"},
-        {0, 3, 0, "00000 0"},
+        {999, 0, 0, "00000 0"},         {1'000, 0, 1, "10000 1"},
+        {99'999, 0, 1, "11000 1"},      {150'000, 0, 2, "11100 2"},
+        {999'999, 0, 2, "11100 2"},     {1'000'000, 0, 3, "11110 3"},
+        {99'999'999, 0, 4, "11111 4"},  {100'000'000, 0, 5, "11111 5"},
+        {500'000'000, 1, 1, "11111 1"}, {0, 3, 0, "00000 0"},
     };
     for (const Case& c : cases) {
         TestTable table(c.balance);

@@ -15,7 +15,8 @@ TEST(DiceSlotItemList, HoldsTheFiftyTwoSpotsInBetTypeOrder) {
     ASSERT_EQ(spots.size(), static_cast<std::size_t>(Constants::Max));
     for (std::size_t i = 0; i < spots.size(); ++i) {
         EXPECT_EQ(spots[i]->_gameType, static_cast<Constants::eGameType>(i));
-        EXPECT_EQ(spots[i]->gameObject().name(), "Spot_" + std::string(GameTypeName(static_cast<int>(i))));
+        EXPECT_EQ(spots[i]->gameObject().name(),
+                  "Spot_" + std::string(GameTypeName(static_cast<int>(i))));
     }
     EXPECT_EQ(table.system->_ListDiceSlotItem->_listGoTitle.size(), 4u * Constants::Max);
 }
@@ -51,7 +52,8 @@ TEST(DiceSlotItemList, WinRatesCoverEveryRollOfTheRecord) {
 
     DiceSlotItemList::GameRecord triple{{2, 2, 2}};
     board.UpdateGameRecored(triple);
-    for (int type : {Constants::anyTriple, Constants::triple_2, Constants::single_2, Constants::total_number_6}) {
+    for (int type : {Constants::anyTriple, Constants::triple_2, Constants::single_2,
+                     Constants::total_number_6}) {
         EXPECT_EQ(table.Spot(type)._winRate->text(), "[b]100%") << GameTypeName(type);
     }
     EXPECT_EQ(table.Spot(Constants::big)._winRate->text(), "[b]40%");
@@ -77,7 +79,8 @@ TEST(DiceSlotItemList, MarksExactlyTheWinnersAndClearsEverySpotLater) {
     table.TapChip(1);
     table.TapSpot(Constants::big);
     table.TapSpot(Constants::domino_45);
-    const std::vector<ResultItem> result{{Constants::big, 2000}, {Constants::single_3, 2000}, {99, 1}, {Constants::big, 0}};
+    const std::vector<ResultItem> result{
+        {Constants::big, 2000}, {Constants::single_3, 2000}, {99, 1}, {Constants::big, 0}};
     table.system->_ListDiceSlotItem->SetWinEvent(result);
 
     for (int type = 0; type < Constants::Max; ++type) {

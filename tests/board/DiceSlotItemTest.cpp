@@ -66,7 +66,8 @@ TEST(DiceSlotItem, WinRateIsAWholePercentThatKeepsItsValueWithoutWins) {
         std::int32_t wins;
         const char* text;
     };
-    const Step steps[] = {{3, 1, "[b]33%"}, {3, 2, "[b]66%"}, {3, 0, "[b]66%"}, {0, 4, "[b]66%"}, {1, 1, "[b]100%"}};
+    const Step steps[] = {
+        {3, 1, "[b]33%"}, {3, 2, "[b]66%"}, {3, 0, "[b]66%"}, {0, 4, "[b]66%"}, {1, 1, "[b]100%"}};
     TestTable table;
     DiceSlotItem& spot = table.Spot(Constants::even);
     for (const Step& step : steps) {

@@ -81,8 +81,9 @@ TEST(Dice, RollShowsTwentyThreeFramesAndSettlesOnTheGivenFaces) {
     EXPECT_EQ(sounds, (std::vector<double>{0.0, 0.8, 1.6}));
     EXPECT_EQ(completions, 1);
     EXPECT_NEAR(completedAt, 2.6, 1e-9);
-    EXPECT_TRUE(table.t.log.Contains(
-        "<color=teal>RollDice</color> result : <color=orange> 5 | 2 | 9</color> total = <color=red>16</color>"));
+    EXPECT_TRUE(
+        table.t.log.Contains("<color=teal>RollDice</color> result : <color=orange> 5 | 2 | "
+                             "9</color> total = <color=red>16</color>"));
     EXPECT_EQ(table.t.engine.RunningRoutines(dice), 0u);
 }
 
@@ -93,8 +94,9 @@ TEST(Dice, RollWithoutACallbackStillEnds) {
     table.t.Advance(2.7);
     EXPECT_EQ(dice._resultDice->text(), "6 6 6");
     EXPECT_EQ(table.t.engine.RunningRoutines(dice), 0u);
-    EXPECT_TRUE(table.t.log.Contains(
-        "<color=teal>RollDice</color> result : <color=orange> 6 | 6 | 6</color> total = <color=red>18</color>"));
+    EXPECT_TRUE(
+        table.t.log.Contains("<color=teal>RollDice</color> result : <color=orange> 6 | 6 | "
+                             "6</color> total = <color=red>18</color>"));
 }
 
 TEST(Dice, RollingSoundFollowsTheSwitch) {

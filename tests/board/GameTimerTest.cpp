@@ -24,7 +24,8 @@ struct Timer {
         t.Frames(1);  // the timer starts
     }
     std::shared_ptr<GameTimer::TimeSequence> Entry(float mark, std::string name) {
-        return std::make_shared<GameTimer::TimeSequence>(mark, [this, name] { fired.push_back(name); });
+        return std::make_shared<GameTimer::TimeSequence>(mark,
+                                                         [this, name] { fired.push_back(name); });
     }
     // One frame; what fired in it, then the label.
     std::string Frame() {

@@ -18,7 +18,8 @@ struct Percents {
 };
 
 Percents Read(const ScoreBoard& board) {
-    return {board._bigWinRatePer->text(), board._smallWinRatePer->text(), board._tripleWinRatePer->text()};
+    return {board._bigWinRatePer->text(), board._smallWinRatePer->text(),
+            board._tripleWinRatePer->text()};
 }
 
 std::string Faces(const ScoreItem& row) {
@@ -45,7 +46,8 @@ TEST(ScoreBoard, ShowsTheLastTenRollsLatestFirst) {
     EXPECT_EQ(record.front()[0], 12 % 6 + 1);  // the record passed in is left reversed
     for (std::size_t i = 0; i < 10; ++i) {
         EXPECT_TRUE(TestTable::Shown(board._scoreItems[i]));
-        EXPECT_EQ(board._scoreItems[i]->_diceNumbers[0]->text(), "[b]" + std::to_string(board._listResult[i][0]));
+        EXPECT_EQ(board._scoreItems[i]->_diceNumbers[0]->text(),
+                  "[b]" + std::to_string(board._listResult[i][0]));
     }
 }
 
@@ -82,7 +84,8 @@ TEST(ScoreItem, ShowsFacesTotalKindAndMatchingBackgrounds) {
         EXPECT_EQ(Faces(row), c.faces);
         EXPECT_EQ(row._totalNumber->text(), c.total);
         EXPECT_EQ(row._winType->text(), c.kind);
-        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(row._diceNumberBG[i]->color, c.backgrounds[i]) << c.faces;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(row._diceNumberBG[i]->color, c.backgrounds[i]) << c.faces;
     }
     EXPECT_FALSE(row.SetData(std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(row._totalNumber->text(), "[b]11");
@@ -94,18 +97,15 @@ TEST(ScoreBoard, PercentagesGiveTheRoundingRestToTheLeadingSide) {
         Percents expected;
     };
     const Case cases[] = {
-        {2, 1, 0, {"[b]67%", "[b]33%", "[b]0%"}},
-        {1, 2, 0, {"[b]33%", "[b]67%", "[b]0%"}},
-        {1, 1, 1, {"[b]33%", "[b]33%", "[b]33%"}},
-        {5, 4, 1, {"[b]50%", "[b]40%", "[b]10%"}},
-        {0, 0, 0, {"[b]0%", "[b]0%", "[b]0%"}},
-        {0, 0, 3, {"[b]0%", "[b]0%", "[b]100%"}},
+        {2, 1, 0, {"[b]67%", "[b]33%", "[b]0%"}},  {1, 2, 0, {"[b]33%", "[b]67%", "[b]0%"}},
+        {1, 1, 1, {"[b]33%", "[b]33%", "[b]33%"}}, {5, 4, 1, {"[b]50%", "[b]40%", "[b]10%"}},
+        {0, 0, 0, {"[b]0%", "[b]0%", "[b]0%"}},    {0, 0, 3, {"[b]0%", "[b]0%", "[b]100%"}},
         {4, 2, 1, {"[b]58%", "[b]28%", "[b]14%"}},
     };
     for (const Case& c : cases) {
         TestTable table;
         ScoreBoard::GameRecord record;
-        for (int i = 0; i < c.bigs; ++i) record.push_back({5, 5, 1});  // 11: big
+        for (int i = 0; i < c.bigs; ++i) record.push_back({5, 5, 1});    // 11: big
         for (int i = 0; i < c.smalls; ++i) record.push_back({4, 5, 1});  // 10: small
         for (int i = 0; i < c.triples; ++i) record.push_back({3, 3, 3});
         table.system->_scoreBoard->UpdateData(record);

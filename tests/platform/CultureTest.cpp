@@ -24,8 +24,10 @@ TEST(Culture, N0GroupsDigitsByTheCulture) {
         {Culture::Invariant(), 1000, "1,000"},
         {Culture::Invariant(), 1234567, "1,234,567"},
         {Culture::Invariant(), -1234567, "-1,234,567"},
-        {Culture::Invariant(), std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
-        {Culture::Invariant(), std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+        {Culture::Invariant(), std::numeric_limits<std::int64_t>::max(),
+         "9,223,372,036,854,775,807"},
+        {Culture::Invariant(), std::numeric_limits<std::int64_t>::min(),
+         "-9,223,372,036,854,775,808"},
         {dots, 1234567, "1.234.567"},
         {indian, 123456789, "12,34,56,789"},
         {none, 1234567, "1234567"},
@@ -54,11 +56,17 @@ TEST(Culture, SingleShowsAtMostSevenSignificantDigits) {
         const char* text;
     };
     const Case cases[] = {
-        {0.711f * 100.0f, "71.10001"}, {0.252f * 100.0f, "25.2"}, {0.57f * 100.0f, "57"},
-        {100.0f, "100"},               {0.0f, "0"},               {-0.0f, "0"},
-        {0.00001f, "1E-05"},           {12345678.0f, "1.234568E+07"},
+        {0.711f * 100.0f, "71.10001"},
+        {0.252f * 100.0f, "25.2"},
+        {0.57f * 100.0f, "57"},
+        {100.0f, "100"},
+        {0.0f, "0"},
+        {-0.0f, "0"},
+        {0.00001f, "1E-05"},
+        {12345678.0f, "1.234568E+07"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Culture::Invariant().FormatSingle(c.value), c.text) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Culture::Invariant().FormatSingle(c.value), c.text) << c.text;
     EXPECT_EQ(Culture(".", "\3", ",").FormatSingle(25.2f), "25,2");
 }
 

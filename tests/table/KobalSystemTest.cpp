@@ -13,8 +13,10 @@ using testing_support::TestTable;
 // What the table controls show: total-bet group, last-win group, clear, rebet.
 std::string Controls(TestTable& table) {
     std::string out;
-    for (bool shown : {TestTable::Shown(table.system->_totalBetObject), TestTable::Shown(table.system->_lastWinObject),
-                       TestTable::Shown(table.system->_btnClearBets), TestTable::Shown(table.system->_btnRebet)}) {
+    for (bool shown : {TestTable::Shown(table.system->_totalBetObject),
+                       TestTable::Shown(table.system->_lastWinObject),
+                       TestTable::Shown(table.system->_btnClearBets),
+                       TestTable::Shown(table.system->_btnRebet)}) {
         out += shown ? '1' : '0';
     }
     return out;
@@ -62,10 +64,12 @@ TEST(KobalSystem, ChipsGoIntoTheHistoryPerBetType) {
     table.TapChip(2);
     table.TapSpot(51);
 
-    EXPECT_EQ(table.system->_betHistory, (std::map<std::int64_t, std::int64_t>{{7, 3000}, {51, 10'000}}));
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{7, 3000}, {51, 10'000}}));
     EXPECT_EQ(Controls(table), "1010");
     EXPECT_EQ(table.session->TotalBet, 13'000);
-    EXPECT_EQ(table.session->BeforeTotalBet, 0);  // the first round after start-up starts no new bet
+    EXPECT_EQ(table.session->BeforeTotalBet,
+              0);  // the first round after start-up starts no new bet
     EXPECT_EQ(table.system->_totalBet->text(), "$ 13,000");
     EXPECT_EQ(table.system->_totalBalance->text(), "$ 987,000");
     EXPECT_EQ(table.t.log.Count("click dice slot item"), 4u);
@@ -124,7 +128,8 @@ TEST(KobalSystem, RebetThatTheBalanceCannotCoverSaysLowBalanceAndStartsANewBet) 
 
     table.TapSpot(Constants::odd);
     EXPECT_TRUE(table.t.log.Contains("new bet & clear bet history"));
-    EXPECT_EQ(table.system->_betHistory, (std::map<std::int64_t, std::int64_t>{{Constants::odd, 10'000}}));
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{Constants::odd, 10'000}}));
     EXPECT_EQ(table.session->BeforeTotalBet, 0);  // the balance once the chip was taken off
 }
 
@@ -152,7 +157,8 @@ TEST(KobalSystem, RefusedRebetWithChipsOnTheTableKeepsTheirHistory) {
     EXPECT_FALSE(table.system->_isNewBet);
     table.TapSpot(Constants::odd);
     EXPECT_EQ(table.system->_betHistory,
-              (std::map<std::int64_t, std::int64_t>{{Constants::small, 30'000}, {Constants::odd, 10'000}}));
+              (std::map<std::int64_t, std::int64_t>{{Constants::small, 30'000},
+                                                    {Constants::odd, 10'000}}));
     EXPECT_EQ(table.session->TotalBet, 40'000);
 }
 
@@ -184,7 +190,8 @@ TEST(KobalSystem, ClearAfterARebetRestoresTheBalanceAndKeepsTheHistory) {
     EXPECT_EQ(table.ChipLabel(Constants::triple_5), "");
     EXPECT_EQ(Controls(table), "0101");
     EXPECT_TRUE(table.system->_isNewBet);
-    EXPECT_EQ(table.system->_betHistory, (std::map<std::int64_t, std::int64_t>{{Constants::triple_5, 10'000}}));
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{Constants::triple_5, 10'000}}));
 
     table.TapRebet();
     EXPECT_EQ(table.session->TotalBalance, 80'000);
@@ -207,7 +214,8 @@ TEST(KobalSystem, ClearPutsEveryChipBackAndTheNextChipStartsANewBet) {
     EXPECT_EQ(Controls(table), "0101");
 
     table.TapSpot(Constants::single_6);
-    EXPECT_EQ(table.system->_betHistory, (std::map<std::int64_t, std::int64_t>{{Constants::single_6, 1'000}}));
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{Constants::single_6, 1'000}}));
     EXPECT_EQ(table.session->BeforeTotalBet, 499'000);
     EXPECT_EQ(Controls(table), "1010");
 }
@@ -235,7 +243,8 @@ TEST(KobalSystem, NewBetStateTakesRefusedAndAllowedRebets) {
     EXPECT_EQ(table.t.log.Count("new bet & clear bet history"), 0u);
     EXPECT_TRUE(table.system->_isNewBet);
 
-    table.session->TotalBalance = table.session->BeforeBalance = 50'000;  // the server credits a video
+    table.session->TotalBalance = table.session->BeforeBalance =
+        50'000;        // the server credits a video
     table.TapRebet();  // the last round's bets, 20,000 on big
     EXPECT_EQ(table.ChipLabel(Constants::big), "22");
     EXPECT_EQ(table.session->TotalBalance, 30'000);
@@ -296,7 +305,8 @@ TEST(KobalSystem, BalanceAndBetAlwaysAddUpToTheBalanceBeforeTheRound) {
             clears += table.TapClear() == table.system->_btnClearBets.get() ? 1 : 0;
         } else if (roll < 18) {
             action = "point";
-            ui::Canvas::Tap(table.t.engine, {static_cast<float>(pick(1280)), static_cast<float>(pick(720))});
+            ui::Canvas::Tap(table.t.engine,
+                            {static_cast<float>(pick(1280)), static_cast<float>(pick(720))});
         } else {
             action = "round";
             std::int64_t won = pick(3) == 0 ? 1000 * std::int64_t{pick(200)} : 0;

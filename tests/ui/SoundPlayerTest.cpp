@@ -10,7 +10,9 @@
 namespace {
 
 bool g_soundOn = false;
-bool GateOpen() { return g_soundOn; }
+bool GateOpen() {
+    return g_soundOn;
+}
 
 struct SoundScene {
     testing_support::TestEngine t;
