@@ -133,12 +133,23 @@ TEST(KobalSystem, RebetThatTheBalanceCannotCoverSaysLowBalanceAndStartsANewBet) 
     EXPECT_EQ(table.session->BeforeTotalBet, 0);  // the balance once the chip was taken off
 }
 
-TEST(KobalSystem, RebetWithNoBalanceSaysLowBalanceEvenWithoutALastBet) {
-    TestTable table(0);
-    table.system->_btnRebet->gameObject().SetActive(true);
-    table.TapRebet();
-    EXPECT_EQ(table.MessageTitle(), "LOW BALANCE.");
-    EXPECT_TRUE(table.system->_isNewBet);
+TEST(KobalSystem, RebetBeforeAnyChipNeedsOnlySomeBalance) {
+    struct Case {
+        std::int64_t balance;
+        bool refused;
+        const char* controls;
+    };
+    const Case cases[] = {{0, true, "1001"}, {5'000, false, "1010"}};
+    for (const Case& c : cases) {
+        TestTable table(c.balance);
+        table.system->_btnRebet->gameObject().SetActive(true);
+        table.TapRebet();
+        EXPECT_EQ(table.MessageShown(), c.refused) << c.balance;
+        EXPECT_EQ(table.system->_isNewBet, c.refused) << c.balance;
+        EXPECT_EQ(Controls(table), c.controls) << c.balance;
+        EXPECT_EQ(table.session->TotalBalance, c.balance);
+        EXPECT_EQ(table.session->TotalBet, 0);
+    }
 }
 
 // Reachable when a rebet comes while chips are on the table (the button is hidden then, but
