@@ -1,22 +1,509 @@
 #include "app/TableScene.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "board/ChipSelecter.h"
+#include "board/Dice.h"
+#include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
+#include "board/GameTypeName.h"
+#include "board/ScoreBoard.h"
+#include "board/ScoreItem.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
+#include "services/Loading.h"
+#include "services/Option.h"
+#include "services/Popup.h"
+#include "services/Rotate.h"
+#include "table/Constants.h"
 #include "table/KobalSystem.h"
+#include "ui/Button.h"
+#include "ui/InputBlocker.h"
+#include "ui/Label.h"
+#include "ui/ProgressBar.h"
+#include "ui/SoundPlayer.h"
+#include "ui/Sprite.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::MakeHandle;
+using ui::Rect;
+
+// Layers from the bottom: each covers the ones before it and takes taps first.
+constexpr int kFeltDepth = 0;
+constexpr int kTableDepth = 10;  // spots, chips, buttons and displays: 10 to 19
+constexpr int kBlockerDepth = 100;
+constexpr int kLoadingDepth = 200;
+constexpr int kOptionDepth = 300;
+constexpr int kPopupDepth = 400;
+constexpr int kMessageDepth = 500;  // over the loading panel: "Update required" shows there
+
+constexpr ui::Color kFelt{0.04f, 0.33f, 0.19f, 1};
+constexpr ui::Color kDarkFelt{0.02f, 0.2f, 0.12f, 1};
+constexpr ui::Color kGold{0.96f, 0.8f, 0.33f, 1};
+constexpr ui::Color kLine{0.93f, 0.86f, 0.6f, 1};
+constexpr ui::Color kDim{0, 0, 0, 0.6f};
+
+// The board: five rows across x 16 to 1000, a column of dice and history to the right.
+constexpr float kBoardX = 16;
+constexpr float kBoardWidth = 984;
+constexpr float kSpotMargin = 2;
+
+struct SpotText {
+    std::string title;
+    ui::Font titleFont = ui::Font::Regular;
+    std::string label;
+    std::string detail;
+};
+
+std::string Repeat(int face, int times) {
+    return std::string(static_cast<std::size_t>(times), static_cast<char>('0' + face));
+}
+
+// Where each bet type sits, like the printed layout of a Sic Bo table.
+Rect CellOf(int type) {
+    using C = Constants;
+    constexpr float kRowA = 64, kRowB = 192, kRowC = 260, kRowD = 352, kRowE = 444;
+    if (type == C::small) return {16, kRowA, 140, 124};
+    if (type == C::odd) return {156, kRowA, 90, 124};
+    if (type >= C::triple_1 && type <= C::triple_3)
+        return {246 + 60.0f * (type - C::triple_1), kRowA, 60, 124};
+    if (type == C::anyTriple) return {426, kRowA, 164, 124};
+    if (type >= C::triple_4 && type <= C::triple_6)
+        return {590 + 60.0f * (type - C::triple_4), kRowA, 60, 124};
+    if (type == C::even) return {770, kRowA, 90, 124};
+    if (type == C::big) return {860, kRowA, 140, 124};
+    if (type >= C::pair_1 && type <= C::pair_6)
+        return {kBoardX + 164.0f * (type - C::pair_1), kRowB, 164, 64};
+    if (type >= C::total_number_4 && type <= C::total_number_17) {
+        float width = kBoardWidth / 14;
+        return {kBoardX + width * static_cast<float>(type - C::total_number_4), kRowC, width, 88};
+    }
+    if (type >= C::domino_12 && type <= C::domino_56) {
+        float width = kBoardWidth / 15;
+        return {kBoardX + width * static_cast<float>(type - C::domino_12), kRowD, width, 88};
+    }
+    return {kBoardX + 164.0f * static_cast<float>(type - C::single_1), kRowE, 164, 76};
+}
+
+SpotText TextOf(int type) {
+    using C = Constants;
+    switch (type) {
+        case C::big:
+            return {"BIG", ui::Font::Regular, "11 - 17", "LOSE IF ANY TRIPLE"};
+        case C::small:
+            return {"SMALL", ui::Font::Regular, "4 - 10", "LOSE IF ANY TRIPLE"};
+        case C::odd:
+            return {"ODD", ui::Font::Regular, "TOTAL", "NO TRIPLE"};
+        case C::even:
+            return {"EVEN", ui::Font::Regular, "TOTAL", "NO TRIPLE"};
+        case C::anyTriple:
+            return {"ANY TRIPLE", ui::Font::Regular, "ALL THREE ALIKE", ""};
+        default:
+            break;
+    }
+    if (type >= C::triple_1 && type <= C::triple_6)
+        return {Repeat(type - 4, 3), ui::Font::Dice, "TRIPLE", ""};
+    if (type >= C::pair_1 && type <= C::pair_6)
+        return {Repeat(type - 10, 2), ui::Font::Dice, "PAIR", ""};
+    if (type >= C::total_number_4 && type <= C::total_number_17) {
+        return {std::to_string(type - 28), ui::Font::Regular, "TOTAL", ""};
+    }
+    if (type >= C::domino_12 && type <= C::domino_56) {
+        std::string name(GameTypeName(type));
+        return {name.substr(name.size() - 2), ui::Font::Dice, "", ""};
+    }
+    return {Repeat(type - 45, 1), ui::Font::Dice, "SINGLE", "PAYS PER DIE"};
+}
+
+class SceneBuilder {
+public:
+    explicit SceneBuilder(engine::Engine& engine) : engine_(engine) {}
+
+    GameObject& Object(std::string name, GameObject* parent = nullptr) {
+        return engine_.CreateObject(std::move(name), parent);
+    }
+
+    ui::Label& Label(GameObject& parent, std::string name, Rect rect, std::string text,
+                     float fontSize, int depth, ui::Color color = ui::colors::White,
+                     ui::Align align = ui::Align::Center, ui::Font font = ui::Font::Regular) {
+        return LabelOn(Object(std::move(name), &parent), rect, std::move(text), fontSize, depth,
+                       color, align, font);
+    }
+
+    static ui::Label& LabelOn(GameObject& object, Rect rect, std::string text, float fontSize,
+                              int depth, ui::Color color = ui::colors::White,
+                              ui::Align align = ui::Align::Center,
+                              ui::Font font = ui::Font::Regular) {
+        auto& label = object.AddComponent<ui::Label>();
+        label.rect = rect;
+        label.SetText(std::move(text));
+        label.fontSize = fontSize;
+        label.depth = depth;
+        label.color = color;
+        label.align = align;
+        label.font = font;
+        return label;
+    }
+
+    static ui::Sprite& SpriteOn(GameObject& object, Rect rect, std::string art, ui::Color color,
+                                int depth) {
+        auto& sprite = object.AddComponent<ui::Sprite>();
+        sprite.rect = rect;
+        sprite.art = std::move(art);
+        sprite.color = color;
+        sprite.depth = depth;
+        return sprite;
+    }
+
+    ui::Sprite& Sprite(GameObject& parent, std::string name, Rect rect, std::string art,
+                       ui::Color color, int depth) {
+        return SpriteOn(Object(std::move(name), &parent), rect, std::move(art), color, depth);
+    }
+
+    static ui::InputBlocker& BlockerOn(GameObject& object, ui::Color color, int depth) {
+        auto& blocker = object.AddComponent<ui::InputBlocker>();
+        blocker.rect = {0, 0, ui::kDesignWidth, ui::kDesignHeight};
+        blocker.color = color;
+        blocker.depth = depth;
+        return blocker;
+    }
+
+    // A button with its caption and a click sound.
+    ui::Button& Button(GameObject& parent, std::string name, Rect rect, std::string art,
+                       std::string caption, float fontSize, int depth) {
+        GameObject& object = Object(std::move(name), &parent);
+        auto& button = object.AddComponent<ui::Button>();
+        button.rect = rect;
+        button.art = std::move(art);
+        button.depth = depth;
+        auto& click = object.AddComponent<ui::SoundPlayer>();
+        click.clip = "click";
+        click.trigger = ui::SoundTrigger::OnTap;
+        if (!caption.empty()) Label(object, "Caption", rect, "[b]" + caption, fontSize, depth + 1);
+        return button;
+    }
+
+private:
+    engine::Engine& engine_;
+};
+
+DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
+    Rect rect = CellOf(type).Inset(kSpotMargin);
+    SpotText text = TextOf(type);
+    GameObject& object = scene.Object("Spot_" + std::string(GameTypeName(type)), &board);
+    SceneBuilder::SpriteOn(object, rect, "spot", kLine, kTableDepth);
+    auto& area = object.AddComponent<ui::TapArea>();
+    area.rect = rect;
+    area.depth = kTableDepth;
+    auto& spot = object.AddComponent<DiceSlotItem>();
+    spot._gameType = static_cast<Constants::eGameType>(type);
+    spot._numberText = text.title;
+    area.onClick.push_back(ui::Call(MakeHandle(spot), &DiceSlotItem::OnClickSlot));
+
+    const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    float glyphs = static_cast<float>(text.title.size());
+    float titleSize = text.titleFont == ui::Font::Dice ? std::min(h * 0.32f, w / (glyphs + 0.5f))
+                                                       : std::min({h * 0.3f, w * 0.3f, 32.0f});
+    float captionSize = std::min({h * 0.15f, w * 0.16f, 14.0f});
+    scene.Label(object, "Title", {x, y + h * 0.06f, w, h * 0.36f}, "[b]" + text.title, titleSize,
+                kTableDepth + 1, ui::colors::White, ui::Align::Center, text.titleFont);
+    scene.Label(object, "Label", {x, y + h * 0.44f, w, h * 0.18f}, text.label, captionSize,
+                kTableDepth + 1, kLine);
+    scene.Label(object, "Detail", {x, y + h * 0.62f, w, h * 0.16f}, text.detail,
+                std::min(captionSize, 10.0f), kTableDepth + 1, kLine);
+    scene.Label(object, "BetScale", {x, y + h * 0.78f, w, h * 0.2f}, "",
+                std::min(captionSize, 13.0f), kTableDepth + 1, kGold);
+
+    ui::Sprite& mark =
+        scene.Sprite(object, "WinMark", rect, "win_mark", ui::colors::White, kTableDepth + 2);
+    mark.gameObject().SetActive(false);
+    spot._winMark = MakeHandle(mark);
+    ui::Label& rate = scene.Label(object, "WinRate", rect, "0%",
+                                  std::min({h * 0.32f, w * 0.3f, 30.0f}), kTableDepth + 3);
+    rate.gameObject().SetActive(false);
+    spot._winRate = MakeHandle(rate);
+    ui::Label& chips =
+        scene.Label(object, "ChipFont", {x, y + h * 0.3f, w, h * 0.5f}, "", std::min(w, h) * 0.4f,
+                    kTableDepth + 4, ui::colors::White, ui::Align::Center, ui::Font::Chips);
+    spot._chipFont = MakeHandle(chips);
+    return spot;
+}
+
+DiceSlotItemList& BuildBoard(SceneBuilder& scene, GameObject& table) {
+    GameObject& object = scene.Object("DiceSlotItemList", &table);
+    std::vector<DiceSlotItem*> spots;
+    for (int type = 0; type < Constants::Max; ++type)
+        spots.push_back(&BuildSpot(scene, object, type));
+    // Added after its spots so that it finds them even when woken at once.
+    auto& board = object.AddComponent<DiceSlotItemList>();
+    auto title = [&](int type) {
+        return MakeHandle(spots[static_cast<std::size_t>(type)]
+                              ->gameObject()
+                              .Find("Title")
+                              ->GetComponent<ui::Label>());
+    };
+    for (int type = Constants::big; type <= Constants::even; ++type)
+        board._BigSmall.push_back(title(type));
+    board._AnyTriple = title(Constants::anyTriple);
+    for (int type = Constants::triple_1; type <= Constants::triple_6; ++type)
+        board._Triple.push_back(title(type));
+    for (int type = Constants::pair_1; type <= Constants::pair_6; ++type)
+        board._Pair.push_back(title(type));
+    for (int type = Constants::domino_12; type <= Constants::domino_56; ++type)
+        board._Domino.push_back(title(type));
+    for (int type = Constants::total_number_4; type <= Constants::total_number_17; ++type)
+        board._Total.push_back(title(type));
+    for (int type = Constants::single_1; type <= Constants::single_6; ++type)
+        board._Single.push_back(title(type));
+    return board;
+}
+
+void BuildMoney(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
+    SceneBuilder::SpriteOn(scene.Object("TopBar", &table), {0, 0, ui::kDesignWidth, 56}, "bar",
+                           {0, 0, 0, 0.35f}, kTableDepth);
+    GameObject& balance = scene.Object("Balance", &table);
+    scene.Label(balance, "Caption", {16, 6, 320, 18}, "BALANCE", 14, kTableDepth + 1, kGold,
+                ui::Align::Left);
+    system._totalBalance =
+        MakeHandle(scene.Label(balance, "Value", {16, 24, 320, 30}, "$ 0", 26, kTableDepth + 1,
+                               ui::colors::White, ui::Align::Left));
+
+    GameObject& totalBet = scene.Object("TotalBet", &table);
+    scene.Label(totalBet, "Caption", {380, 6, 320, 18}, "TOTAL BET", 14, kTableDepth + 1, kGold,
+                ui::Align::Left);
+    system._totalBet = MakeHandle(scene.Label(totalBet, "Value", {380, 24, 320, 30}, "$ 0", 26,
+                                              kTableDepth + 1, ui::colors::White, ui::Align::Left));
+    system._totalBetObject = MakeHandle(totalBet);
+
+    GameObject& lastWin = scene.Object("LastWin", &table);
+    scene.Label(lastWin, "Caption", {380, 6, 320, 18}, "LAST WIN", 14, kTableDepth + 1, kGold,
+                ui::Align::Left);
+    system._lastWin = MakeHandle(scene.Label(lastWin, "Value", {380, 24, 320, 30}, "$ 0", 26,
+                                             kTableDepth + 1, kGold, ui::Align::Left));
+    system._lastWinObject = MakeHandle(lastWin);
+    lastWin.SetActive(false);
+}
+
+void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
+    GameObject& object = scene.Object("Dice", &table);
+    SceneBuilder::SpriteOn(object, {1012, 64, 256, 124}, "dice_tray", kDarkFelt, kTableDepth);
+    auto& dice = object.AddComponent<Dice>();
+    dice._resultDice =
+        MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, "", 64, kTableDepth + 1,
+                               ui::colors::White, ui::Align::Center, ui::Font::Dice));
+    auto& roll = scene.Object("SoundRoll", &object).AddComponent<ui::SoundPlayer>();
+    roll.clip = "roll";
+    dice._soundRoll = MakeHandle(roll);
+    system._resultDice = MakeHandle(dice);
+}
+
+void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
+    GameObject& object = scene.Object("ScoreBoard", &table);
+    SceneBuilder::SpriteOn(object, {1012, 192, 256, 328}, "panel", kDarkFelt, kTableDepth);
+    auto& history = object.AddComponent<ScoreBoard>();
+
+    const std::array<const char*, 3> captions{"BIG", "SMALL", "TRIPLE"};
+    const float column = 256.0f / 3;
+    std::array<ui::Label*, 3> values{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        float x = 1012 + column * static_cast<float>(i);
+        history.labels.push_back(
+            MakeHandle(scene.Label(object, std::string(captions[i]) + "Caption",
+                                   {x, 196, column, 16}, captions[i], 13, kTableDepth + 1, kGold)));
+        values[i] = &scene.Label(object, std::string(captions[i]) + "Percent", {x, 212, column, 22},
+                                 "[b]0%", 20, kTableDepth + 1);
+    }
+    history._bigWinRatePer = MakeHandle(values[0]);
+    history._smallWinRatePer = MakeHandle(values[1]);
+    history._tripleWinRatePer = MakeHandle(values[2]);
+
+    for (std::size_t row = 0; row < ScoreBoard::kRows; ++row) {
+        float y = 240 + 28.0f * static_cast<float>(row);
+        GameObject& line = scene.Object("Row" + std::to_string(row), &object);
+        SceneBuilder::SpriteOn(line, {1016, y, 248, 26}, "row", {1, 1, 1, 0.08f}, kTableDepth + 1);
+        auto& item = line.AddComponent<ScoreItem>();
+        for (std::size_t die = 0; die < 3; ++die) {
+            Rect face{1020 + 30.0f * static_cast<float>(die), y + 1, 26, 24};
+            item._diceNumberBG[die] =
+                MakeHandle(scene.Sprite(line, "FaceBG" + std::to_string(die), face, "face_bg",
+                                        {1, 1, 1, 0.5f}, kTableDepth + 2));
+            item._diceNumbers[die] =
+                MakeHandle(scene.Label(line, "Face" + std::to_string(die), face, "", 18,
+                                       kTableDepth + 3, ui::colors::Black));
+        }
+        item._totalNumber =
+            MakeHandle(scene.Label(line, "Total", {1112, y, 56, 26}, "", 18, kTableDepth + 2));
+        item._winType = MakeHandle(
+            scene.Label(line, "Kind", {1172, y, 88, 26}, "", 18, kTableDepth + 2, kGold));
+        history._scoreItems.push_back(MakeHandle(item));
+    }
+    system._scoreBoard = MakeHandle(history);
+}
+
+void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
+    GameObject& object = scene.Object("ChipSelecter", &table);
+    auto& selecter = object.AddComponent<ChipSelecter>();
+    const std::array<const char*, 5> captions{"1K", "10K", "100K", "1M", "10M"};
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        float centerX = 96 + 104.0f * static_cast<float>(i), centerY = 624;
+        std::string kind = std::to_string(i + 1);
+        ui::Sprite& outline =
+            scene.Sprite(object, "Outline" + kind, {centerX - 52, centerY - 52, 104, 104},
+                         "chip_outline", kGold, kTableDepth);
+        outline.gameObject().SetActive(false);
+        ui::Button& chip = scene.Button(object, "Chip" + kind, {centerX - 44, centerY - 44, 88, 88},
+                                        "chip" + kind, captions[i], 20, kTableDepth + 1);
+        chip.onClick.push_back([selecter = MakeHandle(selecter), button = MakeHandle(chip)] {
+            if (selecter) selecter->OnClickChip(button.get());
+        });
+        selecter.chipButton.push_back(MakeHandle(chip));
+        selecter.chipOutLines.push_back(MakeHandle(outline));
+    }
+    system._chipSelecter = MakeHandle(selecter);
+}
+
+void BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
+    auto handle = MakeHandle(system);
+    ui::Button& clear =
+        scene.Button(table, "BtnClear", {620, 590, 150, 70}, "button", "CLEAR", 24, kTableDepth);
+    clear.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickClearBet));
+    clear.gameObject().SetActive(false);
+    system._btnClearBets = MakeHandle(clear);
+
+    ui::Button& rebet =
+        scene.Button(table, "BtnRebet", {790, 590, 150, 70}, "button", "REBET", 24, kTableDepth);
+    rebet.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickRebet));
+    rebet.gameObject().SetActive(false);
+    system._btnRebet = MakeHandle(rebet);
+
+    scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", "ROLL", 40, kTableDepth);
+}
+
+void BuildMessage(SceneBuilder& scene, KobalSystem& system) {
+    GameObject& strip = scene.Object("Message");
+    system._message = MakeHandle(SceneBuilder::LabelOn(strip, {0, 290, ui::kDesignWidth, 60}, "",
+                                                       44, kMessageDepth + 1, kGold));
+    scene.Sprite(strip, "MessageBG", {0, 276, ui::kDesignWidth, 168}, "strip", {0, 0, 0, 0.75f},
+                 kMessageDepth);
+    system._messageText = MakeHandle(scene.Label(
+        strip, "MessageText", {0, 352, ui::kDesignWidth, 80}, "", 28, kMessageDepth + 1));
+    strip.SetActive(false);
+}
+
+void BuildLoading(SceneBuilder& scene, KobalSystem& system) {
+    GameObject& panel = scene.Object("Loading");
+    SceneBuilder::BlockerOn(panel, kDarkFelt, kLoadingDepth);
+    auto& loading = panel.AddComponent<Loading>();
+    scene.Label(panel, "Title", {0, 200, ui::kDesignWidth, 80}, "[b]SIC BO", 64, kLoadingDepth + 1,
+                kGold);
+    ui::Sprite& spinner = scene.Sprite(panel, "Spinner", {600, 310, 80, 80}, "chip5",
+                                       ui::colors::White, kLoadingDepth + 1);
+    spinner.gameObject().AddComponent<Rotate>();
+    auto& bar = scene.Object("Slider", &panel).AddComponent<ui::ProgressBar>();
+    bar.rect = {340, 440, 600, 22};
+    bar.depth = kLoadingDepth + 1;
+    loading._slider = MakeHandle(bar);
+    loading._per =
+        MakeHandle(scene.Label(panel, "Per", {340, 470, 600, 28}, "0%", 22, kLoadingDepth + 1));
+    panel.SetActive(false);
+    system._loading = MakeHandle(loading);
+}
+
+void BuildOption(SceneBuilder& scene, KobalSystem& system) {
+    constexpr int d = kOptionDepth;
+    GameObject& panel = scene.Object("Option");
+    SceneBuilder::BlockerOn(panel, kDim, d);
+    auto& option = panel.AddComponent<Option>();
+    auto handle = MakeHandle(option);
+    scene.Sprite(panel, "Window", {400, 150, 480, 420}, "panel", kDarkFelt, d + 1);
+    scene.Label(panel, "Title", {400, 170, 480, 50}, "[b]OPTIONS", 36, d + 2, kGold);
+
+    scene.Label(panel, "Music", {450, 250, 190, 60}, "MUSIC", 28, d + 2, ui::colors::White,
+                ui::Align::Left);
+    ui::Button& music = scene.Button(panel, "BtnBGM", {660, 250, 170, 60}, "toggle", "", 0, d + 2);
+    option.labelBgm =
+        MakeHandle(scene.Label(music.gameObject(), "State", music.rect, "ON", 28, d + 3));
+    music.onClick.push_back(ui::Call(handle, &Option::OnClickBGM));
+
+    scene.Label(panel, "Sound", {450, 330, 190, 60}, "SOUND", 28, d + 2, ui::colors::White,
+                ui::Align::Left);
+    ui::Button& sound =
+        scene.Button(panel, "BtnSound", {660, 330, 170, 60}, "toggle", "", 0, d + 2);
+    option.labelSound =
+        MakeHandle(scene.Label(sound.gameObject(), "State", sound.rect, "ON", 28, d + 3));
+    sound.onClick.push_back(ui::Call(handle, &Option::OnClickSound));
+
+    option.labelVersion = MakeHandle(
+        scene.Label(panel, "Version", {400, 410, 480, 30}, "", 18, d + 2, ui::colors::Gray));
+    ui::Button& back =
+        scene.Button(panel, "BtnBack", {540, 470, 200, 64}, "button", "CLOSE", 26, d + 2);
+    back.onClick.push_back(ui::Call(handle, &Option::OnClickBack));
+    panel.SetActive(false);
+    system._option = handle;
+}
+
+void BuildPopup(SceneBuilder& scene, KobalSystem& system) {
+    constexpr int d = kPopupDepth;
+    GameObject& panel = scene.Object("Popup");
+    SceneBuilder::BlockerOn(panel, kDim, d);
+    auto& popup = panel.AddComponent<Popup>();
+    auto handle = MakeHandle(popup);
+    scene.Sprite(panel, "Window", {390, 210, 500, 300}, "panel", kDarkFelt, d + 1);
+    scene.Label(panel, "Title", {390, 230, 500, 50}, "[b]QUIT", 36, d + 2, kGold);
+    scene.Label(panel, "Text", {390, 290, 500, 60}, "Do you want to leave the table?", 26, d + 2);
+    ui::Button& ok = scene.Button(panel, "BtnOK", {430, 400, 190, 70}, "button", "OK", 28, d + 2);
+    ok.onClick.push_back(ui::Call(handle, &Popup::OnClickOK));
+    ui::Button& cancel =
+        scene.Button(panel, "BtnCancel", {660, 400, 190, 70}, "button", "CANCEL", 28, d + 2);
+    cancel.onClick.push_back(ui::Call(handle, &Popup::OnClickBack));
+    panel.SetActive(false);
+    system._popup = handle;
+}
+
+}  // namespace
 
 void BuildTableScene(engine::Engine& engine) {
-    engine::GameObject& controller = engine.CreateObject("KobalSystem");
-    KobalSystem& table = controller.AddComponent<KobalSystem>();
+    SceneBuilder scene(engine);
 
-    engine::GameObject& music = engine.CreateObject("BGM", &controller);
+    GameObject& controller = scene.Object("KobalSystem");
+    KobalSystem& system = controller.AddComponent<KobalSystem>();
+
+    GameObject& music = scene.Object("BGM", &controller);
     auto& bgm = music.AddComponent<engine::AudioSource>();
     bgm.clip = "bgm";
     bgm.loop = true;
-    table.audioSourceBGM = engine::MakeHandle(bgm);
+    system.audioSourceBGM = MakeHandle(bgm);
 
-    engine::GameObject& board = engine.CreateObject("DiceSlotItemList");
-    table._ListDiceSlotItem = engine::MakeHandle(board.AddComponent<DiceSlotItemList>());
+    auto& chipSound = scene.Object("ChipSound", &controller).AddComponent<ui::SoundPlayer>();
+    chipSound.clip = "chip";
+    system._chipSound = MakeHandle(chipSound);
+
+    GameObject& table = scene.Object("Table");
+    SceneBuilder::SpriteOn(table, {0, 0, ui::kDesignWidth, ui::kDesignHeight}, "felt", kFelt,
+                           kFeltDepth);
+    BuildMoney(scene, table, system);
+    system._ListDiceSlotItem = MakeHandle(BuildBoard(scene, table));
+    BuildDice(scene, table, system);
+    BuildHistory(scene, table, system);
+    BuildChips(scene, table, system);
+    BuildButtons(scene, table, system);
+
+    GameObject& blocker = scene.Object("ColliderTop");
+    system._colliderTop =
+        MakeHandle(SceneBuilder::BlockerOn(blocker, ui::colors::Clear, kBlockerDepth));
+    blocker.SetActive(false);
+
+    BuildLoading(scene, system);
+    BuildOption(scene, system);
+    BuildPopup(scene, system);
+    BuildMessage(scene, system);
 }
 
-void RegisterTableScene(engine::Engine& engine) { engine.RegisterScene(kTableScene, BuildTableScene); }
+void RegisterTableScene(engine::Engine& engine) {
+    engine.RegisterScene(kTableScene, BuildTableScene);
+}

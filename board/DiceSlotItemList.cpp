@@ -1,8 +1,16 @@
 #include "board/DiceSlotItemList.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
+#include "board/DiceSlotItem.h"
+#include "board/GameTypeName.h"
+#include "engine/Log.h"
 #include "table/Constants.h"
+#include "table/KobalLocalDB.h"
+#include "table/KobalSystem.h"
+#include "ui/Label.h"
 
 std::int32_t DiceSlotItemList::GetBetType_Domino(std::int64_t number_0, std::int64_t number_1) {
     std::int64_t offset = 0;
@@ -63,4 +71,98 @@ void DiceSlotItemList::Result(std::vector<std::int64_t>& dice, std::vector<std::
     Count(result, GetBetType_Single(a));
     Count(result, GetBetType_Single(b));
     Count(result, GetBetType_Single(c));
+}
+
+void DiceSlotItemList::Awake() {
+    std::vector<DiceSlotItem*> spots = gameObject().GetComponentsInChildren<DiceSlotItem>();
+    std::stable_sort(spots.begin(), spots.end(), [](const DiceSlotItem* a, const DiceSlotItem* b) {
+        return a->_gameType < b->_gameType;
+    });
+    for (std::size_t i = 1; i < spots.size(); ++i) {
+        const DiceSlotItem& first = *spots[i - 1];
+        const DiceSlotItem& second = *spots[i];
+        if (first._gameType != second._gameType) continue;
+        engine::Log::Warning(std::string(GameTypeName(first._gameType)) + " : " +
+                             std::string(GameTypeName(second._gameType)) + " = " + "False" +
+                             "False" + "  ///   " + first.gameObject().name() + " , " +
+                             second.gameObject().name());
+    }
+
+    _listDiceSlotItem.clear();
+    _listGoTitle.clear();
+    for (DiceSlotItem* spot : spots) {
+        _listDiceSlotItem.push_back(engine::MakeHandle(spot));
+        for (const char* name : {"Title", "Label", "Detail", "BetScale"}) {
+            engine::GameObject* child = spot->gameObject().Find(name);
+            if (child != nullptr && child->parent() == &spot->gameObject() &&
+                child->activeInHierarchy()) {
+                _listGoTitle.push_back(engine::MakeHandle(child));
+            }
+        }
+    }
+}
+
+void DiceSlotItemList::UpdateGenealogy(const std::vector<std::int64_t>& gameGenealogy) {
+    std::size_t count = std::min(gameGenealogy.size(), _listDiceSlotItem.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        DiceSlotItem* spot = _listDiceSlotItem[i].get();
+        if (spot == nullptr) continue;
+        spot->_multiple = static_cast<std::int32_t>(gameGenealogy[i]);
+        engine::GameObject* caption = spot->gameObject().Find("BetScale");
+        if (ui::Label* odds = caption != nullptr ? caption->GetComponent<ui::Label>() : nullptr) {
+            odds->SetText(std::to_string(spot->_multiple) + ":1");
+        }
+    }
+}
+
+std::vector<std::int64_t> DiceSlotItemList::GetWinRate(GameRecord& gameRecord) {
+    std::vector<std::int64_t> wins(Constants::Max, 0);
+    for (std::vector<std::int64_t>& roll : gameRecord) Result(roll, wins);
+    return wins;
+}
+
+void DiceSlotItemList::UpdateGameRecored(GameRecord& gameRecored) {
+    std::vector<std::int64_t> wins = GetWinRate(gameRecored);
+    auto games = static_cast<std::int32_t>(gameRecored.size());
+    std::size_t count = std::min(wins.size(), _listDiceSlotItem.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (DiceSlotItem* spot = _listDiceSlotItem[i].get()) {
+            spot->UpdateWinRate(games, static_cast<std::int32_t>(wins[i]));
+        }
+    }
+}
+
+void DiceSlotItemList::ResetItems() {
+    for (auto& spot : _listDiceSlotItem) {
+        if (spot) spot->ResetBet();
+    }
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    session->TotalBalance = session->BeforeBalance;
+    session->TotalBet = 0;
+    if (KobalSystem* table = KobalSystem::Instance()) table->UpdateAssets();
+}
+
+void DiceSlotItemList::SetWinEvent(std::span<const std::int64_t> winningBetTypes) {
+    std::set<std::int64_t> winners(winningBetTypes.begin(), winningBetTypes.end());
+    for (std::size_t i = 0; i < _listDiceSlotItem.size(); ++i) {
+        if (DiceSlotItem* spot = _listDiceSlotItem[i].get()) {
+            spot->WinEvent(winners.contains(static_cast<std::int64_t>(i)));
+        }
+    }
+}
+
+void DiceSlotItemList::Rebet(const std::vector<std::int64_t>& betHistory) {
+    std::size_t count = std::min(betHistory.size(), _listDiceSlotItem.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (DiceSlotItem* spot = _listDiceSlotItem[i].get()) spot->Rebet(betHistory[i]);
+    }
+}
+
+void DiceSlotItemList::ActiveWinRate(bool isActive) {
+    for (auto& spot : _listDiceSlotItem) {
+        if (spot) spot->ActiveWinRate(isActive);
+    }
+    for (auto& caption : _listGoTitle) {
+        if (caption) caption->SetActive(!isActive);
+    }
 }

@@ -1,14 +1,43 @@
-// The betting board: the 52 bet spots in bet-type order, and the rule that says which bet
-// types a roll of three dice wins.
+// The betting board: the 52 bet spots in bet-type order, the operations that concern every
+// spot at once (payouts, win marking, clearing and repeating bets, win rates), and the rule
+// that says which bet types a roll of three dice wins.
+//
+// Every 52-entry list applied to the board puts entry i on the spot at position i, which
+// carries bet type i when the scene has exactly one spot of each type.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Object.h"
+
+class DiceSlotItem;
+
+namespace ui {
+class Label;
+}
 
 class DiceSlotItemList : public engine::Component {
 public:
+    using GameRecord = std::vector<std::vector<std::int64_t>>;
+
+    // Captions of the bet groups, set with the scene.
+    std::vector<engine::Handle<ui::Label>> _BigSmall;
+    engine::Handle<ui::Label> _AnyTriple;
+    std::vector<engine::Handle<ui::Label>> _Triple;
+    std::vector<engine::Handle<ui::Label>> _Pair;
+    std::vector<engine::Handle<ui::Label>> _Total;
+    std::vector<engine::Handle<ui::Label>> _Domino;
+    std::vector<engine::Handle<ui::Label>> _Single;
+
+    std::vector<engine::Handle<DiceSlotItem>> _listDiceSlotItem;  // by bet type
+    // The spots' captions and odds texts, hidden while the win rates show.
+    std::vector<engine::Handle<engine::GameObject>> _listGoTitle;
+
     // Dice numbers to bet types. Arguments are not checked: a total from 4 to 17, a face
     // from 1 to 6, and for a combination the smaller face first.
     [[nodiscard]] static std::int32_t GetBetType_TotalNumber(std::int64_t number) {
@@ -24,9 +53,40 @@ public:
         return static_cast<std::int32_t>(number + 45);
     }
     // -1 when number_0 is not a face from 1 to 5.
-    [[nodiscard]] static std::int32_t GetBetType_Domino(std::int64_t number_0, std::int64_t number_1);
+    [[nodiscard]] static std::int32_t GetBetType_Domino(std::int64_t number_0,
+                                                        std::int64_t number_1);
 
     // Adds 1 to result[t] for every bet type t that the roll wins. A roll whose three faces
     // differ is left sorted ascending. A roll of fewer than three dice counts nothing.
     static void Result(std::vector<std::int64_t>& dice, std::vector<std::int64_t>& result);
+
+    // Stores each multiplier on its spot and writes it as the spot's odds caption.
+    void UpdateGenealogy(const std::vector<std::int64_t>& gameGenealogy);
+    // Every spot's win rate over the whole record. Rolls of three different faces are
+    // left sorted, as Result leaves them.
+    void UpdateGameRecored(GameRecord& gameRecored);
+    // How many rolls of the record each bet type won, entry i for type i.
+    [[nodiscard]] std::vector<std::int64_t> GetWinRate(GameRecord& gameRecord);
+    // Empties every spot, then puts the round's chips back on the balance.
+    void ResetItems();
+    // Marks the spots of the bet types in the result list (entries with a bet_type);
+    // every spot clears its chips three seconds later.
+    template <class ResultList>
+    requires requires(const ResultList& list) {
+        { (*std::begin(list)).bet_type } -> std::convertible_to<std::int64_t>;
+    }
+    void SetWinEvent(const ResultList& resultList) {
+        std::vector<std::int64_t> winners;
+        for (const auto& item : resultList) winners.push_back(item.bet_type);
+        SetWinEvent(std::span<const std::int64_t>(winners));
+    }
+    void SetWinEvent(std::span<const std::int64_t> winningBetTypes);
+    // Shows amount i as chips on spot i; the session's amounts are the controller's.
+    void Rebet(const std::vector<std::int64_t>& betHistory);
+    void ActiveWinRate(bool isActive);
+
+protected:
+    // Collects the shown spots on and below the board, in bet-type order, and their
+    // shown captions.
+    void Awake() override;
 };

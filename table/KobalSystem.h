@@ -1,9 +1,15 @@
 // The table controller: drives start-up and sign-in, betting, rounds, the message strip,
 // record views, payments and the server clock. One object of the table scene.
+//
+// Betting: a spot's tap pays the chip and hands it here; the controller keeps the chips
+// per bet type of the current bet (between rounds, of the last one) so that a roll can
+// send the whole bet and a rebet can put it back. _isNewBet says that the next chip starts
+// a new bet and empties that history.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/AudioSource.h"
@@ -30,6 +36,8 @@ class Popup;
 
 class KobalSystem : public MonoSingleton<KobalSystem> {
 public:
+    KobalSystem();
+
     // Scene references, set when the scene is built.
     engine::Handle<Loading> _loading;
     engine::Handle<ShopManager> shop;
@@ -58,4 +66,33 @@ public:
     std::map<std::int64_t, std::int64_t> _betHistory;
     std::vector<std::int64_t> _betList;  // the 52 amounts of the roll request
     bool _isNewBet = false;
+
+    // Betting.
+    // Records one chip that a spot has already paid from the balance.
+    void OnClickDiceSlotItem(std::int64_t betType, std::int64_t betMoney);
+    void OnClickRebet();
+    void OnClickClearBet();
+    // Takes the round's chips off the table; the history stays for a rebet.
+    void ClearBet();
+    // Rewrites the balance, total-bet and last-win labels and refreshes the chip buttons.
+    void UpdateAssets();
+
+    // Message strip. A hide is never cancelled: it hides whatever the strip shows then.
+    void OnMessage(const std::string& msgTitle, const std::string& msgText, float onCloseTime);
+    void HideMessage();
+
+    void GameQuit();
+
+    static constexpr const char* kLowBalance = "LOW BALANCE.";
+    static constexpr const char* kPleaseBet = "PLEASE BET.";
+
+protected:
+    void Awake() override;
+
+private:
+    // The table controls of the betting state table: the two display groups and the
+    // clear and rebet buttons (the roll button never changes).
+    void ShowControls(bool totalBetGroup, bool lastWinGroup, bool clearButton, bool rebetButton);
+    // The 52 amounts of the history, entry i for bet type i.
+    [[nodiscard]] std::vector<std::int64_t> BetListFromHistory() const;
 };

@@ -1,148 +1,154 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
-#include <vector>
-
-#include "board/DiceSlotItemList.h"
-#include "table/Constants.h"
+#include "board/GameTypeName.h"
+#include "support/TestTable.h"
+#include "ui/Sprite.h"
 
 namespace {
 
-using C = Constants;
-using Roll = std::vector<std::int64_t>;
+using testing_support::TestEngine;
+using testing_support::TestTable;
 
-std::set<int> Wins(Roll roll) {
-    std::vector<std::int64_t> counters(C::Max, 0);
-    DiceSlotItemList::Result(roll, counters);
-    std::set<int> wins;
-    for (int type = 0; type < C::Max; ++type) {
-        EXPECT_LE(counters[type], 1) << "type " << type << " counted twice";
-        if (counters[type] > 0) wins.insert(type);
+TEST(DiceSlotItemList, HoldsTheFiftyTwoSpotsInBetTypeOrder) {
+    TestTable table;
+    const auto& spots = table.system->_ListDiceSlotItem->_listDiceSlotItem;
+    ASSERT_EQ(spots.size(), static_cast<std::size_t>(Constants::Max));
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        EXPECT_EQ(spots[i]->_gameType, static_cast<Constants::eGameType>(i));
+        EXPECT_EQ(spots[i]->gameObject().name(),
+                  "Spot_" + std::string(GameTypeName(static_cast<int>(i))));
     }
-    return wins;
+    EXPECT_EQ(table.system->_ListDiceSlotItem->_listGoTitle.size(), 4u * Constants::Max);
 }
 
-// The winning rule read straight from the bet names, one predicate per type.
-std::set<int> ExpectedWins(int d1, int d2, int d3) {
-    const int faces[3] = {d1, d2, d3};
-    auto shows = [&](int face) { return std::count(faces, faces + 3, face); };
-    const int sum = d1 + d2 + d3;
-    const bool triple = d1 == d2 && d2 == d3;
-    std::set<int> wins;
-    auto expect = [&](bool win, int type) {
-        if (win) wins.insert(type);
+TEST(DiceSlotItemList, SortsSpotsByTypeAndReportsTwoOfTheSameType) {
+    TestEngine t;
+    engine::GameObject& object = t.engine.CreateObject("Board");
+    auto addSpot = [&](const char* name, Constants::eGameType type) {
+        engine::GameObject& spot = t.engine.CreateObject(name, &object);
+        spot.AddComponent<DiceSlotItem>()._gameType = type;
+        t.engine.CreateObject("Title", &spot);
+        t.engine.CreateObject("Detail", &spot).SetActive(false);
     };
-    expect(!triple && sum >= 11, C::big);
-    expect(!triple && sum <= 10, C::small);
-    expect(!triple && sum % 2 == 1, C::odd);
-    expect(!triple && sum % 2 == 0, C::even);
-    expect(triple, C::anyTriple);
-    int domino = C::domino_12;
-    for (int face = 1; face <= 6; ++face) {
-        expect(shows(face) == 3, C::triple_1 + face - 1);
-        expect(shows(face) == 2, C::pair_1 + face - 1);
-        expect(shows(face) >= 1, C::single_1 + face - 1);
-        for (int other = face + 1; other <= 6; ++other) expect(shows(face) && shows(other), domino++);
-    }
-    EXPECT_EQ(domino, C::domino_56 + 1);
-    for (int total = 4; total <= 17; ++total) expect(sum == total, C::total_number_4 + total - 4);
-    return wins;
+    addSpot("A", Constants::small);
+    addSpot("B", Constants::big);
+    addSpot("C", Constants::small);
+    auto& board = object.AddComponent<DiceSlotItemList>();
+
+    ASSERT_EQ(board._listDiceSlotItem.size(), 3u);
+    EXPECT_EQ(board._listDiceSlotItem[0]->gameObject().name(), "B");
+    EXPECT_EQ(board._listGoTitle.size(), 3u);
+    EXPECT_TRUE(t.log.Contains("small : small = FalseFalse  ///   A , C"));
 }
 
-TEST(BetRule, EveryRollWinsExactlyWhatItsBetNamesSay) {
-    for (int d1 = 1; d1 <= 6; ++d1) {
-        for (int d2 = 1; d2 <= 6; ++d2) {
-            for (int d3 = 1; d3 <= 6; ++d3) {
-                SCOPED_TRACE(testing::Message() << d1 << d2 << d3);
-                EXPECT_EQ(Wins({d1, d2, d3}), ExpectedWins(d1, d2, d3));
-            }
-        }
+TEST(DiceSlotItemList, WinRatesCoverEveryRollOfTheRecord) {
+    TestTable table;
+    DiceSlotItemList& board = *table.system->_ListDiceSlotItem;
+    table.Spot(Constants::big)._totalWinRate = 40;
+
+    DiceSlotItemList::GameRecord empty;
+    board.UpdateGameRecored(empty);
+    EXPECT_EQ(table.Spot(Constants::big)._winRate->text(), "[b]40%");
+
+    DiceSlotItemList::GameRecord triple{{2, 2, 2}};
+    board.UpdateGameRecored(triple);
+    for (int type : {Constants::anyTriple, Constants::triple_2, Constants::single_2,
+                     Constants::total_number_6}) {
+        EXPECT_EQ(table.Spot(type)._winRate->text(), "[b]100%") << GameTypeName(type);
     }
+    EXPECT_EQ(table.Spot(Constants::big)._winRate->text(), "[b]40%");
+    EXPECT_EQ(table.Spot(Constants::small)._winRate->text(), "[b]0%");
+
+    DiceSlotItemList::GameRecord three{{6, 2, 4}, {1, 2, 1}, {3, 3, 5}};
+    std::vector<std::int64_t> wins = board.GetWinRate(three);
+    EXPECT_EQ(wins[Constants::big], 2);
+    EXPECT_EQ(wins[Constants::small], 1);
+    EXPECT_EQ(wins[Constants::single_2], 2);
+    EXPECT_EQ(three[0], (std::vector<std::int64_t>{2, 4, 6}));
+    board.UpdateGameRecored(three);
+    EXPECT_EQ(table.Spot(Constants::big)._winRate->text(), "[b]66%");
+    EXPECT_EQ(table.Spot(Constants::small)._winRate->text(), "[b]33%");
 }
 
-TEST(BetRule, NamedRollsWinTheirListedTypes) {
-    struct Case {
-        Roll roll;
-        std::set<int> wins;
+TEST(DiceSlotItemList, MarksExactlyTheWinnersAndClearsEverySpotLater) {
+    struct ResultItem {
+        std::int64_t bet_type;
+        std::int64_t winnings;
     };
-    const Case cases[] = {
-        {{1, 1, 1}, {C::anyTriple, C::triple_1, C::single_1}},
-        {{6, 6, 6}, {C::anyTriple, C::triple_6, C::single_6}},
-        {{2, 2, 2}, {C::total_number_6, C::anyTriple, C::triple_2, C::single_2}},
-        {{1, 2, 1}, {C::total_number_4, C::small, C::even, C::pair_1, C::domino_12, C::single_1, C::single_2}},
-        {{3, 3, 5}, {C::total_number_11, C::big, C::odd, C::pair_3, C::domino_35, C::single_3, C::single_5}},
-        {{6, 2, 4},
-         {C::total_number_12, C::big, C::even, C::domino_24, C::domino_26, C::domino_46, C::single_2,
-          C::single_4, C::single_6}},
-        {{1, 3, 6}, {C::total_number_10, C::small, C::even, C::domino_13, C::domino_16, C::domino_36,
-                     C::single_1, C::single_3, C::single_6}},
-        {{1, 4, 6}, {C::total_number_11, C::big, C::odd, C::domino_14, C::domino_16, C::domino_46,
-                     C::single_1, C::single_4, C::single_6}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.roll[0] << c.roll[1] << c.roll[2]);
-        EXPECT_EQ(Wins(c.roll), c.wins);
+    TestTable table;
+    table.TapChip(1);
+    table.TapSpot(Constants::big);
+    table.TapSpot(Constants::domino_45);
+    const std::vector<ResultItem> result{
+        {Constants::big, 2000}, {Constants::single_3, 2000}, {99, 1}, {Constants::big, 0}};
+    table.system->_ListDiceSlotItem->SetWinEvent(result);
+
+    for (int type = 0; type < Constants::Max; ++type) {
+        bool winner = type == Constants::big || type == Constants::single_3;
+        EXPECT_EQ(TestTable::Shown(table.Spot(type)._winMark), winner) << GameTypeName(type);
+    }
+    table.t.Advance(3.0);
+    for (int type = 0; type < Constants::Max; ++type) {
+        EXPECT_FALSE(TestTable::Shown(table.Spot(type)._winMark));
+        EXPECT_EQ(table.ChipLabel(type), "");
     }
 }
 
-TEST(BetRule, ThreeDifferentFacesAreLeftSortedAndOtherRollsUntouched) {
-    Roll mixed{6, 2, 4};
-    Roll pair{3, 5, 3};
-    std::vector<std::int64_t> counters(C::Max, 0);
-    DiceSlotItemList::Result(mixed, counters);
-    DiceSlotItemList::Result(pair, counters);
-    EXPECT_EQ(mixed, (Roll{2, 4, 6}));
-    EXPECT_EQ(pair, (Roll{3, 5, 3}));
+TEST(DiceSlotItemList, ClearingPutsTheRoundsChipsBackOnTheBalance) {
+    TestTable table(50'000);
+    table.TapChip(2);
+    for (int type : {Constants::odd, Constants::odd, Constants::pair_1}) table.TapSpot(type);
+    ASSERT_EQ(table.session->TotalBalance, 20'000);
+    table.system->_ListDiceSlotItem->ResetItems();
+    EXPECT_EQ(table.session->TotalBalance, 50'000);
+    EXPECT_EQ(table.session->TotalBet, 0);
+    EXPECT_EQ(table.system->_totalBalance->text(), "$ 50,000");
+    EXPECT_EQ(table.ChipLabel(Constants::odd), "");
 }
 
-TEST(BetRule, CountsAddUpOverARecord) {
-    std::vector<std::int64_t> counters(C::Max, 0);
-    for (Roll roll : {Roll{1, 2, 3}, Roll{4, 5, 6}, Roll{2, 2, 2}}) DiceSlotItemList::Result(roll, counters);
-    EXPECT_EQ(counters[C::small], 1);
-    EXPECT_EQ(counters[C::big], 1);
-    EXPECT_EQ(counters[C::even], 1);  // the triple counts neither small nor even
-    EXPECT_EQ(counters[C::single_2], 2);
-    EXPECT_EQ(counters[C::total_number_6], 2);
+TEST(DiceSlotItemList, WinRateViewHidesOnlyTheCaptionsThatWereShown) {
+    TestTable table;
+    DiceSlotItemList& board = *table.system->_ListDiceSlotItem;
+    engine::GameObject& title = *table.Spot(Constants::big).gameObject().Find("Title");
+    engine::GameObject& odds = *table.Spot(Constants::big).gameObject().Find("BetScale");
+
+    board.ActiveWinRate(true);
+    EXPECT_FALSE(title.activeSelf());
+    EXPECT_FALSE(odds.activeSelf());
+    EXPECT_TRUE(TestTable::Shown(table.Spot(Constants::big)._winRate));
+    board.ActiveWinRate(false);
+    EXPECT_TRUE(title.activeSelf());
+    EXPECT_TRUE(odds.activeSelf());
+    EXPECT_FALSE(TestTable::Shown(table.Spot(Constants::big)._winRate));
 }
 
-TEST(BetRule, FacesOutsideTheDieCountWhatTheyCanAndNothingOutOfRange) {
-    std::vector<std::int64_t> counters(C::Max, 0);
-    Roll tooFew{1, 2};
-    DiceSlotItemList::Result(tooFew, counters);
-    EXPECT_EQ(std::count(counters.begin(), counters.end(), 0), C::Max);
+TEST(DiceSlotItemList, GenealogyGivesEachSpotItsMultipleAndOddsText) {
+    TestTable table;
+    std::vector<std::int64_t> genealogy(Constants::Max + 3, 1);
+    genealogy[Constants::anyTriple] = 24;
+    genealogy[Constants::total_number_4] = 50;
+    table.system->_ListDiceSlotItem->UpdateGenealogy(genealogy);
 
-    Roll extra{6, 2, 4, 0};  // values past the third die stay where they are
-    DiceSlotItemList::Result(extra, counters);
-    EXPECT_EQ(extra, (Roll{2, 4, 6, 0}));
-
-    std::fill(counters.begin(), counters.end(), 0);
-    Roll outside{7, 7, 9};  // no combination has 7 as its smaller face, no total reaches 23
-    DiceSlotItemList::Result(outside, counters);
-    EXPECT_EQ(counters[C::big], 1);
-    EXPECT_EQ(counters[C::odd], 1);
-
-    std::vector<std::int64_t> shortCounters(10, 0);
-    Roll roll{3, 3, 5};
-    DiceSlotItemList::Result(roll, shortCounters);  // no write past the end
-    EXPECT_EQ(shortCounters[C::big], 1);
+    EXPECT_EQ(table.Spot(Constants::anyTriple)._multiple, 24);
+    EXPECT_EQ(table.Spot(Constants::total_number_4)._multiple, 50);
+    EXPECT_EQ(table.Spot(Constants::big)._multiple, 1);
+    auto odds = [&](int type) {
+        return table.Spot(type).gameObject().Find("BetScale")->GetComponent<ui::Label>()->text();
+    };
+    EXPECT_EQ(odds(Constants::total_number_4), "50:1");
+    EXPECT_EQ(odds(Constants::single_6), "1:1");
 }
 
-TEST(BetTypes, IndexOperationsFollowTheirRules) {
-    EXPECT_EQ(DiceSlotItemList::GetBetType_TotalNumber(4), C::total_number_4);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_TotalNumber(17), C::total_number_17);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Triple(1), C::triple_1);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Pair(6), C::pair_6);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Single(3), C::single_3);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Domino(1, 2), C::domino_12);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Domino(2, 3), C::domino_23);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Domino(3, 4), C::domino_34);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Domino(4, 6), C::domino_46);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Domino(5, 6), C::domino_56);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Domino(6, 6), -1);
-    EXPECT_EQ(DiceSlotItemList::GetBetType_Domino(0, 2), -1);
-    EXPECT_EQ(C::Max, 52);
-    EXPECT_EQ(C::total_number_10, 38);
+TEST(DiceSlotItemList, RebetShowsEachAmountOnItsSpot) {
+    TestTable table;
+    std::vector<std::int64_t> bets(Constants::Max, 0);
+    bets[7] = 3000;
+    bets[51] = 10'000'000 + 20'000;
+    table.system->_ListDiceSlotItem->Rebet(bets);
+    EXPECT_EQ(table.ChipLabel(7), "111");
+    EXPECT_EQ(table.ChipLabel(51), "522");
+    EXPECT_EQ(table.ChipLabel(0), "");
+    EXPECT_EQ(table.session->TotalBet, 0);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The row of chip buttons: the player picks the chip kind that the next taps on spots
+// place. The buttons follow the balance: a chip the balance cannot cover is disabled, and
+// a selection it no longer covers steps down to a smaller chip. The selection itself is
+// the session's BetType.
+#pragma once
+
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+
+namespace ui {
+class Button;
+class Sprite;
+}  // namespace ui
+
+class ChipSelecter : public engine::Component {
+public:
+    std::vector<engine::Handle<ui::Button>> chipButton;    // position i holds kind i + 1
+    std::vector<engine::Handle<ui::Sprite>> chipOutLines;  // the selection outline of each
+
+    void Init();
+    // Enables the chips the balance covers, from the largest down, stepping the selection
+    // down past each one it does not.
+    void UpdateData();
+    // Picks a chip by the balance, only while none is selected.
+    void AutoSelecter();
+    void OnClickChip(const ui::Button* chip);
+    void ClearOutLine();
+
+private:
+    void ShowOutline(std::size_t index, bool shown);
+};

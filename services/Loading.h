@@ -1,0 +1,22 @@
+// The loading panel shown during start-up: a progress bar and its percentage.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+
+namespace ui {
+class Label;
+class ProgressBar;
+}  // namespace ui
+
+class Loading : public engine::Component {
+public:
+    void Init();
+    // The bar takes the value as given; the label shows it in percent, between 0 and 100.
+    void UpdateSlider(float _value);
+    void Close();
+
+    // Scene references.
+    engine::Handle<ui::ProgressBar> _slider;
+    engine::Handle<ui::Label> _per;
+};

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "engine/Application.h"
+#include "services/Loading.h"
+#include "services/Option.h"
+#include "services/Popup.h"
+#include "services/Rotate.h"
+#include "support/TestTable.h"
+#include "ui/InputBlocker.h"
+#include "ui/ProgressBar.h"
+
+namespace {
+
+using testing_support::TestTable;
+
+ui::Button& ButtonOf(engine::Component& panel, const char* name) {
+    return *panel.gameObject().Find(name)->GetComponent<ui::Button>();
+}
+
+TEST(Loading, ShowsStartUpProgressInPercent) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {{0.252f, "25.2"}, {0.57f, "57"}, {0.711f, "71.10001"}, {1.0f, "100"},
+                          {2.0f, "100"},    {-1.0f, "0"},  {0.5f, "50"}};
+    TestTable table;
+    Loading& loading = *table.system->_loading;
+    loading.Init();
+    EXPECT_EQ(loading._per->text(), "0%");
+    EXPECT_EQ(loading._slider->value, 0.0f);
+    for (const Case& c : cases) {
+        loading.UpdateSlider(c.value);
+        EXPECT_EQ(loading._per->text(), c.text) << c.value;
+        EXPECT_EQ(loading._slider->value, c.value);
+    }
+}
+
+TEST(Loading, CloseHidesThePanelAndOpensTheTableToTaps) {
+    TestTable table;
+    Loading& loading = *table.system->_loading;
+    loading.gameObject().SetActive(true);
+    table.TapChip(1);
+    EXPECT_EQ(table.TapSpot(Constants::big), loading.GetComponent<ui::TapArea>());
+    loading.Close();
+    EXPECT_FALSE(loading.gameObject().activeSelf());
+    EXPECT_EQ(table.TapSpot(Constants::big), &table.SpotArea(Constants::big));
+}
+
+TEST(Option, InitShowsBothSwitchesAndTheVersion) {
+    TestTable table;
+    table.session->SoundBGM = false;
+    Option& option = *table.system->_option;
+    option.Init();
+    EXPECT_EQ(option.labelBgm->text(), "OFF");
+    EXPECT_EQ(option.labelBgm->color, ui::colors::Gray);
+    EXPECT_EQ(option.labelSound->text(), "ON");
+    EXPECT_EQ(option.labelSound->color, ui::colors::White);
+    EXPECT_EQ(option.labelVersion->text(), "Version " + engine::Application::version());
+}
+
+TEST(Option, MusicSwitchIsStoredAtOnceAndDrivesTheMusic) {
+    TestTable table;
+    Option& option = *table.system->_option;
+    option.Init();
+    option.gameObject().SetActive(true);
+    engine::AudioSource& music = *table.system->audioSourceBGM;
+    ASSERT_TRUE(music.isPlaying());
+    int saves = table.t.settings.saveCount();
+
+    table.Tap(ButtonOf(option, "BtnBGM"));
+    EXPECT_FALSE(table.session->SoundBGM);
+    EXPECT_EQ(table.t.settings.GetInt("SoundBGM"), 0);
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_FALSE(music.enabled());
+    EXPECT_EQ(option.labelBgm->text(), "OFF");
+    EXPECT_EQ(option.labelBgm->color, ui::colors::Gray);
+
+    table.Tap(ButtonOf(option, "BtnBGM"));
+    EXPECT_EQ(table.t.settings.GetInt("SoundBGM"), 1);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_TRUE(music.enabled());
+    EXPECT_EQ(option.labelBgm->text(), "ON");
+    EXPECT_EQ(option.labelBgm->color, ui::colors::White);
+    EXPECT_EQ(table.t.settings.saveCount(), saves + 2);
+}
+
+TEST(Option, SoundSwitchSilencesTheNextButtonSoundButNotTheMusic) {
+    TestTable table;
+    Option& option = *table.system->_option;
+    option.Init();
+    option.gameObject().SetActive(true);
+    table.sounds.clips.clear();
+
+    table.Tap(ButtonOf(option, "BtnSound"));  // its own click sounds: the switch was still on
+    EXPECT_EQ(table.t.settings.GetInt("SoundEffect"), 0);
+    EXPECT_EQ(option.labelSound->text(), "OFF");
+    EXPECT_EQ(option.labelSound->color, ui::colors::Gray);
+    table.Tap(ButtonOf(option, "BtnBack"));
+    EXPECT_FALSE(option.gameObject().activeSelf());
+    table.TapChip(1);
+    EXPECT_EQ(table.sounds.clips, (std::vector<std::string>{"click"}));
+    EXPECT_TRUE(table.system->audioSourceBGM->isPlaying());
+
+    option.gameObject().SetActive(true);
+    table.Tap(ButtonOf(option, "BtnSound"));  // silent: the switch was off when it clicked
+    EXPECT_EQ(table.t.settings.GetInt("SoundEffect"), 1);
+    table.Tap(ButtonOf(option, "BtnBack"));
+    EXPECT_EQ(table.sounds.clips, (std::vector<std::string>{"click", "click"}));
+}
+
+TEST(Option, PanelCoversTheTable) {
+    TestTable table;
+    table.system->_option->gameObject().SetActive(true);
+    table.TapChip(1);
+    table.TapSpot(Constants::big);
+    EXPECT_EQ(table.session->TotalBet, 0);
+}
+
+TEST(Popup, QuitsOnOkAndClosesOnCancelAboveTheBlocker) {
+    TestTable table;
+    Popup& popup = *table.system->_popup;
+    popup.gameObject().SetActive(true);
+    table.system->_colliderTop->gameObject().SetActive(true);  // a round is open
+    table.Tap(ButtonOf(popup, "BtnCancel"));
+    EXPECT_FALSE(popup.gameObject().activeSelf());
+    EXPECT_FALSE(table.t.engine.quitRequested());
+
+    popup.gameObject().SetActive(true);
+    popup.Init();
+    EXPECT_FALSE(popup.gameObject().activeSelf());
+    popup.gameObject().SetActive(true);
+    table.Tap(ButtonOf(popup, "BtnOK"));
+    EXPECT_TRUE(table.t.engine.quitRequested());
+}
+
+TEST(Rotate, TurnsAboutTheVerticalAxisInGameTime) {
+    TestTable table;
+    engine::GameObject& spinner = table.Object("Loading/Spinner");
+    spinner.eulerAngles = {10, 20, 30};
+    table.system->_loading->gameObject().SetActive(true);
+    table.t.Frames(1);  // starts, taking the angles it stands at
+    engine::Vector3 started = spinner.eulerAngles;
+    table.t.Advance(1.0);
+    EXPECT_NEAR(spinner.eulerAngles.y - started.y, 100.0f, 1e-3f);
+    EXPECT_EQ(spinner.eulerAngles.x, 10.0f);
+    EXPECT_EQ(spinner.eulerAngles.z, 30.0f);
+
+    table.t.engine.time().SetTimeScale(0);
+    float stopped = spinner.eulerAngles.y;
+    table.t.Advance(1.0);
+    EXPECT_EQ(spinner.eulerAngles.y, stopped);
+    table.t.engine.time().SetTimeScale(1);
+    table.t.Advance(4.0);
+    EXPECT_GT(spinner.eulerAngles.y, 360.0f);  // not wrapped
+}
+
+}  // namespace

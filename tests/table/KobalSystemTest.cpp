@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+#include "support/TestTable.h"
+#include "ui/InputBlocker.h"
+
+namespace {
+
+using testing_support::TestTable;
+
+// What the table controls show: total-bet group, last-win group, clear, rebet.
+std::string Controls(TestTable& table) {
+    std::string out;
+    for (bool shown : {TestTable::Shown(table.system->_totalBetObject),
+                       TestTable::Shown(table.system->_lastWinObject),
+                       TestTable::Shown(table.system->_btnClearBets),
+                       TestTable::Shown(table.system->_btnRebet)}) {
+        out += shown ? '1' : '0';
+    }
+    return out;
+}
+
+// A round as the server settles it and the result step leaves it: the answer starts a new
+// bet, the spots are marked, the balance becomes the server's, and the round's bookkeeping
+// is closed; the spots have cleared by the time the table opens again.
+void EndRound(TestTable& table, std::int64_t winnings = 0) {
+    KobalSystem& system = *table.system;
+    KobalLocalDB& session = *table.session;
+    system._isNewBet = true;
+    system._ListDiceSlotItem->SetWinEvent(std::span<const std::int64_t>{});
+    session.TotalBalance += winnings;
+    session.LastWin = winnings;
+    session.BeforeTotalBet = session.TotalBet;
+    session.BeforeBalance = session.TotalBalance;
+    session.TotalBet = 0;
+    system._chipSelecter->AutoSelecter();
+    system._chipSelecter->UpdateData();
+    system.UpdateAssets();
+    system._btnClearBets->gameObject().SetActive(false);
+    system._btnRebet->gameObject().SetActive(true);
+    table.t.Advance(3.0);
+}
+
+std::int64_t HistoryTotal(const KobalSystem& system) {
+    std::int64_t total = 0;
+    for (const auto& [type, amount] : system._betHistory) total += amount;
+    return total;
+}
+
+TEST(KobalSystem, TableOpensWithTheBettingGroupAndNoClearOrRebet) {
+    TestTable table(1'234'567);
+    EXPECT_EQ(Controls(table), "1000");
+    EXPECT_EQ(table.system->_totalBalance->text(), "$ 1,234,567");
+    EXPECT_EQ(table.system->_totalBet->text(), "$ 0");
+    EXPECT_EQ(table.system->_lastWin->text(), "$ 0");
+}
+
+TEST(KobalSystem, ChipsGoIntoTheHistoryPerBetType) {
+    TestTable table;
+    table.TapChip(1);
+    for (int i = 0; i < 3; ++i) table.TapSpot(7);
+    table.TapChip(2);
+    table.TapSpot(51);
+
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{7, 3000}, {51, 10'000}}));
+    EXPECT_EQ(Controls(table), "1010");
+    EXPECT_EQ(table.session->TotalBet, 13'000);
+    EXPECT_EQ(table.session->BeforeTotalBet,
+              0);  // the first round after start-up starts no new bet
+    EXPECT_EQ(table.system->_totalBet->text(), "$ 13,000");
+    EXPECT_EQ(table.system->_totalBalance->text(), "$ 987,000");
+    EXPECT_EQ(table.t.log.Count("click dice slot item"), 4u);
+    EXPECT_FALSE(table.t.log.Contains("new bet & clear bet history"));
+    EXPECT_EQ(table.system->_chipSound->playCount(), 4);
+
+    EndRound(table);
+    table.TapRebet();
+    EXPECT_EQ(table.ChipLabel(7), "111");
+    EXPECT_EQ(table.ChipLabel(51), "2");
+    for (int type = 0; type < Constants::Max; ++type) {
+        if (type != 7 && type != 51) {
+            EXPECT_EQ(table.ChipLabel(type), "") << type;
+        }
+    }
+}
+
+TEST(KobalSystem, RebetPutsTheLastRoundBackWhenTheBalanceCoversIt) {
+    TestTable table(100'000);
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.TapSpot(Constants::total_number_9);
+    EndRound(table);  // lost: balance 80,000, last total bet 20,000
+    EXPECT_EQ(Controls(table), "1001");
+
+    table.TapRebet();
+    EXPECT_EQ(table.session->BeforeBalance, 80'000);
+    EXPECT_EQ(table.session->TotalBalance, 60'000);
+    EXPECT_EQ(table.session->TotalBet, 20'000);
+    EXPECT_EQ(Controls(table), "1010");
+    EXPECT_EQ(table.ChipLabel(Constants::big), "2");
+    EXPECT_EQ(table.system->_totalBalance->text(), "$ 60,000");
+    EXPECT_FALSE(table.system->_isNewBet);
+
+    // Chips placed after a rebet add to the re-placed ones.
+    table.TapSpot(Constants::big);
+    EXPECT_EQ(table.ChipLabel(Constants::big), "22");
+    EXPECT_EQ(table.system->_betHistory[Constants::big], 20'000);
+}
+
+TEST(KobalSystem, RebetThatTheBalanceCannotCoverSaysLowBalanceAndStartsANewBet) {
+    TestTable table(60'000);
+    table.TapChip(2);
+    for (int i = 0; i < 5; ++i) table.TapSpot(Constants::small);
+    EndRound(table);  // balance 10,000, last total bet 50,000
+
+    table.TapRebet();
+    EXPECT_TRUE(table.MessageShown());
+    EXPECT_EQ(table.MessageTitle(), "LOW BALANCE.");
+    EXPECT_EQ(table.system->_messageText->text(), "");
+    EXPECT_EQ(table.session->TotalBalance, 10'000);
+    EXPECT_EQ(table.session->TotalBet, 0);
+    EXPECT_TRUE(table.system->_isNewBet);
+    table.t.Advance(1.0);
+    EXPECT_FALSE(table.MessageShown());
+
+    table.TapSpot(Constants::odd);
+    EXPECT_TRUE(table.t.log.Contains("new bet & clear bet history"));
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{Constants::odd, 10'000}}));
+    EXPECT_EQ(table.session->BeforeTotalBet, 0);  // the balance once the chip was taken off
+}
+
+TEST(KobalSystem, RebetBeforeAnyChipNeedsOnlySomeBalance) {
+    struct Case {
+        std::int64_t balance;
+        bool refused;
+        const char* controls;
+    };
+    const Case cases[] = {{0, true, "1001"}, {5'000, false, "1010"}};
+    for (const Case& c : cases) {
+        TestTable table(c.balance);
+        table.system->_btnRebet->gameObject().SetActive(true);
+        table.TapRebet();
+        EXPECT_EQ(table.MessageShown(), c.refused) << c.balance;
+        EXPECT_EQ(table.system->_isNewBet, c.refused) << c.balance;
+        EXPECT_EQ(Controls(table), c.controls) << c.balance;
+        EXPECT_EQ(table.session->TotalBalance, c.balance);
+        EXPECT_EQ(table.session->TotalBet, 0);
+    }
+}
+
+// Reachable when a rebet comes while chips are on the table (the button is hidden then, but
+// not a key): the history must keep matching the chips, so the bet does not start anew.
+TEST(KobalSystem, RefusedRebetWithChipsOnTheTableKeepsTheirHistory) {
+    TestTable table(60'000);
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.TapSpot(Constants::big);
+    EndRound(table);  // balance 40,000, last total bet 20,000
+    table.TapSpot(Constants::small);
+    table.TapSpot(Constants::small);
+    table.TapSpot(Constants::small);  // balance 10,000: below what a rebet needs
+    table.system->OnClickRebet();
+    EXPECT_EQ(table.MessageTitle(), "LOW BALANCE.");
+    EXPECT_FALSE(table.system->_isNewBet);
+    table.TapSpot(Constants::odd);
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{Constants::small, 30'000},
+                                                    {Constants::odd, 10'000}}));
+    EXPECT_EQ(table.session->TotalBet, 40'000);
+}
+
+TEST(KobalSystem, SecondRebetInARowChangesNothing) {
+    TestTable table(100'000);
+    table.TapChip(1);
+    table.TapSpot(Constants::even);
+    EndRound(table);
+    table.TapRebet();
+    table.system->_btnRebet->gameObject().SetActive(true);  // a rebet with chips on the table
+    table.TapRebet();
+    EXPECT_EQ(table.session->TotalBet, 1'000);
+    EXPECT_EQ(table.session->TotalBalance, 98'000);
+    EXPECT_EQ(table.ChipLabel(Constants::even), "1");
+    EXPECT_FALSE(table.system->_isNewBet);
+    EXPECT_FALSE(table.MessageShown());
+}
+
+TEST(KobalSystem, ClearAfterARebetRestoresTheBalanceAndKeepsTheHistory) {
+    TestTable table(100'000);
+    table.TapChip(2);
+    table.TapSpot(Constants::triple_5);
+    EndRound(table);
+    table.TapRebet();
+    table.TapClear();
+
+    EXPECT_EQ(table.session->TotalBalance, 90'000);
+    EXPECT_EQ(table.session->TotalBet, 0);
+    EXPECT_EQ(table.ChipLabel(Constants::triple_5), "");
+    EXPECT_EQ(Controls(table), "0101");
+    EXPECT_TRUE(table.system->_isNewBet);
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{Constants::triple_5, 10'000}}));
+
+    table.TapRebet();
+    EXPECT_EQ(table.session->TotalBalance, 80'000);
+    EXPECT_EQ(table.ChipLabel(Constants::triple_5), "2");
+    EXPECT_EQ(Controls(table), "1010");
+}
+
+TEST(KobalSystem, ClearPutsEveryChipBackAndTheNextChipStartsANewBet) {
+    TestTable table(500'000);
+    table.TapChip(3);
+    table.TapSpot(Constants::pair_2);
+    table.TapChip(1);
+    table.TapSpot(Constants::pair_2);
+    table.TapSpot(Constants::single_1);
+    table.TapClear();
+    EXPECT_EQ(table.session->TotalBalance, 500'000);
+    EXPECT_EQ(table.session->BeforeBalance, 500'000);
+    EXPECT_EQ(table.system->_totalBalance->text(), "$ 500,000");
+    EXPECT_EQ(table.ChipLabel(Constants::pair_2), "");
+    EXPECT_EQ(Controls(table), "0101");
+
+    table.TapSpot(Constants::single_6);
+    EXPECT_EQ(table.system->_betHistory,
+              (std::map<std::int64_t, std::int64_t>{{Constants::single_6, 1'000}}));
+    EXPECT_EQ(table.session->BeforeTotalBet, 499'000);
+    EXPECT_EQ(Controls(table), "1010");
+}
+
+TEST(KobalSystem, ClearWithNothingOnTheTableAsksForABet) {
+    TestTable table;
+    table.system->OnClickClearBet();
+    EXPECT_EQ(table.MessageTitle(), "PLEASE BET.");
+    EXPECT_TRUE(table.system->_isNewBet);
+    EXPECT_EQ(Controls(table), "1000");
+    table.t.Advance(0.99);
+    EXPECT_TRUE(table.MessageShown());
+    table.t.Advance(0.01);
+    EXPECT_FALSE(table.MessageShown());
+}
+
+TEST(KobalSystem, NewBetStateTakesRefusedAndAllowedRebets) {
+    TestTable table(30'000);
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.TapSpot(Constants::big);
+    EndRound(table);  // balance 10,000, last total bet 20,000: refused
+    table.TapRebet();
+    table.TapRebet();
+    EXPECT_EQ(table.t.log.Count("new bet & clear bet history"), 0u);
+    EXPECT_TRUE(table.system->_isNewBet);
+
+    table.session->TotalBalance = table.session->BeforeBalance =
+        50'000;        // the server credits a video
+    table.TapRebet();  // the last round's bets, 20,000 on big
+    EXPECT_EQ(table.ChipLabel(Constants::big), "22");
+    EXPECT_EQ(table.session->TotalBalance, 30'000);
+    EXPECT_FALSE(table.system->_isNewBet);
+}
+
+TEST(KobalSystem, LaterMessageDoesNotCancelAnEarlierHide) {
+    TestTable table;
+    table.system->OnMessage("LOW BALANCE.", "", 1.0f);
+    table.t.Advance(0.5);
+    table.system->OnMessage("YOU WIN", "$ 2,000", 2.0f);
+    EXPECT_EQ(table.MessageTitle(), "YOU WIN");
+    EXPECT_EQ(table.system->_messageText->text(), "$ 2,000");
+    table.t.Advance(0.49);
+    EXPECT_TRUE(table.MessageShown());
+    table.t.Advance(0.01);
+    EXPECT_FALSE(table.MessageShown());
+    table.t.Advance(1.4);
+    table.system->OnMessage("PLEASE BET.", "", 5.0f);
+    table.t.Advance(0.1);  // the second message's hide
+    EXPECT_FALSE(table.MessageShown());
+}
+
+TEST(KobalSystem, ShownBlockerKeepsTapsOffSpotsAndButtons) {
+    TestTable table;
+    table.TapChip(1);
+    table.TapSpot(Constants::big);
+    table.system->_colliderTop->gameObject().SetActive(true);
+    EXPECT_EQ(table.TapSpot(Constants::big), table.system->_colliderTop.get());
+    table.TapClear();
+    table.TapChip(2);
+    EXPECT_EQ(table.session->TotalBet, 1'000);
+    EXPECT_EQ(table.session->BetType, 1);
+}
+
+// Hundreds of seeded taps anywhere on the table, with rounds settling in between: the
+// chips on the table always add up to what the balance lost.
+TEST(KobalSystem, BalanceAndBetAlwaysAddUpToTheBalanceBeforeTheRound) {
+    TestTable table(3'000'000);
+    std::mt19937 random(20261222);
+    auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    int rounds = 0, rebets = 0, clears = 0;
+
+    for (int step = 0; step < 400; ++step) {
+        int roll = pick(20);
+        std::string action;
+        if (roll < 9) {
+            action = "spot";
+            table.TapSpot(pick(Constants::Max));
+        } else if (roll < 11) {
+            action = "chip";
+            table.TapChip(pick(5) + 1);
+        } else if (roll < 15) {
+            action = "rebet";
+            rebets += table.TapRebet() == table.system->_btnRebet.get() ? 1 : 0;
+        } else if (roll < 17) {
+            action = "clear";
+            clears += table.TapClear() == table.system->_btnClearBets.get() ? 1 : 0;
+        } else if (roll < 18) {
+            action = "point";
+            ui::Canvas::Tap(table.t.engine,
+                            {static_cast<float>(pick(1280)), static_cast<float>(pick(720))});
+        } else {
+            action = "round";
+            std::int64_t won = pick(3) == 0 ? 1000 * std::int64_t{pick(200)} : 0;
+            EndRound(table, won);
+            ++rounds;
+        }
+        const KobalLocalDB& s = *table.session;
+        ASSERT_EQ(s.TotalBalance + s.TotalBet, s.BeforeBalance) << "step " << step << " " << action;
+        ASSERT_GE(s.TotalBalance, 0) << "step " << step;
+        std::int64_t onSpots = 0;
+        for (int type = 0; type < Constants::Max; ++type) onSpots += table.LabelStake(type);
+        ASSERT_EQ(onSpots, s.TotalBet) << "step " << step << " " << action;
+        if (!table.system->_isNewBet) {
+            ASSERT_EQ(HistoryTotal(*table.system), s.TotalBet) << "step " << step;
+        }
+        ASSERT_EQ(table.system->_totalBalance->text(), platform::MoneyText(s.TotalBalance));
+    }
+    EXPECT_GT(rounds, 5);
+    EXPECT_GT(rebets, 5);
+    EXPECT_GT(clears, 5);
+}
+
+}  // namespace
