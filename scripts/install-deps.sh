@@ -10,6 +10,9 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  rapidjson-dev
+  libcurl4-openssl-dev
+  libcpp-httplib-dev
 )
 
 missing=()
