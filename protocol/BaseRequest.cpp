@@ -4,13 +4,13 @@
 
 using protocol::AppendJsonInteger;
 using protocol::AppendJsonIntegerList;
-using protocol::AppendJsonString;
+using protocol::AppendJsonStringOrNull;
 
 namespace {
 
 void AppendCommand(std::string& out, const std::optional<std::string>& cmd) {
     out += "\"cmd\":";
-    AppendJsonString(out, cmd);
+    AppendJsonStringOrNull(out, cmd);
     out += '}';
 }
 
@@ -26,9 +26,9 @@ std::string Request_Login::ToJson() const {
     std::string out = "{\"data\":";
     if (data) {
         out += "{\"user_id\":";
-        AppendJsonString(out, data->user_id);
+        AppendJsonStringOrNull(out, data->user_id);
         out += ",\"user_name\":";
-        AppendJsonString(out, data->user_name);
+        AppendJsonStringOrNull(out, data->user_name);
         out += '}';
     } else {
         out += "null";
@@ -44,7 +44,7 @@ std::string Request_Game::ToJson() const {
     out += "{\"data\":";
     if (data) {
         out += "{\"user_id\":";
-        AppendJsonString(out, data->user_id);
+        AppendJsonStringOrNull(out, data->user_id);
         out += ",\"user_money\":";
         AppendJsonInteger(out, data->user_money);
         out += ",\"total_bet\":";
@@ -64,13 +64,13 @@ std::string Request_Payment::ToJson() const {
     std::string out = "{\"data\":";
     if (data) {
         out += "{\"type\":";
-        AppendJsonString(out, data->type);
+        AppendJsonStringOrNull(out, data->type);
         out += ",\"user_id\":";
-        AppendJsonString(out, data->user_id);
+        AppendJsonStringOrNull(out, data->user_id);
         out += ",\"product_id\":";
-        AppendJsonString(out, data->product_id);
+        AppendJsonStringOrNull(out, data->product_id);
         out += ",\"payment_receipt\":";
-        AppendJsonString(out, data->payment_receipt);
+        AppendJsonStringOrNull(out, data->payment_receipt);
         out += ",\"ad_view_max\":";
         AppendJsonInteger(out, data->ad_view_max);
         out += ",\"ad_view_count\":";

@@ -99,9 +99,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-void AppendJsonString(std::string& out, const std::optional<std::string>& text) {
+void AppendJsonStringOrNull(std::string& out, const std::optional<std::string>& text) {
     if (text) {
-        AppendJsonString(out, std::string_view(*text));
+        AppendJsonString(out, *text);
     } else {
         out += "null";
     }

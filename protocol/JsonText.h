@@ -14,7 +14,7 @@ namespace protocol {
 
 void AppendJsonString(std::string& out, std::string_view text);
 // An absent string is written as null.
-void AppendJsonString(std::string& out, const std::optional<std::string>& text);
+void AppendJsonStringOrNull(std::string& out, const std::optional<std::string>& text);
 void AppendJsonInteger(std::string& out, std::int64_t value);
 // An absent list is written as null.
 void AppendJsonIntegerList(std::string& out, const std::vector<std::int64_t>* list);

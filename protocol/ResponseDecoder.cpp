@@ -122,7 +122,7 @@ struct Ops<std::optional<R>> {
                 static_cast<std::optional<R>*>(target)->reset();
                 return true;
             },
-            .beginRecord = [](void* target) -> void* { return &static_cast<std::optional<R>*>(target)->emplace(); },
+            .beginRecord = [](void* target) -> void* { return &static_cast<std::optional<R>*>(target)->emplace(R{}); },
             .record = &Fields<R>::Get,
         };
         return ops;
