@@ -19,6 +19,8 @@ packages=(
   fonts-dejavu-core
   xvfb
   xauth
+  libcurl4-openssl-dev
+  libcpp-httplib-dev
 )
 
 missing=()

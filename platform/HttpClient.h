@@ -1,0 +1,45 @@
+// The HTTP client of the game, on libcurl: requests are sent from a worker thread of its own,
+// so the frame loop never waits on the network, and each completion is handed to the engine's
+// main thread (RunOnMainThread), where the request's completion runs.
+//
+// Live on the main thread, inside the engine's life: create it after the engine and destroy
+// it before. Destroying it stops the worker; exchanges still open then never complete.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "platform/HttpRequest.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace platform {
+
+class HttpClient {
+public:
+    explicit HttpClient(engine::Engine& engine);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Main thread. A request already sent or completed is ignored.
+    void Send(std::shared_ptr<HttpRequest> request);
+    // Main thread. The request completes as Aborted, unless its answer was already handed over.
+    void Abort(const HttpRequest& request);
+
+    // Blocks until the completion of every request sent so far has been handed to the main
+    // thread (the next frame runs them), or until the timeout; false on timeout.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout);
+
+    // Bodies longer than this end the exchange as an Error.
+    static constexpr std::size_t kMaxResponseBytes = 8 * 1024 * 1024;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+// The answers of the game server. Every answer is first read as a BaseResponse, to learn its
+// cmd, then as the class that cmd names (ResponseDecoder.h). A member the answer leaves out
+// keeps its initial value: absent for strings, lists and records, 0, or the earliest date.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+
+class BaseResponse {
+public:
+    BaseResponse() = default;
+    BaseResponse(const BaseResponse&) = default;
+    BaseResponse& operator=(const BaseResponse&) = default;
+    virtual ~BaseResponse() = default;
+
+    std::optional<std::string> cmd;
+};
+
+// One winning bet type of a round.
+class ResultItem {
+public:
+    ResultItem() = default;
+    ResultItem(std::int64_t type, std::int64_t value) : bet_type(type), winnings(value) {}
+
+    std::int64_t bet_type = 0;  // a value of Constants::eGameType
+    std::int64_t winnings = 0;
+};
+
+// The rolls, oldest first; each roll starts with its three dice.
+using GameRecord = std::vector<std::optional<std::vector<std::int64_t>>>;
+
+class Response_Genealogy : public BaseResponse {
+public:
+    struct Data {
+        std::optional<std::vector<std::int64_t>> game_genealogy;  // payout multiplier per bet type
+        std::optional<std::string> client_build_version;          // lowest client version accepted
+    };
+    std::optional<Data> data;
+};
+
+class Response_Login : public BaseResponse {
+public:
+    struct Data {
+        std::optional<std::string> user_id;
+        std::optional<std::string> user_name;
+        std::int64_t user_money = 0;
+        std::optional<GameRecord> game_record;
+        std::int64_t record_view_count = 0;
+    };
+    std::optional<Data> data;
+};
+
+class Response_Game : public BaseResponse {
+public:
+    struct Data {
+        std::optional<std::string> user_id;
+        std::int64_t user_money = 0;  // after the round
+        std::int64_t total_winnings = 0;
+        std::optional<std::vector<std::int64_t>> dice;
+        std::optional<GameRecord> game_record;
+        std::optional<std::vector<std::optional<ResultItem>>> game_result;
+    };
+    std::optional<Data> data;
+};
+
+class Response_Payment : public BaseResponse {
+public:
+    struct Data {
+        std::optional<std::string> state;  // "success" when the payment was booked
+        std::int64_t money = 0;
+        std::int64_t total_money = 0;  // the balance after the payment
+        std::int64_t ad_view_max = 0;
+        std::int64_t ad_view_count = 0;
+        std::int64_t record_view_count = 0;
+        engine::DateTime ad_view_renewal_time = engine::kDateTimeMin;  // on the server's clock
+        engine::DateTime svr_date = engine::kDateTimeMin;
+    };
+    std::optional<Data> data;
+};

@@ -1,0 +1,90 @@
+#include "protocol/NetworkManager.h"
+
+#include <exception>
+#include <utility>
+
+#include "engine/Log.h"
+#include "protocol/ResponseDecoder.h"
+
+namespace {
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+    constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+    std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+template <class T>
+void Deliver(const std::string& text, const NetworkManager::ResponseCallback& cbResponse) {
+    protocol::DecodeResult<T> decoded = protocol::DecodeResponse<T>(text);
+    if (decoded.value) cbResponse(std::move(decoded.value));
+}
+
+}  // namespace
+
+std::string NetworkManager::GetURL() const { return server_type != Local ? amazon_url : local_url; }
+
+std::optional<platform::Uri> NetworkManager::GetURI() const { return platform::Uri::Parse(GetURL()); }
+
+void NetworkManager::Log(std::string_view text) {
+    std::string line = "<color=lime>:: NET :: </color>";
+    line += text;
+    engine::Log::Info(line);
+}
+
+bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse) {
+    auto self = engine::MakeHandle(this);
+    auto handler = [self, cbResponse = std::move(cbResponse)](platform::HttpRequest& request,
+                                                             platform::HttpResponse* response) {
+        // An answer that arrives after the manager left the scene has no one to go to.
+        if (NetworkManager* manager = self.get()) manager->OnResponse(request, response, cbResponse);
+    };
+    std::optional<platform::Uri> uri = GetURI();
+    if (!uri) {
+        engine::Log::Error("NetworkManager: the server address \"" + GetURL() + "\" is not an absolute URI");
+        return false;
+    }
+    auto request = std::make_shared<platform::HttpRequest>(std::move(*uri), platform::HttpMethod::Post,
+                                                           std::move(handler));
+    std::string json = baseRequest.ToJson();
+    Log(json);
+    std::string length = std::to_string(json.size());
+    request->SetBody(std::move(json));
+    request->AddHeader("Content-Type", "text/json");
+    request->AddHeader("Content-Length", length);
+    if (sender_ == nullptr) {
+        engine::Log::Error("NetworkManager: no HTTP client is set; the request was not sent");
+        return false;
+    }
+    sender_->Send(std::move(request));
+    return true;
+}
+
+void NetworkManager::OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
+                                const ResponseCallback& cbResponse) {
+    // A failure in here ends the handler; it never reaches the table.
+    try {
+        Log(platform::ToString(request.state()));
+        if (response == nullptr) return;
+        engine::Log::Info("response.StatusCode : " + std::to_string(response->statusCode));
+        std::string text(TrimWhiteSpace(response->body));
+        Log(text);
+        protocol::DecodeResult<BaseResponse> base = protocol::DecodeResponse<BaseResponse>(text);
+        if (!base.value || !base.value->cmd) return;
+        const std::string& cmd = *base.value->cmd;
+        if (cmd != "login" && cmd != "game" && cmd != "genealogy" && cmd != "payment") return;
+        if (!cbResponse) return;
+        if (cmd == "login") {
+            Deliver<Response_Login>(text, cbResponse);
+        } else if (cmd == "game") {
+            Deliver<Response_Game>(text, cbResponse);
+        } else if (cmd == "genealogy") {
+            Deliver<Response_Genealogy>(text, cbResponse);
+        } else {
+            Deliver<Response_Payment>(text, cbResponse);
+        }
+    } catch (const std::exception& error) {
+        engine::Log::Error(std::string("NetworkManager: the answer handler ended by an error: ") + error.what());
+    }
+}

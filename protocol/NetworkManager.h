@@ -1,0 +1,53 @@
+// The one gateway between the table and the game server. Send writes a request as JSON,
+// posts it to the configured address and, when the exchange completes, reads the answer's
+// cmd, decodes the answer into the class that cmd names and calls the callback with it,
+// once. A failed or undecodable exchange never calls back; nothing is retried. The log
+// shows, in order: the request, the final state, the status code and the answer text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/HttpRequest.h"
+#include "platform/Uri.h"
+#include "protocol/BaseRequest.h"
+#include "protocol/BaseResponse.h"
+#include "protocol/HttpSender.h"
+#include "services/MonoSingleton.h"
+
+class NetworkManager : public MonoSingleton<NetworkManager> {
+public:
+    enum eServerType : std::int32_t {
+        Local = 0,
+        Aamazon = 1,
+    };
+
+    // Takes the decoded answer: a BaseResponse subclass chosen by the answer's cmd.
+    using ResponseCallback = std::function<void(std::unique_ptr<BaseResponse>)>;
+
+    // Settings of the scene object: complete addresses, posted to as they are.
+    std::string local_url;
+    std::string amazon_url;
+    eServerType server_type = Local;
+
+    [[nodiscard]] std::string GetURL() const;
+    // None when GetURL() is not an absolute URI.
+    [[nodiscard]] std::optional<platform::Uri> GetURI() const;
+    static void Log(std::string_view text);
+
+    // False, with nothing logged or sent but one error line, when the address is not a valid
+    // absolute URI or no HTTP client is set; the answer arrives later on the main thread.
+    bool Send(const BaseRequest& baseRequest, ResponseCallback cbResponse);
+
+    void SetHttpSender(HttpSender* sender) { sender_ = sender; }
+
+private:
+    void OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
+                    const ResponseCallback& cbResponse);
+
+    HttpSender* sender_ = nullptr;
+};

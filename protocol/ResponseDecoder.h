@@ -1,0 +1,37 @@
+// Reads an answer of the game server into a response class, by these rules:
+//   - the text is one JSON object; its members match the class's by exact name, in any
+//     order; others are skipped whole, missing ones keep their initial value;
+//   - an integer member takes a number without fraction or exponent in the signed 64-bit
+//     range; a string member a string; a list a JSON array of entries by the same rules; a
+//     record a JSON object; a date member a date text (DateTimeReader.h); null is taken by
+//     strings, lists and records (leaving them absent) and by nothing else;
+//   - any value that does not fit its member makes the whole answer undecodable.
+// The text null decodes to nothing: no value and no error.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "protocol/BaseResponse.h"
+
+namespace protocol {
+
+template <class T>
+struct DecodeResult {
+    std::unique_ptr<T> value;  // none on failure and for the text null
+    std::string error;         // what did not fit, empty when decoding succeeded
+
+    [[nodiscard]] bool ok() const { return error.empty(); }
+};
+
+// T is BaseResponse or one of the four Response_ classes.
+template <class T>
+[[nodiscard]] DecodeResult<T> DecodeResponse(const std::string& text);
+
+extern template DecodeResult<BaseResponse> DecodeResponse<BaseResponse>(const std::string&);
+extern template DecodeResult<Response_Genealogy> DecodeResponse<Response_Genealogy>(const std::string&);
+extern template DecodeResult<Response_Login> DecodeResponse<Response_Login>(const std::string&);
+extern template DecodeResult<Response_Game> DecodeResponse<Response_Game>(const std::string&);
+extern template DecodeResult<Response_Payment> DecodeResponse<Response_Payment>(const std::string&);
+
+}  // namespace protocol

@@ -1,0 +1,173 @@
+#include "platform/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/ScriptedHttpServer.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::HttpRequest;
+using platform::HttpRequestState;
+using testing_support::ScriptedAnswer;
+using testing_support::ScriptedHttpServer;
+
+struct Completion {
+    int calls = 0;
+    HttpRequestState state = HttpRequestState::Initial;
+    bool hadResponse = false;
+};
+
+std::shared_ptr<HttpRequest> Post(const std::string& url, Completion& completion) {
+    return std::make_shared<HttpRequest>(*platform::Uri::Parse(url), platform::HttpMethod::Post,
+                                         [&completion](HttpRequest& request, platform::HttpResponse* response) {
+                                             ++completion.calls;
+                                             completion.state = request.state();
+                                             completion.hadResponse = response != nullptr;
+                                         });
+}
+
+// Holds answers back until the test lets them go, so an exchange stays open on purpose.
+class Gate {
+public:
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        open_.wait_for(lock, 10s, [this] { return isOpen_; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        isOpen_ = true;
+        open_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable open_;
+    bool isOpen_ = false;
+};
+
+TEST(HttpClient, PostsBodyAndHeadersAndCompletesOnTheMainThreadWithTheAnswer) {
+    ScriptedHttpServer server([](const auto&) {
+        return ScriptedAnswer{201, "{\"ok\":true}", "text/json",
+                              {{"Set-Cookie", "JSESSIONID=abc123; Path=/; HttpOnly"},
+                               {"Set-Cookie", "theme = dark "},
+                               {"Set-Cookie", "no-pair"}}};
+    });
+    testing_support::TestEngine test;
+    platform::HttpClient client(test.engine);
+    Completion completion;
+    auto request = Post(server.url("/post"), completion);
+    request->SetBody(std::string(3000, 'x'));
+    EXPECT_TRUE(request->AddHeader("Content-Type", "text/json"));
+    EXPECT_TRUE(request->AddHeader("X-Game", "sic bo"));
+
+    client.Send(request);
+    ASSERT_TRUE(client.WaitUntilIdle(10s));
+    EXPECT_EQ(completion.calls, 0) << "completions wait for the next frame";
+    test.Frames(1);
+
+    ASSERT_EQ(completion.calls, 1);
+    EXPECT_EQ(request->state(), HttpRequestState::Finished);
+    ASSERT_NE(request->response(), nullptr);
+    EXPECT_EQ(request->response()->statusCode, 201);
+    EXPECT_EQ(request->response()->body, "{\"ok\":true}");
+    ASSERT_EQ(request->response()->cookies.size(), 2u);
+    EXPECT_EQ(request->response()->cookies[0].name, "JSESSIONID");
+    EXPECT_EQ(request->response()->cookies[0].value, "abc123");
+    EXPECT_EQ(request->response()->cookies[1].name, "theme");
+    EXPECT_EQ(request->response()->cookies[1].value, "dark");
+    auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body, std::string(3000, 'x'));
+    EXPECT_EQ(received[0].headers.find("Content-Type")->second, "text/json");
+    EXPECT_EQ(received[0].headers.find("X-Game")->second, "sic bo");
+    EXPECT_EQ(received[0].headers.count("Expect"), 0u);
+}
+
+TEST(HttpClient, RefusesHeadersThatWouldSmuggleOthers) {
+    Completion completion;
+    auto request = Post("http://127.0.0.1/", completion);
+    EXPECT_FALSE(request->AddHeader("X-A", "1\r\nX-B: 2"));
+    EXPECT_FALSE(request->AddHeader("X-A", "1\n"));
+    EXPECT_FALSE(request->AddHeader("X A", "1"));
+    EXPECT_FALSE(request->AddHeader("X-A:", "1"));
+    EXPECT_FALSE(request->AddHeader("", "1"));
+    EXPECT_TRUE(request->headers().empty());
+}
+
+TEST(HttpClient, ConnectionRefusedEndsAsAnErrorWithItsMessage) {
+    std::string url;
+    {
+        ScriptedHttpServer closed([](const auto&) { return ScriptedAnswer{}; });
+        url = closed.url();
+    }
+    testing_support::TestEngine test;
+    platform::HttpClient client(test.engine);
+    Completion completion;
+    auto request = Post(url, completion);
+    client.Send(request);
+    ASSERT_TRUE(client.WaitUntilIdle(10s));
+    test.Frames(1);
+    EXPECT_EQ(completion.calls, 1);
+    EXPECT_EQ(request->state(), HttpRequestState::Error);
+    EXPECT_FALSE(completion.hadResponse);
+    ASSERT_TRUE(request->error().has_value());
+    EXPECT_FALSE(request->error()->empty());
+}
+
+TEST(HttpClient, SlowAnswerEndsAsTimedOutAndAbortEndsAsAborted) {
+    Gate gate;
+    ScriptedHttpServer server([&](const auto&) {
+        gate.Wait();
+        return ScriptedAnswer{200, "late"};
+    });
+    testing_support::TestEngine test;
+    platform::HttpClient client(test.engine);
+    Completion timedOut;
+    Completion aborted;
+    auto slow = Post(server.url("/slow"), timedOut);
+    slow->timeout = 150ms;
+    auto cancelled = Post(server.url("/cancelled"), aborted);
+    client.Send(slow);
+    client.Send(cancelled);
+    client.Abort(*cancelled);
+    bool idle = client.WaitUntilIdle(10s);
+    gate.Open();
+    ASSERT_TRUE(idle);
+    test.Frames(1);
+    EXPECT_EQ(timedOut.calls, 1);
+    EXPECT_EQ(slow->state(), HttpRequestState::TimedOut);
+    EXPECT_EQ(aborted.calls, 1);
+    EXPECT_EQ(cancelled->state(), HttpRequestState::Aborted);
+    EXPECT_FALSE(aborted.hadResponse);
+}
+
+TEST(HttpClient, ShutsDownWithExchangesOpenAndNeverCompletesThem) {
+    Gate gate;
+    ScriptedHttpServer server([&](const auto&) {
+        gate.Wait();
+        return ScriptedAnswer{200, "late"};
+    });
+    testing_support::TestEngine test;
+    Completion completion;
+    auto request = Post(server.url(), completion);
+    {
+        platform::HttpClient client(test.engine);
+        client.Send(request);
+        client.Send(request);  // already sent: ignored
+    }
+    gate.Open();
+    test.Frames(3);
+    EXPECT_EQ(completion.calls, 0);
+    EXPECT_FALSE(request->completed());
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "protocol/ResponseDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+using protocol::DecodeResponse;
+
+enum class As { Base, Genealogy, Login, Game, Payment };
+
+struct DecodeCase {
+    const char* name;
+    As as;
+    std::string text;
+};
+
+void PrintTo(const DecodeCase& row, std::ostream* out) { *out << row.name; }
+
+bool Decodes(As as, const std::string& text, std::string* error = nullptr) {
+    auto check = [&](const auto& result) {
+        if (error != nullptr) *error = result.error;
+        return result.ok() && result.value != nullptr;
+    };
+    switch (as) {
+        case As::Base: return check(DecodeResponse<BaseResponse>(text));
+        case As::Genealogy: return check(DecodeResponse<Response_Genealogy>(text));
+        case As::Login: return check(DecodeResponse<Response_Login>(text));
+        case As::Game: return check(DecodeResponse<Response_Game>(text));
+        case As::Payment: return check(DecodeResponse<Response_Payment>(text));
+    }
+    return false;
+}
+
+std::string GameWith(const std::string& member) { return R"({"cmd":"game","data":{)" + member + "}}"; }
+
+const DecodeCase kDecodable[] = {
+    {"BaseReadsOnlyCmd", As::Base, R"({"cmd":"game","data":5,"x":[1,{"y":true}]})"},
+    {"NoDataMember", As::Game, R"({"cmd":"game"})"},
+    {"EmptyObject", As::Payment, "{}"},
+    {"WhiteSpaceAround", As::Login, " \r\n\t{\"cmd\" : \"login\"}\n "},
+    {"NullForStringListAndRecord", As::Game, GameWith(R"("user_id":null,"dice":null,"game_record":null,"game_result":null)")},
+    {"NullEntriesOfListsOfListsAndRecords", As::Game, GameWith(R"("game_record":[null,[1,2,3]],"game_result":[null])")},
+    {"SmallAndLarge64BitIntegers", As::Game,
+     GameWith(R"("user_money":-9223372036854775808,"total_winnings":9223372036854775807,"dice":[0,-0,2147483648])")},
+    {"ExtraMembersOfEveryKindAreSkipped", As::Genealogy,
+     R"({"extra":{"a":[1,{"b":[[]]}],"c":-1.5e300,"d":"x"},"cmd":"genealogy","more":[true,false,null,2.5],)"
+     R"("data":{"game_genealogy":[1],"client_build_version":"1.0","extra":{"x":1}}})"},
+    {"NameDifferingInCaseIsSkipped", As::Game, GameWith(R"("User_Money":"not a number","DICE":{})")},
+    {"UnexpectedValuesPassUnchanged", As::Game, GameWith(R"("dice":[7],"game_result":[{"bet_type":99,"winnings":-1}])")},
+    {"AllThreeDateForms", As::Payment,
+     R"({"cmd":"payment","data":{"ad_view_renewal_time":"2026-12-23T00:00:00.5Z","svr_date":"12/22/2026 22:50:05"}})"},
+};
+
+const DecodeCase kUndecodable[] = {
+    {"EmptyText", As::Base, ""},
+    {"WhiteSpaceOnly", As::Base, " \n"},
+    {"NotJson", As::Base, "<html><body>Not Found</body></html>"},
+    {"Truncated", As::Base, R"({"cmd":"game")"},
+    {"TrailingText", As::Base, R"({"cmd":"game"} {})"},
+    {"NulInsideTheText", As::Base, std::string("{\"cmd\":\"game\"}\0junk", 19)},
+    {"TopLevelArray", As::Base, "[]"},
+    {"TopLevelNumber", As::Base, "5"},
+    {"TopLevelString", As::Base, R"("game")"},
+    {"TopLevelTrue", As::Base, "true"},
+    {"CmdNumber", As::Base, R"({"cmd":5})"},
+    {"CmdTrue", As::Base, R"({"cmd":true})"},
+    {"CmdObject", As::Base, R"({"cmd":{}})"},
+    {"IntegerWithFraction", As::Game, GameWith(R"("user_money":5.0)")},
+    {"IntegerWithExponent", As::Game, GameWith(R"("user_money":1e3)")},
+    {"IntegerQuoted", As::Game, GameWith(R"("user_money":"5")")},
+    {"IntegerTrue", As::Game, GameWith(R"("user_money":true)")},
+    {"IntegerFalse", As::Game, GameWith(R"("user_money":false)")},
+    {"IntegerNull", As::Game, GameWith(R"("user_money":null)")},
+    {"IntegerAbove64Bits", As::Game, GameWith(R"("user_money":9223372036854775808)")},
+    {"IntegerBelow64Bits", As::Game, GameWith(R"("user_money":-9223372036854775809)")},
+    {"IntegerListEntryNull", As::Game, GameWith(R"("dice":[1,null,3])")},
+    {"IntegerListEntryQuoted", As::Game, GameWith(R"("dice":["1"])")},
+    {"StringHoldsNumber", As::Game, GameWith(R"("user_id":5)")},
+    {"StringHoldsTrue", As::Game, GameWith(R"("user_id":true)")},
+    {"StringHoldsArray", As::Game, GameWith(R"("user_id":[])")},
+    {"ListHoldsObject", As::Game, GameWith(R"("dice":{})")},
+    {"ListHoldsNumber", As::Game, GameWith(R"("game_record":5)")},
+    {"ListOfListsHoldsNumbers", As::Game, GameWith(R"("game_record":[1,2,3])")},
+    {"RecordListEntryIsArray", As::Game, GameWith(R"("game_result":[[]])")},
+    {"RecordHoldsArray", As::Game, R"({"cmd":"game","data":[]})"},
+    {"RecordHoldsString", As::Game, R"({"cmd":"game","data":"x"})"},
+    {"DateNotADate", As::Payment, R"({"cmd":"payment","data":{"svr_date":"yesterday"}})"},
+    {"DateImpossible", As::Payment, R"({"cmd":"payment","data":{"svr_date":"2026-02-30 00:00:00"}})"},
+    {"DateNumber", As::Payment, R"({"cmd":"payment","data":{"svr_date":20261222}})"},
+    {"DateNull", As::Payment, R"({"cmd":"payment","data":{"svr_date":null}})"},
+    {"BadValueAfterGoodOnes", As::Login, R"({"cmd":"login","data":{"user_money":5,"record_view_count":1.5}})"},
+};
+
+class Decodable : public testing::TestWithParam<DecodeCase> {};
+class Undecodable : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decodable, Decodes) {
+    std::string error;
+    EXPECT_TRUE(Decodes(GetParam().as, GetParam().text, &error)) << error;
+}
+
+TEST_P(Undecodable, FailsWithAReason) {
+    std::string error;
+    EXPECT_FALSE(Decodes(GetParam().as, GetParam().text, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Answers, Decodable, testing::ValuesIn(kDecodable), CaseName);
+INSTANTIATE_TEST_SUITE_P(Answers, Undecodable, testing::ValuesIn(kUndecodable), CaseName);
+
+TEST(DecodeResponse, FillsEveryMemberOfAGameAnswer) {
+    auto result = DecodeResponse<Response_Game>(
+        R"({"data":{"game_result":[{"winnings":2000,"bet_type":1},null],"dice":[2,2,5],)"
+        R"("game_record":[[1,2,3],null,[]],"total_winnings":2000,"user_money":9223372036854775807,)"
+        R"("user_id":"p1"},"cmd":"game"})");
+    ASSERT_TRUE(result.ok()) << result.error;
+    const Response_Game& game = *result.value;
+    EXPECT_EQ(game.cmd, "game");
+    ASSERT_TRUE(game.data.has_value());
+    EXPECT_EQ(game.data->user_id, "p1");
+    EXPECT_EQ(game.data->user_money, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(game.data->total_winnings, 2000);
+    EXPECT_EQ(game.data->dice, (std::vector<std::int64_t>{2, 2, 5}));
+    ASSERT_TRUE(game.data->game_record.has_value());
+    ASSERT_EQ(game.data->game_record->size(), 3u);
+    EXPECT_EQ((*game.data->game_record)[0], (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_FALSE((*game.data->game_record)[1].has_value());
+    EXPECT_TRUE((*game.data->game_record)[2]->empty());
+    ASSERT_TRUE(game.data->game_result.has_value());
+    ASSERT_EQ(game.data->game_result->size(), 2u);
+    EXPECT_EQ((*game.data->game_result)[0]->bet_type, 1);
+    EXPECT_EQ((*game.data->game_result)[0]->winnings, 2000);
+    EXPECT_FALSE((*game.data->game_result)[1].has_value());
+}
+
+TEST(DecodeResponse, FillsAPaymentAnswerAndLeavesMissingMembersAtTheirStart) {
+    auto result = DecodeResponse<Response_Payment>(
+        R"({"cmd":"payment","data":{"state":"success","total_money":15,"ad_view_count":4,)"
+        R"("ad_view_renewal_time":"2026-12-23 00:00:00","svr_date":"2026-12-22 22:50:05"}})");
+    ASSERT_TRUE(result.ok()) << result.error;
+    const auto& data = *result.value->data;
+    EXPECT_EQ(data.state, "success");
+    EXPECT_EQ(data.total_money, 15);
+    EXPECT_EQ(data.ad_view_count, 4);
+    EXPECT_EQ(data.money, 0);
+    EXPECT_EQ(data.ad_view_renewal_time - data.svr_date, std::chrono::minutes(69) + std::chrono::seconds(55));
+
+    auto empty = DecodeResponse<Response_Payment>(R"({"cmd":"payment","data":{}})");
+    ASSERT_TRUE(empty.ok());
+    EXPECT_FALSE(empty.value->data->state.has_value());
+    EXPECT_EQ(empty.value->data->svr_date, engine::kDateTimeMin);
+}
+
+TEST(DecodeResponse, ReadsMembersInAnyOrderWithExtrasTheSame) {
+    auto plain = DecodeResponse<Response_Login>(
+        R"({"cmd":"login","data":{"user_money":7,"game_record":[[1,1,2]],"record_view_count":3}})");
+    auto shuffled = DecodeResponse<Response_Login>(
+        R"({"data":{"x":{"y":[1]},"record_view_count":3,"game_record":[[1,1,2]],"Record_View_Count":9,)"
+        R"("user_money":7},"cmd":"login","z":null})");
+    ASSERT_TRUE(plain.ok() && shuffled.ok());
+    EXPECT_EQ(plain.value->data->user_money, shuffled.value->data->user_money);
+    EXPECT_EQ(plain.value->data->record_view_count, shuffled.value->data->record_view_count);
+    EXPECT_EQ(plain.value->data->game_record, shuffled.value->data->game_record);
+}
+
+TEST(DecodeResponse, NullTextDecodesToNothingWithoutAnError) {
+    auto result = DecodeResponse<BaseResponse>("null");
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.value, nullptr);
+}
+
+TEST(DecodeResponse, LaterDuplicateMemberWins) {
+    auto result = DecodeResponse<Response_Game>(GameWith(R"("dice":[1,2,3],"dice":[4,5,6],"user_money":1,"user_money":2)"));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value->data->dice, (std::vector<std::int64_t>{4, 5, 6}));
+    EXPECT_EQ(result.value->data->user_money, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecodeResponse, SkipsDeeplyNestedValuesWithoutExhaustingTheStack) {
+    std::string text = R"({"cmd":"game","extra":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    auto result = DecodeResponse<Response_Game>(text);
+    EXPECT_TRUE(result.ok()) << result.error;
+}
+
+}  // namespace
