@@ -83,6 +83,35 @@ public:
 
     void GameQuit();
 
+    // Start-up and the back key.
+    void SetApplication();
+    void GameGenealogy();
+    void Init();
+    void OnClickBack();
+
+    // Rounds.
+    void OnClickRoll();
+    void DiceResult();
+    // Hands the record to the history board and the win rates; nothing when absent.
+    void UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameRecord);
+    void OnWinEvent(bool isWin, std::int64_t betAmount, std::int32_t betScale);
+
+    // Record views, payments and the server clock.
+    void HideCollider();
+    void UpdateDataShow();
+    void OnClickWinRate();
+    void OnClickAD();
+    void OnClickShop();
+    void OnClickOption();
+    void Payment(const std::string& productId, const std::string& type);
+    void UpdateSrvDate(engine::DateTime date);
+    // The shop's renewal time minus the server clock; negative once it has passed.
+    [[nodiscard]] engine::TimeSpan ADremainTime() const;
+
+    // Settings of the deployment.
+    std::string storeUrl = "market://details?id=com.kobal.sicbo";
+    double answerTimeoutSeconds = 15;  // an answer later than this counts as lost
+
     static constexpr const char* kLowBalance = "LOW BALANCE.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
 
