@@ -10,6 +10,9 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libcpp-httplib-dev
+  libsqlite3-dev
+  rapidjson-dev
 )
 
 missing=()
