@@ -39,6 +39,11 @@ int GameServer::Start() {
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1'000'000);
     server.set_payload_max_length(kMaxBodyBytes);
+    // The library's default adds SO_REUSEPORT, which would let a second server share a taken port.
+    server.set_socket_options([](socket_t socket) {
+        const int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
 
     server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Reply reply = handler_->Handle(request.body);
