@@ -38,6 +38,8 @@ int GameServer::Start() {
     // Without it every keep-alive answer waits for the client's delayed ACK.
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1'000'000);
+    // An idle keep-alive connection holds its worker, and Stop waits for it, this long.
+    server.set_keep_alive_timeout(1);
     server.set_payload_max_length(kMaxBodyBytes);
     // The library's default adds SO_REUSEPORT, which would let a second server share a taken port.
     server.set_socket_options([](socket_t socket) {
