@@ -60,11 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.clock.Advance(900);
     // Back to a known balance so the seed rounds stay valid and reach the payout code.
     {
-        auto session = world.storage->Open();
-        if (auto player = session.FindPlayer("fuzz")) {
+        if (auto player = world.storage->FindPlayer("fuzz")) {
             player->money = 1'000'000;
             player->recordViewCount = 2;
-            session.UpdateCounters(*player);
+            world.storage->UpdateCounters(*player);
         }
     }
     const server::Reply reply =

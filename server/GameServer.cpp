@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "server/HttpSettings.h"
+
 namespace server {
 
 namespace {
@@ -33,19 +35,7 @@ int GameServer::Start() {
     if (http_) throw std::runtime_error("the server is already running");
     auto http = std::make_unique<Http>();
     httplib::Server& server = http->server;
-    const std::size_t threads = options_.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Without it every keep-alive answer waits for the client's delayed ACK.
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(1'000'000);
-    // An idle keep-alive connection holds its worker, and Stop waits for it, this long.
-    server.set_keep_alive_timeout(1);
-    server.set_payload_max_length(kMaxBodyBytes);
-    // The library's default adds SO_REUSEPORT, which would let a second server share a taken port.
-    server.set_socket_options([](socket_t socket) {
-        const int on = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    });
+    ApplyHttpSettings(server, options_.threads);
 
     server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Reply reply = handler_->Handle(request.body);
@@ -67,12 +57,7 @@ int GameServer::Start() {
         return httplib::Server::HandlerResponse::Handled;
     }));
 
-    int port = options_.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(kHost);
-    } else if (!server.bind_to_port(kHost, port)) {
-        port = -1;
-    }
+    const int port = BindLoopback(server, options_.port);
     if (port <= 0) {
         throw std::runtime_error("cannot listen on " + std::string(kHost) + ":" + std::to_string(options_.port));
     }
@@ -91,6 +76,35 @@ int GameServer::Start() {
     http_ = std::move(http);
     port_ = port;
     return port_;
+}
+
+void ApplyHttpSettings(httplib::Server& server, std::size_t threads) {
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Without it every keep-alive answer waits for the client's delayed ACK.
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(1'000'000);
+    // An idle keep-alive connection holds its worker, and Stop waits for it, this long.
+    server.set_keep_alive_timeout(1);
+    server.set_payload_max_length(kMaxBodyBytes);
+}
+
+// The library listens with a backlog of 5, too short for many players connecting at once;
+// listening again on the bound socket widens it.
+int BindLoopback(httplib::Server& server, int port) {
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    // The library's default adds SO_REUSEPORT, which would let a second server share a taken port.
+    server.set_socket_options([listening](socket_t socket) {
+        const int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        *listening = socket;
+    });
+    if (port == 0) {
+        port = server.bind_to_any_port(kHost);
+    } else if (!server.bind_to_port(kHost, port)) {
+        port = -1;
+    }
+    if (port > 0 && *listening != INVALID_SOCKET) ::listen(*listening, SOMAXCONN);
+    return port;
 }
 
 void GameServer::Stop() {

@@ -37,6 +37,8 @@ public:
     void Stop();
 
     [[nodiscard]] int port() const { return port_; }
+    // The database this server owns; no other connection may open the file while it runs.
+    [[nodiscard]] Storage& storage() { return *storage_; }
     // "http://127.0.0.1:PORT/"
     [[nodiscard]] std::string url() const;
 

@@ -1,27 +1,30 @@
 #include "server/PlayerLocks.h"
 
+#include <functional>
+
 namespace server {
 
-PlayerLocks::Guard::Guard(PlayerLocks& locks, std::string userId) : locks_(locks), userId_(std::move(userId)) {
-    std::unique_lock lock(locks_.mutex_);
-    Entry& entry = locks_.entries_[userId_];
+PlayerLocks::Guard::Guard(PlayerLocks& locks, std::string userId)
+    : bucket_(locks.buckets_[std::hash<std::string>{}(userId) % locks.buckets_.size()]), userId_(std::move(userId)) {
+    std::unique_lock lock(bucket_.mutex);
+    Entry& entry = bucket_.entries[userId_];
     ++entry.waiting;
-    locks_.released_.wait(lock, [&] { return !entry.held; });
+    bucket_.released.wait(lock, [&] { return !entry.held; });
     --entry.waiting;
     entry.held = true;
 }
 
 PlayerLocks::Guard::~Guard() {
     {
-        std::lock_guard lock(locks_.mutex_);
-        auto it = locks_.entries_.find(userId_);
+        std::lock_guard lock(bucket_.mutex);
+        auto it = bucket_.entries.find(userId_);
         it->second.held = false;
         if (it->second.waiting == 0) {
-            locks_.entries_.erase(it);
+            bucket_.entries.erase(it);
             return;
         }
     }
-    locks_.released_.notify_all();
+    bucket_.released.notify_all();
 }
 
 }  // namespace server

@@ -1,7 +1,9 @@
 // One lock per player, made while someone holds it and dropped after: requests of one player
-// are applied one at a time while different players go ahead side by side.
+// are applied one at a time while different players go ahead side by side. Players are spread
+// over buckets so that locking one player seldom waits on another's bookkeeping.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -10,6 +12,8 @@
 namespace server {
 
 class PlayerLocks {
+    struct Bucket;
+
 public:
     class Guard {
     public:
@@ -19,7 +23,7 @@ public:
         Guard& operator=(const Guard&) = delete;
 
     private:
-        PlayerLocks& locks_;
+        Bucket& bucket_;
         std::string userId_;
     };
 
@@ -30,9 +34,12 @@ private:
         bool held = false;
         int waiting = 0;
     };
-    std::mutex mutex_;
-    std::condition_variable released_;
-    std::unordered_map<std::string, Entry> entries_;
+    struct Bucket {
+        std::mutex mutex;
+        std::condition_variable released;
+        std::unordered_map<std::string, Entry> entries;
+    };
+    std::array<Bucket, 64> buckets_;
 };
 
 }  // namespace server

@@ -104,8 +104,8 @@ std::string UserId(const rapidjson::Value& data) {
     return id;
 }
 
-PlayerRow KnownPlayer(Storage::Session& session, const std::string& userId) {
-    auto player = session.FindPlayer(userId);
+PlayerRow KnownPlayer(Storage& storage, const std::string& userId) {
+    auto player = storage.FindPlayer(userId);
     if (!player) Refuse("unknown player " + userId + "; log in first", 404, ErrCode::NOT_LOGIN);
     return std::move(*player);
 }
@@ -199,8 +199,7 @@ Reply RequestHandler::Login(const Parsed& request) {
     const std::string userName = TextMember(data, "user_name", kMaxNameBytes);
 
     const auto guard = locks_.Lock(userId);
-    auto session = storage_.Open();
-    std::optional<PlayerRow> player = session.FindPlayer(userId);
+    std::optional<PlayerRow> player = storage_.FindPlayer(userId);
     if (!player) {
         player = PlayerRow{0,
                            userId,
@@ -208,13 +207,13 @@ Reply RequestHandler::Login(const Parsed& request) {
                            rules_.startBalance,
                            rules_.recordViewsPerPlayer,
                            rules_.adViewsPerPeriod,
-                           clock_.Now() + rules_.renewalPeriodSeconds};
-        session.InsertPlayer(*player);
+                           clock_.Now() + rules_.renewalPeriodSeconds,
+                           {}};
+        storage_.InsertPlayer(*player);
     } else if (player->userName != userName) {
-        session.RenamePlayer(player->key, userName);
         player->userName = userName;
+        storage_.RenamePlayer(*player);
     }
-    const std::vector<Roll> record = session.RecentRolls(player->key, kRecordLength);
     return {200, Answer("login", [&](JsonWriter& out) {
                 Key(out, "user_id");
                 String(out, player->userId);
@@ -223,7 +222,7 @@ Reply RequestHandler::Login(const Parsed& request) {
                 Key(out, "user_money");
                 out.Int64(player->money);
                 Key(out, "game_record");
-                Rolls(out, record);
+                Rolls(out, player->record);
                 Key(out, "record_view_count");
                 out.Int64(player->recordViewCount);
             })};
@@ -255,8 +254,7 @@ Reply RequestHandler::Game(const Parsed& request) {
     if (totalBet < 1) Refuse("total_bet must be at least 1");
 
     const auto guard = locks_.Lock(userId);
-    auto session = storage_.Open();
-    const PlayerRow player = KnownPlayer(session, userId);
+    PlayerRow player = KnownPlayer(storage_, userId);
     if (totalBet > player.money) {
         Refuse("balance too low: total_bet " + std::to_string(totalBet) + " is over the balance " +
                    std::to_string(player.money),
@@ -276,9 +274,7 @@ Reply RequestHandler::Game(const Parsed& request) {
     const Roll roll = dice_.Next();
     const Settlement settlement = Settle(bets, roll, MacauPayTable());
     const RoundRow round{roll, totalBet, settlement.totalWinnings, left + settlement.totalWinnings, clock_.Now()};
-    std::vector<Roll> record = session.RecentRolls(player.key, kRecordLength - 1);
-    session.RecordRound(player.key, round);
-    record.push_back(roll);
+    storage_.RecordRound(player, round);
 
     return {200, Answer("game", [&](JsonWriter& out) {
                 Key(out, "user_id");
@@ -292,7 +288,7 @@ Reply RequestHandler::Game(const Parsed& request) {
                 for (int face : roll) out.Int64(face);
                 out.EndArray();
                 Key(out, "game_record");
-                Rolls(out, record);
+                Rolls(out, player.record);
                 Key(out, "game_result");
                 out.StartArray();
                 for (std::size_t type = 0; type < kBetTypeCount; ++type) {
@@ -318,8 +314,7 @@ Reply RequestHandler::Payment(const Parsed& request) {
     for (const char* counter : {"ad_view_max", "ad_view_count", "record_view_count"}) CheckOptionalInteger(data, counter);
 
     const auto guard = locks_.Lock(userId);
-    auto session = storage_.Open();
-    PlayerRow player = KnownPlayer(session, userId);
+    PlayerRow player = KnownPlayer(storage_, userId);
     const std::int64_t now = clock_.Now();
 
     bool changed = false;
@@ -350,7 +345,7 @@ Reply RequestHandler::Payment(const Parsed& request) {
             changed = true;
         }
     }
-    if (changed) session.UpdateCounters(player);
+    if (changed) storage_.UpdateCounters(player);
 
     return {200, Answer("payment", [&](JsonWriter& out) {
                 Key(out, "state");

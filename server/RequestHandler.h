@@ -28,7 +28,6 @@ struct GameRules {
 enum class ErrCode : int { DEFAULT_ERROR = 100, SQL_ERROR = 102, UNKNOW_PARAMETER = 103, NOT_LOGIN = 104, NOT_ENOUGHT_GOODS = 202 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
-inline constexpr int kRecordLength = 100;
 
 struct Reply {
     int status = 200;

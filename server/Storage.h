@@ -1,12 +1,14 @@
-// Players, balances, counters and rolls in one SQLite file in WAL mode. Each change is one
-// transaction; a committed round is in the write-ahead log before its answer leaves, so it
-// survives the process being killed. Connections are pooled so that reads run side by side;
-// writers take turns on a gate of our own instead of SQLite's sleeping busy handler.
+// Players, balances, counters and rolls in SQLite files in WAL mode, owned by this process
+// alone (a second server on the same files is refused). Each change is one transaction; a
+// committed round is in the write-ahead log before its answer leaves, so it survives the
+// process being killed. SQLite takes one writer at a time per file, so the players are spread
+// by id over a fixed set of files, PATH and PATH.1 to PATH.7, and players in different files
+// are booked side by side. Each file has one connection, serving one statement at a time; its
+// exclusive lock spares every transaction the file-lock calls.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,10 +16,12 @@
 
 #include "server/PayTable.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace server {
+
+class Shard;
+
+// Rolls a player's record holds, the latest last.
+inline constexpr std::size_t kRecordLength = 100;
 
 class StorageError : public std::runtime_error {
 public:
@@ -25,13 +29,14 @@ public:
 };
 
 struct PlayerRow {
-    std::int64_t key = 0;  // row id, for the rolls
+    std::int64_t key = 0;  // row id, for the rounds
     std::string userId;
     std::string userName;
     std::int64_t money = 0;
     std::int64_t recordViewCount = 0;
     std::int64_t adViewCount = 0;
     std::int64_t adViewRenewalTime = 0;  // seconds since the epoch, UTC
+    std::vector<Roll> record;            // the latest rolls, oldest first
 };
 
 struct RoundRow {
@@ -43,50 +48,33 @@ struct RoundRow {
 };
 
 class Storage {
-    class Connection;
-
 public:
-    // Opens or creates the file. Throws StorageError.
+    static constexpr int kFiles = 8;
+    // The file of number 0 to kFiles - 1 of the set at `path`.
+    static std::string FilePath(const std::string& path, int number);
+
+    // Opens or creates the files. Throws StorageError, also when another process holds them.
     explicit Storage(const std::string& path);
     ~Storage();
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
 
-    // A pooled connection for one request; give it back by letting it go.
-    class Session {
-    public:
-        Session(Storage& storage, std::unique_ptr<Connection> connection);
-        ~Session();
-        Session(Session&&) noexcept;
-        Session& operator=(Session&&) = delete;
+    [[nodiscard]] std::optional<PlayerRow> FindPlayer(const std::string& userId);
+    // Every round of the player, oldest first.
+    [[nodiscard]] std::vector<RoundRow> Rounds(const PlayerRow& player);
 
-        [[nodiscard]] std::optional<PlayerRow> FindPlayer(const std::string& userId);
-        // The player's latest rolls, oldest first.
-        [[nodiscard]] std::vector<Roll> RecentRolls(std::int64_t playerKey, int limit);
-        // Every round of the player, oldest first.
-        [[nodiscard]] std::vector<RoundRow> Rounds(std::int64_t playerKey);
-
-        // Each of these is one transaction; the row is filled in with the new key.
-        void InsertPlayer(PlayerRow& player);
-        void RenamePlayer(std::int64_t playerKey, const std::string& userName);
-        void RecordRound(std::int64_t playerKey, const RoundRow& round);
-        void UpdateCounters(const PlayerRow& player);
-
-    private:
-        template <class Work>
-        void WriteTransaction(Work&& work);
-
-        Storage* storage_;
-        std::unique_ptr<Connection> connection_;
-    };
-
-    [[nodiscard]] Session Open();
+    // Each of these is one transaction. Fills in the new key.
+    void InsertPlayer(PlayerRow& player);
+    void RenamePlayer(const PlayerRow& player);
+    // Books the round with the player's new balance and record, and updates `player` to match.
+    void RecordRound(PlayerRow& player, const RoundRow& round);
+    // Balance and counters.
+    void UpdateCounters(const PlayerRow& player);
 
 private:
-    std::string path_;
-    std::mutex poolMutex_;
-    std::vector<std::unique_ptr<Connection>> pool_;
-    std::mutex writeGate_;
+    Shard& ShardFor(const std::string& userId);
+
+    std::vector<std::unique_ptr<Shard>> shards_;
 };
 
 }  // namespace server

@@ -297,11 +297,9 @@ TEST(GameServer, ThirtyTwoPlayersAtOnceKeepBalancesEqualToTheirHistory) {
     for (auto& thread : players) thread.join();
     EXPECT_EQ(faults.load(), 0);
     for (int p = 0; p < kPlayers; ++p) {
-        server::Storage storage(live.dir.File("server.db"));
-        auto session = storage.Open();
-        const auto player = session.FindPlayer("player-" + std::to_string(p));
+        const auto player = live.game->storage().FindPlayer("player-" + std::to_string(p));
         ASSERT_TRUE(player);
-        const auto rounds = session.Rounds(player->key);
+        const auto rounds = live.game->storage().Rounds(*player);
         ASSERT_EQ(rounds.size(), static_cast<std::size_t>(kRounds));
         std::int64_t balance = rules.startBalance;
         for (const auto& round : rounds) {
@@ -329,10 +327,8 @@ TEST(GameServer, AppliesOnePlayersRequestsOneAtATime) {
         });
     }
     for (auto& thread : connections) thread.join();
-    server::Storage storage(live.dir.File("server.db"));
-    auto session = storage.Open();
-    const auto player = session.FindPlayer("p1");
-    const auto rounds = session.Rounds(player->key);
+    const auto player = live.game->storage().FindPlayer("p1");
+    const auto rounds = live.game->storage().Rounds(*player);
     EXPECT_GT(rounds.size(), 0u);
     std::int64_t balance = server::GameRules{}.startBalance;
     for (const auto& round : rounds) {

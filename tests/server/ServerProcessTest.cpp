@@ -133,10 +133,9 @@ TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
     std::vector<server::RoundRow> stored;
     {
         server::Storage storage(db);
-        auto session = storage.Open();
-        const auto player = session.FindPlayer("p1");
+        const auto player = storage.FindPlayer("p1");
         ASSERT_TRUE(player);
-        stored = session.Rounds(player->key);
+        stored = storage.Rounds(*player);
     }
     // Every answered round is on file in order; at most the one in flight was booked unanswered.
     ASSERT_GE(stored.size(), answered.size());

@@ -126,11 +126,9 @@ public:
 
     // The player as stored, and the number of rounds on file.
     std::pair<server::PlayerRow, std::size_t> Stored(const std::string& id) {
-        server::Storage storage(dir.File("server.db"));
-        auto session = storage.Open();
-        auto player = session.FindPlayer(id);
+        auto player = game->storage().FindPlayer(id);
         if (!player) return {};
-        return {*player, session.Rounds(player->key).size()};
+        return {*player, game->storage().Rounds(*player).size()};
     }
 
     TempDir dir;
