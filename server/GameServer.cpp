@@ -38,7 +38,7 @@ int GameServer::Start() {
     ApplyHttpSettings(server, options_.threads);
 
     server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        Reply reply = handler_->Handle(request.body);
+        Reply reply = handler_->Handle(request.body, request.get_header_value("Authorization"));
         response.status = reply.status;
         response.set_content(std::move(reply.body), kJson);
     });

@@ -1,5 +1,7 @@
 #include "server/RequestHandler.h"
 
+#include "platform/IdentityToken.h"
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
@@ -155,7 +157,7 @@ RequestHandler::RequestHandler(Storage& storage, DiceSource& dice, const ServerC
     });
 }
 
-Reply RequestHandler::Handle(std::string_view body) {
+Reply RequestHandler::Handle(std::string_view body, std::string_view authorization) {
     Parsed request;
     try {
         if (body.size() > kMaxBodyBytes) {
@@ -174,6 +176,7 @@ Reply RequestHandler::Handle(std::string_view body) {
         request.cmd = cmd;
         const auto data = request.document.FindMember("data");
         if (data != request.document.MemberEnd()) request.data = &data->value;
+        CheckIdentity(request, authorization);
         return Dispatch(request);
     } catch (const Refusal& refusal) {
         return {refusal.status, ErrorDocument(request.cmd, refusal.code, refusal.message)};
@@ -182,6 +185,16 @@ Reply RequestHandler::Handle(std::string_view body) {
     } catch (const std::exception& error) {
         return {500, ErrorDocument(request.cmd, ErrCode::DEFAULT_ERROR, std::string("server failed: ") + error.what())};
     }
+}
+
+void RequestHandler::CheckIdentity(const Parsed& request, std::string_view authorization) const {
+    if (rules_.identityKey.empty() || request.cmd == "genealogy") return;
+    const std::string userId = UserId(request.Data());
+    constexpr std::string_view kBearer = "Bearer ";
+    std::string_view token = authorization.substr(0, kBearer.size()) == kBearer ? authorization.substr(kBearer.size())
+                                                                                 : std::string_view{};
+    identity::TokenCheck check = identity::CheckToken(rules_.identityKey, token, userId, clock_.Now());
+    if (check != identity::TokenCheck::Valid) Refuse(identity::Describe(check), 401, ErrCode::NOT_LOGIN);
 }
 
 Reply RequestHandler::Dispatch(const Parsed& request) {

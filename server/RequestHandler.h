@@ -22,6 +22,9 @@ struct GameRules {
     std::int64_t adViewsPerPeriod = 5;
     std::int64_t renewalPeriodSeconds = 24 * 60 * 60;
     std::int64_t adViewReward = 100'000;
+    // With a key, every request about a player needs a token signed with it that names the
+    // player (an "Authorization: Bearer" header); without one, players are taken on trust.
+    std::string identityKey;
 };
 
 // Error codes shared with the client.
@@ -42,11 +45,12 @@ public:
     RequestHandler(Storage& storage, DiceSource& dice, const ServerClock& clock, GameRules rules);
 
     // Safe to call from many threads at once.
-    [[nodiscard]] Reply Handle(std::string_view body);
+    [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {});
 
 private:
     struct Parsed;
     Reply Dispatch(const Parsed& request);
+    void CheckIdentity(const Parsed& request, std::string_view authorization) const;
     Reply Genealogy();
     Reply Login(const Parsed& request);
     Reply Game(const Parsed& request);

@@ -1,6 +1,7 @@
 #include "server/ServerFlags.h"
 
 #include <charconv>
+#include <fstream>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -24,6 +25,8 @@ Options:
   --renewal-seconds N       length of the rewarded-video period (default 86400)
   --ad-reward N             chips credited for a watched video (default 100000)
   --threads N               worker threads; one per connected player (default 64)
+  --identity-key-file FILE  refuse requests about a player without a token signed with
+                            the key in FILE, shared with the game (default: no check)
   --dice-seed N             for tests only: dice from a seeded sequence
   --dice-script FILE        for tests only: dice from FILE, one roll a line ("1 4 6"),
                             used in order and then again from the top
@@ -31,6 +34,16 @@ Options:
 )";
 
 namespace {
+
+// The key is read from a file so that it shows in no process list.
+std::string ReadKeyFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string key;
+    if (!in || !std::getline(in, key) || key.empty()) {
+        throw std::invalid_argument("--identity-key-file: cannot read a key from " + path);
+    }
+    return key;
+}
 
 std::int64_t Number(const std::string& flag, const std::string& text, std::int64_t low, std::int64_t high) {
     std::int64_t value = 0;
@@ -92,6 +105,8 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
             o.rules.adViewReward = Number(flag, value, 0, kMax);
         } else if (flag == "--threads") {
             o.threads = static_cast<std::size_t>(Number(flag, value, 1, 4096));
+        } else if (flag == "--identity-key-file") {
+            o.rules.identityKey = ReadKeyFile(value);
         } else if (flag == "--dice-seed") {
             o.dice = std::make_shared<SeededDiceSource>(static_cast<std::uint64_t>(Number(flag, value, 0, kMax)));
             seeded = true;

@@ -419,6 +419,7 @@ void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer) {
             UpdateGameRecord(&rolls);
         }
         Invoke("DiceResult", 2.0);
+        if (onRoundPlayed) onRoundPlayed(*game);
     };
     if (display == nullptr) {
         complete();

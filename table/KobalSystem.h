@@ -38,6 +38,7 @@ class Option;
 class Popup;
 class BaseRequest;
 class BaseResponse;
+class Response_Game;
 
 class KobalSystem : public MonoSingleton<KobalSystem> {
 public:
@@ -122,6 +123,15 @@ public:
 
     // Whether the loading panel has closed on an open table.
     [[nodiscard]] bool tableOpen() const { return tableOpen_; }
+    // Whether an answer of the game server is awaited.
+    [[nodiscard]] bool awaitingAnswer() const {
+        for (std::uint64_t ticket : tickets_) {
+            if (ticket != 0) return true;
+        }
+        return false;
+    }
+    // Told of every game answer that is played, when its dice have settled.
+    std::function<void(const Response_Game&)> onRoundPlayed;
 
 protected:
     void Awake() override;
