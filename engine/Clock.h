@@ -31,6 +31,18 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
+// Real time that can jump ahead over stretches with nothing to do: headless play runs as fast
+// as its work allows, while a wait for the network still takes the time it takes.
+class SkippingClock final : public Clock {
+public:
+    [[nodiscard]] Ticks Now() const override { return real_.Now() + skipped_; }
+    void Skip(Ticks ticks) { skipped_ += ticks > 0 ? ticks : 0; }
+
+private:
+    RealClock real_;
+    Ticks skipped_ = 0;
+};
+
 // Moves only when told to; tests step frames with Engine::Advance.
 class ManualClock final : public Clock {
 public:

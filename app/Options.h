@@ -1,0 +1,34 @@
+// The game's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Stake {
+    std::int32_t betType = 0;
+    std::int64_t amount = 0;
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    std::optional<double> seconds;  // headless: run this long, then quit
+    std::optional<int> rounds;      // headless: play this many rounds, then quit
+    std::vector<Stake> bets;        // headless: the chips of every round
+    bool json = false;              // headless: one JSON line a round
+    std::optional<std::string> serverUrl;
+    std::string identityKeyFile;
+    std::vector<std::string> serverArgs;  // for the embedded server
+    double answerTimeoutSeconds = 15;
+    std::optional<std::string> storeUrl;
+};
+
+// Throws std::invalid_argument with a message for the player.
+[[nodiscard]] Options ParseOptions(const std::vector<std::string>& args);
+// "big=1000,single_3=10000": bet names and amounts; throws std::invalid_argument.
+[[nodiscard]] std::vector<Stake> ParseBets(const std::string& text);
+
+extern const char* const kUsage;
