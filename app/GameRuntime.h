@@ -3,6 +3,7 @@
 // that signs the player's identity for the server. Lives inside the engine's life.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -46,8 +47,11 @@ public:
     [[nodiscard]] LocalGamesServices& games() { return games_; }
     [[nodiscard]] LocalRewardedVideos& videos() { return videos_; }
     [[nodiscard]] server::GameServer* embeddedServer() { return server_.get(); }
-    // Whether an HTTP exchange is under way.
+    [[nodiscard]] HttpSender& sender() { return sender_; }
+    // Whether an answer of the game server is awaited.
     [[nodiscard]] bool busy() const;
+    // Blocks until every exchange sent so far has completed (its answer runs next frame).
+    bool WaitForNetwork(std::chrono::milliseconds timeout) { return http_.WaitUntilIdle(timeout); }
 
 private:
     engine::Engine& engine_;

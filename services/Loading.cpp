@@ -10,6 +10,7 @@
 void Loading::Init() {
     if (ui::ProgressBar* bar = _slider.get()) bar->value = 0;
     if (ui::Label* label = _per.get()) label->SetText("0%");
+    if (onProgress) onProgress(0);
 }
 
 void Loading::UpdateSlider(float _value) {
@@ -17,6 +18,7 @@ void Loading::UpdateSlider(float _value) {
     float percent = std::clamp(_value * 100.0f, 0.0f, 100.0f);
     if (ui::Label* label = _per.get())
         label->SetText(platform::Culture::Current().FormatSingle(percent));
+    if (onProgress) onProgress(_value);
 }
 
 void Loading::Close() {

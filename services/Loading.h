@@ -1,6 +1,7 @@
 // The loading panel shown during start-up: a progress bar and its percentage.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/Component.h"
@@ -19,6 +20,9 @@ public:
     void Close();
     // A line under the bar for what start-up is waiting on; empty hides it.
     void ShowStatus(const std::string& text);
+
+    // Told of every value the bar takes, in order (start-up figures, tests).
+    std::function<void(float)> onProgress;
 
     // Scene references.
     engine::Handle<ui::ProgressBar> _slider;
