@@ -1,7 +1,6 @@
 #include "app/ShopPanel.h"
 
 #include "app/VideoOverlay.h"
-#include "services/RewardedAds.h"
 #include "services/ShopItem.h"
 #include "services/ShopManager.h"
 #include "table/KobalSystem.h"
@@ -41,10 +40,8 @@ void BuildShop(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     constexpr int d = kShopDepth;
     auto controller = MakeHandle(system);
     ui::Button& open =
-        scene.Button(table, "BtnShop", {1150, 8, 118, 40}, "button", "SHOP", 20, kTableDepth);
+        scene.Button(table, "BtnShop", {1050, 8, 110, 40}, "button", "SHOP", 18, kTableDepth + 1);
     open.onClick.push_back(ui::Call(controller, &KobalSystem::OnClickShop));
-
-    scene.Object("RewardedAds").AddComponent<RewardedAds>();
 
     GameObject& panel = scene.Object("Shop");
     SceneBuilder::BlockerOn(panel, kDim, d);

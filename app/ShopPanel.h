@@ -1,6 +1,6 @@
 // The shop and the rewarded videos in the table scene: the shop panel with its entries and
-// back button, the shop button on the table bar, the rewarded-ads object, and the overlay
-// that plays the placeholder videos.
+// back button, the shop button on the table bar, and the overlay that plays the placeholder
+// videos.
 #pragma once
 
 #include "app/SceneBuilder.h"

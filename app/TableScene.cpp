@@ -16,9 +16,12 @@
 #include "app/ShopPanel.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
+#include "protocol/NetworkManager.h"
+#include "services/GooglePlay.h"
 #include "services/Loading.h"
 #include "services/Option.h"
 #include "services/Popup.h"
+#include "services/RewardedAds.h"
 #include "services/Rotate.h"
 #include "table/Constants.h"
 #include "table/KobalSystem.h"
@@ -295,7 +298,19 @@ void BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     rebet.gameObject().SetActive(false);
     system._btnRebet = MakeHandle(rebet);
 
-    scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", "ROLL", 40, kTableDepth);
+    ui::Button& roll =
+        scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", "ROLL", 40, kTableDepth);
+    roll.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickRoll));
+
+    // The top bar's right side: record views and the options.
+    ui::Button& winRate =
+        scene.Button(table, "BtnWinRate", {760, 8, 120, 40}, "button", "RECORD", 18, kTableDepth + 1);
+    winRate.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickWinRate));
+    system._dataShowCount = MakeHandle(scene.Label(table, "DataShowCount", {884, 8, 70, 40}, "(0/10)", 18,
+                                                   kTableDepth + 1, ui::colors::Gray, ui::Align::Left));
+    ui::Button& option =
+        scene.Button(table, "BtnOption", {1170, 8, 100, 40}, "button", "OPTIONS", 16, kTableDepth + 1);
+    option.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickOption));
 }
 
 void BuildMessage(SceneBuilder& scene, KobalSystem& system) {
@@ -325,6 +340,8 @@ void BuildLoading(SceneBuilder& scene, KobalSystem& system) {
     loading._per =
         MakeHandle(scene.Label(panel, "Per", {340, 470, 600, 28}, "0%", 22, kLoadingDepth + 1));
     panel.SetActive(false);
+    loading._status = MakeHandle(scene.Label(panel, "Status", {240, 520, 800, 28}, "", 20, kLoadingDepth + 1, kGold));
+    loading._status->gameObject().SetActive(false);
     system._loading = MakeHandle(loading);
 }
 
@@ -412,6 +429,11 @@ void BuildTableScene(engine::Engine& engine) {
     system._colliderTop =
         MakeHandle(SceneBuilder::BlockerOn(blocker, ui::colors::Clear, kBlockerDepth));
     blocker.SetActive(false);
+
+    // The platform's managers: the game server, games services and rewarded videos.
+    scene.Object("NetworkManager").AddComponent<NetworkManager>();
+    scene.Object("GooglePlay").AddComponent<GooglePlay>();
+    scene.Object("RewardedAds").AddComponent<RewardedAds>();
 
     BuildLoading(scene, system);
     BuildOption(scene, system);

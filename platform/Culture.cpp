@@ -1,5 +1,8 @@
 #include "platform/Culture.h"
 
+#include <cstring>
+#include <ctime>
+
 #include <langinfo.h>
 #include <locale.h>
 #include <climits>
@@ -113,6 +116,46 @@ std::string Culture::FormatPlain(std::int64_t value) {
 
 std::string MoneyText(std::int64_t amount) {
     return "$ " + Culture::Current().FormatN0(amount);
+}
+
+namespace {
+
+// The locale named for one category, as the environment gives it.
+std::string LocaleName(const char* category) {
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') return value;
+    }
+    return "C";
+}
+
+}  // namespace
+
+int CompareText(const std::string& a, const std::string& b) {
+    std::string name = LocaleName("LC_COLLATE");
+    locale_t locale = IsInvariantName(name) ? static_cast<locale_t>(nullptr)
+                                            : newlocale(LC_COLLATE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+    int order = strcoll_l(a.c_str(), b.c_str(), locale);
+    freelocale(locale);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+std::string GeneralDateTimeText(std::chrono::sys_seconds when) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    std::string name = LocaleName("LC_TIME");
+    char text[128] = {};
+    locale_t locale = IsInvariantName(name) ? static_cast<locale_t>(nullptr)
+                                            : newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) {
+        std::strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &parts);
+    } else {
+        strftime_l(text, sizeof text, "%x %X", &parts, locale);
+        freelocale(locale);
+    }
+    return text;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // plain decimal numbers, and the loading percentage a number in at most seven digits.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -43,5 +44,13 @@ private:
 
 // "$ " followed by the amount in the current culture's "N0" form.
 [[nodiscard]] std::string MoneyText(std::int64_t amount);
+
+// Orders two texts as the user's locale sorts them (LC_COLLATE), character by character and
+// not number by number: "1.0.10" sorts before "1.0.9". Negative, 0 or positive.
+[[nodiscard]] int CompareText(const std::string& a, const std::string& b);
+
+// A date and time in the locale's general form, short date and long time; for the C and
+// POSIX locales the invariant "MM/dd/yyyy HH:mm:ss".
+[[nodiscard]] std::string GeneralDateTimeText(std::chrono::sys_seconds when);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "protocol/ResponseDecoder.h"
+#include "services/GamesServicesClient.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbRes
     request->SetBody(std::move(json));
     request->AddHeader("Content-Type", "text/json");
     request->AddHeader("Content-Length", length);
+    // Who the player is travels beside the body, signed by games services; never logged.
+    if (GamesServicesClient* games = GamesServicesClient::Active()) {
+        if (std::string token = games->IdentityToken(); !token.empty()) {
+            request->AddHeader("Authorization", "Bearer " + token);
+        }
+    }
     if (sender_ == nullptr) {
         engine::Log::Error("NetworkManager: no HTTP client is set; the request was not sent");
         return false;

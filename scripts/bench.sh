@@ -8,3 +8,4 @@ cmake --build "$root/build/release"
 for bench in "$root"/build/release/bench/*_bench; do
   "$bench" "$@"
 done
+"$root/build/release/bench/server_load"

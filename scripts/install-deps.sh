@@ -21,6 +21,7 @@ packages=(
   xauth
   libcurl4-openssl-dev
   libcpp-httplib-dev
+  libsqlite3-dev
 )
 
 missing=()

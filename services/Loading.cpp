@@ -22,3 +22,10 @@ void Loading::UpdateSlider(float _value) {
 void Loading::Close() {
     gameObject().SetActive(false);
 }
+
+void Loading::ShowStatus(const std::string& text) {
+    if (ui::Label* status = _status.get()) {
+        status->SetText(text);
+        status->gameObject().SetActive(!text.empty());
+    }
+}

@@ -1,6 +1,8 @@
 // The loading panel shown during start-up: a progress bar and its percentage.
 #pragma once
 
+#include <string>
+
 #include "engine/Component.h"
 #include "engine/Object.h"
 
@@ -15,8 +17,11 @@ public:
     // The bar takes the value as given; the label shows it in percent, between 0 and 100.
     void UpdateSlider(float _value);
     void Close();
+    // A line under the bar for what start-up is waiting on; empty hides it.
+    void ShowStatus(const std::string& text);
 
     // Scene references.
     engine::Handle<ui::ProgressBar> _slider;
     engine::Handle<ui::Label> _per;
+    engine::Handle<ui::Label> _status;
 };

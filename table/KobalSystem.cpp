@@ -3,10 +3,22 @@
 #include <type_traits>
 
 #include "board/ChipSelecter.h"
+#include "board/Dice.h"
+#include "board/ScoreBoard.h"
 #include "board/DiceSlotItemList.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "platform/Culture.h"
+#include "protocol/BaseRequest.h"
+#include "protocol/BaseResponse.h"
+#include "protocol/NetworkManager.h"
+#include "services/GamesServicesClient.h"
+#include "services/GooglePlay.h"
+#include "services/Loading.h"
+#include "services/Option.h"
+#include "services/Popup.h"
+#include "services/RewardedAds.h"
+#include "services/ShopManager.h"
 #include "table/Constants.h"
 #include "table/KobalLocalDB.h"
 #include "ui/Button.h"
@@ -31,6 +43,22 @@ void SetShown(const engine::Handle<T>& handle, bool shown) {
     }
 }
 
+template <class T>
+[[nodiscard]] bool IsShown(const engine::Handle<T>& handle) {
+    T* target = handle.get();
+    return target != nullptr && target->gameObject().activeSelf();
+}
+
+// The rolls of a record that carry their three dice; a null roll has nothing to show.
+std::vector<std::vector<std::int64_t>> PlayableRolls(const GameRecord& record) {
+    std::vector<std::vector<std::int64_t>> rolls;
+    rolls.reserve(record.size());
+    for (const auto& roll : record) {
+        if (roll && roll->size() >= 3) rolls.push_back(*roll);
+    }
+    return rolls;
+}
+
 void SetMoney(const engine::Handle<ui::Label>& label, std::int64_t amount) {
     if (ui::Label* target = label.get()) target->SetText(platform::MoneyText(amount));
 }
@@ -39,6 +67,8 @@ void SetMoney(const engine::Handle<ui::Label>& label, std::int64_t amount) {
 
 KobalSystem::KobalSystem() {
     RegisterOperation("HideMessage", [this] { HideMessage(); });
+    RegisterOperation("HideCollider", [this] { HideCollider(); });
+    RegisterOperation("DiceResult", [this] { DiceResult(); });
 }
 
 void KobalSystem::Awake() {
@@ -150,4 +180,392 @@ void KobalSystem::HideMessage() {
 
 void KobalSystem::GameQuit() {
     engine().application().Quit();
+}
+
+// Start-up.
+
+void KobalSystem::Start() {
+    SetApplication();
+    // Every integer of an answer is read as 64 bits already, so no reader setting is needed.
+    if (Loading* loading = _loading.get()) {
+        loading->gameObject().SetActive(true);
+        loading->Init();
+    }
+    GameGenealogy();
+}
+
+void KobalSystem::Update() {
+    if (engine().input().GetKeyDown(engine::KeyCode::Escape)) OnClickBack();
+}
+
+void KobalSystem::SetApplication() {
+    engine::Screen& screen = engine().application().screen;
+    screen.orientation = engine::ScreenOrientation::AutoRotation;
+    screen.autorotateToLandscapeLeft = true;
+    screen.autorotateToLandscapeRight = true;
+    screen.autorotateToPortrait = false;
+    screen.autorotateToPortraitUpsideDown = false;
+}
+
+void KobalSystem::GameGenealogy() {
+    SendAwaited(
+        Awaited::Genealogy, Request_Genealogy(),
+        [this](std::unique_ptr<BaseResponse> answer) { OnGenealogy(std::move(answer)); },
+        [this] { RetryLater([this] { GameGenealogy(); }); });
+}
+
+void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
+    auto* genealogy = dynamic_cast<Response_Genealogy*>(answer.get());
+    if (genealogy == nullptr || !genealogy->data || !genealogy->data->game_genealogy ||
+        !genealogy->data->client_build_version) {
+        RetryLater([this] { GameGenealogy(); });
+        return;
+    }
+    retryDelay_ = 1;
+    if (Loading* loading = _loading.get()) loading->ShowStatus("");
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        board->UpdateGenealogy(*genealogy->data->game_genealogy);
+    }
+    if (platform::CompareText(*genealogy->data->client_build_version, engine::Application::version()) > 0) {
+        StartCoroutine(GotoPlayStore(), "GotoPlayStore");
+        return;
+    }
+    if (Loading* loading = _loading.get()) loading->UpdateSlider(0.252f);
+    StartCoroutine(Login(), "Login");
+}
+
+engine::Routine KobalSystem::GotoPlayStore() {
+    OnMessage("Update required", "An update is required.\nAfter 2 seconds, you will go to the PlayStore screen.",
+              2.0f);
+    co_await engine::WaitForSeconds{2.0};
+    engine().application().OpenURL(storeUrl);
+    GameQuit();
+}
+
+engine::Routine KobalSystem::Login() {
+    if (Loading* loading = _loading.get()) loading->UpdateSlider(0.57f);
+    GooglePlay* play = GooglePlay::Instance();
+    if (play != nullptr) play->AutoLogin();
+    while (play == nullptr || !play->isLogin) {
+        co_await engine::WaitForSeconds{0.1};
+        play = GooglePlay::Instance();
+    }
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    if (GamesServicesClient* client = GamesServicesClient::Active()) {
+        session->ID = client->PlayerId();
+        session->Name = client->DisplayName();
+    }
+    SendLogin();
+}
+
+void KobalSystem::SendLogin() {
+    const KobalLocalDB* session = KobalLocalDB::Instance();
+    SendAwaited(
+        Awaited::Login, Request_Login(session->ID.value_or(""), session->Name.value_or("")),
+        [this](std::unique_ptr<BaseResponse> answer) { OnLogin(std::move(answer)); },
+        [this] { RetryLater([this] { SendLogin(); }); });
+}
+
+void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
+    auto* login = dynamic_cast<Response_Login*>(answer.get());
+    if (login == nullptr || !login->data) {
+        RetryLater([this] { SendLogin(); });
+        return;
+    }
+    retryDelay_ = 1;
+    if (Loading* loading = _loading.get()) loading->ShowStatus("");
+    if (recovering_) {
+        // The round's chips are gone either way: the server's balance says whether it was played.
+        recovering_ = false;
+        if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
+        _betList.clear();
+        _isNewBet = true;
+    }
+    KobalLocalDB::Instance()->Init(login->data->user_money, login->data->record_view_count);
+    if (login->data->game_record) {
+        std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*login->data->game_record);
+        UpdateGameRecord(&rolls);
+    }
+    if (!tableOpen_) {
+        if (Loading* loading = _loading.get()) loading->UpdateSlider(0.711f);
+    }
+    Init();
+}
+
+void KobalSystem::Init() {
+    if (ChipSelecter* chips = _chipSelecter.get()) chips->Init();
+    if (Option* option = _option.get()) option->Init();
+    if (Popup* popup = _popup.get()) popup->Init();
+    if (ShopManager* shopPanel = shop.get()) shopPanel->Init();
+    HideMessage();
+    HideCollider();
+    UpdateAssets();
+    UpdateDataShow();
+    ShowControls(true, false, false, false);
+    if (!tableOpen_) StartCoroutine(LoadComplate(), "LoadComplate");
+}
+
+engine::Routine KobalSystem::LoadComplate() {
+    if (Loading* loading = _loading.get()) loading->UpdateSlider(1.0f);
+    co_await engine::WaitForSeconds{0.1};
+    if (Loading* loading = _loading.get()) loading->Close();
+    tableOpen_ = true;
+}
+
+void KobalSystem::OnClickBack() {
+    if (IsShown(shop)) {
+        shop->BackButtonClick();
+    } else if (IsShown(_option)) {
+        _option->OnClickBack();
+    } else if (IsShown(_popup)) {
+        _popup->OnClickBack();
+    } else {
+        SetShown(_popup, true);
+    }
+}
+
+void KobalSystem::RetryLater(std::function<void()> attempt) {
+    double seconds = retryDelay_;
+    retryDelay_ = std::min(retryDelay_ * 2, 30.0);
+    if (Loading* loading = _loading.get()) {
+        loading->ShowStatus("Cannot reach the game server. Trying again in " +
+                            platform::Culture::FormatPlain(static_cast<std::int64_t>(seconds)) + " s.");
+    }
+    engine::Log::Warning("game server not reached; trying again in " + std::to_string(seconds) + " s");
+    StartCoroutine(RetryAfter(seconds, std::move(attempt)), "RetryAfter");
+}
+
+engine::Routine KobalSystem::RetryAfter(double seconds, std::function<void()> attempt) {
+    co_await engine::WaitForSecondsRealtime{seconds};
+    attempt();
+}
+
+// Requests and their answers.
+
+bool KobalSystem::SendAwaited(Awaited kind, const BaseRequest& request,
+                              std::function<void(std::unique_ptr<BaseResponse>)> answered,
+                              std::function<void()> lost) {
+    const std::uint64_t ticket = nextTicket_++;
+    tickets_[static_cast<int>(kind)] = ticket;
+    engine::Handle<KobalSystem> self = engine::MakeHandle(this);
+    NetworkManager* network = NetworkManager::Instance();
+    bool sent = network != nullptr &&
+                network->Send(request, [self, kind, ticket, answered = std::move(answered)](
+                                           std::unique_ptr<BaseResponse> answer) {
+                    KobalSystem* system = self.get();
+                    if (system == nullptr || system->tickets_[static_cast<int>(kind)] != ticket) return;
+                    system->tickets_[static_cast<int>(kind)] = 0;
+                    answered(std::move(answer));
+                });
+    if (!sent) engine::Log::Error("request not sent: no network manager or no valid server address");
+    // A request that could not even be sent is lost at once, on the next frame.
+    StartCoroutine(WatchAnswer(kind, ticket, sent ? answerTimeoutSeconds : 0, std::move(lost)), "WatchAnswer");
+    return sent;
+}
+
+engine::Routine KobalSystem::WatchAnswer(Awaited kind, std::uint64_t ticket, double seconds,
+                                         std::function<void()> lost) {
+    co_await engine::WaitForSecondsRealtime{seconds};
+    if (tickets_[static_cast<int>(kind)] != ticket) co_return;
+    tickets_[static_cast<int>(kind)] = 0;
+    lost();
+}
+
+// Rounds.
+
+void KobalSystem::OnClickRoll() {
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    if (session->TotalBalance <= 0 && session->TotalBet <= 0) {
+        OnMessage(kLowBalance, "", 1.0f);
+        return;
+    }
+    _betList = BetListFromHistory();
+    if (session->TotalBet < 1) {
+        OnMessage(kPleaseBet, "", 1.0f);
+        return;
+    }
+    SetShown(_colliderTop, true);
+    SendAwaited(
+        Awaited::Game, Request_Game(session->ID.value_or(""), session->TotalBalance, session->TotalBet, _betList),
+        [this](std::unique_ptr<BaseResponse> answer) { OnGame(std::move(answer)); },
+        [this] { RecoverRound("The server did not answer in time."); });
+}
+
+void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer) {
+    std::shared_ptr<Response_Game> game(dynamic_cast<Response_Game*>(answer.get()));
+    if (game) answer.release();
+    if (!game || !game->data || !game->data->dice || game->data->dice->size() < 3) {
+        RecoverRound("The server's answer could not be played.");
+        return;
+    }
+    _betList.clear();
+    _isNewBet = true;
+    const std::vector<std::int64_t>& dice = *game->data->dice;
+    auto face = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
+    Dice* display = _resultDice.get();
+    auto complete = [this, game] {
+        std::vector<std::int64_t> winners;
+        if (game->data->game_result) {
+            for (const auto& item : *game->data->game_result) {
+                if (item) winners.push_back(item->bet_type);
+            }
+        }
+        if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->SetWinEvent(winners);
+        KobalLocalDB* session = KobalLocalDB::Instance();
+        session->TotalBalance = game->data->user_money;
+        session->LastWin = game->data->total_winnings;
+        if (game->data->game_record) {
+            std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*game->data->game_record);
+            UpdateGameRecord(&rolls);
+        }
+        Invoke("DiceResult", 2.0);
+    };
+    if (display == nullptr) {
+        complete();
+        return;
+    }
+    display->Roll(face(dice[0]), face(dice[1]), face(dice[2]), complete);
+}
+
+void KobalSystem::DiceResult() {
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    if (session->LastWin >= 1) {
+        SetShown(_totalBetObject, false);
+        SetShown(_lastWinObject, true);
+        OnMessage("YOU WIN", platform::MoneyText(session->LastWin), 2.0f);
+    }
+    session->BeforeTotalBet = session->TotalBet;
+    session->BeforeBalance = session->TotalBalance;
+    session->TotalBet = 0;
+    if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
+    if (ChipSelecter* chips = _chipSelecter.get()) {
+        chips->AutoSelecter();
+        chips->UpdateData();
+    }
+    UpdateAssets();
+    SetShown(_btnClearBets, false);
+    SetShown(_btnRebet, true);
+    Invoke("HideCollider", 2.0);
+}
+
+void KobalSystem::RecoverRound(const std::string& why) {
+    engine::Log::Warning("round not completed: " + why);
+    recovering_ = true;
+    SetShown(_colliderTop, true);
+    OnMessage("CONNECTION LOST", why + "\nYour balance is taken again from the server.", 3.0f);
+    SendLogin();
+}
+
+void KobalSystem::UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameRecord) {
+    if (gameRecord == nullptr) return;
+    if (ScoreBoard* history = _scoreBoard.get()) history->UpdateData(*gameRecord);
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->UpdateGameRecored(*gameRecord);
+}
+
+void KobalSystem::OnWinEvent(bool isWin, std::int64_t betAmount, std::int32_t betScale) {
+    if (!isWin) return;
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    const std::int64_t winnings = betAmount + betAmount * betScale;
+    session->TotalBalance += winnings;
+    session->LastWin += winnings;
+}
+
+// Record views, payments and the server clock.
+
+void KobalSystem::HideCollider() { SetShown(_colliderTop, false); }
+
+void KobalSystem::UpdateDataShow() {
+    ui::Label* label = _dataShowCount.get();
+    if (label == nullptr) return;
+    const std::int64_t views = KobalLocalDB::Instance()->DataShowCount;
+    label->SetText("(" + platform::Culture::FormatPlain(views) + "/10)");
+    label->color = views > 0 ? ui::colors::White : ui::colors::Gray;
+}
+
+void KobalSystem::OnClickWinRate() {
+    if (KobalLocalDB::Instance()->DataShowCount >= 1) StartCoroutine(CorDataShow(), "CorDataShow");
+}
+
+engine::Routine KobalSystem::CorDataShow() {
+    recordView_ = true;
+    Payment("", "record_view");
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ActiveWinRate(true);
+    SetShown(_colliderTop, true);
+    co_await engine::WaitForSeconds{5.0};
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ActiveWinRate(false);
+    SetShown(_colliderTop, false);
+    recordView_ = false;
+}
+
+void KobalSystem::OnClickAD() {
+    if (RewardedAds* ads = RewardedAds::Instance()) ads->ShowAdvertise();
+}
+
+void KobalSystem::OnClickShop() {
+    ClearBet();
+    SetShown(_colliderTop, true);
+    Payment("", "ad_info");
+}
+
+void KobalSystem::OnClickOption() { SetShown(_option, true); }
+
+void KobalSystem::Payment(const std::string& productId, const std::string& type) {
+    const KobalLocalDB* session = KobalLocalDB::Instance();
+    const std::string id = session->ID.value_or("");
+    auto now = std::chrono::time_point_cast<std::chrono::seconds>(engine().wallClock().UtcNow());
+    std::string receipt = "payment_receipt_" + productId + "_" + id + "_" + platform::GeneralDateTimeText(now);
+    SendAwaited(
+        Awaited::Payment, Request_Payment(id, type, productId, receipt),
+        [this, type](std::unique_ptr<BaseResponse> answer) { OnPayment(std::move(answer), type); },
+        [this] {
+            // No answer: let the player go on; the counters stay as the server last said.
+            if (!recordView_) HideCollider();
+            OnMessage("CONNECTION LOST", "The server did not answer. Please try again.", 2.0f);
+        });
+}
+
+void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type) {
+    // A record view's blocker belongs to the view while it is on display.
+    if (!recordView_) HideCollider();
+    auto* payment = dynamic_cast<Response_Payment*>(answer.get());
+    if (payment == nullptr || !payment->data || payment->data->state != "success") return;
+    const Response_Payment::Data& data = *payment->data;
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    session->TotalBalance = data.total_money;
+    session->BeforeBalance = data.total_money;
+    session->ADViewCount = data.ad_view_count;
+    session->ADViewMax = data.ad_view_max;
+    session->DataShowCount = data.record_view_count;
+    UpdateSrvDate(data.svr_date);
+    if (ShopManager* shopPanel = shop.get()) shopPanel->ADComplateTime = data.ad_view_renewal_time;
+    UpdateAssets();
+    if (ShopManager* shopPanel = shop.get()) shopPanel->UpdateItems();
+    UpdateDataShow();
+    if (type == "record_view") {
+        if (recordView_) SetShown(_colliderTop, true);
+    } else if (type == "ad_info") {
+        if (ShopManager* shopPanel = shop.get()) {
+            shopPanel->gameObject().SetActive(true);
+            shopPanel->Init();
+        }
+    }
+}
+
+void KobalSystem::UpdateSrvDate(engine::DateTime date) {
+    srvDate = date;
+    StopCoroutine("CorUpdateSrvDate");
+    StartCoroutine(CorUpdateSrvDate(), "CorUpdateSrvDate");
+}
+
+engine::Routine KobalSystem::CorUpdateSrvDate() {
+    for (;;) {
+        co_await engine::WaitForSecondsRealtime{1.0};
+        srvDate += std::chrono::seconds(1);
+    }
+}
+
+engine::TimeSpan KobalSystem::ADremainTime() const {
+    const ShopManager* shopPanel = shop.get();
+    engine::DateTime renewal = shopPanel != nullptr ? shopPanel->ADComplateTime : engine::kDateTimeMin;
+    return renewal - srvDate;
 }

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/Clock.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "engine/Routine.h"
 #include "services/MonoSingleton.h"
 
 namespace ui {
@@ -33,6 +36,8 @@ class ScoreBoard;
 class ChipSelecter;
 class Option;
 class Popup;
+class BaseRequest;
+class BaseResponse;
 
 class KobalSystem : public MonoSingleton<KobalSystem> {
 public:
@@ -115,13 +120,52 @@ public:
     static constexpr const char* kLowBalance = "LOW BALANCE.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
 
+    // Whether the loading panel has closed on an open table.
+    [[nodiscard]] bool tableOpen() const { return tableOpen_; }
+
 protected:
     void Awake() override;
+    void Start() override;
+    void Update() override;
 
 private:
+    // The requests whose answers are awaited; an answer to one given up on is ignored.
+    enum class Awaited { Genealogy, Login, Game, Payment, Count };
+
+    // Sends through the network manager and watches for the answer; when none arrives in
+    // time, lost() runs instead, once. Returns false when nothing could be sent.
+    bool SendAwaited(Awaited kind, const BaseRequest& request,
+                     std::function<void(std::unique_ptr<BaseResponse>)> answered,
+                     std::function<void()> lost);
+    engine::Routine WatchAnswer(Awaited kind, std::uint64_t ticket, double seconds, std::function<void()> lost);
+
+    void OnGenealogy(std::unique_ptr<BaseResponse> answer);
+    void OnLogin(std::unique_ptr<BaseResponse> answer);
+    void OnGame(std::unique_ptr<BaseResponse> answer);
+    void OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type);
+    void SendLogin();
+    // Start-up or a round's recovery could not reach the server: try again after a while.
+    void RetryLater(std::function<void()> attempt);
+    // A round whose answer was lost or could not be played: take the server's state again.
+    void RecoverRound(const std::string& why);
+
+    engine::Routine Login();
+    engine::Routine GotoPlayStore();
+    engine::Routine LoadComplate();
+    engine::Routine CorDataShow();
+    engine::Routine CorUpdateSrvDate();
+    engine::Routine RetryAfter(double seconds, std::function<void()> attempt);
+
     // The table controls of the betting state table: the two display groups and the
     // clear and rebet buttons (the roll button never changes).
     void ShowControls(bool totalBetGroup, bool lastWinGroup, bool clearButton, bool rebetButton);
     // The 52 amounts of the history, entry i for bet type i.
     [[nodiscard]] std::vector<std::int64_t> BetListFromHistory() const;
+
+    std::uint64_t tickets_[static_cast<int>(Awaited::Count)] = {};
+    std::uint64_t nextTicket_ = 1;
+    double retryDelay_ = 1;     // seconds; doubles up to 30 while the server cannot be reached
+    bool recovering_ = false;   // a lost round waits for the server's balance
+    bool recordView_ = false;   // the 5-second record view is on display
+    bool tableOpen_ = false;
 };

@@ -136,9 +136,9 @@ TEST(Popup, QuitsOnOkAndClosesOnCancelAboveTheBlocker) {
 
 TEST(Rotate, TurnsAboutTheVerticalAxisInGameTime) {
     TestTable table;
-    engine::GameObject& spinner = table.Object("Loading/Spinner");
+    engine::GameObject& spinner = table.t.engine.CreateObject("Spinner");
     spinner.eulerAngles = {10, 20, 30};
-    table.system->_loading->gameObject().SetActive(true);
+    spinner.AddComponent<Rotate>();
     table.t.Frames(1);  // starts, taking the angles it stands at
     engine::Vector3 started = spinner.eulerAngles;
     table.t.Advance(1.0);

@@ -1,5 +1,5 @@
 // The table scene on a test engine, opened as start-up leaves it: the session started with
-// a balance (both sound switches on), the chip selector set up and the money labels drawn.
+// a balance (both sound switches on) and the table set up, without a game server.
 // Everything is then driven by taps at widget centres and by the manual clock.
 #pragma once
 
@@ -45,8 +45,8 @@ public:
         t.Frames(1);
         system = KobalSystem::Instance();
         session->Init(balance, 0);
-        system->_chipSelecter->Init();
-        system->UpdateAssets();
+        system->Init();
+        t.Advance(0.2);  // the loading panel closes
     }
     ~TestTable() { ui::SoundPlayer::SetOutput(nullptr); }
     TestTable(const TestTable&) = delete;

@@ -1,0 +1,15 @@
+// The settings every HTTP server of the game runs with, shared by the game server and the
+// load tool's fixed-body baseline so that both measure the same stack.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstddef>
+
+namespace server {
+
+void ApplyHttpSettings(httplib::Server& server, std::size_t threads);
+// Binds to 127.0.0.1 (port 0 picks a free one); returns the port, or -1.
+int BindLoopback(httplib::Server& server, int port);
+
+}  // namespace server

@@ -1,0 +1,370 @@
+#include "server/RequestHandler.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace server {
+
+namespace {
+
+constexpr std::size_t kMaxIdBytes = 128;
+constexpr std::size_t kMaxNameBytes = 256;
+constexpr std::size_t kMaxTextBytes = 1024;
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+// A refusal: the reply it gets and why. Thrown from the checks, caught in Handle.
+struct Refusal {
+    int status;
+    ErrCode code;
+    std::string message;
+};
+
+[[noreturn]] void Refuse(std::string message, int status = 400, ErrCode code = ErrCode::UNKNOW_PARAMETER) {
+    throw Refusal{status, code, std::move(message)};
+}
+
+void Key(JsonWriter& out, const char* name) { out.Key(name); }
+
+void String(JsonWriter& out, std::string_view text) {
+    out.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
+    out.StartArray();
+    for (const Roll& roll : rolls) {
+        out.StartArray();
+        for (int face : roll) out.Int64(face);
+        out.EndArray();
+    }
+    out.EndArray();
+}
+
+template <class Body>
+std::string Answer(std::string_view cmd, Body&& body) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter out(buffer);
+    out.StartObject();
+    Key(out, "cmd");
+    String(out, cmd);
+    Key(out, "data");
+    out.StartObject();
+    body(out);
+    out.EndObject();
+    out.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
+}
+
+// Member readers: each refuses a member that is missing or of the wrong kind.
+const rapidjson::Value& Member(const rapidjson::Value& object, const char* name) {
+    const auto it = object.FindMember(name);
+    if (it == object.MemberEnd()) Refuse(std::string("missing member ") + name);
+    return it->value;
+}
+
+std::string Text(const rapidjson::Value& value, const char* name, std::size_t maxBytes) {
+    if (!value.IsString()) Refuse(std::string(name) + " must be a string");
+    if (value.GetStringLength() > maxBytes) {
+        Refuse(std::string(name) + " is longer than " + std::to_string(maxBytes) + " bytes");
+    }
+    return {value.GetString(), value.GetStringLength()};
+}
+
+std::string TextMember(const rapidjson::Value& object, const char* name, std::size_t maxBytes) {
+    return Text(Member(object, name), name, maxBytes);
+}
+
+std::int64_t IntegerMember(const rapidjson::Value& object, const char* name) {
+    const rapidjson::Value& value = Member(object, name);
+    if (!value.IsInt64()) Refuse(std::string(name) + " must be a whole number in the signed 64-bit range");
+    return value.GetInt64();
+}
+
+void CheckOptionalText(const rapidjson::Value& object, const char* name, std::size_t maxBytes) {
+    const auto it = object.FindMember(name);
+    if (it != object.MemberEnd()) (void)Text(it->value, name, maxBytes);
+}
+
+void CheckOptionalInteger(const rapidjson::Value& object, const char* name) {
+    const auto it = object.FindMember(name);
+    if (it != object.MemberEnd() && !it->value.IsInt64()) {
+        Refuse(std::string(name) + " must be a whole number in the signed 64-bit range");
+    }
+}
+
+std::string UserId(const rapidjson::Value& data) {
+    std::string id = TextMember(data, "user_id", kMaxIdBytes);
+    if (id.empty()) Refuse("user_id is empty");
+    return id;
+}
+
+PlayerRow KnownPlayer(Storage& storage, const std::string& userId) {
+    auto player = storage.FindPlayer(userId);
+    if (!player) Refuse("unknown player " + userId + "; log in first", 404, ErrCode::NOT_LOGIN);
+    return std::move(*player);
+}
+
+bool IsCommand(std::string_view cmd) {
+    return cmd == "genealogy" || cmd == "login" || cmd == "game" || cmd == "payment";
+}
+
+}  // namespace
+
+std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter out(buffer);
+    out.StartObject();
+    if (!cmd.empty()) {
+        Key(out, "cmd");
+        String(out, cmd);
+    }
+    Key(out, "errCode");
+    out.Int(static_cast<int>(code));
+    Key(out, "message");
+    String(out, message);
+    out.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
+}
+
+struct RequestHandler::Parsed {
+    rapidjson::Document document;
+    std::string cmd;
+    const rapidjson::Value* data = nullptr;
+
+    const rapidjson::Value& Data() const {
+        if (data == nullptr || !data->IsObject()) Refuse("data must be an object");
+        return *data;
+    }
+};
+
+RequestHandler::RequestHandler(Storage& storage, DiceSource& dice, const ServerClock& clock, GameRules rules)
+    : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)) {
+    genealogyReply_ = Answer("genealogy", [&](JsonWriter& out) {
+        Key(out, "game_genealogy");
+        out.StartArray();
+        for (std::int64_t multiplier : MacauPayTable()) out.Int64(multiplier);
+        out.EndArray();
+        Key(out, "client_build_version");
+        String(out, rules_.minClientVersion);
+    });
+}
+
+Reply RequestHandler::Handle(std::string_view body) {
+    Parsed request;
+    try {
+        if (body.size() > kMaxBodyBytes) {
+            Refuse("request body is over " + std::to_string(kMaxBodyBytes) + " bytes", 413);
+        }
+        // Iterative parsing keeps deep nesting off the stack; text must be valid UTF-8.
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+        request.document.Parse<kFlags>(body.data(), body.size());
+        if (request.document.HasParseError()) {
+            Refuse("request is not JSON (offset " + std::to_string(request.document.GetErrorOffset()) +
+                   "): " + rapidjson::GetParseError_En(request.document.GetParseError()));
+        }
+        if (!request.document.IsObject()) Refuse("request must be a JSON object");
+        const std::string cmd = TextMember(request.document, "cmd", kMaxIdBytes);
+        if (!IsCommand(cmd)) Refuse("unknown cmd \"" + cmd + "\"");
+        request.cmd = cmd;
+        const auto data = request.document.FindMember("data");
+        if (data != request.document.MemberEnd()) request.data = &data->value;
+        return Dispatch(request);
+    } catch (const Refusal& refusal) {
+        return {refusal.status, ErrorDocument(request.cmd, refusal.code, refusal.message)};
+    } catch (const StorageError& error) {
+        return {500, ErrorDocument(request.cmd, ErrCode::SQL_ERROR, std::string("storage failed: ") + error.what())};
+    } catch (const std::exception& error) {
+        return {500, ErrorDocument(request.cmd, ErrCode::DEFAULT_ERROR, std::string("server failed: ") + error.what())};
+    }
+}
+
+Reply RequestHandler::Dispatch(const Parsed& request) {
+    if (request.cmd == "genealogy") return Genealogy();
+    if (request.cmd == "login") return Login(request);
+    if (request.cmd == "game") return Game(request);
+    return Payment(request);
+}
+
+Reply RequestHandler::Genealogy() { return {200, genealogyReply_}; }
+
+Reply RequestHandler::Login(const Parsed& request) {
+    const rapidjson::Value& data = request.Data();
+    const std::string userId = UserId(data);
+    const std::string userName = TextMember(data, "user_name", kMaxNameBytes);
+
+    const auto guard = locks_.Lock(userId);
+    std::optional<PlayerRow> player = storage_.FindPlayer(userId);
+    if (!player) {
+        player = PlayerRow{0,
+                           userId,
+                           userName,
+                           rules_.startBalance,
+                           rules_.recordViewsPerPlayer,
+                           rules_.adViewsPerPeriod,
+                           clock_.Now() + rules_.renewalPeriodSeconds,
+                           {}};
+        storage_.InsertPlayer(*player);
+    } else if (player->userName != userName) {
+        player->userName = userName;
+        storage_.RenamePlayer(*player);
+    }
+    return {200, Answer("login", [&](JsonWriter& out) {
+                Key(out, "user_id");
+                String(out, player->userId);
+                Key(out, "user_name");
+                String(out, player->userName);
+                Key(out, "user_money");
+                out.Int64(player->money);
+                Key(out, "game_record");
+                Rolls(out, player->record);
+                Key(out, "record_view_count");
+                out.Int64(player->recordViewCount);
+            })};
+}
+
+Reply RequestHandler::Game(const Parsed& request) {
+    const rapidjson::Value& data = request.Data();
+    const std::string userId = UserId(data);
+    const std::int64_t userMoney = IntegerMember(data, "user_money");
+    const std::int64_t totalBet = IntegerMember(data, "total_bet");
+    const rapidjson::Value& list = Member(data, "bet_list");
+    if (!list.IsArray()) Refuse("bet_list must be an array");
+    if (list.Size() != kBetTypeCount) {
+        Refuse("bet_list has " + std::to_string(list.Size()) + " entries; it must have " +
+               std::to_string(kBetTypeCount));
+    }
+    BetList bets{};
+    std::int64_t sum = 0;
+    for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+        const rapidjson::Value& entry = list[static_cast<rapidjson::SizeType>(type)];
+        if (!entry.IsInt64()) Refuse("bet_list entry " + std::to_string(type) + " must be a whole number");
+        bets[type] = entry.GetInt64();
+        if (bets[type] < 0) Refuse("bet_list entry " + std::to_string(type) + " is negative");
+        if (__builtin_add_overflow(sum, bets[type], &sum)) Refuse("bet_list adds up past the 64-bit range");
+    }
+    if (sum != totalBet) {
+        Refuse("bet_list adds up to " + std::to_string(sum) + ", not total_bet " + std::to_string(totalBet));
+    }
+    if (totalBet < 1) Refuse("total_bet must be at least 1");
+
+    const auto guard = locks_.Lock(userId);
+    PlayerRow player = KnownPlayer(storage_, userId);
+    if (totalBet > player.money) {
+        Refuse("balance too low: total_bet " + std::to_string(totalBet) + " is over the balance " +
+                   std::to_string(player.money),
+               409, ErrCode::NOT_ENOUGHT_GOODS);
+    }
+    const std::int64_t left = player.money - totalBet;
+    if (userMoney != left) {
+        Refuse("user_money " + std::to_string(userMoney) + " is not the balance " + std::to_string(player.money) +
+               " less total_bet " + std::to_string(totalBet));
+    }
+    const auto largest = LargestPossibleReturn(bets, MacauPayTable());
+    std::int64_t ceiling = 0;
+    if (!largest || __builtin_add_overflow(left, *largest, &ceiling)) {
+        Refuse("bet_list could win more than a balance can hold");
+    }
+
+    const Roll roll = dice_.Next();
+    const Settlement settlement = Settle(bets, roll, MacauPayTable());
+    const RoundRow round{roll, totalBet, settlement.totalWinnings, left + settlement.totalWinnings, clock_.Now()};
+    storage_.RecordRound(player, round);
+
+    return {200, Answer("game", [&](JsonWriter& out) {
+                Key(out, "user_id");
+                String(out, player.userId);
+                Key(out, "user_money");
+                out.Int64(round.moneyAfter);
+                Key(out, "total_winnings");
+                out.Int64(round.totalWinnings);
+                Key(out, "dice");
+                out.StartArray();
+                for (int face : roll) out.Int64(face);
+                out.EndArray();
+                Key(out, "game_record");
+                Rolls(out, player.record);
+                Key(out, "game_result");
+                out.StartArray();
+                for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+                    if (!settlement.won[type]) continue;
+                    out.StartObject();
+                    Key(out, "bet_type");
+                    out.Int64(static_cast<std::int64_t>(type));
+                    Key(out, "winnings");
+                    out.Int64(settlement.winnings[type]);
+                    out.EndObject();
+                }
+                out.EndArray();
+            })};
+}
+
+Reply RequestHandler::Payment(const Parsed& request) {
+    const rapidjson::Value& data = request.Data();
+    const std::string type = TextMember(data, "type", kMaxIdBytes);
+    if (type != "ad_info" && type != "ad_view" && type != "record_view") Refuse("unknown payment type \"" + type + "\"");
+    const std::string userId = UserId(data);
+    CheckOptionalText(data, "product_id", kMaxTextBytes);
+    CheckOptionalText(data, "payment_receipt", kMaxTextBytes);
+    for (const char* counter : {"ad_view_max", "ad_view_count", "record_view_count"}) CheckOptionalInteger(data, counter);
+
+    const auto guard = locks_.Lock(userId);
+    PlayerRow player = KnownPlayer(storage_, userId);
+    const std::int64_t now = clock_.Now();
+
+    bool changed = false;
+    if (now >= player.adViewRenewalTime) {
+        player.adViewCount = rules_.adViewsPerPeriod;
+        player.adViewRenewalTime = now + rules_.renewalPeriodSeconds;
+        changed = true;
+    }
+    std::string state = "success";
+    std::int64_t money = 0;
+    if (type == "ad_view") {
+        std::int64_t credited = 0;
+        if (player.adViewCount <= 0) {
+            state = "no_ad_view_left";
+        } else if (__builtin_add_overflow(player.money, rules_.adViewReward, &credited)) {
+            state = "balance_full";
+        } else {
+            player.money = credited;
+            --player.adViewCount;
+            money = rules_.adViewReward;
+            changed = true;
+        }
+    } else if (type == "record_view") {
+        if (player.recordViewCount <= 0) {
+            state = "no_record_view_left";
+        } else {
+            --player.recordViewCount;
+            changed = true;
+        }
+    }
+    if (changed) storage_.UpdateCounters(player);
+
+    return {200, Answer("payment", [&](JsonWriter& out) {
+                Key(out, "state");
+                String(out, state);
+                Key(out, "money");
+                out.Int64(money);
+                Key(out, "total_money");
+                out.Int64(player.money);
+                Key(out, "ad_view_max");
+                out.Int64(rules_.adViewsPerPeriod);
+                Key(out, "ad_view_count");
+                out.Int64(player.adViewCount);
+                Key(out, "record_view_count");
+                out.Int64(player.recordViewCount);
+                Key(out, "ad_view_renewal_time");
+                String(out, FormatUtc(player.adViewRenewalTime));
+                Key(out, "svr_date");
+                String(out, FormatUtc(now));
+            })};
+}
+
+}  // namespace server

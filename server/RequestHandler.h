@@ -1,0 +1,63 @@
+// Answers one request body with one reply: the four commands of the game, each checked in
+// full before anything is booked. A refused request gets a 4xx reply with an error document
+// {"cmd", "errCode", "message"} and changes nothing. Handling is parse, then dispatch by
+// `cmd`; a check that every command must pass belongs between the two.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "server/DiceSource.h"
+#include "server/PlayerLocks.h"
+#include "server/ServerClock.h"
+#include "server/Storage.h"
+
+namespace server {
+
+struct GameRules {
+    std::string minClientVersion = "1.0.0";
+    std::int64_t startBalance = 1'000'000;
+    std::int64_t recordViewsPerPlayer = 10;
+    std::int64_t adViewsPerPeriod = 5;
+    std::int64_t renewalPeriodSeconds = 24 * 60 * 60;
+    std::int64_t adViewReward = 100'000;
+};
+
+// Error codes shared with the client.
+enum class ErrCode : int { DEFAULT_ERROR = 100, SQL_ERROR = 102, UNKNOW_PARAMETER = 103, NOT_LOGIN = 104, NOT_ENOUGHT_GOODS = 202 };
+
+inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+
+struct Reply {
+    int status = 200;
+    std::string body;
+};
+
+// An error document for failures found before a body reaches the handler.
+std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message);
+
+class RequestHandler {
+public:
+    RequestHandler(Storage& storage, DiceSource& dice, const ServerClock& clock, GameRules rules);
+
+    // Safe to call from many threads at once.
+    [[nodiscard]] Reply Handle(std::string_view body);
+
+private:
+    struct Parsed;
+    Reply Dispatch(const Parsed& request);
+    Reply Genealogy();
+    Reply Login(const Parsed& request);
+    Reply Game(const Parsed& request);
+    Reply Payment(const Parsed& request);
+
+    Storage& storage_;
+    DiceSource& dice_;
+    const ServerClock& clock_;
+    GameRules rules_;
+    PlayerLocks locks_;
+    std::string genealogyReply_;
+};
+
+}  // namespace server

@@ -1,0 +1,110 @@
+#include "server/ServerFlags.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace server {
+
+const char* const kServerUsage = R"(Usage: sicbo-server [options]
+
+The Sic Bo game server. Answers on http://127.0.0.1:PORT/ and keeps players, balances and
+rolls in SQLite. Prints "listening on http://127.0.0.1:PORT/" once it answers.
+
+Options:
+  --port N                  port to listen on; 0 picks a free one (default 0)
+  --db PATH                 database: the SQLite files PATH and PATH.1 to PATH.7
+                            (default $XDG_DATA_HOME/sicbo/server.db, else
+                            ~/.local/share/sicbo/server.db)
+  --min-client-version V    lowest client version accepted (default 1.0.0)
+  --start-balance N         chips of a new player (default 1000000)
+  --record-views N          record views a new player gets (default 10)
+  --ad-views N              rewarded-video views per period (default 5)
+  --renewal-seconds N       length of the rewarded-video period (default 86400)
+  --ad-reward N             chips credited for a watched video (default 100000)
+  --threads N               worker threads; one per connected player (default 64)
+  --dice-seed N             for tests only: dice from a seeded sequence
+  --dice-script FILE        for tests only: dice from FILE, one roll a line ("1 4 6"),
+                            used in order and then again from the top
+  --help                    show this text
+)";
+
+namespace {
+
+std::int64_t Number(const std::string& flag, const std::string& text, std::int64_t low, std::int64_t high) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        throw std::invalid_argument(flag + " takes a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not \"" + text + "\"");
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string DefaultDatabasePath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (data != nullptr && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') throw std::invalid_argument("no HOME to keep the database in; give --db");
+        base = std::string(home) + "/.local/share";
+    }
+    return base + "/sicbo/server.db";
+}
+
+ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    ServerFlags flags;
+    ServerOptions& o = flags.options;
+    bool seeded = false, scripted = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (flag == "--help" || flag == "-h") {
+            flags.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            throw std::invalid_argument(flag.rfind("--", 0) == 0 ? flag + " needs a value"
+                                                                  : "unknown argument \"" + flag + "\"");
+        }
+        const std::string& value = args[++i];
+        if (flag == "--port") {
+            o.port = static_cast<int>(Number(flag, value, 0, 65535));
+        } else if (flag == "--db") {
+            if (value.empty()) throw std::invalid_argument("--db needs a path");
+            o.dbPath = value;
+        } else if (flag == "--min-client-version") {
+            o.rules.minClientVersion = value;
+        } else if (flag == "--start-balance") {
+            o.rules.startBalance = Number(flag, value, 0, kMax);
+        } else if (flag == "--record-views") {
+            o.rules.recordViewsPerPlayer = Number(flag, value, 0, kMax);
+        } else if (flag == "--ad-views") {
+            o.rules.adViewsPerPeriod = Number(flag, value, 0, kMax);
+        } else if (flag == "--renewal-seconds") {
+            o.rules.renewalPeriodSeconds = Number(flag, value, 1, 100LL * 365 * 24 * 3600);
+        } else if (flag == "--ad-reward") {
+            o.rules.adViewReward = Number(flag, value, 0, kMax);
+        } else if (flag == "--threads") {
+            o.threads = static_cast<std::size_t>(Number(flag, value, 1, 4096));
+        } else if (flag == "--dice-seed") {
+            o.dice = std::make_shared<SeededDiceSource>(static_cast<std::uint64_t>(Number(flag, value, 0, kMax)));
+            seeded = true;
+        } else if (flag == "--dice-script") {
+            o.dice = LoadDiceScript(value);
+            scripted = true;
+        } else {
+            throw std::invalid_argument("unknown option \"" + flag + "\"");
+        }
+    }
+    if (seeded && scripted) throw std::invalid_argument("--dice-seed and --dice-script exclude each other");
+    if (!flags.help && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
+    return flags;
+}
+
+}  // namespace server

@@ -1,0 +1,333 @@
+#include "server/Storage.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace server {
+
+namespace {
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+    throw StorageError(what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+void Exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message != nullptr ? message : "unknown error";
+        sqlite3_free(message);
+        throw StorageError(std::string(sql) + ": " + text);
+    }
+}
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  key INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL UNIQUE,
+  user_name TEXT NOT NULL,
+  money INTEGER NOT NULL,
+  record_view_count INTEGER NOT NULL,
+  ad_view_count INTEGER NOT NULL,
+  ad_view_renewal_time INTEGER NOT NULL,
+  record BLOB NOT NULL  -- the latest rolls, a byte each, oldest first
+);
+CREATE TABLE IF NOT EXISTS rounds (
+  key INTEGER PRIMARY KEY,
+  player INTEGER NOT NULL REFERENCES players(key),
+  die1 INTEGER NOT NULL,
+  die2 INTEGER NOT NULL,
+  die3 INTEGER NOT NULL,
+  total_bet INTEGER NOT NULL,
+  total_winnings INTEGER NOT NULL,
+  money_after INTEGER NOT NULL,
+  played_at INTEGER NOT NULL
+);
+)sql";
+
+struct Blob {
+    std::string bytes;
+};
+
+// A prepared statement, reset after every use so the connection can be pooled.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) != SQLITE_OK) {
+            Fail(db, std::string("prepare ") + sql);
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds the arguments in order and returns a cursor over the rows.
+    template <class... Args>
+    Statement& Run(const Args&... args) {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+        int index = 1;
+        (Bind(index++, args), ...);
+        return *this;
+    }
+    bool Step() {
+        const int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_ROW) return true;
+        // A finished statement is reset at once so that it holds no read snapshot open.
+        const std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
+        sqlite3_reset(statement_);
+        if (rc == SQLITE_DONE) return false;
+        throw StorageError("step: " + message);
+    }
+    void Done() {
+        while (Step()) {
+        }
+    }
+    [[nodiscard]] std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+    [[nodiscard]] std::string Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                               : std::string();
+    }
+    [[nodiscard]] std::string Bytes(int column) const {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+        return bytes != nullptr ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                                : std::string();
+    }
+
+private:
+    void Bind(int index, std::int64_t value) { Check(sqlite3_bind_int64(statement_, index, value)); }
+    void Bind(int index, const std::string& value) {
+        Check(sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    }
+    void Bind(int index, const Blob& value) {
+        Check(sqlite3_bind_blob64(statement_, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT));
+    }
+    void Check(int rc) {
+        if (rc != SQLITE_OK) Fail(db_, "bind");
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// A roll in one byte, (d1 - 1) x 36 + (d2 - 1) x 6 + (d3 - 1), keeps a player's row small
+// enough for one page.
+std::string EncodeRecord(const std::vector<Roll>& record) {
+    std::string bytes;
+    bytes.reserve(record.size());
+    for (const Roll& roll : record) {
+        bytes += static_cast<char>((roll[0] - 1) * 36 + (roll[1] - 1) * 6 + (roll[2] - 1));
+    }
+    return bytes;
+}
+
+std::vector<Roll> DecodeRecord(const std::string& bytes) {
+    std::vector<Roll> record;
+    record.reserve(bytes.size());
+    for (char byte : bytes) {
+        const int value = static_cast<unsigned char>(byte) % 216;
+        record.push_back({value / 36 + 1, value / 6 % 6 + 1, value % 6 + 1});
+    }
+    return record;
+}
+
+struct Statements {
+    explicit Statements(sqlite3* db)
+        : begin(db, "BEGIN IMMEDIATE"),
+          commit(db, "COMMIT"),
+          findPlayer(db,
+                     "SELECT key, user_id, user_name, money, record_view_count, ad_view_count, "
+                     "ad_view_renewal_time, record FROM players WHERE user_id = ?"),
+          rounds(db,
+                 "SELECT die1, die2, die3, total_bet, total_winnings, money_after, played_at FROM rounds "
+                 "WHERE player = ? ORDER BY key"),
+          insertPlayer(db,
+                       "INSERT INTO players (user_id, user_name, money, record_view_count, ad_view_count, "
+                       "ad_view_renewal_time, record) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+          renamePlayer(db, "UPDATE players SET user_name = ? WHERE key = ?"),
+          insertRound(db,
+                      "INSERT INTO rounds (player, die1, die2, die3, total_bet, total_winnings, money_after, "
+                      "played_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+          setRound(db, "UPDATE players SET money = ?, record = ? WHERE key = ?"),
+          setCounters(db,
+                      "UPDATE players SET money = ?, record_view_count = ?, ad_view_count = ?, "
+                      "ad_view_renewal_time = ? WHERE key = ?") {}
+    Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters;
+};
+
+
+}  // namespace
+
+// One file of the set: its connection, serving one statement at a time.
+class Shard {
+public:
+    Shard(const std::string& path, int number, int count) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StorageError("cannot open " + path + ": " + message);
+        }
+        try {
+            sqlite3_busy_timeout(db_, 1000);
+            // Small pages: each round rewrites two of them, and the writes are most of its cost.
+            Exec(db_, "PRAGMA page_size=1024");
+            Exec(db_, "PRAGMA locking_mode=EXCLUSIVE");
+            Exec(db_, "PRAGMA journal_mode=WAL");
+            // WAL with NORMAL keeps every commit across a crash of the process; only a power
+            // cut can lose the latest ones.
+            Exec(db_, "PRAGMA synchronous=NORMAL");
+            // Takes the exclusive lock now, so a file in use fails here and not at the first round.
+            Exec(db_, "BEGIN IMMEDIATE; COMMIT");
+            Exec(db_, kSchema);
+            statements_ = std::make_unique<Statements>(db_);
+            CheckPlace(path, number, count);
+        } catch (const StorageError& error) {
+            statements_.reset();
+            sqlite3_close(db_);
+            throw StorageError("cannot use " + path + ": " + error.what());
+        }
+    }
+    ~Shard() {
+        statements_.reset();
+        sqlite3_close(db_);
+    }
+    Shard(const Shard&) = delete;
+    Shard& operator=(const Shard&) = delete;
+
+    std::optional<PlayerRow> FindPlayer(const std::string& userId) {
+        std::lock_guard lock(mutex_);
+        auto& find = statements_->findPlayer.Run(userId);
+        if (!find.Step()) return std::nullopt;
+        PlayerRow row{find.Int(0),        find.Text(1), find.Text(2), find.Int(3), find.Int(4), find.Int(5),
+                      find.Int(6), DecodeRecord(find.Bytes(7))};
+        find.Done();
+        return row;
+    }
+
+    std::vector<RoundRow> Rounds(std::int64_t playerKey) {
+        std::lock_guard lock(mutex_);
+        std::vector<RoundRow> rounds;
+        auto& all = statements_->rounds.Run(playerKey);
+        while (all.Step()) {
+            rounds.push_back(
+                {{static_cast<int>(all.Int(0)), static_cast<int>(all.Int(1)), static_cast<int>(all.Int(2))},
+                 all.Int(3),
+                 all.Int(4),
+                 all.Int(5),
+                 all.Int(6)});
+        }
+        return rounds;
+    }
+
+    template <class Work>
+    void WriteTransaction(Work&& work) {
+        std::lock_guard lock(mutex_);
+        statements_->begin.Run().Done();
+        try {
+            work(*statements_);
+            statements_->commit.Run().Done();
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    [[nodiscard]] std::int64_t LastKey() const { return sqlite3_last_insert_rowid(db_); }
+
+private:
+    // A set is read back with the count it was made with, or players would land in the wrong file.
+    void CheckPlace(const std::string& path, int number, int count) {
+        Exec(db_, "CREATE TABLE IF NOT EXISTS place (number INTEGER NOT NULL, count INTEGER NOT NULL)");
+        Statement read(db_, "SELECT number, count FROM place");
+        if (read.Run().Step()) {
+            const std::int64_t storedNumber = read.Int(0), storedCount = read.Int(1);
+            read.Done();
+            if (storedNumber != number || storedCount != count) {
+                throw StorageError(path + " is file " + std::to_string(storedNumber) + " of " +
+                                   std::to_string(storedCount) + ", not " + std::to_string(number) + " of " +
+                                   std::to_string(count));
+            }
+            return;
+        }
+        Statement write(db_, "INSERT INTO place (number, count) VALUES (?, ?)");
+        write.Run(std::int64_t{number}, std::int64_t{count}).Done();
+    }
+
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
+};
+
+namespace {
+
+// FNV-1a: the same file for the same player on every build and platform.
+std::size_t ShardOf(const std::string& userId, std::size_t count) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : userId) hash = (hash ^ c) * 1099511628211ull;
+    return static_cast<std::size_t>(hash % count);
+}
+
+}  // namespace
+
+std::string Storage::FilePath(const std::string& path, int number) {
+    return number == 0 ? path : path + "." + std::to_string(number);
+}
+
+Storage::Storage(const std::string& path) {
+    for (int number = 0; number < kFiles; ++number) {
+        shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles));
+    }
+}
+
+Storage::~Storage() = default;
+
+Shard& Storage::ShardFor(const std::string& userId) { return *shards_[ShardOf(userId, shards_.size())]; }
+
+std::optional<PlayerRow> Storage::FindPlayer(const std::string& userId) { return ShardFor(userId).FindPlayer(userId); }
+
+std::vector<RoundRow> Storage::Rounds(const PlayerRow& player) { return ShardFor(player.userId).Rounds(player.key); }
+
+void Storage::InsertPlayer(PlayerRow& player) {
+    Shard& shard = ShardFor(player.userId);
+    shard.WriteTransaction([&](Statements& s) {
+        s.insertPlayer
+            .Run(player.userId, player.userName, player.money, player.recordViewCount, player.adViewCount,
+                 player.adViewRenewalTime, Blob{EncodeRecord(player.record)})
+            .Done();
+        player.key = shard.LastKey();
+    });
+}
+
+void Storage::RenamePlayer(const PlayerRow& player) {
+    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+        s.renamePlayer.Run(player.userName, player.key).Done();
+    });
+}
+
+void Storage::RecordRound(PlayerRow& player, const RoundRow& round) {
+    std::vector<Roll> record = player.record;
+    if (record.size() >= kRecordLength) record.erase(record.begin(), record.end() - (kRecordLength - 1));
+    record.push_back(round.dice);
+    const Blob bytes{EncodeRecord(record)};
+    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+        s.insertRound
+            .Run(player.key, std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
+                 round.totalBet, round.totalWinnings, round.moneyAfter, round.playedAt)
+            .Done();
+        s.setRound.Run(round.moneyAfter, bytes, player.key).Done();
+    });
+    player.money = round.moneyAfter;
+    player.record = std::move(record);
+}
+
+void Storage::UpdateCounters(const PlayerRow& player) {
+    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+        s.setCounters
+            .Run(player.money, player.recordViewCount, player.adViewCount, player.adViewRenewalTime, player.key)
+            .Done();
+    });
+}
+
+}  // namespace server

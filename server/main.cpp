@@ -1,0 +1,43 @@
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include "server/GameServer.h"
+#include "server/ServerFlags.h"
+
+int main(int argc, char** argv) {
+    // Block the stop signals before any thread starts, so only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    server::ServerFlags flags;
+    try {
+        flags = server::ParseServerFlags({argv + 1, argv + argc});
+    } catch (const std::exception& error) {
+        std::cerr << "sicbo-server: " << error.what() << "\nTry --help.\n";
+        return 2;
+    }
+    if (flags.help) {
+        std::cout << server::kServerUsage;
+        return 0;
+    }
+    try {
+        const std::filesystem::path parent = std::filesystem::path(flags.options.dbPath).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent);
+        server::GameServer game(std::move(flags.options));
+        game.Start();
+        std::cout << "listening on " << game.url() << std::endl;
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        game.Stop();
+    } catch (const std::exception& error) {
+        std::cerr << "sicbo-server: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,360 @@
+#include "server/GameServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "ServerTestSupport.h"
+
+namespace {
+
+using namespace server_test;
+using server::bet::CombinationOf;
+using server::bet::PairOf;
+using server::bet::SingleOf;
+using server::bet::TotalOf;
+
+std::vector<std::vector<std::int64_t>> RecordOf(const Answer& answer) {
+    std::vector<std::vector<std::int64_t>> record;
+    for (const auto& roll : answer.Data()["game_record"].GetArray()) {
+        std::vector<std::int64_t> faces;
+        for (const auto& face : roll.GetArray()) faces.push_back(face.GetInt64());
+        record.push_back(faces);
+    }
+    return record;
+}
+
+TEST(GameServer, GenealogyGivesFiftyTwoMultipliersAndTheLowestVersion) {
+    server::GameRules rules;
+    rules.minClientVersion = "1.2.0";
+    LiveServer live({{1, 2, 3}}, rules);
+    const Answer answer = live.Send(R"({"cmd":"genealogy"})");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_STREQ(answer.json["cmd"].GetString(), "genealogy");
+    const auto& list = answer.Data()["game_genealogy"];
+    ASSERT_EQ(list.Size(), server::kBetTypeCount);
+    for (std::size_t i = 0; i < server::kBetTypeCount; ++i) {
+        EXPECT_EQ(list[static_cast<rapidjson::SizeType>(i)].GetInt64(), server::MacauPayTable()[i]);
+    }
+    EXPECT_EQ(answer.Text("client_build_version"), "1.2.0");
+}
+
+TEST(GameServer, LoginCreatesAnUnknownPlayerWithTheStartingBalance) {
+    server::GameRules rules;
+    rules.startBalance = 5'000;
+    rules.recordViewsPerPlayer = 3;
+    LiveServer live({{1, 2, 3}}, rules);
+    const Answer first = live.Send(LoginBody("p1", "Ann"));
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_STREQ(first.json["cmd"].GetString(), "login");
+    EXPECT_EQ(first.Text("user_id"), "p1");
+    EXPECT_EQ(first.Int("user_money"), 5'000);
+    EXPECT_EQ(first.Int("record_view_count"), 3);
+    EXPECT_TRUE(RecordOf(first).empty());
+
+    ASSERT_EQ(live.Send(RoundBody("p1", 5'000, {{server::bet::kBig, 1'000}})).status, 200);
+    const Answer again = live.Send(LoginBody("p1", "Ann B"));
+    EXPECT_EQ(again.Text("user_name"), "Ann B");
+    EXPECT_EQ(again.Int("user_money"), 5'000 - 1'000);  // (1, 2, 3) is small: big loses
+    EXPECT_EQ(RecordOf(again), (std::vector<std::vector<std::int64_t>>{{1, 2, 3}}));
+}
+
+TEST(GameServer, GameRollsPaysAndReturnsTheRecordOldestFirst) {
+    LiveServer live({{6, 2, 4}, {1, 1, 1}, {3, 3, 5}});
+    std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
+    struct Case {
+        std::vector<std::pair<int, std::int64_t>> stakes;
+        std::vector<std::int64_t> dice;
+        std::set<std::int64_t> winningTypes;
+        std::int64_t totalWinnings;
+    } cases[] = {
+        {{{server::bet::kBig, 1'000}, {CombinationOf(2, 6), 1'000}, {server::bet::kOdd, 5'000}},
+         {6, 2, 4},
+         {server::bet::kBig, server::bet::kEven, CombinationOf(2, 4), CombinationOf(2, 6), CombinationOf(4, 6),
+          TotalOf(12), SingleOf(2), SingleOf(4), SingleOf(6)},
+         2'000 + 6'000},
+        {{{SingleOf(1), 1'000}, {server::bet::kSmall, 1'000}},
+         {1, 1, 1},
+         {server::bet::kAnyTriple, server::bet::TripleOf(1), SingleOf(1)},
+         4'000},
+        {{{PairOf(3), 1'000}, {TotalOf(11), 1'000}},
+         {3, 3, 5},
+         {server::bet::kBig, server::bet::kOdd, PairOf(3), CombinationOf(3, 5), TotalOf(11), SingleOf(3), SingleOf(5)},
+         9'000 + 7'000},
+    };
+    std::vector<std::vector<std::int64_t>> expectedRecord;
+    for (const Case& c : cases) {
+        std::int64_t stake = 0;
+        for (const auto& s : c.stakes) stake += s.second;
+        const Answer answer = live.Send(RoundBody("p1", balance, c.stakes));
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_STREQ(answer.json["cmd"].GetString(), "game");
+        std::vector<std::int64_t> dice;
+        for (const auto& face : answer.Data()["dice"].GetArray()) dice.push_back(face.GetInt64());
+        EXPECT_EQ(dice, c.dice);
+        std::set<std::int64_t> types;
+        std::int64_t sum = 0;
+        for (const auto& item : answer.Data()["game_result"].GetArray()) {
+            types.insert(item["bet_type"].GetInt64());
+            sum += item["winnings"].GetInt64();
+        }
+        EXPECT_EQ(types, c.winningTypes);
+        EXPECT_EQ(sum, c.totalWinnings);
+        EXPECT_EQ(answer.Int("total_winnings"), c.totalWinnings);
+        balance = balance - stake + c.totalWinnings;
+        EXPECT_EQ(answer.Int("user_money"), balance);
+        expectedRecord.push_back(c.dice);
+        EXPECT_EQ(RecordOf(answer), expectedRecord);
+    }
+    EXPECT_EQ(live.Stored("p1").first.money, balance);
+}
+
+TEST(GameServer, RecordKeepsTheLatestHundredRolls) {
+    LiveServer live({{1, 2, 3}, {4, 5, 6}, {2, 2, 2}, {3, 3, 1}});
+    std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
+    Answer last;
+    for (int round = 0; round < 101; ++round) {
+        last = live.Send(RoundBody("p1", balance, {{SingleOf(1), 1'000}}));
+        ASSERT_EQ(last.status, 200);
+        balance = last.Int("user_money");
+    }
+    const auto record = RecordOf(last);
+    ASSERT_EQ(record.size(), 100u);
+    EXPECT_EQ(record.front(), (std::vector<std::int64_t>{4, 5, 6}));  // round 2 of 101
+    EXPECT_EQ(record.back(), (std::vector<std::int64_t>{1, 2, 3}));  // round 101
+    EXPECT_EQ(RecordOf(live.Send(LoginBody("p1"))), record);
+}
+
+std::string Repeat(const std::string& item, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i > 0 ? "," : "") + item;
+    return text;
+}
+
+TEST(GameServer, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
+    server::GameRules rules;
+    rules.startBalance = 10'000;
+    LiveServer live({{1, 2, 3}}, rules);
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    ASSERT_EQ(live.Send(RoundBody("p1", 10'000, {{server::bet::kSmall, 1'000}})).status, 200);
+    const std::int64_t balance = live.Stored("p1").first.money;
+    const std::vector<std::int64_t> zeros(52, 0);
+    std::vector<std::int64_t> one = zeros;
+    one[0] = 1'000;
+    const std::string max = std::to_string(std::numeric_limits<std::int64_t>::max());
+    const std::string fiftyTwo = "[" + Repeat("0", 51);
+
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+        int errCode;
+        const char* cmd;  // "" when the answer carries none
+    } cases[] = {
+        {"not JSON", "nope", 400, 103, ""},
+        {"empty body", "", 400, 103, ""},
+        {"trailing text", R"({"cmd":"genealogy"} x)", 400, 103, ""},
+        {"not an object", R"(["cmd","game"])", 400, 103, ""},
+        {"over 64 KiB", R"({"cmd":"genealogy","pad":")" + std::string(70'000, 'x') + "\"}", 413, 103, ""},
+        {"cmd not a string", R"({"cmd":5})", 400, 103, ""},
+        {"unknown cmd", R"({"cmd":"Login","data":{"user_id":"p1","user_name":"x"}})", 400, 103, ""},
+        {"data missing", R"({"cmd":"game"})", 400, 103, "game"},
+        {"data not an object", R"({"cmd":"login","data":[1]})", 400, 103, "login"},
+        {"user_id a number", R"({"cmd":"login","data":{"user_id":5,"user_name":"x"}})", 400, 103, "login"},
+        {"user_id empty", LoginBody(""), 400, 103, "login"},
+        {"user_name not UTF-8", LoginBody("p9", "\xC3\x28"), 400, 103, ""},
+        {"unknown player", RoundBody("nobody", 10'000, {{0, 1'000}}), 404, 104, "game"},
+        {"51 bets", GameBody("p1", balance, 0, std::vector<std::int64_t>(51, 0)), 400, 103, "game"},
+        {"53 bets", GameBody("p1", balance, 0, std::vector<std::int64_t>(53, 0)), 400, 103, "game"},
+        {"negative bet", RoundBody("p1", balance, {{3, 2'000}, {4, -1'000}}), 400, 103, "game"},
+        {"bets not adding up", GameBody("p1", balance - 2'000, 2'000, one), 400, 103, "game"},
+        {"bets overflowing", GameBody("p1", 0, -2, [&] { auto b = zeros; b[0] = b[1] = std::numeric_limits<std::int64_t>::max(); return b; }()), 400, 103, "game"},
+        {"nothing staked", GameBody("p1", balance, 0, zeros), 400, 103, "game"},
+        {"stake over the balance", RoundBody("p1", balance, {{0, balance + 1'000}}), 409, 202, "game"},
+        {"stale user_money", GameBody("p1", balance, 1'000, one), 400, 103, "game"},
+        {"user_money 5.0", R"({"cmd":"game","data":{"user_id":"p1","user_money":5.0,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
+        {"user_money 1e3", R"({"cmd":"game","data":{"user_id":"p1","user_money":1e3,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
+        {"user_money quoted", R"({"cmd":"game","data":{"user_id":"p1","user_money":"5","total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
+        {"user_money true", R"({"cmd":"game","data":{"user_id":"p1","user_money":true,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
+        {"user_money null", R"({"cmd":"game","data":{"user_id":"p1","user_money":null,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
+        {"user_money past 64 bits", R"({"cmd":"game","data":{"user_id":"p1","user_money":)" + max + "0" + R"(,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
+        {"bet entry a fraction", R"({"cmd":"game","data":{"user_id":"p1","user_money":0,"total_bet":0,"bet_list":)" + fiftyTwo + ",0.5]}}", 400, 103, "game"},
+        {"bet_list an object", R"({"cmd":"game","data":{"user_id":"p1","user_money":0,"total_bet":0,"bet_list":{}}})", 400, 103, "game"},
+        {"unknown payment type", PaymentBody("p1", "ad_watch"), 400, 103, "payment"},
+        {"payment of an unknown player", PaymentBody("nobody", "ad_view"), 404, 104, "payment"},
+        {"product_id a number", R"({"cmd":"payment","data":{"type":"ad_view","user_id":"p1","product_id":7}})", 400, 103, "payment"},
+        {"counter a string", R"({"cmd":"payment","data":{"type":"ad_view","user_id":"p1","ad_view_count":"0"}})", 400, 103, "payment"},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = live.Send(c.body);
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+        ASSERT_TRUE(answer.json.IsObject()) << c.name << ": " << answer.body;
+        ASSERT_TRUE(answer.json.HasMember("errCode")) << c.name;
+        EXPECT_EQ(answer.json["errCode"].GetInt(), c.errCode) << c.name;
+        EXPECT_TRUE(answer.json["message"].IsString()) << c.name;
+        EXPECT_EQ(answer.json.HasMember("cmd") ? answer.json["cmd"].GetString() : "", std::string(c.cmd)) << c.name;
+        const auto [player, rounds] = live.Stored("p1");
+        EXPECT_EQ(player.money, balance) << c.name;
+        EXPECT_EQ(player.adViewCount, 5) << c.name;
+        EXPECT_EQ(rounds, 1u) << c.name;
+    }
+    EXPECT_EQ(live.Stored("p9").first.userId, "");
+    EXPECT_EQ(live.Stored("nobody").first.userId, "");
+}
+
+TEST(GameServer, AnswersOtherMethodsAndOversizedBodiesWithErrorDocuments) {
+    LiveServer live;
+    auto get = live.client->Get("/");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 405);
+    EXPECT_NE(get->body.find("\"errCode\":103"), std::string::npos) << get->body;
+    auto big = live.client->Post("/", std::string(100'000, ' '), "text/json");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    EXPECT_NE(big->body.find("\"errCode\":103"), std::string::npos) << big->body;
+}
+
+TEST(GameServer, BooksVideoViewsAndRecordViewsAndRenewsViewsAfterThePeriod) {
+    server::GameRules rules;
+    rules.startBalance = 1'000;
+    rules.adViewsPerPeriod = 2;
+    rules.recordViewsPerPlayer = 1;
+    rules.adViewReward = 500;
+    rules.renewalPeriodSeconds = 3'600;
+    LiveServer live({{1, 2, 3}}, rules);
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    const std::string renewal = server::FormatUtc(kStart + 3'600);
+    live.clock->Advance(60);
+
+    struct Step {
+        const char* type;
+        const char* state;
+        std::int64_t money, totalMoney, adViews, recordViews;
+    } steps[] = {
+        {"ad_info", "success", 0, 1'000, 2, 1},
+        {"ad_view", "success", 500, 1'500, 1, 1},
+        {"ad_view", "success", 500, 2'000, 0, 1},
+        {"ad_view", "no_ad_view_left", 0, 2'000, 0, 1},
+        {"record_view", "success", 0, 2'000, 0, 0},
+        {"record_view", "no_record_view_left", 0, 2'000, 0, 0},
+    };
+    for (const Step& step : steps) {
+        const Answer answer = live.Send(PaymentBody("p1", step.type));
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_STREQ(answer.json["cmd"].GetString(), "payment");
+        EXPECT_EQ(answer.Text("state"), step.state) << step.type;
+        EXPECT_EQ(answer.Int("money"), step.money) << step.type;
+        EXPECT_EQ(answer.Int("total_money"), step.totalMoney) << step.type;
+        EXPECT_EQ(answer.Int("ad_view_max"), 2);
+        EXPECT_EQ(answer.Int("ad_view_count"), step.adViews) << step.type;
+        EXPECT_EQ(answer.Int("record_view_count"), step.recordViews) << step.type;
+        EXPECT_EQ(answer.Text("ad_view_renewal_time"), renewal);
+        EXPECT_EQ(answer.Text("svr_date"), server::FormatUtc(kStart + 60));
+    }
+    EXPECT_EQ(live.Stored("p1").first.money, 2'000);
+
+    live.clock->Advance(3'540 - 1);
+    EXPECT_EQ(live.Send(PaymentBody("p1", "ad_info")).Int("ad_view_count"), 0);
+    live.clock->Advance(1);
+    const Answer renewed = live.Send(PaymentBody("p1", "ad_info"));
+    EXPECT_EQ(renewed.Text("state"), "success");
+    EXPECT_EQ(renewed.Int("ad_view_count"), 2);
+    EXPECT_EQ(renewed.Text("svr_date"), renewal);
+    EXPECT_EQ(renewed.Text("ad_view_renewal_time"), server::FormatUtc(kStart + 7'200));
+}
+
+// Each player's answers must chain: new balance = old balance - stake + winnings.
+TEST(GameServer, ThirtyTwoPlayersAtOnceKeepBalancesEqualToTheirHistory) {
+    constexpr int kPlayers = 32, kRounds = 25;
+    server::GameRules rules;
+    rules.startBalance = 1'000'000;
+    LiveServer live({{1, 2, 3}, {4, 4, 6}, {5, 5, 5}, {2, 3, 6}, {6, 6, 1}}, rules, kPlayers + 4);
+    std::atomic<int> faults{0};
+    std::vector<std::thread> players;
+    for (int p = 0; p < kPlayers; ++p) {
+        players.emplace_back([&, p] {
+            auto client = MakeClient(live.game->port());
+            const std::string id = "player-" + std::to_string(p);
+            std::int64_t balance = Post(client, LoginBody(id)).Int("user_money");
+            for (int round = 0; round < kRounds; ++round) {
+                const std::int64_t stake = 1'000 * (1 + (p + round) % 5);
+                const Answer answer =
+                    Post(client, RoundBody(id, balance, {{(p * 7 + round) % 52, stake}, {SingleOf(1 + round % 6), 1'000}}));
+                if (answer.status != 200) {
+                    ++faults;
+                    return;
+                }
+                if (answer.Int("user_money") != balance - stake - 1'000 + answer.Int("total_winnings")) ++faults;
+                balance = answer.Int("user_money");
+            }
+            if (Post(client, LoginBody(id)).Int("user_money") != balance) ++faults;
+        });
+    }
+    for (auto& thread : players) thread.join();
+    EXPECT_EQ(faults.load(), 0);
+    for (int p = 0; p < kPlayers; ++p) {
+        const auto player = live.game->storage().FindPlayer("player-" + std::to_string(p));
+        ASSERT_TRUE(player);
+        const auto rounds = live.game->storage().Rounds(*player);
+        ASSERT_EQ(rounds.size(), static_cast<std::size_t>(kRounds));
+        std::int64_t balance = rules.startBalance;
+        for (const auto& round : rounds) {
+            balance += round.totalWinnings - round.totalBet;
+            EXPECT_EQ(round.moneyAfter, balance);
+        }
+        EXPECT_EQ(player->money, balance);
+    }
+}
+
+// Many connections of one player racing: whatever is accepted must still chain.
+TEST(GameServer, AppliesOnePlayersRequestsOneAtATime) {
+    constexpr int kConnections = 8, kTries = 20;
+    LiveServer live({{1, 2, 3}, {6, 6, 6}, {2, 5, 5}}, {}, kConnections + 2);
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    std::atomic<std::int64_t> known{live.Stored("p1").first.money};
+    std::vector<std::thread> connections;
+    for (int c = 0; c < kConnections; ++c) {
+        connections.emplace_back([&] {
+            auto client = MakeClient(live.game->port());
+            for (int i = 0; i < kTries; ++i) {
+                const Answer answer = Post(client, RoundBody("p1", known.load(), {{server::bet::kBig, 1'000}}));
+                if (answer.status == 200) known = answer.Int("user_money");
+            }
+        });
+    }
+    for (auto& thread : connections) thread.join();
+    const auto player = live.game->storage().FindPlayer("p1");
+    const auto rounds = live.game->storage().Rounds(*player);
+    EXPECT_GT(rounds.size(), 0u);
+    std::int64_t balance = server::GameRules{}.startBalance;
+    for (const auto& round : rounds) {
+        EXPECT_EQ(round.moneyAfter, balance - round.totalBet + round.totalWinnings);
+        balance = round.moneyAfter;
+    }
+    EXPECT_EQ(player->money, balance);
+}
+
+TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPort) {
+    TempDir dir;
+    server::ServerOptions options;
+    options.dbPath = dir.File("a.db");
+    options.threads = 2;
+    server::GameServer first(options);
+    const int port = first.Start();
+    EXPECT_GT(port, 0);
+    EXPECT_EQ(first.url(), "http://127.0.0.1:" + std::to_string(port) + "/");
+
+    options.port = port;
+    options.dbPath = dir.File("b.db");
+    server::GameServer second(options);
+    EXPECT_THROW(second.Start(), std::runtime_error);
+    first.Stop();
+    first.Stop();
+    EXPECT_EQ(second.Start(), port);
+}
+
+}  // namespace

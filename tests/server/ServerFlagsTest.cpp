@@ -1,0 +1,49 @@
+#include "server/ServerFlags.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(ServerFlags, ReadsEveryOption) {
+    const auto flags = server::ParseServerFlags({"--port", "8080", "--db", "/tmp/x.db", "--min-client-version", "1.2.3",
+                                                 "--start-balance", "500", "--record-views", "4", "--ad-views", "3",
+                                                 "--renewal-seconds", "60", "--ad-reward", "70", "--threads", "9",
+                                                 "--dice-seed", "5"});
+    const auto& o = flags.options;
+    EXPECT_EQ(o.port, 8080);
+    EXPECT_EQ(o.dbPath, "/tmp/x.db");
+    EXPECT_EQ(o.rules.minClientVersion, "1.2.3");
+    EXPECT_EQ(o.rules.startBalance, 500);
+    EXPECT_EQ(o.rules.recordViewsPerPlayer, 4);
+    EXPECT_EQ(o.rules.adViewsPerPeriod, 3);
+    EXPECT_EQ(o.rules.renewalPeriodSeconds, 60);
+    EXPECT_EQ(o.rules.adViewReward, 70);
+    EXPECT_EQ(o.threads, 9u);
+    ASSERT_TRUE(o.dice);
+    EXPECT_EQ(o.dice->Next(), server::SeededDiceSource(5).Next());
+}
+
+TEST(ServerFlags, RefusesWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port", "70000"},       {"--port", "-1"},           {"--port"},
+        {"--start-balance", "1e3"}, {"--start-balance", "-5"},  {"--renewal-seconds", "0"},
+        {"--threads", "0"},        {"--db", ""},               {"--colour", "red"},
+        {"stray"},                 {"--dice-script", "/nonexistent/dice.txt"},
+        {"--dice-seed", "1", "--dice-script", "/nonexistent/dice.txt"},
+    };
+    for (const auto& args : cases) {
+        EXPECT_THROW((void)server::ParseServerFlags(args), std::invalid_argument) << args[0];
+    }
+}
+
+TEST(ServerFlags, KeepsTheDatabaseUnderTheUsersDataDirectory) {
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(server::DefaultDatabasePath(), "/data/home/sicbo/server.db");
+    setenv("XDG_DATA_HOME", "relative", 1);
+    setenv("HOME", "/home/ann", 1);
+    EXPECT_EQ(server::DefaultDatabasePath(), "/home/ann/.local/share/sicbo/server.db");
+}
+
+}  // namespace

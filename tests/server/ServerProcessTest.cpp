@@ -1,0 +1,162 @@
+// The `sicbo-server` binary as a child process: its command line, and a kill -9 in the
+// middle of rounds followed by a restart on the same database.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "ServerTestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace server_test;
+
+class ChildServer {
+public:
+    explicit ChildServer(std::vector<std::string> args) {
+        args.insert(args.begin(), SICBO_SERVER_BINARY);
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) pid_ = -1;
+        output_ = fdopen(fds[0], "r");
+        // The first line says where it listens; waiting for it is the only wait there is.
+        char line[256];
+        if (pid_ > 0 && std::fgets(line, sizeof line, output_) != nullptr) {
+            firstLine = line;
+            std::sscanf(line, "listening on http://127.0.0.1:%d/", &port);
+        }
+    }
+    ~ChildServer() {
+        if (pid_ > 0) Stop(SIGTERM);
+        if (output_ != nullptr) std::fclose(output_);
+    }
+    int Stop(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+    std::string Rest() {
+        std::string text;
+        char line[256];
+        while (std::fgets(line, sizeof line, output_) != nullptr) text += line;
+        return text;
+    }
+
+    std::string firstLine;
+    int port = 0;
+
+private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+};
+
+TEST(ServerProcess, PrintsWhereItListensFirstAndStopsOnTerm) {
+    TempDir dir;
+    ChildServer child({"--port", "0", "--db", dir.File("s.db")});
+    ASSERT_GT(child.port, 0) << child.firstLine;
+    EXPECT_EQ(child.firstLine, "listening on http://127.0.0.1:" + std::to_string(child.port) + "/\n");
+    auto client = MakeClient(child.port);
+    EXPECT_EQ(Post(client, R"({"cmd":"genealogy"})").status, 200);
+    client.stop();
+    const int status = child.Stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ServerProcess, HelpDescribesEveryFlag) {
+    ChildServer child({"--help"});
+    const std::string text = child.firstLine + child.Rest();
+    for (const char* flag : {"--port", "--db", "--min-client-version", "--start-balance", "--record-views",
+                             "--ad-views", "--renewal-seconds", "--ad-reward", "--dice-seed", "--dice-script"}) {
+        EXPECT_NE(text.find(flag), std::string::npos) << flag;
+    }
+}
+
+TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
+    TempDir dir;
+    const std::string db = dir.File("server.db");
+    struct Played {
+        server::Roll dice;
+        std::int64_t money;
+    };
+    std::vector<Played> answered;
+    std::mutex mutex;
+    std::condition_variable progress;
+    {
+        ChildServer child({"--port", "0", "--db", db, "--dice-seed", "11", "--start-balance", "1000000"});
+        ASSERT_GT(child.port, 0) << child.firstLine;
+        std::thread player([&] {
+            auto client = MakeClient(child.port);
+            std::int64_t balance = Post(client, LoginBody("p1")).Int("user_money");
+            for (int round = 0; round < 5'000 && balance >= 2'000; ++round) {
+                const Answer answer =
+                    Post(client, RoundBody("p1", balance, {{server::bet::kBig, 1'000}, {server::bet::kOdd, 1'000}}));
+                if (answer.status != 200) break;  // the server is gone
+                balance = answer.Int("user_money");
+                const auto& dice = answer.Data()["dice"];
+                std::lock_guard lock(mutex);
+                answered.push_back({{static_cast<int>(dice[0].GetInt64()), static_cast<int>(dice[1].GetInt64()),
+                                     static_cast<int>(dice[2].GetInt64())},
+                                    balance});
+                progress.notify_all();
+            }
+        });
+        {
+            std::unique_lock lock(mutex);
+            progress.wait(lock, [&] { return answered.size() >= 40; });
+        }
+        const int status = child.Stop(SIGKILL);
+        player.join();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+
+    std::vector<server::RoundRow> stored;
+    {
+        server::Storage storage(db);
+        const auto player = storage.FindPlayer("p1");
+        ASSERT_TRUE(player);
+        stored = storage.Rounds(*player);
+    }
+    // Every answered round is on file in order; at most the one in flight was booked unanswered.
+    ASSERT_GE(stored.size(), answered.size());
+    ASSERT_LE(stored.size(), answered.size() + 1);
+    for (std::size_t i = 0; i < answered.size(); ++i) {
+        EXPECT_EQ(stored[i].dice, answered[i].dice) << i;
+        EXPECT_EQ(stored[i].moneyAfter, answered[i].money) << i;
+    }
+
+    ChildServer again({"--port", "0", "--db", db});
+    ASSERT_GT(again.port, 0) << again.firstLine;
+    auto client = MakeClient(again.port);
+    const Answer login = Post(client, LoginBody("p1"));
+    EXPECT_EQ(login.Int("user_money"), stored.back().moneyAfter);
+    const auto& record = login.Data()["game_record"];
+    const std::size_t shown = std::min<std::size_t>(stored.size(), static_cast<std::size_t>(server::kRecordLength));
+    ASSERT_EQ(record.Size(), shown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& roll = record[static_cast<rapidjson::SizeType>(i)];
+        EXPECT_EQ(roll[0].GetInt64(), stored[stored.size() - shown + i].dice[0]) << i;
+    }
+}
+
+}  // namespace
