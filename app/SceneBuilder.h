@@ -90,6 +90,19 @@ public:
         return blocker;
     }
 
+    // A modal panel over the layers below: a dimming blocker that takes every tap, the
+    // panel's component, its window and title. The caller hides it once it is filled.
+    template <class T>
+    T& Panel(std::string name, int depth, Rect window, const std::string& title) {
+        GameObject& panel = Object(std::move(name));
+        BlockerOn(panel, kDim, depth);
+        T& component = panel.AddComponent<T>();
+        Sprite(panel, "Window", window, "panel", kDarkFelt, depth + 1);
+        Label(panel, "Title", {window.x, window.y + 20, window.width, 50}, "[b]" + title, 36,
+              depth + 2, kGold);
+        return component;
+    }
+
     // A button with its caption and a click sound.
     ui::Button& Button(GameObject& parent, std::string name, Rect rect, std::string art,
                        std::string caption, float fontSize, int depth) {

@@ -43,12 +43,9 @@ void BuildShop(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
         scene.Button(table, "BtnShop", {1050, 8, 110, 40}, "button", "SHOP", 18, kTableDepth + 1);
     open.onClick.push_back(ui::Call(controller, &KobalSystem::OnClickShop));
 
-    GameObject& panel = scene.Object("Shop");
-    SceneBuilder::BlockerOn(panel, kDim, d);
-    auto& shop = panel.AddComponent<ShopManager>();
+    auto& shop = scene.Panel<ShopManager>("Shop", d, {390, 120, 500, 480}, "SHOP");
+    GameObject& panel = shop.gameObject();
     auto handle = MakeHandle(shop);
-    scene.Sprite(panel, "Window", {390, 120, 500, 480}, "panel", kDarkFelt, d + 1);
-    scene.Label(panel, "Title", {390, 140, 500, 50}, "[b]SHOP", 36, d + 2, kGold);
     shop.shopItems.push_back(MakeHandle(BuildVideoEntry(scene, panel)));
     ui::Button& back =
         scene.Button(panel, "BtnBack", {540, 500, 200, 64}, "button", "BACK", 26, d + 2);

@@ -347,12 +347,9 @@ void BuildLoading(SceneBuilder& scene, KobalSystem& system) {
 
 void BuildOption(SceneBuilder& scene, KobalSystem& system) {
     constexpr int d = kOptionDepth;
-    GameObject& panel = scene.Object("Option");
-    SceneBuilder::BlockerOn(panel, kDim, d);
-    auto& option = panel.AddComponent<Option>();
+    auto& option = scene.Panel<Option>("Option", d, {400, 150, 480, 420}, "OPTIONS");
+    GameObject& panel = option.gameObject();
     auto handle = MakeHandle(option);
-    scene.Sprite(panel, "Window", {400, 150, 480, 420}, "panel", kDarkFelt, d + 1);
-    scene.Label(panel, "Title", {400, 170, 480, 50}, "[b]OPTIONS", 36, d + 2, kGold);
 
     scene.Label(panel, "Music", {450, 250, 190, 60}, "MUSIC", 28, d + 2, ui::colors::White,
                 ui::Align::Left);
@@ -380,12 +377,9 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
 
 void BuildPopup(SceneBuilder& scene, KobalSystem& system) {
     constexpr int d = kPopupDepth;
-    GameObject& panel = scene.Object("Popup");
-    SceneBuilder::BlockerOn(panel, kDim, d);
-    auto& popup = panel.AddComponent<Popup>();
+    auto& popup = scene.Panel<Popup>("Popup", d, {390, 210, 500, 300}, "QUIT");
+    GameObject& panel = popup.gameObject();
     auto handle = MakeHandle(popup);
-    scene.Sprite(panel, "Window", {390, 210, 500, 300}, "panel", kDarkFelt, d + 1);
-    scene.Label(panel, "Title", {390, 230, 500, 50}, "[b]QUIT", 36, d + 2, kGold);
     scene.Label(panel, "Text", {390, 290, 500, 60}, "Do you want to leave the table?", 26, d + 2);
     ui::Button& ok = scene.Button(panel, "BtnOK", {430, 400, 190, 70}, "button", "OK", 28, d + 2);
     ok.onClick.push_back(ui::Call(handle, &Popup::OnClickOK));

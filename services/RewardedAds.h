@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "services/MonoSingleton.h"
 #include "services/RewardedVideoService.h"
