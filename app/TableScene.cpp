@@ -12,6 +12,8 @@
 #include "board/GameTypeName.h"
 #include "board/ScoreBoard.h"
 #include "board/ScoreItem.h"
+#include "app/SceneBuilder.h"
+#include "app/ShopPanel.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "protocol/NetworkManager.h"
@@ -32,24 +34,8 @@
 
 namespace {
 
-using engine::GameObject;
+using namespace app_scene;
 using engine::MakeHandle;
-using ui::Rect;
-
-// Layers from the bottom: each covers the ones before it and takes taps first.
-constexpr int kFeltDepth = 0;
-constexpr int kTableDepth = 10;  // spots, chips, buttons and displays: 10 to 19
-constexpr int kBlockerDepth = 100;
-constexpr int kLoadingDepth = 200;
-constexpr int kOptionDepth = 300;
-constexpr int kPopupDepth = 400;
-constexpr int kMessageDepth = 500;  // over the loading panel: "Update required" shows there
-
-constexpr ui::Color kFelt{0.04f, 0.33f, 0.19f, 1};
-constexpr ui::Color kDarkFelt{0.02f, 0.2f, 0.12f, 1};
-constexpr ui::Color kGold{0.96f, 0.8f, 0.33f, 1};
-constexpr ui::Color kLine{0.93f, 0.86f, 0.6f, 1};
-constexpr ui::Color kDim{0, 0, 0, 0.6f};
 
 // The board: five rows across x 16 to 1000, a column of dice and history to the right.
 constexpr float kBoardX = 16;
@@ -122,78 +108,6 @@ SpotText TextOf(int type) {
     }
     return {Repeat(type - 45, 1), ui::Font::Dice, "SINGLE", "PAYS PER DIE"};
 }
-
-class SceneBuilder {
-public:
-    explicit SceneBuilder(engine::Engine& engine) : engine_(engine) {}
-
-    GameObject& Object(std::string name, GameObject* parent = nullptr) {
-        return engine_.CreateObject(std::move(name), parent);
-    }
-
-    ui::Label& Label(GameObject& parent, std::string name, Rect rect, std::string text,
-                     float fontSize, int depth, ui::Color color = ui::colors::White,
-                     ui::Align align = ui::Align::Center, ui::Font font = ui::Font::Regular) {
-        return LabelOn(Object(std::move(name), &parent), rect, std::move(text), fontSize, depth,
-                       color, align, font);
-    }
-
-    static ui::Label& LabelOn(GameObject& object, Rect rect, std::string text, float fontSize,
-                              int depth, ui::Color color = ui::colors::White,
-                              ui::Align align = ui::Align::Center,
-                              ui::Font font = ui::Font::Regular) {
-        auto& label = object.AddComponent<ui::Label>();
-        label.rect = rect;
-        label.SetText(std::move(text));
-        label.fontSize = fontSize;
-        label.depth = depth;
-        label.color = color;
-        label.align = align;
-        label.font = font;
-        return label;
-    }
-
-    static ui::Sprite& SpriteOn(GameObject& object, Rect rect, std::string art, ui::Color color,
-                                int depth) {
-        auto& sprite = object.AddComponent<ui::Sprite>();
-        sprite.rect = rect;
-        sprite.art = std::move(art);
-        sprite.color = color;
-        sprite.depth = depth;
-        return sprite;
-    }
-
-    ui::Sprite& Sprite(GameObject& parent, std::string name, Rect rect, std::string art,
-                       ui::Color color, int depth) {
-        return SpriteOn(Object(std::move(name), &parent), rect, std::move(art), color, depth);
-    }
-
-    static ui::InputBlocker& BlockerOn(GameObject& object, ui::Color color, int depth) {
-        auto& blocker = object.AddComponent<ui::InputBlocker>();
-        blocker.rect = {0, 0, ui::kDesignWidth, ui::kDesignHeight};
-        blocker.color = color;
-        blocker.depth = depth;
-        return blocker;
-    }
-
-    // A button with its caption and a click sound.
-    ui::Button& Button(GameObject& parent, std::string name, Rect rect, std::string art,
-                       std::string caption, float fontSize, int depth) {
-        GameObject& object = Object(std::move(name), &parent);
-        auto& button = object.AddComponent<ui::Button>();
-        button.rect = rect;
-        button.art = std::move(art);
-        button.depth = depth;
-        auto& click = object.AddComponent<ui::SoundPlayer>();
-        click.clip = "click";
-        click.trigger = ui::SoundTrigger::OnTap;
-        if (!caption.empty()) Label(object, "Caption", rect, "[b]" + caption, fontSize, depth + 1);
-        return button;
-    }
-
-private:
-    engine::Engine& engine_;
-};
 
 DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     Rect rect = CellOf(type).Inset(kSpotMargin);
@@ -433,12 +347,9 @@ void BuildLoading(SceneBuilder& scene, KobalSystem& system) {
 
 void BuildOption(SceneBuilder& scene, KobalSystem& system) {
     constexpr int d = kOptionDepth;
-    GameObject& panel = scene.Object("Option");
-    SceneBuilder::BlockerOn(panel, kDim, d);
-    auto& option = panel.AddComponent<Option>();
+    auto& option = scene.Panel<Option>("Option", d, {400, 150, 480, 420}, "OPTIONS");
+    GameObject& panel = option.gameObject();
     auto handle = MakeHandle(option);
-    scene.Sprite(panel, "Window", {400, 150, 480, 420}, "panel", kDarkFelt, d + 1);
-    scene.Label(panel, "Title", {400, 170, 480, 50}, "[b]OPTIONS", 36, d + 2, kGold);
 
     scene.Label(panel, "Music", {450, 250, 190, 60}, "MUSIC", 28, d + 2, ui::colors::White,
                 ui::Align::Left);
@@ -466,12 +377,9 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
 
 void BuildPopup(SceneBuilder& scene, KobalSystem& system) {
     constexpr int d = kPopupDepth;
-    GameObject& panel = scene.Object("Popup");
-    SceneBuilder::BlockerOn(panel, kDim, d);
-    auto& popup = panel.AddComponent<Popup>();
+    auto& popup = scene.Panel<Popup>("Popup", d, {390, 210, 500, 300}, "QUIT");
+    GameObject& panel = popup.gameObject();
     auto handle = MakeHandle(popup);
-    scene.Sprite(panel, "Window", {390, 210, 500, 300}, "panel", kDarkFelt, d + 1);
-    scene.Label(panel, "Title", {390, 230, 500, 50}, "[b]QUIT", 36, d + 2, kGold);
     scene.Label(panel, "Text", {390, 290, 500, 60}, "Do you want to leave the table?", 26, d + 2);
     ui::Button& ok = scene.Button(panel, "BtnOK", {430, 400, 190, 70}, "button", "OK", 28, d + 2);
     ok.onClick.push_back(ui::Call(handle, &Popup::OnClickOK));
@@ -509,6 +417,7 @@ void BuildTableScene(engine::Engine& engine) {
     BuildHistory(scene, table, system);
     BuildChips(scene, table, system);
     BuildButtons(scene, table, system);
+    BuildShop(scene, table, system);
 
     GameObject& blocker = scene.Object("ColliderTop");
     system._colliderTop =
@@ -524,6 +433,7 @@ void BuildTableScene(engine::Engine& engine) {
     BuildOption(scene, system);
     BuildPopup(scene, system);
     BuildMessage(scene, system);
+    BuildVideoOverlay(scene);
 }
 
 void RegisterTableScene(engine::Engine& engine) {

@@ -23,6 +23,7 @@ public:
     struct Options {
         double readySeconds = 0.5;  // from initialisation to the first ready video
         double videoSeconds = 5;
+        bool presentInScene = false;  // the scene's overlay shows each video (a window)
     };
 
     // Shows the placeholder; calls closed(true) when it ran to its end, closed(false) when
@@ -43,6 +44,8 @@ public:
     void Show(const std::string& placement, std::function<void(ShowResult)> done) override;
 
     void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+    [[nodiscard]] Presenter* presenter() const { return presenter_; }
+    [[nodiscard]] const Options& options() const { return options_; }
     void ScriptResults(std::deque<ShowResult> results) { script_ = std::move(results); }
     [[nodiscard]] const std::string& gameId() const { return gameId_; }
     [[nodiscard]] int shown() const { return shown_; }

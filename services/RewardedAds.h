@@ -1,12 +1,31 @@
-// The game's contact with the rewarded-video service.
+// The game's contact with the rewarded-video service: initialises it with the game's
+// identifier, shows a video when the shop asks for one, and has every view watched to the
+// end booked with the server. Skipped and failed videos change nothing.
 #pragma once
+
+#include <string>
+#include <utility>
 
 #include "services/MonoSingleton.h"
 #include "services/RewardedVideoService.h"
 
 class RewardedAds : public MonoSingleton<RewardedAds> {
 public:
-    void Init() {}
-    void ShowAdvertise() {}
-    void ShowResult(ShowResult) {}
+    static constexpr const char* kPlacement = "rewardedVideo";
+    static constexpr const char* kDefaultGameID = "3718542";
+
+    void Init();
+    void ShowAdvertise();
+    void ShowResult(::ShowResult result);
+
+    // The app's registration with the advertising service, set by the deployment.
+    void SetGameID(std::string gameId) { GameID = std::move(gameId); }
+    [[nodiscard]] const std::string& gameId() const { return GameID; }
+
+protected:
+    // The service must know the game before the first video is asked for.
+    void Start() override { Init(); }
+
+private:
+    std::string GameID = kDefaultGameID;
 };

@@ -1,19 +1,25 @@
-// The shop panel: its entries and the moment the rewarded-video views are renewed.
+// The shop panel: its entries in display order, the first being the rewarded-video entry,
+// and the moment on the server's clock at which the video views are renewed.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/Clock.h"
 #include "engine/Component.h"
-#include "engine/GameObject.h"
+#include "engine/Object.h"
+
+class ShopItem;
 
 class ShopManager : public engine::Component {
 public:
     enum eItem : std::int32_t { ADView = 0 };
 
-    engine::DateTime ADComplateTime = engine::kDateTimeMin;  // on the server's clock
+    // Taken from every successful payment answer.
+    engine::DateTime ADComplateTime = engine::kDateTimeMin;
+    std::vector<engine::Handle<ShopItem>> shopItems;
 
-    void Init() {}
-    void UpdateItems() {}
-    void BackButtonClick() { gameObject().SetActive(false); }
+    void Init();
+    void UpdateItems();
+    void BackButtonClick();
 };

@@ -72,19 +72,19 @@ TEST(TableScene, ControllerHoldsEveryPartOfTheTable) {
                 s._lastWin && s._totalBetObject && s._lastWinObject && s._resultDice &&
                 s._ListDiceSlotItem && s._scoreBoard && s._chipSelecter && s._chipSound &&
                 s._message && s._messageText && s._colliderTop && s._option && s._popup &&
-                s.audioSourceBGM);
+                s.audioSourceBGM && s.shop);
     EXPECT_EQ(s._chipSelecter->chipButton.size(), 5u);
     EXPECT_EQ(s._chipSelecter->chipOutLines.size(), 5u);
     EXPECT_EQ(s._scoreBoard->_scoreItems.size(), ScoreBoard::kRows);
     EXPECT_EQ(s._colliderTop->rect, (ui::Rect{0, 0, ui::kDesignWidth, ui::kDesignHeight}));
-    for (const char* hidden : {"ColliderTop", "Loading", "Option", "Popup", "Message"}) {
+    for (const char* hidden : {"ColliderTop", "Loading", "Shop", "Option", "Popup", "Message"}) {
         EXPECT_FALSE(table.Object(hidden).activeSelf()) << hidden;
     }
 }
 
 TEST(TableScene, PanelsDrawAboveTheBlockerAndTheStripAboveThem) {
     TestTable table;
-    for (const char* panel : {"ColliderTop", "Loading", "Option", "Popup", "Message"}) {
+    for (const char* panel : {"ColliderTop", "Loading", "Shop", "Option", "Popup", "Message"}) {
         table.Object(panel).SetActive(true);
     }
     auto depth = [&](const char* name) {
@@ -93,7 +93,8 @@ TEST(TableScene, PanelsDrawAboveTheBlockerAndTheStripAboveThem) {
     };
     EXPECT_LT(table.SpotArea(Constants::big).depth, depth("ColliderTop"));
     EXPECT_LT(depth("ColliderTop"), depth("Loading"));
-    EXPECT_LT(depth("Loading"), depth("Option"));
+    EXPECT_LT(depth("Loading"), depth("Shop"));
+    EXPECT_LT(depth("Shop"), depth("Option"));
     EXPECT_LT(depth("Option"), depth("Popup"));
     EXPECT_LT(depth("Popup"), depth("Message"));
     std::vector<ui::Widget*> order = ui::Canvas::DrawOrder(table.t.engine);

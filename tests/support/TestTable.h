@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,7 +36,11 @@ struct RecordingSoundOutput : ui::SoundOutput {
 
 class TestTable {
 public:
-    explicit TestTable(std::int64_t balance = 1'000'000) {
+    // beforeScene runs on the fresh engine before the scene is built: platform services that
+    // the scene meets when it wakes are installed there.
+    explicit TestTable(std::int64_t balance = 1'000'000,
+                       const std::function<void(TestEngine&)>& beforeScene = {}) {
+        if (beforeScene) beforeScene(t);
         platform::Culture::SetCurrent(platform::Culture::Invariant());
         KobalLocalDB::Instance()->Clear();
         session = KobalLocalDB::Instance();

@@ -1,0 +1,93 @@
+#include "services/ShopItem.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/GameObject.h"
+#include "services/ShopManager.h"
+#include "table/KobalLocalDB.h"
+#include "table/KobalSystem.h"
+#include "ui/Label.h"
+#include "ui/TapArea.h"
+
+namespace {
+
+engine::TimeSpan RemainTime() {
+    KobalSystem* table = KobalSystem::Instance();
+    return table != nullptr ? table->ADremainTime() : engine::TimeSpan::zero();
+}
+
+double TotalSeconds(engine::TimeSpan span) {
+    return std::chrono::duration<double>(span).count();
+}
+
+// Whole days are dropped: 25 hours read 01:00:00.
+std::string CountdownText(engine::TimeSpan remain) {
+    using std::chrono::duration_cast;
+    auto hours = duration_cast<std::chrono::hours>(remain).count() % 24;
+    auto minutes = duration_cast<std::chrono::minutes>(remain).count() % 60;
+    auto seconds = duration_cast<std::chrono::seconds>(remain).count() % 60;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(hours),
+                  static_cast<long long>(minutes), static_cast<long long>(seconds));
+    return text;
+}
+
+void SetText(const engine::Handle<ui::Label>& label, std::string text) {
+    if (ui::Label* target = label.get()) target->SetText(std::move(text));
+}
+
+void SetTappable(const engine::Handle<ui::TapArea>& area, bool tappable) {
+    if (ui::TapArea* target = area.get()) target->SetIsEnabled(tappable);
+}
+
+bool ShopShown() {
+    KobalSystem* table = KobalSystem::Instance();
+    ShopManager* shop = table != nullptr ? table->shop.get() : nullptr;
+    return shop != nullptr && shop->gameObject().activeInHierarchy();
+}
+
+}  // namespace
+
+void ShopItem::UpdateItem() {
+    if (state != ShopManager::ADView) return;
+    const KobalLocalDB* session = KobalLocalDB::Instance();
+    SetTappable(col, session->ADViewCount > 0);
+    if (session->ADViewCount > 0) {
+        // A countdown left from before the renewal would write over the views.
+        StopCoroutine(kCountdownRoutine);
+        SetText(labelPrice, "VIEW(" + std::to_string(session->ADViewCount) + "/" +
+                                std::to_string(session->ADViewMax) + ")");
+        return;
+    }
+    if (!ShopShown() || !gameObject().activeInHierarchy()) return;
+    StopCoroutine(kCountdownRoutine);
+    StartCoroutine(CorShowADTime(), kCountdownRoutine);
+}
+
+engine::Routine ShopItem::CorShowADTime() {
+    for (;;) {
+        engine::TimeSpan remain = RemainTime();
+        if (TotalSeconds(remain) <= 0) {
+            SetText(labelPrice, "REFRESH");
+            SetTappable(col, true);
+            co_return;
+        }
+        SetText(labelPrice, CountdownText(remain));
+        co_await engine::WaitForSecondsRealtime{1};
+    }
+}
+
+void ShopItem::BuyButtonClick() {
+    if (state != ShopManager::ADView) return;
+    KobalSystem* table = KobalSystem::Instance();
+    if (table == nullptr) return;
+    if (KobalLocalDB::Instance()->ADViewCount > 0) {
+        table->OnClickAD();
+        return;
+    }
+    // Exactly at the renewal time the server may not have renewed yet.
+    if (TotalSeconds(RemainTime()) < 0) table->OnClickShop();
+}
