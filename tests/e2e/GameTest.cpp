@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include "TestGame.h"
+#include "board/DiceSlotItem.h"
+#include "platform/IdentityToken.h"
+#include "protocol/BaseResponse.h"
+#include "services/GooglePlay.h"
+#include "services/Option.h"
+#include "services/Popup.h"
+#include "ui/Sprite.h"
+#include "services/ShopItem.h"
+#include "services/ShopManager.h"
+#include "table/Constants.h"
+
+namespace {
+
+using e2e::Setup;
+using e2e::TestGame;
+using C = Constants;
+
+bool IsGame(const platform::HttpRequest& request) {
+    return request.body().find("\"cmd\":\"game\"") != std::string::npos;
+}
+
+TEST(Game, FreshStartOpensTheTableWithTheServersBalance) {
+    TestGame game({{"1 2 3"}, {"--start-balance", "50000", "--record-views", "4"}});
+    ASSERT_TRUE(game.OpenTable());
+    EXPECT_EQ(game.progress, (std::vector<float>{0, 0.252f, 0.57f, 0.711f, 1}));
+    EXPECT_FALSE(game.table->_loading->gameObject().activeSelf());
+    EXPECT_EQ(game.session->ID, game.runtime->games().PlayerId());
+    EXPECT_EQ(game.session->Name, game.runtime->games().DisplayName());
+    EXPECT_EQ(game.session->TotalBalance, 50'000);
+    EXPECT_EQ(game.session->DataShowCount, 4);
+    EXPECT_EQ(game.table->_totalBalance->text(), "$ 50,000");
+    EXPECT_EQ(game.table->_dataShowCount->text(), "(4/10)");
+    EXPECT_FALSE(game.BlockerUp());
+    EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_multiple, 1);
+}
+
+TEST(Game, ServerThatWantsANewerGameSendsThePlayerToTheStore) {
+    TestGame game({{"1 2 3"}, {"--min-client-version", "9.0"}});
+    ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }));
+    EXPECT_EQ(game.Message(), "Update required");
+    EXPECT_EQ(game.MessageBody(), "An update is required.\nAfter 2 seconds, you will go to the PlayStore screen.");
+    game.Run(1.9);
+    EXPECT_TRUE(game.engine.application().openedUrls().empty());
+    game.Run(0.2);
+    EXPECT_EQ(game.engine.application().openedUrls(), std::vector<std::string>{game.table->storeUrl});
+    EXPECT_TRUE(game.engine.quitRequested());
+    EXPECT_EQ(game.session->ID, std::nullopt);  // never signed in
+}
+
+TEST(Game, FailedSignInsAreRetriedUntilOneSucceeds) {
+    TestGame game({{"1 2 3"}, {}, 3});
+    ASSERT_TRUE(game.OpenTable());
+    EXPECT_EQ(game.log.Count("<color=lime>[GooglePlay]</color><color=teal> Login Fail</color>"), 3U);
+    EXPECT_TRUE(GooglePlay::Instance()->isLogin);
+}
+
+TEST(Game, RoundRunsItsWholeTimeLine) {
+    TestGame game({{"6 2 4"}, {"--start-balance", "100000"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.PlaceChip(1, C::big);
+    game.PlaceChip(1, C::single_2);
+    game.PlaceChip(2, C::total_number_12);
+    ASSERT_EQ(game.session->TotalBet, 12'000);
+    game.Tap(game.Button("Table/BtnRoll"));
+    EXPECT_TRUE(game.BlockerUp());
+
+    std::shared_ptr<const Response_Game> answer;
+    game.table->onRoundPlayed = [&](const Response_Game& played) {
+        answer = std::make_shared<Response_Game>(played);
+    };
+    game.Frame();  // the answer arrives; the dice start rolling
+    EXPECT_EQ(game.session->TotalBalance, 88'000);  // nothing changes while the dice roll
+    game.Run(2.5);
+    EXPECT_FALSE(answer);
+    ASSERT_TRUE(game.RunUntil([&] { return answer != nullptr; }, 0.2));  // the dice settle at 2.6 s
+    const std::int64_t winnings = answer->data->total_winnings;
+    EXPECT_GT(winnings, 12'000);
+    EXPECT_EQ(game.session->TotalBalance, 88'000 + winnings);
+    EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark->gameObject().activeSelf());
+    EXPECT_FALSE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::small]->_winMark->gameObject().activeSelf());
+    EXPECT_EQ(game.table->_totalBalance->text(), "$ 88,000");  // labels wait for the result step
+
+    game.Run(2.0 - 1.0 / 60);
+    EXPECT_FALSE(game.MessageShown());
+    game.Frame();
+    EXPECT_EQ(game.Message(), "YOU WIN");
+    EXPECT_EQ(game.MessageBody(), platform::MoneyText(winnings));
+    EXPECT_EQ(game.table->_totalBalance->text(), platform::MoneyText(88'000 + winnings));
+    EXPECT_TRUE(game.BlockerUp());
+    game.Frame();  // the score report answers on a later frame
+    auto top = game.runtime->games().TopEntries(GooglePlay::Instance()->leaderboard_money, 1);
+    ASSERT_EQ(top.size(), 1U);
+    EXPECT_EQ(top[0].score, 88'000 + winnings);
+
+    game.Run(2.0 - 3.0 / 60);
+    EXPECT_TRUE(game.BlockerUp());
+    EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");  // cleared at 3 s
+    game.Run(2.0 / 60);
+    EXPECT_FALSE(game.BlockerUp());
+    EXPECT_FALSE(game.MessageShown());
+    EXPECT_EQ(game.session->TotalBet, 0);
+    EXPECT_EQ(game.session->BeforeTotalBet, 12'000);
+
+    game.Tap(game.Button("Table/BtnRebet"));  // the same chips again
+    EXPECT_EQ(game.session->TotalBet, 12'000);
+    EXPECT_EQ(game.session->TotalBalance, 88'000 + winnings - 12'000);
+}
+
+TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
+    TestGame game({{"6 2 4"}, {"--start-balance", "100000"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
+        if (!IsGame(*request)) return false;
+        game.sender->held.push_back(request);  // the server never hears of it
+        return true;
+    };
+    game.PlaceChip(3, C::big);
+    game.Tap(game.Button("Table/BtnRoll"));
+    game.Run(14.9);
+    EXPECT_TRUE(game.BlockerUp());
+    EXPECT_FALSE(game.MessageShown());
+    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
+    EXPECT_EQ(game.Message(), "CONNECTION LOST");
+    EXPECT_EQ(game.session->TotalBalance, 100'000);
+    EXPECT_EQ(game.session->TotalBet, 0);
+    EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");
+}
+
+TEST(Game, UnplayableAnswerChangesNothingOnTheTable) {
+    TestGame game({{"6 2 4"}, {"--start-balance", "100000"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
+        if (!IsGame(*request)) return false;
+        std::shared_ptr<platform::HttpRequest> held = request;
+        game.engine.RunOnMainThread([held] {
+            auto response = std::make_unique<platform::HttpResponse>();
+            response->statusCode = 200;
+            response->body = R"({"cmd":"game","data":{"user_money":5,"total_winnings":900000,"dice":[1,2]}})";
+            held->Complete(platform::HttpRequestState::Finished, std::move(response));
+        });
+        return true;
+    };
+    game.PlaceChip(3, C::big);
+    game.Tap(game.Button("Table/BtnRoll"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 2));
+    EXPECT_EQ(game.Message(), "CONNECTION LOST");
+    EXPECT_EQ(game.MessageBody(), "The server's answer could not be played.\nYour balance is taken again from the server.");
+    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
+    EXPECT_EQ(game.session->TotalBalance, 100'000);
+    EXPECT_EQ(game.session->LastWin, 0);
+}
+
+TEST(Game, RecordViewSpendsOneViewAndShowsTheWinRatesForFiveSeconds) {
+    TestGame game({{"6 2 4"}, {"--record-views", "2"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.Tap(game.Button("Table/BtnWinRate"));
+    EXPECT_TRUE(game.BlockerUp());
+    game.Run(0.5);
+    EXPECT_EQ(game.session->DataShowCount, 1);
+    EXPECT_EQ(game.table->_dataShowCount->text(), "(1/10)");
+    EXPECT_TRUE(game.BlockerUp());
+    game.Run(4.6);
+    EXPECT_FALSE(game.BlockerUp());
+}
+
+TEST(Game, ShopVideoWatchedToTheEndIsBookedAndViewsRunOut) {
+    TestGame game({{"6 2 4"}, {"--start-balance", "1000", "--ad-views", "1", "--ad-reward", "5000",
+                              "--renewal-seconds", "90"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.Tap(game.Button("Table/BtnShop"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.table->shop->gameObject().activeSelf(); }, 2));
+    ShopItem& entry = *game.table->shop->shopItems.at(0);
+    EXPECT_EQ(entry.labelPrice->text(), "VIEW(1/1)");
+    game.Run(0.6);  // a video gets ready
+    game.Tap(*entry.col);
+    game.Run(5.2);  // watched to the end, then booked
+    ASSERT_TRUE(game.RunUntil([&] { return game.session->TotalBalance == 6'000; }, 2));
+    EXPECT_EQ(game.session->ADViewCount, 0);
+    EXPECT_EQ(entry.labelPrice->text().substr(0, 6), "00:01:");
+    game.runtime->videos().ScriptResults({ShowResult::Skipped});
+}
+
+TEST(Game, BackKeyClosesTheTopPanelOrAsksToQuit) {
+    TestGame game;
+    ASSERT_TRUE(game.OpenTable());
+    auto back = [&] {
+        game.engine.input().PressKey(engine::KeyCode::Escape);
+        game.Frame();
+    };
+    game.table->OnClickOption();
+    back();
+    EXPECT_FALSE(game.table->_option->gameObject().activeSelf());
+    back();
+    EXPECT_TRUE(game.table->_popup->gameObject().activeSelf());
+    back();
+    EXPECT_FALSE(game.table->_popup->gameObject().activeSelf());
+    EXPECT_FALSE(game.engine.quitRequested());
+}
+
+TEST(Game, EmbeddedServerSharesAFreshKeyAndRefusesStrangers) {
+    TestGame game;
+    ASSERT_TRUE(game.OpenTable());  // every request about the player carried a good token
+    httplib::Client client(game.runtime->serverUrl().substr(0, game.runtime->serverUrl().size() - 1));
+    std::string body = R"({"data":{"user_id":")" + *game.session->ID + R"(","user_name":"x"},"cmd":"login"})";
+    auto refused = client.Post("/", body, "text/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    httplib::Headers forged{{"Authorization", "Bearer " + identity::IssueToken(identity::NewKey(), *game.session->ID,
+                                                                            4'000'000'000)}};
+    auto forgedAnswer = client.Post("/", forged, body, "text/json");
+    ASSERT_TRUE(forgedAnswer);
+    EXPECT_EQ(forgedAnswer->status, 401);
+}
+
+}  // namespace

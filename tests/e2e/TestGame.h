@@ -1,0 +1,155 @@
+// The whole client, headless, against the real game server on 127.0.0.1: the table scene,
+// the games-services and video stand-ins, the HTTP client and an embedded server with dice
+// from a script and a database in a folder of its own. Frames are stepped by the test's
+// manual clock; the server's answers take the real time they take.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameRuntime.h"
+#include "app/TableScene.h"
+#include "board/ChipSelecter.h"
+#include "board/DiceSlotItem.h"
+#include "board/DiceSlotItemList.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "platform/Culture.h"
+#include "protocol/NetworkManager.h"
+#include "services/Loading.h"
+#include "table/KobalLocalDB.h"
+#include "table/KobalSystem.h"
+#include "ui/Button.h"
+#include "ui/Canvas.h"
+#include "ui/InputBlocker.h"
+#include "ui/Label.h"
+#include "ui/TapArea.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// Passes requests on to the real client unless a test takes them over.
+class InterceptingSender final : public HttpSender {
+public:
+    explicit InterceptingSender(HttpSender& real) : real_(real) {}
+    // Returns true when it has dealt with the request itself.
+    std::function<bool(std::shared_ptr<platform::HttpRequest>&)> intercept;
+    std::vector<std::shared_ptr<platform::HttpRequest>> held;  // taken over, never answered
+
+    void Send(std::shared_ptr<platform::HttpRequest> request) override {
+        if (intercept && intercept(request)) return;
+        real_.Send(std::move(request));
+    }
+
+private:
+    HttpSender& real_;
+};
+
+struct Setup {
+    std::vector<std::string> dice{"6 2 4"};
+    std::vector<std::string> serverArgs;  // besides the database and the dice
+    int failSignIns = 0;
+};
+
+class TestGame {
+public:
+    explicit TestGame(Setup setup = {}) : dir_(MakeDir()) {
+        platform::Culture::SetCurrent(platform::Culture::Invariant());
+        KobalLocalDB::Instance()->Clear();
+        {
+            std::ofstream script(dir_ / "dice");
+            for (const std::string& roll : setup.dice) script << roll << '\n';
+        }
+        RuntimeOptions options;
+        options.serverArgs = {"--db", (dir_ / "server.db").string(), "--dice-script", (dir_ / "dice").string(),
+                              "--threads", "4"};
+        options.serverArgs.insert(options.serverArgs.end(), setup.serverArgs.begin(), setup.serverArgs.end());
+        options.games = {dir_ / "leaderboard", 0.2, 0.3};
+        options.videos = {};
+        runtime = std::make_unique<GameRuntime>(engine, options);
+        runtime->games().FailNextSignIns(setup.failSignIns);
+        RegisterTableScene(engine);
+        engine.LoadScene(kTableScene);
+        runtime->ConfigureScene();
+        table = KobalSystem::Instance();
+        session = KobalLocalDB::Instance();
+        sender = std::make_unique<InterceptingSender>(runtime->sender());
+        NetworkManager::Instance()->SetHttpSender(sender.get());
+        table->_loading->onProgress = [this](float value) { progress.push_back(value); };
+    }
+    ~TestGame() {
+        if (NetworkManager* network = NetworkManager::Instance()) network->SetHttpSender(nullptr);
+        runtime.reset();
+        engine.Shutdown();
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    TestGame(const TestGame&) = delete;
+    TestGame& operator=(const TestGame&) = delete;
+
+    // One frame; first waits for the answers of requests under way, so they arrive in it.
+    void Frame() {
+        runtime->WaitForNetwork(std::chrono::seconds(5));
+        engine.Advance(1.0 / 60);
+    }
+    // Frames until done() holds; false when seconds of game time pass first.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 30) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
+            if (done()) return true;
+            Frame();
+        }
+        return done();
+    }
+    void Run(double seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60 + 0.5); ++frame) Frame();
+    }
+    bool OpenTable() { return RunUntil([this] { return table->tableOpen(); }); }
+
+    ui::TapArea* Tap(const ui::Widget& widget) { return ui::Canvas::TapCenterOf(engine, widget); }
+    ui::Button& Button(const std::string& path) {
+        engine::GameObject* object = nullptr;
+        for (engine::GameObject* root : engine.RootObjects()) {
+            std::size_t slash = path.find('/');
+            if (root->name() == path.substr(0, slash)) object = root->Find(path.substr(slash + 1));
+        }
+        return *object->GetComponent<ui::Button>();
+    }
+    void PlaceChip(int kind, int betType) {
+        Tap(*table->_chipSelecter->chipButton.at(static_cast<std::size_t>(kind - 1)));
+        Tap(*table->_ListDiceSlotItem->_listDiceSlotItem.at(static_cast<std::size_t>(betType))->GetComponent<ui::TapArea>());
+    }
+    bool BlockerUp() const { return table->_colliderTop->gameObject().activeInHierarchy(); }
+    bool MessageShown() const { return table->_message->gameObject().activeInHierarchy(); }
+    std::string Message() const { return table->_message->text(); }
+    std::string MessageBody() const { return table->_messageText->text(); }
+
+    engine::LogCapture log;
+    engine::ManualClock clock;
+    engine::MemorySettingsStore settings;
+    engine::Engine engine{clock, settings, engine::SystemWallClock::Shared()};
+    std::unique_ptr<GameRuntime> runtime;
+    std::unique_ptr<InterceptingSender> sender;
+    KobalSystem* table = nullptr;
+    KobalLocalDB* session = nullptr;
+    std::vector<float> progress;
+
+private:
+    static fs::path MakeDir() {
+        std::string pattern = (fs::temp_directory_path() / "sicbo-e2e-XXXXXX").string();
+        return mkdtemp(pattern.data());
+    }
+    fs::path dir_;
+};
+
+}  // namespace e2e
