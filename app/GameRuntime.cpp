@@ -23,6 +23,7 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
         // The embedded server and the game share a key made for this run alone.
         if (key.empty()) key = identity::NewKey();
         flags.options.rules.identityKey = key;
+        if (options_.serverClock) flags.options.clock = options_.serverClock;
         server_ = std::make_unique<server::GameServer>(std::move(flags.options));
         server_->Start();
         serverUrl_ = server_->url();

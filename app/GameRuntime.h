@@ -20,6 +20,7 @@ class Engine;
 }
 namespace server {
 class GameServer;
+class ServerClock;
 }
 
 struct RuntimeOptions {
@@ -29,6 +30,7 @@ struct RuntimeOptions {
     double answerTimeoutSeconds = 15;
     LocalGamesServices::Options games;
     LocalRewardedVideos::Options videos;
+    std::shared_ptr<const server::ServerClock> serverClock;  // tests: the embedded server's clock
 };
 
 class GameRuntime {

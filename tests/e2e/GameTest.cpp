@@ -5,6 +5,7 @@
 #include "TestGame.h"
 #include "board/DiceSlotItem.h"
 #include "platform/IdentityToken.h"
+#include "platform/LocalRewardedVideos.h"
 #include "protocol/BaseResponse.h"
 #include "services/GooglePlay.h"
 #include "services/Option.h"
@@ -25,7 +26,7 @@ bool IsGame(const platform::HttpRequest& request) {
 }
 
 TEST(Game, FreshStartOpensTheTableWithTheServersBalance) {
-    TestGame game({{"1 2 3"}, {"--start-balance", "50000", "--record-views", "4"}});
+    TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "50000", "--record-views", "4"}});
     ASSERT_TRUE(game.OpenTable());
     EXPECT_EQ(game.progress, (std::vector<float>{0, 0.252f, 0.57f, 0.711f, 1}));
     EXPECT_FALSE(game.table->_loading->gameObject().activeSelf());
@@ -40,7 +41,7 @@ TEST(Game, FreshStartOpensTheTableWithTheServersBalance) {
 }
 
 TEST(Game, ServerThatWantsANewerGameSendsThePlayerToTheStore) {
-    TestGame game({{"1 2 3"}, {"--min-client-version", "9.0"}});
+    TestGame game({.serverArgs = {"--min-client-version", "9.0"}});
     ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }));
     EXPECT_EQ(game.Message(), "Update required");
     EXPECT_EQ(game.MessageBody(), "An update is required.\nAfter 2 seconds, you will go to the PlayStore screen.");
@@ -53,14 +54,14 @@ TEST(Game, ServerThatWantsANewerGameSendsThePlayerToTheStore) {
 }
 
 TEST(Game, FailedSignInsAreRetriedUntilOneSucceeds) {
-    TestGame game({{"1 2 3"}, {}, 3});
+    TestGame game({.failSignIns = 3});
     ASSERT_TRUE(game.OpenTable());
     EXPECT_EQ(game.log.Count("<color=lime>[GooglePlay]</color><color=teal> Login Fail</color>"), 3U);
     EXPECT_TRUE(GooglePlay::Instance()->isLogin);
 }
 
 TEST(Game, RoundRunsItsWholeTimeLine) {
-    TestGame game({{"6 2 4"}, {"--start-balance", "100000"}});
+    TestGame game({.serverArgs = {"--start-balance", "100000"}});
     ASSERT_TRUE(game.OpenTable());
     game.PlaceChip(1, C::big);
     game.PlaceChip(1, C::single_2);
@@ -112,7 +113,7 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
 }
 
 TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
-    TestGame game({{"6 2 4"}, {"--start-balance", "100000"}});
+    TestGame game({.serverArgs = {"--start-balance", "100000"}});
     ASSERT_TRUE(game.OpenTable());
     game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
         if (!IsGame(*request)) return false;
@@ -132,7 +133,7 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
 }
 
 TEST(Game, UnplayableAnswerChangesNothingOnTheTable) {
-    TestGame game({{"6 2 4"}, {"--start-balance", "100000"}});
+    TestGame game({.serverArgs = {"--start-balance", "100000"}});
     ASSERT_TRUE(game.OpenTable());
     game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
         if (!IsGame(*request)) return false;
@@ -156,7 +157,7 @@ TEST(Game, UnplayableAnswerChangesNothingOnTheTable) {
 }
 
 TEST(Game, RecordViewSpendsOneViewAndShowsTheWinRatesForFiveSeconds) {
-    TestGame game({{"6 2 4"}, {"--record-views", "2"}});
+    TestGame game({.serverArgs = {"--record-views", "2"}});
     ASSERT_TRUE(game.OpenTable());
     game.Tap(game.Button("Table/BtnWinRate"));
     EXPECT_TRUE(game.BlockerUp());
@@ -168,21 +169,43 @@ TEST(Game, RecordViewSpendsOneViewAndShowsTheWinRatesForFiveSeconds) {
     EXPECT_FALSE(game.BlockerUp());
 }
 
-TEST(Game, ShopVideoWatchedToTheEndIsBookedAndViewsRunOut) {
-    TestGame game({{"6 2 4"}, {"--start-balance", "1000", "--ad-views", "1", "--ad-reward", "5000",
-                              "--renewal-seconds", "90"}});
+TEST(Game, ShopVideosAreBookedUntilTheViewsRunOutAndRenewAfterTheCountdown) {
+    // Starts at the real time: identity tokens are dated by the real clock.
+    auto serverClock = std::make_shared<server::ManualServerClock>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    TestGame game({.serverArgs = {"--start-balance", "1000", "--ad-views", "1", "--ad-reward", "5000",
+                                  "--renewal-seconds", "90"},
+                   .serverClock = serverClock});
     ASSERT_TRUE(game.OpenTable());
     game.Tap(game.Button("Table/BtnShop"));
     ASSERT_TRUE(game.RunUntil([&] { return game.table->shop->gameObject().activeSelf(); }, 2));
     ShopItem& entry = *game.table->shop->shopItems.at(0);
     EXPECT_EQ(entry.labelPrice->text(), "VIEW(1/1)");
     game.Run(0.6);  // a video gets ready
+
+    game.runtime->videos().ScriptResults({ShowResult::Skipped});
     game.Tap(*entry.col);
-    game.Run(5.2);  // watched to the end, then booked
+    game.Run(0.5);
+    EXPECT_EQ(game.session->TotalBalance, 1'000);  // a skipped video books nothing
+    EXPECT_EQ(entry.labelPrice->text(), "VIEW(1/1)");
+
+    game.Tap(*entry.col);
+    game.Run(5.0);  // watched to the end, then booked
     ASSERT_TRUE(game.RunUntil([&] { return game.session->TotalBalance == 6'000; }, 2));
     EXPECT_EQ(game.session->ADViewCount, 0);
-    EXPECT_EQ(entry.labelPrice->text().substr(0, 6), "00:01:");
-    game.runtime->videos().ScriptResults({ShowResult::Skipped});
+    EXPECT_EQ(entry.labelPrice->text(), "00:01:30");
+    EXPECT_FALSE(entry.col->isEnabled());
+    game.Run(1.0);
+    EXPECT_EQ(entry.labelPrice->text(), "00:01:29");
+
+    serverClock->Advance(91);
+    game.Run(89.5);
+    EXPECT_EQ(entry.labelPrice->text(), "REFRESH");
+    EXPECT_TRUE(entry.col->isEnabled());
+    game.Run(1.0);  // the renewal time is behind: a tap asks for fresh counts
+    game.Tap(*entry.col);
+    ASSERT_TRUE(game.RunUntil([&] { return entry.labelPrice->text() == "VIEW(1/1)"; }, 2));
+    EXPECT_EQ(game.session->ADViewCount, 1);
 }
 
 TEST(Game, BackKeyClosesTheTopPanelOrAsksToQuit) {

@@ -26,6 +26,7 @@
 #include "engine/SettingsStore.h"
 #include "platform/Culture.h"
 #include "protocol/NetworkManager.h"
+#include "server/ServerClock.h"
 #include "services/Loading.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -58,8 +59,9 @@ private:
 
 struct Setup {
     std::vector<std::string> dice{"6 2 4"};
-    std::vector<std::string> serverArgs;  // besides the database and the dice
+    std::vector<std::string> serverArgs{};  // besides the database and the dice
     int failSignIns = 0;
+    std::shared_ptr<const server::ServerClock> serverClock{};
 };
 
 class TestGame {
@@ -77,6 +79,7 @@ public:
         options.serverArgs.insert(options.serverArgs.end(), setup.serverArgs.begin(), setup.serverArgs.end());
         options.games = {dir_ / "leaderboard", 0.2, 0.3};
         options.videos = {};
+        options.serverClock = setup.serverClock;
         runtime = std::make_unique<GameRuntime>(engine, options);
         runtime->games().FailNextSignIns(setup.failSignIns);
         RegisterTableScene(engine);
