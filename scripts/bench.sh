@@ -9,3 +9,4 @@ for bench in "$root"/build/release/bench/*_bench; do
   "$bench" "$@"
 done
 "$root/build/release/bench/server_load"
+"$root/build/release/bench/game_figures"
