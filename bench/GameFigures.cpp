@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     engine::SkippingClock clock;
     engine::MemorySettingsStore settings;
     double roundCpuMs = 0;
+    double framesPerRound = 0;
     {
         engine::Engine engine(clock, settings);
         RuntimeOptions options;
@@ -91,12 +92,14 @@ int main(int argc, char** argv) {
             std::vector<Stake>{{0, 1000}, {48, 10000}}, rounds);
         bool open = false;
         double cpuAtOpen = 0;
+        std::int64_t framesAtOpen = 0;
         while (!player.done()) {
             engine.Step();
             if (!open && table->tableOpen()) {
                 open = true;
                 marks.emplace_back("table open", Clock::now());
                 cpuAtOpen = ThreadCpuMs();
+                framesAtOpen = engine.time().frameCount();
             }
             if (runtime.busy()) {
                 runtime.WaitForNetwork(std::chrono::seconds(5));
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
             }
         }
         roundCpuMs = (ThreadCpuMs() - cpuAtOpen) / player.played();
+        framesPerRound = static_cast<double>(engine.time().frameCount() - framesAtOpen) / player.played();
         engine.Shutdown();
     }
 
@@ -119,8 +123,9 @@ int main(int argc, char** argv) {
     }
     std::printf("  %-22s %8.2f ms\n", "to an open table", total);
     const double serverMs = ServerMsPerGame(dir, rounds);
-    std::printf("per round: client main thread %.3f ms CPU, server %.3f ms for the same request: %.2fx\n",
-                roundCpuMs, serverMs, roundCpuMs / serverMs);
+    std::printf("per round: client main thread %.3f ms CPU over %.0f frames, server %.3f ms for the same "
+                "request: %.2fx\n",
+                roundCpuMs, framesPerRound, serverMs, roundCpuMs / serverMs);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;
