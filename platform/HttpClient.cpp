@@ -4,7 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -146,10 +146,7 @@ struct HttpClient::Impl {
     explicit Impl(engine::Engine& owner) : engine(owner) {
         InitCurlOnce();
         multi = curl_multi_init();
-        if (multi == nullptr) {
-            engine::Log::Error("HTTP client: libcurl could not make a transfer set");
-            std::abort();
-        }
+        if (multi == nullptr) throw std::runtime_error("HTTP client: libcurl could not make a transfer set");
         worker = std::thread([this] { Run(); });
     }
 

@@ -20,6 +20,7 @@ namespace platform {
 
 class HttpClient {
 public:
+    // Throws std::runtime_error when libcurl cannot be set up.
     explicit HttpClient(engine::Engine& engine);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;

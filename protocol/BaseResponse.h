@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "protocol/GameRecord.h"
 
 class BaseResponse {
 public:
@@ -29,9 +30,6 @@ public:
     std::int64_t bet_type = 0;  // a value of Constants::eGameType
     std::int64_t winnings = 0;
 };
-
-// The rolls, oldest first; each roll starts with its three dice.
-using GameRecord = std::vector<std::optional<std::vector<std::int64_t>>>;
 
 class Response_Genealogy : public BaseResponse {
 public:

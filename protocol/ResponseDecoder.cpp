@@ -3,9 +3,9 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
-#include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -39,6 +39,7 @@ struct ValueOps {
     void* (*beginList)(void* target) = nullptr;                     // the list, made empty
     void* (*append)(void* list) = nullptr;                          // a new last entry
     const ValueOps& (*element)() = nullptr;
+    void (*endList)(void* target) = nullptr;                        // after the list's last entry
 };
 
 template <class T>
@@ -98,6 +99,8 @@ struct Ops<engine::DateTime> {
 template <class E>
 struct Ops<std::optional<std::vector<E>>> {
     using List = std::optional<std::vector<E>>;
+    // A roll is three dice: one allocation holds it.
+    static constexpr std::size_t kFirstCapacity = 4;
     static const ValueOps& Get() {
         static const ValueOps ops{
             .expected = "a list or null",
@@ -105,9 +108,48 @@ struct Ops<std::optional<std::vector<E>>> {
                 static_cast<List*>(target)->reset();
                 return true;
             },
-            .beginList = [](void* target) -> void* { return &static_cast<List*>(target)->emplace(); },
+            .beginList = [](void* target) -> void* {
+                std::vector<E>& list = static_cast<List*>(target)->emplace();
+                list.reserve(kFirstCapacity);
+                return &list;
+            },
             .append = [](void* list) -> void* { return &static_cast<std::vector<E>*>(list)->emplace_back(); },
             .element = &Ops<E>::Get,
+        };
+        return ops;
+    }
+};
+
+// A game record takes a list whose entries are lists of integers or null.
+struct RollOps {
+    static const ValueOps& Get() {
+        static const ValueOps ops{
+            .expected = "a list or null",
+            .null = [](void* target) {
+                static_cast<GameRecord*>(target)->AddAbsent();
+                return true;
+            },
+            .beginList = [](void* target) -> void* { return &static_cast<GameRecord*>(target)->BeginRoll(); },
+            .append = [](void* list) -> void* { return &static_cast<std::vector<std::int64_t>*>(list)->emplace_back(); },
+            .element = &Ops<std::int64_t>::Get,
+            .endList = [](void* target) { static_cast<GameRecord*>(target)->EndRoll(); },
+        };
+        return ops;
+    }
+};
+
+template <>
+struct Ops<std::optional<GameRecord>> {
+    static const ValueOps& Get() {
+        static const ValueOps ops{
+            .expected = "a list or null",
+            .null = [](void* target) {
+                static_cast<std::optional<GameRecord>*>(target)->reset();
+                return true;
+            },
+            .beginList = [](void* target) -> void* { return &static_cast<std::optional<GameRecord>*>(target)->emplace(); },
+            .append = [](void* record) { return record; },  // each entry adds itself to the record
+            .element = &RollOps::Get,
         };
         return ops;
     }
@@ -200,27 +242,19 @@ public:
         }
         return slot.ops->null != nullptr ? slot.ops->null(slot.target) : Fail(slot, "null");
     }
-    bool Bool(bool value) {
-        if (skipDepth_ > 0) return true;
-        Slot slot = Next();
-        return slot.kind == Slot::Skip || Fail(slot, value ? "true" : "false");
-    }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        if (skipDepth_ > 0) return true;
-        Slot slot = Next();
-        if (slot.kind == Slot::Skip) return true;
-        if (slot.kind == Slot::Root || slot.ops->integer == nullptr) return Fail(slot, "a number");
-        std::string_view number(text, length);
-        if (number.find_first_of(".eE") != std::string_view::npos) {
-            return Fail(slot, "a number with a fraction or an exponent");
+    bool Bool(bool value) { return Other(value ? "true" : "false"); }
+    bool Int(int value) { return Integer(value); }
+    bool Uint(unsigned value) { return Integer(value); }
+    bool Int64(std::int64_t value) { return Integer(value); }
+    bool Uint64(std::uint64_t value) {
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return Other("a number outside the 64-bit range");
         }
-        std::int64_t value = 0;
-        auto [end, code] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (code != std::errc() || end != number.data() + number.size()) {
-            return Fail(slot, "a number outside the 64-bit range");
-        }
-        return slot.ops->integer(slot.target, value);
+        return Integer(static_cast<std::int64_t>(value));
     }
+    // A fraction, an exponent, or an integer past the 64-bit range.
+    bool Double(double) { return Other("a number with a fraction or an exponent, or outside the 64-bit range"); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         if (skipDepth_ > 0) return true;
         Slot slot = Next();
@@ -229,6 +263,7 @@ public:
         return slot.ops->string(slot.target, std::string_view(text, length)) || Fail(slot, "a text that does not fit");
     }
     bool StartObject() {
+        if (!Deeper()) return false;
         if (skipDepth_ > 0) return ++skipDepth_ > 0;
         Slot slot = Next();
         if (slot.kind == Slot::Skip) return ++skipDepth_ > 0;
@@ -260,6 +295,7 @@ public:
         return true;
     }
     bool StartArray() {
+        if (!Deeper()) return false;
         if (skipDepth_ > 0) return ++skipDepth_ > 0;
         Slot slot = Next();
         if (slot.kind == Slot::Skip) return ++skipDepth_ > 0;
@@ -268,23 +304,49 @@ public:
         frame.element = &slot.ops->element();
         frame.append = slot.ops->append;
         frame.name = slot.name;
+        frame.owner = slot.target;
+        frame.end = slot.ops->endList;
+        if (frame.element == &Ops<std::int64_t>::Get()) frame.integers = static_cast<std::vector<std::int64_t>*>(frame.target);
         frames_.push_back(frame);
         return true;
     }
     bool EndArray(rapidjson::SizeType) {
         if (skipDepth_ > 0) return --skipDepth_ >= 0;
+        const Frame& frame = frames_.back();
+        if (frame.end != nullptr) frame.end(frame.owner);
         frames_.pop_back();
         return true;
     }
 
-    // Numbers arrive as text (RawNumber); the reader still names these.
-    bool Int(int) { return false; }
-    bool Uint(unsigned) { return false; }
-    bool Int64(std::int64_t) { return false; }
-    bool Uint64(std::uint64_t) { return false; }
-    bool Double(double) { return false; }
-
 private:
+    bool Integer(std::int64_t value) {
+        if (skipDepth_ > 0) return true;
+        // The common case, a list of integers (dice, rolls, bets), without the generic path.
+        if (!frames_.empty() && frames_.back().integers != nullptr) {
+            frames_.back().integers->push_back(value);
+            return true;
+        }
+        Slot slot = Next();
+        if (slot.kind == Slot::Skip) return true;
+        if (slot.kind == Slot::Root || slot.ops->integer == nullptr) return Fail(slot, "a number");
+        return slot.ops->integer(slot.target, value);
+    }
+    // A value that no member takes, wherever it stands.
+    bool Other(std::string_view got) {
+        if (skipDepth_ > 0) return true;
+        Slot slot = Next();
+        return slot.kind == Slot::Skip || Fail(slot, got);
+    }
+    // The reader descends by recursion: a hostile answer must not nest deep enough to
+    // exhaust the stack.
+    bool Deeper() {
+        if (frames_.size() + static_cast<std::size_t>(skipDepth_) < kMaxDepth) return true;
+        error = "the answer nests deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+
+    static constexpr std::size_t kMaxDepth = 512;
+
     // Where the next value goes.
     struct Slot {
         enum Kind { Skip, Value, Root } kind = Skip;
@@ -300,6 +362,9 @@ private:
         const ValueOps* element = nullptr;
         void* (*append)(void*) = nullptr;
         std::string_view name{};
+        std::vector<std::int64_t>* integers = nullptr;  // the list, when its entries are integers
+        void* owner = nullptr;                          // what the list belongs to, for end
+        void (*end)(void* owner) = nullptr;
     };
 
     Slot Next() {
@@ -343,9 +408,7 @@ DecodeResult<T> DecodeResponse(const std::string& text) {
     Handler handler(value.get(), Fields<T>::Get());
     rapidjson::Reader reader;
     rapidjson::StringStream stream(text.c_str());
-    // Iterative: deep nesting in a hostile answer costs heap, not the stack.
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, handler);
+    rapidjson::ParseResult parsed = reader.Parse(stream, handler);
     if (parsed.IsError()) {
         if (!handler.error.empty()) {
             result.error = std::move(handler.error);

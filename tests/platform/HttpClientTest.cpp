@@ -54,6 +54,16 @@ private:
     bool isOpen_ = false;
 };
 
+// An endpoint whose answers wait at the gate.
+struct GatedServer {
+    Gate gate;
+    ScriptedHttpServer server{[this](const auto&) {
+        gate.Wait();
+        return ScriptedAnswer{200, "late"};
+    }};
+    ~GatedServer() { gate.Open(); }
+};
+
 TEST(HttpClient, PostsBodyAndHeadersAndCompletesOnTheMainThreadWithTheAnswer) {
     ScriptedHttpServer server([](const auto&) {
         return ScriptedAnswer{201, "{\"ok\":true}", "text/json",
@@ -124,23 +134,19 @@ TEST(HttpClient, ConnectionRefusedEndsAsAnErrorWithItsMessage) {
 }
 
 TEST(HttpClient, SlowAnswerEndsAsTimedOutAndAbortEndsAsAborted) {
-    Gate gate;
-    ScriptedHttpServer server([&](const auto&) {
-        gate.Wait();
-        return ScriptedAnswer{200, "late"};
-    });
+    GatedServer gated;
     testing_support::TestEngine test;
     platform::HttpClient client(test.engine);
     Completion timedOut;
     Completion aborted;
-    auto slow = Post(server.url("/slow"), timedOut);
+    auto slow = Post(gated.server.url("/slow"), timedOut);
     slow->timeout = 150ms;
-    auto cancelled = Post(server.url("/cancelled"), aborted);
+    auto cancelled = Post(gated.server.url("/cancelled"), aborted);
     client.Send(slow);
     client.Send(cancelled);
     client.Abort(*cancelled);
     bool idle = client.WaitUntilIdle(10s);
-    gate.Open();
+    gated.gate.Open();
     ASSERT_TRUE(idle);
     test.Frames(1);
     EXPECT_EQ(timedOut.calls, 1);
@@ -151,20 +157,16 @@ TEST(HttpClient, SlowAnswerEndsAsTimedOutAndAbortEndsAsAborted) {
 }
 
 TEST(HttpClient, ShutsDownWithExchangesOpenAndNeverCompletesThem) {
-    Gate gate;
-    ScriptedHttpServer server([&](const auto&) {
-        gate.Wait();
-        return ScriptedAnswer{200, "late"};
-    });
+    GatedServer gated;
     testing_support::TestEngine test;
     Completion completion;
-    auto request = Post(server.url(), completion);
+    auto request = Post(gated.server.url(), completion);
     {
         platform::HttpClient client(test.engine);
         client.Send(request);
         client.Send(request);  // already sent: ignored
     }
-    gate.Open();
+    gated.gate.Open();
     test.Frames(3);
     EXPECT_EQ(completion.calls, 0);
     EXPECT_FALSE(request->completed());

@@ -128,11 +128,12 @@ TEST(DecodeResponse, FillsEveryMemberOfAGameAnswer) {
     EXPECT_EQ(game.data->user_money, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(game.data->total_winnings, 2000);
     EXPECT_EQ(game.data->dice, (std::vector<std::int64_t>{2, 2, 5}));
-    ASSERT_TRUE(game.data->game_record.has_value());
-    ASSERT_EQ(game.data->game_record->size(), 3u);
-    EXPECT_EQ((*game.data->game_record)[0], (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_FALSE((*game.data->game_record)[1].has_value());
-    EXPECT_TRUE((*game.data->game_record)[2]->empty());
+    EXPECT_EQ(game.data->game_record, (GameRecord{std::vector<std::int64_t>{1, 2, 3}, std::nullopt, std::vector<std::int64_t>{}}));
+    const GameRecord& record = *game.data->game_record;
+    ASSERT_EQ(record.size(), 3u);
+    EXPECT_EQ((std::vector<std::int64_t>(record[0]->begin(), record[0]->end())), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_FALSE(record[1].has_value());
+    EXPECT_TRUE(record[2]->empty());
     ASSERT_TRUE(game.data->game_result.has_value());
     ASSERT_EQ(game.data->game_result->size(), 2u);
     EXPECT_EQ((*game.data->game_result)[0]->bet_type, 1);
@@ -187,10 +188,15 @@ TEST(DecodeResponse, LaterDuplicateMemberWins) {
 
 namespace {
 
-TEST(DecodeResponse, SkipsDeeplyNestedValuesWithoutExhaustingTheStack) {
-    std::string text = R"({"cmd":"game","extra":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
-    auto result = DecodeResponse<Response_Game>(text);
-    EXPECT_TRUE(result.ok()) << result.error;
+TEST(DecodeResponse, SkipsNestedValuesButRefusesNestingDeepEnoughToExhaustTheStack) {
+    auto nested = [](int depth) {
+        return R"({"cmd":"game","extra":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    auto skipped = DecodeResponse<Response_Game>(nested(500));
+    EXPECT_TRUE(skipped.ok()) << skipped.error;
+    auto refused = DecodeResponse<Response_Game>(nested(1000000));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.error.find("deeper than 512"), std::string::npos) << refused.error;
 }
 
 }  // namespace
