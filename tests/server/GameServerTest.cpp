@@ -131,7 +131,10 @@ TEST(GameServer, RecordKeepsTheLatestHundredRolls) {
 
 std::string Repeat(const std::string& item, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += (i > 0 ? "," : "") + item;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        text += item;
+    }
     return text;
 }
 
