@@ -170,7 +170,7 @@ public:
             throw StorageError("cannot open " + path + ": " + message);
         }
         try {
-            sqlite3_busy_timeout(db_, 1000);
+            sqlite3_busy_timeout(db_, 200);
             // Small pages: each round rewrites two of them, and the writes are most of its cost.
             Exec(db_, "PRAGMA page_size=1024");
             Exec(db_, "PRAGMA locking_mode=EXCLUSIVE");

@@ -360,4 +360,13 @@ TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPort) {
     EXPECT_EQ(second.Start(), port);
 }
 
+TEST(GameServer, RefusesADatabaseAnotherServerHolds) {
+    TempDir dir;
+    server::ServerOptions options;
+    options.dbPath = dir.File("server.db");
+    options.threads = 1;
+    server::GameServer first(options);
+    EXPECT_THROW(server::GameServer second(options), server::StorageError);
+}
+
 }  // namespace
