@@ -1,7 +1,9 @@
 // Load on the game server over 127.0.0.1: N players each log in and then play rounds back to
 // back for a bounded time, beside the same HTTP stack answering a fixed body, in one run.
-//   server_load [--seconds S] [--players 1,16,64]
+//   server_load [--seconds S] [--players 1,16,64] [--repeat R]
 // Prints rounds per second and the 50th and 99th percentile latency for each player count.
+// Each count is measured R times, game and baseline in turn, and the medians are printed, so
+// that other load on the machine weighs on both sides alike.
 #include <httplib.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
@@ -146,6 +148,21 @@ Figures GameRounds(int players, double seconds, const std::string& db, std::stri
     return figures;
 }
 
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Figures Median(const std::vector<Figures>& runs) {
+    std::vector<double> rate, p50, p99;
+    for (const Figures& f : runs) {
+        rate.push_back(f.perSecond);
+        p50.push_back(f.p50Ms);
+        p99.push_back(f.p99Ms);
+    }
+    return {MedianOf(rate), MedianOf(p50), MedianOf(p99), 0};
+}
+
 std::vector<int> PlayerCounts(const std::string& text) {
     std::vector<int> counts;
     std::size_t start = 0;
@@ -161,14 +178,17 @@ std::vector<int> PlayerCounts(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 3;
+    double seconds = 2;
+    int repeat = 3;
     std::vector<int> counts{1, 16, 64};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--seconds") seconds = std::atof(argv[i + 1]);
         else if (flag == "--players") counts = PlayerCounts(argv[i + 1]);
+        else if (flag == "--repeat") repeat = std::atoi(argv[i + 1]);
     }
-    if (seconds <= 0 || seconds > 600) seconds = 3;
+    if (seconds <= 0 || seconds > 600) seconds = 2;
+    if (repeat < 1 || repeat > 20) repeat = 3;
 
     char pattern[] = "/tmp/sicbo-load-XXXXXX";
     const std::filesystem::path dir = mkdtemp(pattern);
@@ -180,14 +200,20 @@ int main(int argc, char** argv) {
                 "p50 ms", "p99 ms", "ratio");
     for (int players : counts) {
         if (players < 1 || players > 1024) continue;
-        const Figures fixed = FixedBody(players, seconds, answer);
-        const Figures game = GameRounds(players, seconds, (dir / ("load-" + std::to_string(players) + ".db")).string(), nullptr);
-        std::printf("%-8d %14.0f %9.3f %9.3f %14.0f %9.3f %9.3f %8.2f\n", players, game.perSecond, game.p50Ms,
-                    game.p99Ms, fixed.perSecond, fixed.p50Ms, fixed.p99Ms,
-                    fixed.perSecond > 0 ? game.perSecond / fixed.perSecond : 0.0);
-        if (game.failures + fixed.failures > 0) {
-            std::printf("         failed requests: %ld game, %ld fixed\n", game.failures, fixed.failures);
+        std::vector<Figures> fixed, game;
+        std::vector<double> ratios;
+        long failures = 0;
+        for (int run = 0; run < repeat; ++run) {
+            fixed.push_back(FixedBody(players, seconds, answer));
+            const std::string db = (dir / ("load-" + std::to_string(players) + "-" + std::to_string(run) + ".db")).string();
+            game.push_back(GameRounds(players, seconds, db, nullptr));
+            ratios.push_back(fixed.back().perSecond > 0 ? game.back().perSecond / fixed.back().perSecond : 0.0);
+            failures += fixed.back().failures + game.back().failures;
         }
+        const Figures g = Median(game), f = Median(fixed);
+        std::printf("%-8d %14.0f %9.3f %9.3f %14.0f %9.3f %9.3f %8.2f\n", players, g.perSecond, g.p50Ms, g.p99Ms,
+                    f.perSecond, f.p50Ms, f.p99Ms, MedianOf(ratios));
+        if (failures > 0) std::printf("         failed requests: %ld\n", failures);
     }
     std::filesystem::remove_all(dir);
     return 0;
