@@ -49,7 +49,7 @@ struct Blob {
     std::string bytes;
 };
 
-// A prepared statement, reset after every use so the connection can be pooled.
+// A prepared statement, reset after every use so that it holds no read snapshot open.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
@@ -73,7 +73,6 @@ public:
     bool Step() {
         const int rc = sqlite3_step(statement_);
         if (rc == SQLITE_ROW) return true;
-        // A finished statement is reset at once so that it holds no read snapshot open.
         const std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
         sqlite3_reset(statement_);
         if (rc == SQLITE_DONE) return false;
@@ -155,7 +154,6 @@ struct Statements {
                       "ad_view_renewal_time = ? WHERE key = ?") {}
     Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters;
 };
-
 
 }  // namespace
 
