@@ -344,7 +344,7 @@ TEST(GameServer, AppliesOnePlayersRequestsOneAtATime) {
 TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPort) {
     TempDir dir;
     server::ServerOptions options;
-    options.dbPath = dir.File("a.db");
+    options.dbPath = dir.File("new/folder/a.db");
     options.threads = 2;
     server::GameServer first(options);
     const int port = first.Start();
