@@ -6,6 +6,7 @@
 // that other load on the machine weighs on both sides alike.
 #include <httplib.h>
 #include <rapidjson/document.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +30,16 @@ struct Figures {
     double perSecond = 0;
     double p50Ms = 0;
     double p99Ms = 0;
+    double cpuMicros = 0;  // processor time of the whole process, client and server, per request
     long failures = 0;
 };
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 std::string RoundBody(const std::string& id, long long balance) {
     std::string bets = "[1000,0,0,0";
@@ -66,8 +75,10 @@ Figures Drive(int players, double seconds, Player&& play) {
         });
     }
     end = deadline();
+    const double cpuStart = ProcessCpuSeconds();
     go = true;
     for (auto& thread : threads) thread.join();
+    const double cpu = ProcessCpuSeconds() - cpuStart;
     std::vector<float> all;
     for (auto& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
     Figures figures;
@@ -77,6 +88,7 @@ Figures Drive(int players, double seconds, Player&& play) {
     figures.perSecond = static_cast<double>(all.size()) / seconds;
     figures.p50Ms = all[all.size() / 2];
     figures.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    figures.cpuMicros = cpu * 1e6 / static_cast<double>(all.size());
     return figures;
 }
 
@@ -154,13 +166,14 @@ double MedianOf(std::vector<double> values) {
 }
 
 Figures Median(const std::vector<Figures>& runs) {
-    std::vector<double> rate, p50, p99;
+    std::vector<double> rate, p50, p99, cpu;
     for (const Figures& f : runs) {
         rate.push_back(f.perSecond);
         p50.push_back(f.p50Ms);
         p99.push_back(f.p99Ms);
+        cpu.push_back(f.cpuMicros);
     }
-    return {MedianOf(rate), MedianOf(p50), MedianOf(p99), 0};
+    return {MedianOf(rate), MedianOf(p50), MedianOf(p99), MedianOf(cpu), 0};
 }
 
 std::vector<int> PlayerCounts(const std::string& text) {
@@ -196,8 +209,8 @@ int main(int argc, char** argv) {
     std::string answer;
     (void)GameRounds(1, 0.05, (dir / "warm.db").string(), &answer);
 
-    std::printf("%-8s %14s %9s %9s %14s %9s %9s %8s\n", "players", "rounds/s", "p50 ms", "p99 ms", "fixed req/s",
-                "p50 ms", "p99 ms", "ratio");
+    std::printf("%-8s %10s %8s %8s %8s %12s %8s %8s %8s %6s\n", "players", "rounds/s", "p50 ms", "p99 ms", "cpu us",
+                "fixed req/s", "p50 ms", "p99 ms", "cpu us", "ratio");
     for (int players : counts) {
         if (players < 1 || players > 1024) continue;
         std::vector<Figures> fixed, game;
@@ -211,8 +224,8 @@ int main(int argc, char** argv) {
             failures += fixed.back().failures + game.back().failures;
         }
         const Figures g = Median(game), f = Median(fixed);
-        std::printf("%-8d %14.0f %9.3f %9.3f %14.0f %9.3f %9.3f %8.2f\n", players, g.perSecond, g.p50Ms, g.p99Ms,
-                    f.perSecond, f.p50Ms, f.p99Ms, MedianOf(ratios));
+        std::printf("%-8d %10.0f %8.3f %8.3f %8.1f %12.0f %8.3f %8.3f %8.1f %6.2f\n", players, g.perSecond, g.p50Ms,
+                    g.p99Ms, g.cpuMicros, f.perSecond, f.p50Ms, f.p99Ms, f.cpuMicros, MedianOf(ratios));
         if (failures > 0) std::printf("         failed requests: %ld\n", failures);
     }
     std::filesystem::remove_all(dir);
