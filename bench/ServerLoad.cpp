@@ -1,9 +1,12 @@
 // Load on the game server over 127.0.0.1: N players each log in and then play rounds back to
 // back for a bounded time, beside the same HTTP stack answering a fixed body, in one run.
-//   server_load [--seconds S] [--players 1,16,64]
+//   server_load [--seconds S] [--players 1,16,64] [--repeat R]
 // Prints rounds per second and the 50th and 99th percentile latency for each player count.
+// Each count is measured R times, game and baseline in turn, and the medians are printed, so
+// that other load on the machine weighs on both sides alike.
 #include <httplib.h>
 #include <rapidjson/document.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +30,16 @@ struct Figures {
     double perSecond = 0;
     double p50Ms = 0;
     double p99Ms = 0;
+    double cpuMicros = 0;  // processor time of the whole process, client and server, per request
     long failures = 0;
 };
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 std::string RoundBody(const std::string& id, long long balance) {
     std::string bets = "[1000,0,0,0";
@@ -64,8 +75,10 @@ Figures Drive(int players, double seconds, Player&& play) {
         });
     }
     end = deadline();
+    const double cpuStart = ProcessCpuSeconds();
     go = true;
     for (auto& thread : threads) thread.join();
+    const double cpu = ProcessCpuSeconds() - cpuStart;
     std::vector<float> all;
     for (auto& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
     Figures figures;
@@ -75,6 +88,7 @@ Figures Drive(int players, double seconds, Player&& play) {
     figures.perSecond = static_cast<double>(all.size()) / seconds;
     figures.p50Ms = all[all.size() / 2];
     figures.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    figures.cpuMicros = cpu * 1e6 / static_cast<double>(all.size());
     return figures;
 }
 
@@ -146,6 +160,22 @@ Figures GameRounds(int players, double seconds, const std::string& db, std::stri
     return figures;
 }
 
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Figures Median(const std::vector<Figures>& runs) {
+    std::vector<double> rate, p50, p99, cpu;
+    for (const Figures& f : runs) {
+        rate.push_back(f.perSecond);
+        p50.push_back(f.p50Ms);
+        p99.push_back(f.p99Ms);
+        cpu.push_back(f.cpuMicros);
+    }
+    return {MedianOf(rate), MedianOf(p50), MedianOf(p99), MedianOf(cpu), 0};
+}
+
 std::vector<int> PlayerCounts(const std::string& text) {
     std::vector<int> counts;
     std::size_t start = 0;
@@ -161,14 +191,17 @@ std::vector<int> PlayerCounts(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 3;
+    double seconds = 2;
+    int repeat = 3;
     std::vector<int> counts{1, 16, 64};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--seconds") seconds = std::atof(argv[i + 1]);
         else if (flag == "--players") counts = PlayerCounts(argv[i + 1]);
+        else if (flag == "--repeat") repeat = std::atoi(argv[i + 1]);
     }
-    if (seconds <= 0 || seconds > 600) seconds = 3;
+    if (seconds <= 0 || seconds > 600) seconds = 2;
+    if (repeat < 1 || repeat > 20) repeat = 3;
 
     char pattern[] = "/tmp/sicbo-load-XXXXXX";
     const std::filesystem::path dir = mkdtemp(pattern);
@@ -176,18 +209,24 @@ int main(int argc, char** argv) {
     std::string answer;
     (void)GameRounds(1, 0.05, (dir / "warm.db").string(), &answer);
 
-    std::printf("%-8s %14s %9s %9s %14s %9s %9s %8s\n", "players", "rounds/s", "p50 ms", "p99 ms", "fixed req/s",
-                "p50 ms", "p99 ms", "ratio");
+    std::printf("%-8s %10s %8s %8s %8s %12s %8s %8s %8s %6s\n", "players", "rounds/s", "p50 ms", "p99 ms", "cpu us",
+                "fixed req/s", "p50 ms", "p99 ms", "cpu us", "ratio");
     for (int players : counts) {
         if (players < 1 || players > 1024) continue;
-        const Figures fixed = FixedBody(players, seconds, answer);
-        const Figures game = GameRounds(players, seconds, (dir / ("load-" + std::to_string(players) + ".db")).string(), nullptr);
-        std::printf("%-8d %14.0f %9.3f %9.3f %14.0f %9.3f %9.3f %8.2f\n", players, game.perSecond, game.p50Ms,
-                    game.p99Ms, fixed.perSecond, fixed.p50Ms, fixed.p99Ms,
-                    fixed.perSecond > 0 ? game.perSecond / fixed.perSecond : 0.0);
-        if (game.failures + fixed.failures > 0) {
-            std::printf("         failed requests: %ld game, %ld fixed\n", game.failures, fixed.failures);
+        std::vector<Figures> fixed, game;
+        std::vector<double> ratios;
+        long failures = 0;
+        for (int run = 0; run < repeat; ++run) {
+            fixed.push_back(FixedBody(players, seconds, answer));
+            const std::string db = (dir / ("load-" + std::to_string(players) + "-" + std::to_string(run) + ".db")).string();
+            game.push_back(GameRounds(players, seconds, db, nullptr));
+            ratios.push_back(fixed.back().perSecond > 0 ? game.back().perSecond / fixed.back().perSecond : 0.0);
+            failures += fixed.back().failures + game.back().failures;
         }
+        const Figures g = Median(game), f = Median(fixed);
+        std::printf("%-8d %10.0f %8.3f %8.3f %8.1f %12.0f %8.3f %8.3f %8.1f %6.2f\n", players, g.perSecond, g.p50Ms,
+                    g.p99Ms, g.cpuMicros, f.perSecond, f.p50Ms, f.p99Ms, f.cpuMicros, MedianOf(ratios));
+        if (failures > 0) std::printf("         failed requests: %ld\n", failures);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -38,7 +38,10 @@ struct World {
     void Reset() {
         handler.reset();
         storage.reset();
-        for (const char* name : {"server.db", "server.db-wal", "server.db-shm"}) std::filesystem::remove(directory / name);
+        for (int number = 0; number < server::Storage::kFiles; ++number) {
+            const std::string file = server::Storage::FilePath((directory / "server.db").string(), number);
+            for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+        }
         storage = std::make_unique<server::Storage>((directory / "server.db").string());
         server::GameRules rules;
         rules.renewalPeriodSeconds = 3600;

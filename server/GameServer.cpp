@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -25,6 +26,9 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     if (!options_.dice) options_.dice = std::make_shared<SecureDiceSource>();
     if (!options_.clock) options_.clock = std::make_shared<SystemServerClock>();
     if (options_.threads == 0) throw std::invalid_argument("the server needs at least one thread");
+    const std::filesystem::path folder = std::filesystem::path(options_.dbPath).parent_path();
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     storage_ = std::make_unique<Storage>(options_.dbPath);
     handler_ = std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock, options_.rules);
 }

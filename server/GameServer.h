@@ -25,7 +25,7 @@ struct ServerOptions {
 
 class GameServer {
 public:
-    // Opens the database. Throws StorageError.
+    // Opens the database, making its folder when missing. Throws StorageError.
     explicit GameServer(ServerOptions options);
     ~GameServer();
     GameServer(const GameServer&) = delete;

@@ -49,7 +49,7 @@ struct Blob {
     std::string bytes;
 };
 
-// A prepared statement, reset after every use so the connection can be pooled.
+// A prepared statement, reset after every use so that it holds no read snapshot open.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
@@ -73,7 +73,6 @@ public:
     bool Step() {
         const int rc = sqlite3_step(statement_);
         if (rc == SQLITE_ROW) return true;
-        // A finished statement is reset at once so that it holds no read snapshot open.
         const std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
         sqlite3_reset(statement_);
         if (rc == SQLITE_DONE) return false;
@@ -156,7 +155,6 @@ struct Statements {
     Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters;
 };
 
-
 }  // namespace
 
 // One file of the set: its connection, serving one statement at a time.
@@ -170,7 +168,7 @@ public:
             throw StorageError("cannot open " + path + ": " + message);
         }
         try {
-            sqlite3_busy_timeout(db_, 1000);
+            sqlite3_busy_timeout(db_, 200);
             // Small pages: each round rewrites two of them, and the writes are most of its cost.
             Exec(db_, "PRAGMA page_size=1024");
             Exec(db_, "PRAGMA locking_mode=EXCLUSIVE");

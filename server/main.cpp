@@ -1,7 +1,6 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 
 #include "server/GameServer.h"
@@ -27,8 +26,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        const std::filesystem::path parent = std::filesystem::path(flags.options.dbPath).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent);
         server::GameServer game(std::move(flags.options));
         game.Start();
         std::cout << "listening on " << game.url() << std::endl;

@@ -131,7 +131,10 @@ TEST(GameServer, RecordKeepsTheLatestHundredRolls) {
 
 std::string Repeat(const std::string& item, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += (i > 0 ? "," : "") + item;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        text += item;
+    }
     return text;
 }
 
@@ -341,7 +344,7 @@ TEST(GameServer, AppliesOnePlayersRequestsOneAtATime) {
 TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPort) {
     TempDir dir;
     server::ServerOptions options;
-    options.dbPath = dir.File("a.db");
+    options.dbPath = dir.File("new/folder/a.db");
     options.threads = 2;
     server::GameServer first(options);
     const int port = first.Start();
@@ -355,6 +358,15 @@ TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPort) {
     first.Stop();
     first.Stop();
     EXPECT_EQ(second.Start(), port);
+}
+
+TEST(GameServer, RefusesADatabaseAnotherServerHolds) {
+    TempDir dir;
+    server::ServerOptions options;
+    options.dbPath = dir.File("server.db");
+    options.threads = 1;
+    server::GameServer first(options);
+    EXPECT_THROW(server::GameServer second(options), server::StorageError);
 }
 
 }  // namespace

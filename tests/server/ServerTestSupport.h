@@ -43,7 +43,10 @@ inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; 
 
 inline std::string List(const std::vector<std::int64_t>& values) {
     std::string text = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) text += (i > 0 ? "," : "") + std::to_string(values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(values[i]);
+    }
     return text + "]";
 }
 
