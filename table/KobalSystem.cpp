@@ -54,7 +54,7 @@ std::vector<std::vector<std::int64_t>> PlayableRolls(const GameRecord& record) {
     std::vector<std::vector<std::int64_t>> rolls;
     rolls.reserve(record.size());
     for (const auto& roll : record) {
-        if (roll && roll->size() >= 3) rolls.push_back(*roll);
+        if (roll && roll->size() >= 3) rolls.emplace_back(roll->begin(), roll->end());
     }
     return rolls;
 }
