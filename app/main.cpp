@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -23,21 +22,13 @@
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
 #include "platform/Culture.h"
+#include "platform/IdentityToken.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 
 namespace {
 
 std::filesystem::path LogPath() { return engine::UserDirectory("XDG_STATE_HOME", ".local/state") / "sicbo.log"; }
-
-std::string ReadKey(const std::string& path) {
-    std::ifstream in(path);
-    std::string key;
-    if (!in || !std::getline(in, key) || key.empty()) {
-        throw std::invalid_argument("--identity-key-file: cannot read a key from " + path);
-    }
-    return key;
-}
 
 std::string RoundJson(const HeadlessPlayer::Round& round) {
     std::string dice;
@@ -129,7 +120,7 @@ int main(int argc, char** argv) {
         runtimeOptions.answerTimeoutSeconds = options.answerTimeoutSeconds;
         std::unique_ptr<GameRuntime> runtime;
         try {
-            if (!options.identityKeyFile.empty()) runtimeOptions.identityKey = ReadKey(options.identityKeyFile);
+            if (!options.identityKeyFile.empty()) runtimeOptions.identityKey = identity::ReadKeyFile(options.identityKeyFile);
             runtime = std::make_unique<GameRuntime>(engine, runtimeOptions);
         } catch (const std::exception& error) {
             std::cerr << "sicbo: " << error.what() << '\n';

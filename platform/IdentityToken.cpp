@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include <charconv>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/Crypto.h"
@@ -43,6 +44,15 @@ std::string Payload(std::string_view playerId, std::int64_t expiresAt) {
 std::string NewKey() {
     platform::Bytes bytes = platform::SecureRandomBytes(32);
     return Hex(bytes.data(), bytes.size());
+}
+
+std::string ReadKeyFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string key;
+    if (!in || !std::getline(in, key) || key.empty()) {
+        throw std::invalid_argument("cannot read an identity key from " + path);
+    }
+    return key;
 }
 
 std::string HmacSha256Hex(std::string_view key, std::string_view data) {

@@ -22,6 +22,10 @@ enum class TokenCheck { Valid, Missing, Malformed, BadSignature, Expired, OtherP
 [[nodiscard]] TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_view playerId,
                                     std::int64_t now);
 
+// The first line of a file, where a key is kept so that it shows in no process list.
+// Throws std::invalid_argument when there is none.
+[[nodiscard]] std::string ReadKeyFile(const std::string& path);
+
 // HMAC-SHA-256 of data under key, as lower-case hex.
 [[nodiscard]] std::string HmacSha256Hex(std::string_view key, std::string_view data);
 

@@ -1,10 +1,11 @@
 #include "server/ServerFlags.h"
 
 #include <charconv>
-#include <fstream>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+
+#include "platform/IdentityToken.h"
 
 namespace server {
 
@@ -34,16 +35,6 @@ Options:
 )";
 
 namespace {
-
-// The key is read from a file so that it shows in no process list.
-std::string ReadKeyFile(const std::string& path) {
-    std::ifstream in(path);
-    std::string key;
-    if (!in || !std::getline(in, key) || key.empty()) {
-        throw std::invalid_argument("--identity-key-file: cannot read a key from " + path);
-    }
-    return key;
-}
 
 std::int64_t Number(const std::string& flag, const std::string& text, std::int64_t low, std::int64_t high) {
     std::int64_t value = 0;
@@ -106,7 +97,7 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
         } else if (flag == "--threads") {
             o.threads = static_cast<std::size_t>(Number(flag, value, 1, 4096));
         } else if (flag == "--identity-key-file") {
-            o.rules.identityKey = ReadKeyFile(value);
+            o.rules.identityKey = identity::ReadKeyFile(value);
         } else if (flag == "--dice-seed") {
             o.dice = std::make_shared<SeededDiceSource>(static_cast<std::uint64_t>(Number(flag, value, 0, kMax)));
             seeded = true;
