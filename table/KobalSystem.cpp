@@ -516,7 +516,8 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
     auto now = std::chrono::time_point_cast<std::chrono::seconds>(engine().wallClock().UtcNow());
     std::string receipt = "payment_receipt_" + productId + "_" + id + "_" + platform::GeneralDateTimeText(now);
     SendAwaited(
-        Awaited::Payment, Request_Payment(id, type, productId, receipt),
+        type == "record_view" ? Awaited::RecordView : type == "ad_info" ? Awaited::AdInfo : Awaited::AdView,
+        Request_Payment(id, type, productId, receipt),
         [this, type](std::unique_ptr<BaseResponse> answer) { OnPayment(std::move(answer), type); },
         [this] {
             // No answer: let the player go on; the counters stay as the server last said.

@@ -140,7 +140,8 @@ protected:
 
 private:
     // The requests whose answers are awaited; an answer to one given up on is ignored.
-    enum class Awaited { Genealogy, Login, Game, Payment, Count };
+    // One of each kind at a time; payments of different kinds may overlap.
+    enum class Awaited { Genealogy, Login, Game, RecordView, AdInfo, AdView, Count };
 
     // Sends through the network manager and watches for the answer; when none arrives in
     // time, lost() runs instead, once. Returns false when nothing could be sent.
