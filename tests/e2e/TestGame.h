@@ -81,6 +81,7 @@ public:
         options.videos = {};
         options.serverClock = setup.serverClock;
         runtime = std::make_unique<GameRuntime>(engine, options);
+        engine.application().SetOpenUrlHook(nullptr);  // record store pages, open none
         runtime->games().FailNextSignIns(setup.failSignIns);
         RegisterTableScene(engine);
         engine.LoadScene(kTableScene);
