@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace server {
@@ -195,12 +197,17 @@ public:
     Shard& operator=(const Shard&) = delete;
 
     std::optional<PlayerRow> FindPlayer(const std::string& userId) {
+        {
+            std::lock_guard lock(playersMutex_);
+            if (const auto known = players_.find(userId); known != players_.end()) return known->second;
+        }
         std::lock_guard lock(mutex_);
         auto& find = statements_->findPlayer.Run(userId);
         if (!find.Step()) return std::nullopt;
         PlayerRow row{find.Int(0),        find.Text(1), find.Text(2), find.Int(3), find.Int(4), find.Int(5),
                       find.Int(6), DecodeRecord(find.Bytes(7))};
         find.Done();
+        Remember(row);
         return row;
     }
 
@@ -219,8 +226,9 @@ public:
         return rounds;
     }
 
+    // Runs `work` in one transaction; once it is committed, `player` is what the file holds.
     template <class Work>
-    void WriteTransaction(Work&& work) {
+    void WriteTransaction(PlayerRow& player, Work&& work) {
         std::lock_guard lock(mutex_);
         statements_->begin.Run().Done();
         try {
@@ -228,13 +236,26 @@ public:
             statements_->commit.Run().Done();
         } catch (...) {
             if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            std::lock_guard forget(playersMutex_);
+            players_.erase(player.userId);
             throw;
         }
+        Remember(player);
     }
 
     [[nodiscard]] std::int64_t LastKey() const { return sqlite3_last_insert_rowid(db_); }
 
 private:
+    // The players met lately, as the file holds them: most requests then read no row and do not
+    // wait for another player's commit. Only this connection writes the file, so the copies
+    // cannot go stale.
+    void Remember(const PlayerRow& player) {
+        std::lock_guard lock(playersMutex_);
+        if (players_.size() >= kRemembered && !players_.contains(player.userId)) players_.erase(players_.begin());
+        players_[player.userId] = player;
+    }
+    static constexpr std::size_t kRemembered = 50'000;
+
     // A set is read back with the count it was made with, or players would land in the wrong file.
     void CheckPlace(const std::string& path, int number, int count) {
         Exec(db_, "CREATE TABLE IF NOT EXISTS place (number INTEGER NOT NULL, count INTEGER NOT NULL)");
@@ -256,6 +277,8 @@ private:
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
+    std::mutex playersMutex_;
+    std::unordered_map<std::string, PlayerRow> players_;
 };
 
 namespace {
@@ -274,6 +297,10 @@ std::string Storage::FilePath(const std::string& path, int number) {
 }
 
 Storage::Storage(const std::string& path) {
+    // Memory statistics put one process-wide lock around every allocation SQLite makes, which
+    // would make the files wait on each other. Only possible before SQLite's first use.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     for (int number = 0; number < kFiles; ++number) {
         shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles));
     }
@@ -289,7 +316,7 @@ std::vector<RoundRow> Storage::Rounds(const PlayerRow& player) { return ShardFor
 
 void Storage::InsertPlayer(PlayerRow& player) {
     Shard& shard = ShardFor(player.userId);
-    shard.WriteTransaction([&](Statements& s) {
+    shard.WriteTransaction(player, [&](Statements& s) {
         s.insertPlayer
             .Run(player.userId, player.userName, player.money, player.recordViewCount, player.adViewCount,
                  player.adViewRenewalTime, Blob{EncodeRecord(player.record)})
@@ -299,29 +326,33 @@ void Storage::InsertPlayer(PlayerRow& player) {
 }
 
 void Storage::RenamePlayer(const PlayerRow& player) {
-    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+    PlayerRow renamed = player;
+    ShardFor(player.userId).WriteTransaction(renamed, [&](Statements& s) {
         s.renamePlayer.Run(player.userName, player.key).Done();
     });
 }
 
 void Storage::RecordRound(PlayerRow& player, const RoundRow& round) {
-    std::vector<Roll> record = player.record;
-    if (record.size() >= kRecordLength) record.erase(record.begin(), record.end() - (kRecordLength - 1));
-    record.push_back(round.dice);
-    const Blob bytes{EncodeRecord(record)};
-    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+    PlayerRow after = player;
+    if (after.record.size() >= kRecordLength) {
+        after.record.erase(after.record.begin(), after.record.end() - (kRecordLength - 1));
+    }
+    after.record.push_back(round.dice);
+    after.money = round.moneyAfter;
+    const Blob bytes{EncodeRecord(after.record)};
+    ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
         s.insertRound
             .Run(player.key, std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
                  round.totalBet, round.totalWinnings, round.moneyAfter, round.playedAt)
             .Done();
         s.setRound.Run(round.moneyAfter, bytes, player.key).Done();
     });
-    player.money = round.moneyAfter;
-    player.record = std::move(record);
+    player = std::move(after);
 }
 
 void Storage::UpdateCounters(const PlayerRow& player) {
-    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+    PlayerRow updated = player;
+    ShardFor(player.userId).WriteTransaction(updated, [&](Statements& s) {
         s.setCounters
             .Run(player.money, player.recordViewCount, player.adViewCount, player.adViewRenewalTime, player.key)
             .Done();
