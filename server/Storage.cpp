@@ -1,6 +1,12 @@
 #include "server/Storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <mutex>
 #include <unordered_map>
@@ -157,40 +163,49 @@ struct Statements {
     Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters;
 };
 
+sqlite3* OpenFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw StorageError("cannot open " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db, 1000);
+    return db;
+}
+
 }  // namespace
 
-// One file of the set: its connection, serving one statement at a time.
+// One file of the set: the connection that serves requests, one statement at a time, and a
+// second one on which the checkpoint thread copies the log back into the file.
 class Shard {
 public:
-    Shard(const std::string& path, int number, int count) {
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            throw StorageError("cannot open " + path + ": " + message);
-        }
+    Shard(const std::string& path, int number, int count, Storage& storage) : db_(OpenFile(path)) {
         try {
-            sqlite3_busy_timeout(db_, 200);
             // Small pages: each round rewrites two of them, and the writes are most of its cost.
             Exec(db_, "PRAGMA page_size=1024");
-            Exec(db_, "PRAGMA locking_mode=EXCLUSIVE");
             Exec(db_, "PRAGMA journal_mode=WAL");
             // WAL with NORMAL keeps every commit across a crash of the process; only a power
             // cut can lose the latest ones.
             Exec(db_, "PRAGMA synchronous=NORMAL");
-            // Takes the exclusive lock now, so a file in use fails here and not at the first round.
-            Exec(db_, "BEGIN IMMEDIATE; COMMIT");
             Exec(db_, kSchema);
             statements_ = std::make_unique<Statements>(db_);
             CheckPlace(path, number, count);
+            checkpointDb_ = OpenFile(path);
+            // Replaces SQLite's own checkpoint after a commit, whose disk syncs would hold up
+            // every player of the file.
+            sqlite3_wal_hook(db_, &Storage::OnLogGrown, &storage);
         } catch (const StorageError& error) {
             statements_.reset();
+            sqlite3_close(checkpointDb_);
             sqlite3_close(db_);
             throw StorageError("cannot use " + path + ": " + error.what());
         }
     }
     ~Shard() {
         statements_.reset();
+        sqlite3_close(checkpointDb_);
         sqlite3_close(db_);
     }
     Shard(const Shard&) = delete;
@@ -244,6 +259,10 @@ public:
     }
 
     [[nodiscard]] std::int64_t LastKey() const { return sqlite3_last_insert_rowid(db_); }
+    [[nodiscard]] bool Serves(const sqlite3* db) const { return db == db_; }
+
+    // Passive: copies what it can without waiting for, or holding up, the request connection.
+    void Checkpoint() { sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 
 private:
     // The players met lately, as the file holds them: most requests then read no row and do not
@@ -279,6 +298,7 @@ private:
     std::unique_ptr<Statements> statements_;
     std::mutex playersMutex_;
     std::unordered_map<std::string, PlayerRow> players_;
+    sqlite3* checkpointDb_ = nullptr;  // used by the checkpoint thread alone
 };
 
 namespace {
@@ -301,12 +321,65 @@ Storage::Storage(const std::string& path) {
     // would make the files wait on each other. Only possible before SQLite's first use.
     static std::once_flag configured;
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-    for (int number = 0; number < kFiles; ++number) {
-        shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles));
+    // One server a set: two would book the same players at once.
+    lockFile_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFile_ < 0) throw StorageError("cannot open " + path + ".lock: " + std::strerror(errno));
+    if (::flock(lockFile_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFile_);
+        throw StorageError(path + " is in use by another server");
     }
+    due_ = std::make_unique<std::atomic<bool>[]>(kFiles);
+    try {
+        for (int number = 0; number < kFiles; ++number) {
+            shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles, *this));
+        }
+    } catch (...) {
+        shards_.clear();
+        ::close(lockFile_);
+        throw;
+    }
+    checkpointer_ = std::thread([this] { CheckpointLoop(); });
 }
 
-Storage::~Storage() = default;
+Storage::~Storage() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWanted_.notify_one();
+    checkpointer_.join();
+    shards_.clear();
+    ::close(lockFile_);
+}
+
+int Storage::OnLogGrown(void* storage, sqlite3* db, const char*, int pages) {
+    // SQLite's own threshold for a checkpoint.
+    if (pages < 1000) return SQLITE_OK;
+    auto* self = static_cast<Storage*>(storage);
+    for (std::size_t i = 0; i < self->shards_.size(); ++i) {
+        if (self->shards_[i]->Serves(db)) self->due_[i] = true;
+    }
+    {
+        std::lock_guard lock(self->checkpointMutex_);
+        self->checkpointDue_ = true;
+    }
+    self->checkpointWanted_.notify_one();
+    return SQLITE_OK;
+}
+
+void Storage::CheckpointLoop() {
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointWanted_.wait(lock, [this] { return checkpointDue_ || stopping_; });
+        if (stopping_) return;
+        checkpointDue_ = false;
+        lock.unlock();
+        for (std::size_t i = 0; i < shards_.size(); ++i) {
+            if (due_[i].exchange(false)) shards_[i]->Checkpoint();
+        }
+        lock.lock();
+    }
+}
 
 Shard& Storage::ShardFor(const std::string& userId) { return *shards_[ShardOf(userId, shards_.size())]; }
 
