@@ -131,7 +131,6 @@ Figures GameRounds(int players, double seconds, const std::string& db, std::stri
     options.dbPath = db;
     options.threads = static_cast<std::size_t>(players) + 8;
     options.rules.startBalance = 1'000'000'000'000;
-    options.dice = std::make_shared<server::SeededDiceSource>(1);
     server::GameServer game(options);
     const int port = game.Start();
     const Figures figures = Drive(players, seconds, [&](int p) {

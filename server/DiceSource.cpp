@@ -13,22 +13,30 @@ namespace server {
 
 namespace {
 
-// 252 is the largest multiple of 6 a byte holds; higher bytes would favour low faces.
-int FaceFromSecureBytes() {
-    for (;;) {
-        unsigned char bytes[8];
-        ssize_t got = 0;
-        while (got < static_cast<ssize_t>(sizeof bytes)) {
-            const ssize_t n = getrandom(bytes + got, sizeof bytes - static_cast<std::size_t>(got), 0);
+// Random bytes fetched a batch at a time, one batch a thread, to spare a system call a die.
+unsigned char SecureByte() {
+    thread_local unsigned char batch[256];
+    thread_local std::size_t next = sizeof batch;
+    if (next == sizeof batch) {
+        std::size_t got = 0;
+        while (got < sizeof batch) {
+            const ssize_t n = getrandom(batch + got, sizeof batch - got, 0);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw std::system_error(errno, std::generic_category(), "getrandom");
             }
-            got += n;
+            got += static_cast<std::size_t>(n);
         }
-        for (unsigned char b : bytes) {
-            if (b < 252) return b % 6 + 1;
-        }
+        next = 0;
+    }
+    return batch[next++];
+}
+
+// 252 is the largest multiple of 6 a byte holds; higher bytes would favour low faces.
+int FaceFromSecureBytes() {
+    for (;;) {
+        const unsigned char b = SecureByte();
+        if (b < 252) return b % 6 + 1;
     }
 }
 

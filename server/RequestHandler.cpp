@@ -37,14 +37,22 @@ void String(JsonWriter& out, std::string_view text) {
     out.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
+// Faces are single digits, so the record is written as text at once; it is most of an answer.
 void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
-    out.StartArray();
+    std::string text = "[";
+    text.reserve(rolls.size() * 8 + 2);
     for (const Roll& roll : rolls) {
-        out.StartArray();
-        for (int face : roll) out.Int64(face);
-        out.EndArray();
+        if (text.size() > 1) text += ',';
+        text += '[';
+        text += static_cast<char>('0' + roll[0]);
+        text += ',';
+        text += static_cast<char>('0' + roll[1]);
+        text += ',';
+        text += static_cast<char>('0' + roll[2]);
+        text += ']';
     }
-    out.EndArray();
+    text += ']';
+    out.RawValue(text.data(), text.size(), rapidjson::kArrayType);
 }
 
 template <class Body>

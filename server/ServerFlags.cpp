@@ -16,8 +16,9 @@ rolls in SQLite. Prints "listening on http://127.0.0.1:PORT/" once it answers.
 
 Options:
   --port N                  port to listen on; 0 picks a free one (default 0)
-  --db PATH                 database: the SQLite files PATH and PATH.1 to PATH.7
-                            (default $XDG_DATA_HOME/sicbo/server.db, else
+  --db PATH                 database: the SQLite files PATH and PATH.1 to PATH.7,
+                            and PATH.lock, held by the server using them (default
+                            $XDG_DATA_HOME/sicbo/server.db, else
                             ~/.local/share/sicbo/server.db)
   --min-client-version V    lowest client version accepted (default 1.0.0)
   --start-balance N         chips of a new player (default 1000000)

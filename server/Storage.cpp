@@ -1,7 +1,15 @@
 #include "server/Storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace server {
@@ -155,52 +163,66 @@ struct Statements {
     Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters;
 };
 
+sqlite3* OpenFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw StorageError("cannot open " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db, 1000);
+    return db;
+}
+
 }  // namespace
 
-// One file of the set: its connection, serving one statement at a time.
+// One file of the set: the connection that serves requests, one statement at a time, and a
+// second one on which the checkpoint thread copies the log back into the file.
 class Shard {
 public:
-    Shard(const std::string& path, int number, int count) {
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            throw StorageError("cannot open " + path + ": " + message);
-        }
+    Shard(const std::string& path, int number, int count, Storage& storage) : db_(OpenFile(path)) {
         try {
-            sqlite3_busy_timeout(db_, 200);
             // Small pages: each round rewrites two of them, and the writes are most of its cost.
             Exec(db_, "PRAGMA page_size=1024");
-            Exec(db_, "PRAGMA locking_mode=EXCLUSIVE");
             Exec(db_, "PRAGMA journal_mode=WAL");
             // WAL with NORMAL keeps every commit across a crash of the process; only a power
             // cut can lose the latest ones.
             Exec(db_, "PRAGMA synchronous=NORMAL");
-            // Takes the exclusive lock now, so a file in use fails here and not at the first round.
-            Exec(db_, "BEGIN IMMEDIATE; COMMIT");
             Exec(db_, kSchema);
             statements_ = std::make_unique<Statements>(db_);
             CheckPlace(path, number, count);
+            checkpointDb_ = OpenFile(path);
+            // Replaces SQLite's own checkpoint after a commit, whose disk syncs would hold up
+            // every player of the file.
+            sqlite3_wal_hook(db_, &Storage::OnLogGrown, &storage);
         } catch (const StorageError& error) {
             statements_.reset();
+            sqlite3_close(checkpointDb_);
             sqlite3_close(db_);
             throw StorageError("cannot use " + path + ": " + error.what());
         }
     }
     ~Shard() {
         statements_.reset();
+        sqlite3_close(checkpointDb_);
         sqlite3_close(db_);
     }
     Shard(const Shard&) = delete;
     Shard& operator=(const Shard&) = delete;
 
     std::optional<PlayerRow> FindPlayer(const std::string& userId) {
+        {
+            std::lock_guard lock(playersMutex_);
+            if (const auto known = players_.find(userId); known != players_.end()) return known->second;
+        }
         std::lock_guard lock(mutex_);
         auto& find = statements_->findPlayer.Run(userId);
         if (!find.Step()) return std::nullopt;
         PlayerRow row{find.Int(0),        find.Text(1), find.Text(2), find.Int(3), find.Int(4), find.Int(5),
                       find.Int(6), DecodeRecord(find.Bytes(7))};
         find.Done();
+        Remember(row);
         return row;
     }
 
@@ -219,8 +241,9 @@ public:
         return rounds;
     }
 
+    // Runs `work` in one transaction; once it is committed, `player` is what the file holds.
     template <class Work>
-    void WriteTransaction(Work&& work) {
+    void WriteTransaction(PlayerRow& player, Work&& work) {
         std::lock_guard lock(mutex_);
         statements_->begin.Run().Done();
         try {
@@ -228,13 +251,30 @@ public:
             statements_->commit.Run().Done();
         } catch (...) {
             if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            std::lock_guard forget(playersMutex_);
+            players_.erase(player.userId);
             throw;
         }
+        Remember(player);
     }
 
     [[nodiscard]] std::int64_t LastKey() const { return sqlite3_last_insert_rowid(db_); }
+    [[nodiscard]] bool Serves(const sqlite3* db) const { return db == db_; }
+
+    // Passive: copies what it can without waiting for, or holding up, the request connection.
+    void Checkpoint() { sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 
 private:
+    // The players met lately, as the file holds them: most requests then read no row and do not
+    // wait for another player's commit. Only this connection writes the file, so the copies
+    // cannot go stale.
+    void Remember(const PlayerRow& player) {
+        std::lock_guard lock(playersMutex_);
+        if (players_.size() >= kRemembered && !players_.contains(player.userId)) players_.erase(players_.begin());
+        players_[player.userId] = player;
+    }
+    static constexpr std::size_t kRemembered = 50'000;
+
     // A set is read back with the count it was made with, or players would land in the wrong file.
     void CheckPlace(const std::string& path, int number, int count) {
         Exec(db_, "CREATE TABLE IF NOT EXISTS place (number INTEGER NOT NULL, count INTEGER NOT NULL)");
@@ -256,6 +296,9 @@ private:
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
+    std::mutex playersMutex_;
+    std::unordered_map<std::string, PlayerRow> players_;
+    sqlite3* checkpointDb_ = nullptr;  // used by the checkpoint thread alone
 };
 
 namespace {
@@ -274,12 +317,69 @@ std::string Storage::FilePath(const std::string& path, int number) {
 }
 
 Storage::Storage(const std::string& path) {
-    for (int number = 0; number < kFiles; ++number) {
-        shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles));
+    // Memory statistics put one process-wide lock around every allocation SQLite makes, which
+    // would make the files wait on each other. Only possible before SQLite's first use.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    // One server a set: two would book the same players at once.
+    lockFile_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFile_ < 0) throw StorageError("cannot open " + path + ".lock: " + std::strerror(errno));
+    if (::flock(lockFile_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFile_);
+        throw StorageError(path + " is in use by another server");
     }
+    due_ = std::make_unique<std::atomic<bool>[]>(kFiles);
+    try {
+        for (int number = 0; number < kFiles; ++number) {
+            shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles, *this));
+        }
+    } catch (...) {
+        shards_.clear();
+        ::close(lockFile_);
+        throw;
+    }
+    checkpointer_ = std::thread([this] { CheckpointLoop(); });
 }
 
-Storage::~Storage() = default;
+Storage::~Storage() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWanted_.notify_one();
+    checkpointer_.join();
+    shards_.clear();
+    ::close(lockFile_);
+}
+
+int Storage::OnLogGrown(void* storage, sqlite3* db, const char*, int pages) {
+    // SQLite's own threshold for a checkpoint.
+    if (pages < 1000) return SQLITE_OK;
+    auto* self = static_cast<Storage*>(storage);
+    for (std::size_t i = 0; i < self->shards_.size(); ++i) {
+        if (self->shards_[i]->Serves(db)) self->due_[i] = true;
+    }
+    {
+        std::lock_guard lock(self->checkpointMutex_);
+        self->checkpointDue_ = true;
+    }
+    self->checkpointWanted_.notify_one();
+    return SQLITE_OK;
+}
+
+void Storage::CheckpointLoop() {
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointWanted_.wait(lock, [this] { return checkpointDue_ || stopping_; });
+        if (stopping_) return;
+        checkpointDue_ = false;
+        lock.unlock();
+        for (std::size_t i = 0; i < shards_.size(); ++i) {
+            if (due_[i].exchange(false)) shards_[i]->Checkpoint();
+        }
+        lock.lock();
+    }
+}
 
 Shard& Storage::ShardFor(const std::string& userId) { return *shards_[ShardOf(userId, shards_.size())]; }
 
@@ -289,7 +389,7 @@ std::vector<RoundRow> Storage::Rounds(const PlayerRow& player) { return ShardFor
 
 void Storage::InsertPlayer(PlayerRow& player) {
     Shard& shard = ShardFor(player.userId);
-    shard.WriteTransaction([&](Statements& s) {
+    shard.WriteTransaction(player, [&](Statements& s) {
         s.insertPlayer
             .Run(player.userId, player.userName, player.money, player.recordViewCount, player.adViewCount,
                  player.adViewRenewalTime, Blob{EncodeRecord(player.record)})
@@ -299,29 +399,33 @@ void Storage::InsertPlayer(PlayerRow& player) {
 }
 
 void Storage::RenamePlayer(const PlayerRow& player) {
-    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+    PlayerRow renamed = player;
+    ShardFor(player.userId).WriteTransaction(renamed, [&](Statements& s) {
         s.renamePlayer.Run(player.userName, player.key).Done();
     });
 }
 
 void Storage::RecordRound(PlayerRow& player, const RoundRow& round) {
-    std::vector<Roll> record = player.record;
-    if (record.size() >= kRecordLength) record.erase(record.begin(), record.end() - (kRecordLength - 1));
-    record.push_back(round.dice);
-    const Blob bytes{EncodeRecord(record)};
-    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+    PlayerRow after = player;
+    if (after.record.size() >= kRecordLength) {
+        after.record.erase(after.record.begin(), after.record.end() - (kRecordLength - 1));
+    }
+    after.record.push_back(round.dice);
+    after.money = round.moneyAfter;
+    const Blob bytes{EncodeRecord(after.record)};
+    ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
         s.insertRound
             .Run(player.key, std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
                  round.totalBet, round.totalWinnings, round.moneyAfter, round.playedAt)
             .Done();
         s.setRound.Run(round.moneyAfter, bytes, player.key).Done();
     });
-    player.money = round.moneyAfter;
-    player.record = std::move(record);
+    player = std::move(after);
 }
 
 void Storage::UpdateCounters(const PlayerRow& player) {
-    ShardFor(player.userId).WriteTransaction([&](Statements& s) {
+    PlayerRow updated = player;
+    ShardFor(player.userId).WriteTransaction(updated, [&](Statements& s) {
         s.setCounters
             .Run(player.money, player.recordViewCount, player.adViewCount, player.adViewRenewalTime, player.key)
             .Done();

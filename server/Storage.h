@@ -3,18 +3,25 @@
 // committed round is in the write-ahead log before its answer leaves, so it survives the
 // process being killed. SQLite takes one writer at a time per file, so the players are spread
 // by id over a fixed set of files, PATH and PATH.1 to PATH.7, and players in different files
-// are booked side by side. Each file has one connection, serving one statement at a time; its
-// exclusive lock spares every transaction the file-lock calls.
+// are booked side by side. Each file has one connection serving one statement at a time, and
+// a thread of the storage copies the logs back into the files so that no round waits for the
+// disk syncs that takes. PATH.lock keeps a second server off the set.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/PayTable.h"
+
+struct sqlite3;
 
 namespace server {
 
@@ -72,9 +79,19 @@ public:
     void UpdateCounters(const PlayerRow& player);
 
 private:
+    friend class Shard;
+    static int OnLogGrown(void* storage, sqlite3* db, const char* name, int pages);
+    void CheckpointLoop();
     Shard& ShardFor(const std::string& userId);
 
+    int lockFile_ = -1;
     std::vector<std::unique_ptr<Shard>> shards_;
+    std::unique_ptr<std::atomic<bool>[]> due_;  // per file: its log wants a checkpoint
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWanted_;
+    bool checkpointDue_ = false;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace server

@@ -341,7 +341,7 @@ TEST(GameServer, AppliesOnePlayersRequestsOneAtATime) {
     EXPECT_EQ(player->money, balance);
 }
 
-TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPort) {
+TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPortOrDatabase) {
     TempDir dir;
     server::ServerOptions options;
     options.dbPath = dir.File("new/folder/a.db");
@@ -350,6 +350,7 @@ TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPort) {
     const int port = first.Start();
     EXPECT_GT(port, 0);
     EXPECT_EQ(first.url(), "http://127.0.0.1:" + std::to_string(port) + "/");
+    EXPECT_THROW(server::GameServer sameDatabase(options), server::StorageError);
 
     options.port = port;
     options.dbPath = dir.File("b.db");
@@ -358,15 +359,6 @@ TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPort) {
     first.Stop();
     first.Stop();
     EXPECT_EQ(second.Start(), port);
-}
-
-TEST(GameServer, RefusesADatabaseAnotherServerHolds) {
-    TempDir dir;
-    server::ServerOptions options;
-    options.dbPath = dir.File("server.db");
-    options.threads = 1;
-    server::GameServer first(options);
-    EXPECT_THROW(server::GameServer second(options), server::StorageError);
 }
 
 }  // namespace
