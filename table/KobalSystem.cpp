@@ -274,6 +274,7 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
     }
     retryDelay_ = 1;
     if (Loading* loading = _loading.get()) loading->ShowStatus("");
+    const bool recovered = recovering_;
     if (recovering_) {
         // The round's chips are gone either way: the server's balance says whether it was played.
         recovering_ = false;
@@ -290,6 +291,8 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
         if (Loading* loading = _loading.get()) loading->UpdateSlider(0.711f);
     }
     Init();
+    // Set-up hides the strip; the player still reads why the round did not count.
+    if (recovered) OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
 }
 
 void KobalSystem::Init() {
@@ -327,9 +330,12 @@ void KobalSystem::OnClickBack() {
 void KobalSystem::RetryLater(std::function<void()> attempt) {
     double seconds = retryDelay_;
     retryDelay_ = std::min(retryDelay_ * 2, 30.0);
-    if (Loading* loading = _loading.get()) {
-        loading->ShowStatus("Cannot reach the game server. Trying again in " +
-                            platform::Culture::FormatPlain(static_cast<std::int64_t>(seconds)) + " s.");
+    const std::string status = "Cannot reach the game server. Trying again in " +
+                               platform::Culture::FormatPlain(static_cast<std::int64_t>(seconds)) + " s.";
+    if (tableOpen_) {
+        OnMessage("CONNECTION LOST", status, static_cast<float>(seconds));  // over the blocked table
+    } else if (Loading* loading = _loading.get()) {
+        loading->ShowStatus(status);
     }
     engine::Log::Warning("game server not reached; trying again in " + std::to_string(seconds) + " s");
     StartCoroutine(RetryAfter(seconds, std::move(attempt)), "RetryAfter");
@@ -453,7 +459,8 @@ void KobalSystem::RecoverRound(const std::string& why) {
     engine::Log::Warning("round not completed: " + why);
     recovering_ = true;
     SetShown(_colliderTop, true);
-    OnMessage("CONNECTION LOST", why + "\nYour balance is taken again from the server.", 3.0f);
+    recoveryText_ = why + "\nYour balance is taken again from the server.";
+    OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
     SendLogin();
 }
 

@@ -177,6 +177,7 @@ private:
     std::uint64_t nextTicket_ = 1;
     double retryDelay_ = 1;     // seconds; doubles up to 30 while the server cannot be reached
     bool recovering_ = false;   // a lost round waits for the server's balance
+    std::string recoveryText_;
     bool recordView_ = false;   // the 5-second record view is on display
     bool tableOpen_ = false;
 };

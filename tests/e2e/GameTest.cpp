@@ -126,7 +126,9 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     EXPECT_TRUE(game.BlockerUp());
     EXPECT_FALSE(game.MessageShown());
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
+    EXPECT_TRUE(game.MessageShown());
     EXPECT_EQ(game.Message(), "CONNECTION LOST");
+    EXPECT_EQ(game.MessageBody(), "The server did not answer in time.\nYour balance is taken again from the server.");
     EXPECT_EQ(game.session->TotalBalance, 100'000);
     EXPECT_EQ(game.session->TotalBet, 0);
     EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");
