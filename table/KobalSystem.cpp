@@ -332,7 +332,7 @@ void KobalSystem::RetryLater(std::function<void()> attempt) {
     retryDelay_ = std::min(retryDelay_ * 2, 30.0);
     const std::string status = "Cannot reach the game server. Trying again in " +
                                platform::Culture::FormatPlain(static_cast<std::int64_t>(seconds)) + " s.";
-    if (tableOpen_) {
+    if (recovering_) {
         OnMessage("CONNECTION LOST", status, static_cast<float>(seconds));  // over the blocked table
     } else if (Loading* loading = _loading.get()) {
         loading->ShowStatus(status);
