@@ -12,6 +12,9 @@
 #include "board/GameTypeName.h"
 #include "board/ScoreBoard.h"
 #include "board/ScoreItem.h"
+#include "app/KeyboardPlay.h"
+#include "app/LeaderboardPanel.h"
+#include "app/SceneBuilder.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "services/Loading.h"
@@ -29,24 +32,12 @@
 
 namespace {
 
-using engine::GameObject;
+using namespace app_scene;
 using engine::MakeHandle;
-using ui::Rect;
 
-// Layers from the bottom: each covers the ones before it and takes taps first.
-constexpr int kFeltDepth = 0;
-constexpr int kTableDepth = 10;  // spots, chips, buttons and displays: 10 to 19
-constexpr int kBlockerDepth = 100;
-constexpr int kLoadingDepth = 200;
-constexpr int kOptionDepth = 300;
-constexpr int kPopupDepth = 400;
-constexpr int kMessageDepth = 500;  // over the loading panel: "Update required" shows there
-
-constexpr ui::Color kFelt{0.04f, 0.33f, 0.19f, 1};
-constexpr ui::Color kDarkFelt{0.02f, 0.2f, 0.12f, 1};
-constexpr ui::Color kGold{0.96f, 0.8f, 0.33f, 1};
-constexpr ui::Color kLine{0.93f, 0.86f, 0.6f, 1};
-constexpr ui::Color kDim{0, 0, 0, 0.6f};
+// Over the round's blocker, which dims the rest of the table: what the round shows.
+constexpr int kOverBlockerDepth = kBlockerDepth + 1;
+constexpr ui::Color kRoundDim{0, 0, 0, 0.3f};
 
 // The board: five rows across x 16 to 1000, a column of dice and history to the right.
 constexpr float kBoardX = 16;
@@ -120,78 +111,6 @@ SpotText TextOf(int type) {
     return {Repeat(type - 45, 1), ui::Font::Dice, "SINGLE", "PAYS PER DIE"};
 }
 
-class SceneBuilder {
-public:
-    explicit SceneBuilder(engine::Engine& engine) : engine_(engine) {}
-
-    GameObject& Object(std::string name, GameObject* parent = nullptr) {
-        return engine_.CreateObject(std::move(name), parent);
-    }
-
-    ui::Label& Label(GameObject& parent, std::string name, Rect rect, std::string text,
-                     float fontSize, int depth, ui::Color color = ui::colors::White,
-                     ui::Align align = ui::Align::Center, ui::Font font = ui::Font::Regular) {
-        return LabelOn(Object(std::move(name), &parent), rect, std::move(text), fontSize, depth,
-                       color, align, font);
-    }
-
-    static ui::Label& LabelOn(GameObject& object, Rect rect, std::string text, float fontSize,
-                              int depth, ui::Color color = ui::colors::White,
-                              ui::Align align = ui::Align::Center,
-                              ui::Font font = ui::Font::Regular) {
-        auto& label = object.AddComponent<ui::Label>();
-        label.rect = rect;
-        label.SetText(std::move(text));
-        label.fontSize = fontSize;
-        label.depth = depth;
-        label.color = color;
-        label.align = align;
-        label.font = font;
-        return label;
-    }
-
-    static ui::Sprite& SpriteOn(GameObject& object, Rect rect, std::string art, ui::Color color,
-                                int depth) {
-        auto& sprite = object.AddComponent<ui::Sprite>();
-        sprite.rect = rect;
-        sprite.art = std::move(art);
-        sprite.color = color;
-        sprite.depth = depth;
-        return sprite;
-    }
-
-    ui::Sprite& Sprite(GameObject& parent, std::string name, Rect rect, std::string art,
-                       ui::Color color, int depth) {
-        return SpriteOn(Object(std::move(name), &parent), rect, std::move(art), color, depth);
-    }
-
-    static ui::InputBlocker& BlockerOn(GameObject& object, ui::Color color, int depth) {
-        auto& blocker = object.AddComponent<ui::InputBlocker>();
-        blocker.rect = {0, 0, ui::kDesignWidth, ui::kDesignHeight};
-        blocker.color = color;
-        blocker.depth = depth;
-        return blocker;
-    }
-
-    // A button with its caption and a click sound.
-    ui::Button& Button(GameObject& parent, std::string name, Rect rect, std::string art,
-                       std::string caption, float fontSize, int depth) {
-        GameObject& object = Object(std::move(name), &parent);
-        auto& button = object.AddComponent<ui::Button>();
-        button.rect = rect;
-        button.art = std::move(art);
-        button.depth = depth;
-        auto& click = object.AddComponent<ui::SoundPlayer>();
-        click.clip = "click";
-        click.trigger = ui::SoundTrigger::OnTap;
-        if (!caption.empty()) Label(object, "Caption", rect, "[b]" + caption, fontSize, depth + 1);
-        return button;
-    }
-
-private:
-    engine::Engine& engine_;
-};
-
 DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     Rect rect = CellOf(type).Inset(kSpotMargin);
     SpotText text = TextOf(type);
@@ -220,16 +139,16 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                 std::min(captionSize, 13.0f), kTableDepth + 1, kGold);
 
     ui::Sprite& mark =
-        scene.Sprite(object, "WinMark", rect, "win_mark", ui::colors::White, kTableDepth + 2);
+        scene.Sprite(object, "WinMark", rect, "win_mark", ui::colors::White, kOverBlockerDepth);
     mark.gameObject().SetActive(false);
     spot._winMark = MakeHandle(mark);
     ui::Label& rate = scene.Label(object, "WinRate", rect, "0%",
-                                  std::min({h * 0.32f, w * 0.3f, 30.0f}), kTableDepth + 3);
+                                  std::min({h * 0.32f, w * 0.3f, 30.0f}), kOverBlockerDepth + 1);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
     ui::Label& chips =
         scene.Label(object, "ChipFont", {x, y + h * 0.3f, w, h * 0.5f}, "", std::min(w, h) * 0.4f,
-                    kTableDepth + 4, ui::colors::White, ui::Align::Center, ui::Font::Chips);
+                    kOverBlockerDepth + 2, ui::colors::White, ui::Align::Center, ui::Font::Chips);
     spot._chipFont = MakeHandle(chips);
     return spot;
 }
@@ -291,10 +210,10 @@ void BuildMoney(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
 
 void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     GameObject& object = scene.Object("Dice", &table);
-    SceneBuilder::SpriteOn(object, {1012, 64, 256, 124}, "dice_tray", kDarkFelt, kTableDepth);
+    SceneBuilder::SpriteOn(object, {1012, 64, 256, 124}, "dice_tray", kDarkFelt, kOverBlockerDepth);
     auto& dice = object.AddComponent<Dice>();
     dice._resultDice =
-        MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, "", 64, kTableDepth + 1,
+        MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, "", 64, kOverBlockerDepth + 1,
                                ui::colors::White, ui::Align::Center, ui::Font::Dice));
     auto& roll = scene.Object("SoundRoll", &object).AddComponent<ui::SoundPlayer>();
     roll.clip = "roll";
@@ -367,7 +286,7 @@ void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     system._chipSelecter = MakeHandle(selecter);
 }
 
-void BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
+ui::Button& BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     auto handle = MakeHandle(system);
     ui::Button& clear =
         scene.Button(table, "BtnClear", {620, 590, 150, 70}, "button", "CLEAR", 24, kTableDepth);
@@ -381,7 +300,7 @@ void BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     rebet.gameObject().SetActive(false);
     system._btnRebet = MakeHandle(rebet);
 
-    scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", "ROLL", 40, kTableDepth);
+    return scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", "ROLL", 40, kTableDepth);
 }
 
 void BuildMessage(SceneBuilder& scene, KobalSystem& system) {
@@ -491,11 +410,13 @@ void BuildTableScene(engine::Engine& engine) {
     BuildDice(scene, table, system);
     BuildHistory(scene, table, system);
     BuildChips(scene, table, system);
-    BuildButtons(scene, table, system);
+    ui::Button& roll = BuildButtons(scene, table, system);
+    scene.Object("Keyboard", &controller).AddComponent<KeyboardPlay>()._btnRoll = MakeHandle(roll);
+    BuildLeaderboardPanel(scene, table);
 
     GameObject& blocker = scene.Object("ColliderTop");
     system._colliderTop =
-        MakeHandle(SceneBuilder::BlockerOn(blocker, ui::colors::Clear, kBlockerDepth));
+        MakeHandle(SceneBuilder::BlockerOn(blocker, kRoundDim, kBlockerDepth));
     blocker.SetActive(false);
 
     BuildLoading(scene, system);

@@ -31,6 +31,7 @@ Audio::Audio() {
 
 Audio::~Audio() {
     if (engine::AudioSource::output() == this) engine::AudioSource::SetOutput(nullptr);
+    if (ui::SoundPlayer::output() == this) ui::SoundPlayer::SetOutput(nullptr);
     if (!open_) return;
     Mix_HaltChannel(-1);
     for (auto& [key, clip] : clips_) Mix_FreeChunk(clip.chunk);
@@ -71,7 +72,12 @@ void Audio::Stop(engine::AudioSource& source) {
     channels_.erase(playing);
 }
 
-void Audio::PlayClip(const std::string& clip, float volume, float pitch) {
+void Audio::Install() {
+    engine::AudioSource::SetOutput(this);
+    ui::SoundPlayer::SetOutput(this);
+}
+
+void Audio::PlaySound(const std::string& clip, float volume, float pitch) {
     if (!open_) return;
     Mix_Chunk* chunk = Chunk(clip, pitch);
     if (chunk == nullptr) return;

@@ -95,8 +95,8 @@ Pcm SynthesizeClip(std::string_view name, int rate) {
         return mix.ToPcm(0.6);
     };
     if (name == "chip") return clicks({0.0, 0.045}, 0.12, 3200, 1.0);
-    if (name == "button") return clicks({0.0}, 0.05, 1800, 0.6);
-    if (name == "dice") {
+    if (name == "click") return clicks({0.0}, 0.05, 1800, 0.6);
+    if (name == "roll") {
         std::uniform_real_distribution<double> when(0.0, 0.5);
         Mix mix(static_cast<std::size_t>(0.6 * rate));
         for (int hit = 0; hit < 14; ++hit) {
