@@ -248,6 +248,9 @@ void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
         auto& item = line.AddComponent<ScoreItem>();
         for (std::size_t die = 0; die < 3; ++die) {
             Rect face{1020 + 30.0f * static_cast<float>(die), y + 1, 26, 24};
+            // A die's white face under the tint, so the half-opaque colours read as on a die.
+            scene.Sprite(line, "FaceTile" + std::to_string(die), face, "face_bg", ui::colors::White,
+                         kTableDepth + 2);
             item._diceNumberBG[die] =
                 MakeHandle(scene.Sprite(line, "FaceBG" + std::to_string(die), face, "face_bg",
                                         {1, 1, 1, 0.5f}, kTableDepth + 2));

@@ -96,7 +96,7 @@ void PaintWinMark(Raster& raster, float scale, Rgba tint) {
     float glow = 14 * scale;
     raster.Fill(shape, [&](float x, float y) {
         float inside = std::clamp(-shape(x, y) / glow, 0.0f, 1.0f);
-        return WithAlpha(gold, 0.42f + 0.45f * (1 - inside));
+        return WithAlpha(gold, 0.5f + 0.4f * (1 - inside));
     });
     raster.Stroke(shape, std::max(2.0f, 3.5f * scale), Tinted({1, 0.95f, 0.7f, 1}, tint));
 }

@@ -377,33 +377,47 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
         if (c >= '1' && c <= '5') chips.push_back(c - '0');
     }
     if (chips.empty() || box.w <= 0) return;
-    const int width = std::max(4, static_cast<int>(std::min(label.fontSize * 1.35f * layout_.scale,
-                                                            static_cast<float>(box.w) * 0.92f)));
-    const int height = static_cast<int>(std::lround(StackChipHeight(static_cast<float>(width))));
-    const float face = StackChipFace(static_cast<float>(width));
-    // A tall stack is squeezed to stay on its spot; every chip still shows an edge.
-    const float room = static_cast<float>(box.h) * 1.5f - static_cast<float>(height);
-    float step = static_cast<float>(width) * 0.14f;
     const std::size_t count = chips.size();
-    if (count > 1 && step * static_cast<float>(count - 1) > room) {
-        step = std::max(1.0f, room / static_cast<float>(count - 1));
+    const float largest = std::min(label.fontSize * 1.35f * layout_.scale, static_cast<float>(box.w) * 0.92f);
+    // A stack too tall for its spot stands as up to three stacks, the largest chips on the
+    // left; what is still too tall is squeezed, so every chip stays on the spot.
+    constexpr std::size_t kMostColumns = 3;
+    std::size_t columns = 1, perColumn = count;
+    int width = 0, height = 0;
+    float room = 0;
+    for (;; ++columns) {
+        width = std::max(4, static_cast<int>(std::min(largest, static_cast<float>(box.w) * 0.96f /
+                                                                   static_cast<float>(columns))));
+        height = static_cast<int>(std::lround(StackChipHeight(static_cast<float>(width))));
+        room = std::max(0.0f, static_cast<float>(box.h) * 1.5f - static_cast<float>(height));
+        perColumn = (count + columns - 1) / columns;
+        float tall = static_cast<float>(width) * 0.14f * static_cast<float>(perColumn - 1);
+        if (tall <= room || columns == kMostColumns) break;
     }
-    const int x = box.x + (box.w - width) / 2;
+    float step = static_cast<float>(width) * 0.14f;
+    if (perColumn > 1) step = std::min(step, room / static_cast<float>(perColumn - 1));
+    const float face = StackChipFace(static_cast<float>(width));
+    const int gap = width / 25;
+    const int used = static_cast<int>(columns) * width + static_cast<int>(columns - 1) * gap;
     const float bottom = static_cast<float>(box.y + box.h);
     const float alpha = label.color.a;
-    float top = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        top = bottom - static_cast<float>(height) - step * static_cast<float>(i);
-        std::string art = "stack" + std::to_string(chips[i]);
-        DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1, alpha);
+    for (std::size_t column = 0; column * perColumn < count; ++column) {
+        const int x = box.x + (box.w - used) / 2 + static_cast<int>(column) * (width + gap);
+        const std::size_t first = column * perColumn, end = std::min(count, first + perColumn);
+        float top = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            top = bottom - static_cast<float>(height) - step * static_cast<float>(i - first);
+            std::string art = "stack" + std::to_string(chips[i]);
+            DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1, alpha);
+        }
+        std::string_view value = ChipValueText(chips[end - 1]);
+        Texture text = fonts_.Render(textures_, value, true, std::max(1, static_cast<int>(face * 0.42f)));
+        if (text.texture == nullptr) continue;
+        float textWidth = std::min(static_cast<float>(text.width), static_cast<float>(width) * 0.62f);
+        float textHeight = static_cast<float>(text.height) * textWidth / static_cast<float>(text.width);
+        Copy(window_.renderer(), text, static_cast<float>(x) + (static_cast<float>(width) - textWidth) / 2,
+             top + (face - textHeight) / 2, textWidth, textHeight, 255, 255, 255, Byte(alpha));
     }
-    std::string_view value = ChipValueText(chips.back());
-    Texture text = fonts_.Render(textures_, value, true, std::max(1, static_cast<int>(face * 0.42f)));
-    if (text.texture == nullptr) return;
-    float textWidth = std::min(static_cast<float>(text.width), static_cast<float>(width) * 0.62f);
-    float textHeight = static_cast<float>(text.height) * textWidth / static_cast<float>(text.width);
-    Copy(window_.renderer(), text, static_cast<float>(x) + (static_cast<float>(width) - textWidth) / 2,
-         top + (face - textHeight) / 2, textWidth, textHeight, 255, 255, 255, Byte(alpha));
 }
 
 }  // namespace front
