@@ -103,7 +103,7 @@ void PaintWinMark(Raster& raster, float scale, Rgba tint) {
 
 void PaintChipOutline(Raster& raster, float scale, Rgba tint) {
     Box box = Whole(raster);
-    float line = std::max(2.0f, 5 * scale), glow = 7 * scale;
+    float line = std::max(2.0f, 4 * scale), glow = 3 * scale;
     float radius = std::min(box.hw, box.hh) - glow;
     auto ring = [=](float x, float y) {
         return std::abs(CircleDistance(x, y, box.cx, box.cy, radius - line / 2)) - line / 2;

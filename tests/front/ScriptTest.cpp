@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,8 +33,10 @@ TEST(Script, ReadsEveryKindOfStepAndSkipsCommentsAndBlankLines) {
 }
 
 struct BadCase {
+    const char* name;
     const char* script;
     const char* message;
+    friend void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BadScript : public testing::TestWithParam<BadCase> {};
@@ -47,13 +51,14 @@ TEST_P(BadScript, IsRefusedNamingItsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Script, BadScript,
-                         testing::Values(BadCase{"tap 1", "line 1: write it as \"tap X Y\""},
-                                         BadCase{"quit\ntap one 2", "line 2: tap wants a number, not \"one\""},
-                                         BadCase{"wait -1", "line 1: wait wants seconds of zero or more"},
-                                         BadCase{"wait 1e999", "line 1: wait wants a number"},
-                                         BadCase{"\n\nkey banana", "line 3: no key \"banana\""},
-                                         BadCase{"shot", "line 1: write it as \"shot FILE\""},
-                                         BadCase{"jump 3", "line 1: no step \"jump\""}));
+                         testing::Values(BadCase{"TapWithOneNumber", "tap 1", "line 1: write it as \"tap X Y\""},
+                                         BadCase{"TapWithAWord", "quit\ntap one 2", "line 2: tap wants a number, not \"one\""},
+                                         BadCase{"NegativeWait", "wait -1", "line 1: wait wants seconds of zero or more"},
+                                         BadCase{"EndlessWait", "wait 1e999", "line 1: wait wants a number"},
+                                         BadCase{"UnknownKey", "\n\nkey banana", "line 3: no key \"banana\""},
+                                         BadCase{"ShotWithoutFile", "shot", "line 1: write it as \"shot FILE\""},
+                                         BadCase{"UnknownStep", "jump 3", "line 1: no step \"jump\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Recorder {
     std::vector<std::string> done;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <span>
 #include <vector>
 
@@ -76,6 +78,7 @@ TEST(TableDrawing, ATallStackStaysOnItsSpot) {
 struct DiceCase {
     int middle;
     bool (*center)(Rgb);  // the middle die's centre: a red pip, a black pip or the bare face
+    friend void PrintTo(const DiceCase& c, std::ostream* out) { *out << "face " << c.middle; }
 };
 
 class DiceFaces : public testing::TestWithParam<DiceCase> {};
@@ -96,7 +99,8 @@ bool Face(Rgb c) { return c.brightness() > 0.75f; }
 
 INSTANTIATE_TEST_SUITE_P(TableDrawing, DiceFaces,
                          testing::Values(DiceCase{1, Reddish}, DiceCase{2, Face}, DiceCase{3, Dark},
-                                         DiceCase{4, Face}, DiceCase{5, Dark}, DiceCase{6, Face}));
+                                         DiceCase{4, Face}, DiceCase{5, Dark}, DiceCase{6, Face}),
+                         [](const auto& info) { return "Face" + std::to_string(info.param.middle); });
 
 TEST(TableDrawing, WinMarksLightTheWinnersUntilTheChipsClear) {
     DrawnTable drawn;
@@ -161,6 +165,7 @@ TEST(TableDrawing, HistoryRowsColourTheFacesThatPair) {
 struct PanelCase {
     const char* object;
     ui::Rect window;
+    friend void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.object; }
 };
 
 class Panels : public testing::TestWithParam<PanelCase> {};
@@ -184,7 +189,8 @@ TEST_P(Panels, CoverTheTableWithTheirWindowAndDimTheRest) {
 INSTANTIATE_TEST_SUITE_P(TableDrawing, Panels,
                          testing::Values(PanelCase{"Option", {400, 150, 480, 420}},
                                          PanelCase{"Popup", {390, 210, 500, 300}},
-                                         PanelCase{"Leaderboard", {340, 80, 600, 560}}));
+                                         PanelCase{"Leaderboard", {340, 80, 600, 560}}),
+                         [](const auto& info) { return std::string(info.param.object); });
 
 TEST(TableDrawing, TheRoundsBlockerDimsTheTableButNotTheDice) {
     DrawnTable drawn;
@@ -233,26 +239,26 @@ TEST(TableDrawing, ChipsTheBalanceCannotCoverLookDisabled) {
 
 TEST(TableDrawing, AStillTableIsCopiedAndAChangeDrawnAgain) {
     DrawnTable drawn;
-    front::Image first = drawn.Draw();
-    front::Image copied = drawn.Draw();
+    std::vector<std::uint32_t> first = drawn.Draw();
+    std::vector<std::uint32_t> copied = drawn.Draw();
     EXPECT_EQ(drawn.view.fullDraws(), 1u);
     EXPECT_EQ(drawn.view.reusedDraws(), 1u);
-    EXPECT_EQ(first.pixels, copied.pixels);
+    EXPECT_EQ(first, copied);
     std::uint64_t textures = drawn.view.textures().made();
 
     drawn.table.TapSpot(Constants::odd);
     drawn.Draw();
     EXPECT_EQ(drawn.view.fullDraws(), 2u);
     drawn.view.SetFrameReuse(false);
-    front::Image full = drawn.Draw();
-    EXPECT_EQ(drawn.frame.pixels, full.pixels);
+    std::vector<std::uint32_t> kept = drawn.raw();  // drawn into the kept picture
+    EXPECT_EQ(drawn.Draw(), kept);             // drawn straight into the window
     EXPECT_LT(drawn.view.textures().made(), textures + 10);  // only the new texts and chips
 }
 
 TEST(TableDrawing, AWideWindowLetterboxesTheTableAtItsScale) {
     DrawnTable drawn(1'000'000, 1920, 720);
     drawn.Draw();
-    ASSERT_EQ(drawn.frame.width, 1920);
+    ASSERT_EQ(drawn.width(), 1920);
     EXPECT_LT(drawn.Mean({0, 0, 300, 720}).brightness(), 0.01f);
     EXPECT_LT(drawn.Mean({1620, 0, 300, 720}).brightness(), 0.01f);
     EXPECT_GT(drawn.At(320 + 560, 700).g, 0.15f);
