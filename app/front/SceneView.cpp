@@ -68,6 +68,7 @@ void Copy(SDL_Renderer* renderer, const Texture& texture, float x, float y, floa
     if (texture.texture == nullptr || a == 0) return;
     SDL_SetTextureColorMod(texture.texture, r, g, b);
     SDL_SetTextureAlphaMod(texture.texture, a);
+    SDL_SetTextureBlendMode(texture.texture, texture.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_FRect dest{x, y, w, h};
     SDL_RenderCopyF(renderer, texture.texture, nullptr, &dest);
 }
@@ -89,50 +90,120 @@ SceneView::PixelRect SceneView::ToPixels(const ui::Rect& rect) const {
     return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
-std::uint64_t SceneView::Signature(engine::Engine& engine) const {
+bool SceneView::PixelRect::Overlaps(const PixelRect& other) const {
+    return x < other.x + other.w && other.x < x + w && y < other.y + other.h && other.y < y + h;
+}
+
+SceneView::PixelRect SceneView::PixelRect::Union(const PixelRect& other) const {
+    int left = std::min(x, other.x), top = std::min(y, other.y);
+    int right = std::max(x + w, other.x + other.w), bottom = std::max(y + h, other.y + other.h);
+    return {left, top, right - left, bottom - top};
+}
+
+std::uint64_t SceneView::StateOf(const ui::Widget& widget) const {
     Hasher hash;
-    hash.Add(layout_.outputWidth);
-    hash.Add(layout_.outputHeight);
-    for (const ui::Widget* widget : ui::Canvas::DrawOrder(engine)) {
-        hash.Add(widget->sequence());
-        hash.Add(widget->rect);
-        switch (widget->kind()) {
-            case ui::WidgetKind::Label: {
-                const auto& label = static_cast<const ui::Label&>(*widget);
-                hash.Add(label.revision());
-                hash.Add(label.color);
-                hash.Add(label.fontSize);
-                hash.Add(label.align);
-                hash.Add(label.font);
-                break;
-            }
-            case ui::WidgetKind::Sprite: {
-                const auto& sprite = static_cast<const ui::Sprite&>(*widget);
-                hash.Add(sprite.art);
-                hash.Add(sprite.color);
-                hash.Add(sprite.gameObject().eulerAngles.y);
-                break;
-            }
-            case ui::WidgetKind::Button: {
-                const auto& button = static_cast<const ui::Button&>(*widget);
-                hash.Add(button.art);
-                hash.Add(button.color());
-                break;
-            }
-            case ui::WidgetKind::ProgressBar: {
-                const auto& bar = static_cast<const ui::ProgressBar&>(*widget);
-                hash.Add(bar.fill());
-                hash.Add(bar.backgroundColor);
-                hash.Add(bar.foregroundColor);
-                break;
-            }
-            case ui::WidgetKind::InputBlocker:
-                hash.Add(static_cast<const ui::InputBlocker&>(*widget).color);
-                break;
-            case ui::WidgetKind::TapArea: break;
+    hash.Add(widget.kind());
+    hash.Add(widget.rect);
+    hash.Add(widget.depth);
+    switch (widget.kind()) {
+        case ui::WidgetKind::Label: {
+            const auto& label = static_cast<const ui::Label&>(widget);
+            hash.Add(label.revision());
+            hash.Add(label.color);
+            hash.Add(label.fontSize);
+            hash.Add(label.align);
+            hash.Add(label.font);
+            break;
         }
+        case ui::WidgetKind::Sprite: {
+            const auto& sprite = static_cast<const ui::Sprite&>(widget);
+            hash.Add(sprite.art);
+            hash.Add(sprite.color);
+            hash.Add(sprite.gameObject().eulerAngles.y);
+            break;
+        }
+        case ui::WidgetKind::Button: {
+            const auto& button = static_cast<const ui::Button&>(widget);
+            hash.Add(button.art);
+            hash.Add(button.color());
+            break;
+        }
+        case ui::WidgetKind::ProgressBar: {
+            const auto& bar = static_cast<const ui::ProgressBar&>(widget);
+            hash.Add(bar.fill());
+            hash.Add(bar.backgroundColor);
+            hash.Add(bar.foregroundColor);
+            break;
+        }
+        case ui::WidgetKind::InputBlocker:
+            hash.Add(static_cast<const ui::InputBlocker&>(widget).color);
+            break;
+        case ui::WidgetKind::TapArea: break;
     }
     return hash.value();
+}
+
+SceneView::PixelRect SceneView::BoundsOf(const ui::Widget& widget) const {
+    PixelRect box = ToPixels(widget.rect);
+    if (widget.kind() == ui::WidgetKind::Label) {
+        const auto& label = static_cast<const ui::Label&>(widget);
+        // Text and dice may stand taller than their label; a chip stack rises above it.
+        const int tall = static_cast<int>(std::ceil(label.fontSize * layout_.scale * 1.6f));
+        box.y -= tall;
+        box.h += 2 * tall;
+        if (label.font == ui::Font::Chips) {
+            const int rise = box.h * 2 + static_cast<int>(std::ceil(label.fontSize * layout_.scale * 1.35f));
+            box.y -= rise;
+            box.h += rise;
+        }
+    }
+    return {box.x - 2, box.y - 2, box.w + 4, box.h + 4};
+}
+
+std::optional<std::vector<SceneView::PixelRect>> SceneView::Changes(const std::vector<Shown>& now) const {
+    std::vector<PixelRect> regions;
+    auto add = [&](PixelRect rect) {
+        // Overlapping regions become one, so no pixel is drawn twice.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t i = 0; i < regions.size(); ++i) {
+                if (!regions[i].Overlaps(rect)) continue;
+                rect = rect.Union(regions[i]);
+                regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(i));
+                merged = true;
+                break;
+            }
+        }
+        regions.push_back(rect);
+    };
+    std::size_t before = 0;
+    std::vector<bool> seen(last_.size(), false);
+    for (const Shown& item : now) {
+        // Widgets keep their order from frame to frame, so the last frame's match is near.
+        std::size_t match = before;
+        while (match < last_.size() && last_[match].sequence != item.sequence) ++match;
+        if (match == last_.size()) {
+            match = 0;
+            while (match < last_.size() && last_[match].sequence != item.sequence) ++match;
+        }
+        if (match == last_.size()) {
+            add(item.bounds);
+            continue;
+        }
+        seen[match] = true;
+        before = match + 1;
+        if (last_[match].state != item.state) {
+            add(item.bounds);
+            add(last_[match].bounds);
+        }
+    }
+    for (std::size_t i = 0; i < last_.size(); ++i) {
+        if (!seen[i]) add(last_[i].bounds);
+    }
+    long long area = 0;
+    for (const PixelRect& region : regions) area += region.area();
+    if (area * 2 > static_cast<long long>(layout_.outputWidth) * layout_.outputHeight) return std::nullopt;
+    return regions;
 }
 
 bool SceneView::EnsureFrameTexture() {
@@ -142,8 +213,10 @@ bool SceneView::EnsureFrameTexture() {
         return true;
     }
     if (frame_ != nullptr) SDL_DestroyTexture(frame_);
-    frame_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                               layout_.outputWidth, layout_.outputHeight);
+    // In the window's own format the kept picture is shown by a plain copy.
+    Uint32 format = SDL_GetWindowPixelFormat(window_.window());
+    if (SDL_BITSPERPIXEL(format) != 24 || SDL_BYTESPERPIXEL(format) != 4) format = SDL_PIXELFORMAT_ARGB8888;
+    frame_ = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, layout_.outputWidth, layout_.outputHeight);
     frameWidth_ = layout_.outputWidth;
     frameHeight_ = layout_.outputHeight;
     haveFrame_ = false;
@@ -153,31 +226,60 @@ bool SceneView::EnsureFrameTexture() {
 
 void SceneView::Draw(engine::Engine& engine) {
     SDL_Renderer* renderer = window_.renderer();
+    const Layout before = layout_;
     layout_ = window_.layout();
     if (layout_.outputWidth <= 0 || layout_.outputHeight <= 0) return;
-    const bool target = reuse_ && EnsureFrameTexture();
-    const std::uint64_t signature = target ? Signature(engine) : 0;
-    if (target && haveFrame_ && signature == lastSignature_) {
-        SDL_RenderCopy(renderer, frame_, nullptr, nullptr);
-        ++reusedDraws_;
+    if (!(layout_ == before)) haveFrame_ = false;
+    std::vector<Shown> now;
+    for (const ui::Widget* widget : ui::Canvas::DrawOrder(engine)) {
+        now.push_back({widget, widget->sequence(), StateOf(*widget), BoundsOf(*widget)});
+    }
+    if (!reuse_ || !EnsureFrameTexture()) {
+        haveFrame_ = false;
+        DrawAll(now);
+        ++fullDraws_;
+        textures_.EndFrame();
         return;
     }
-    if (target) SDL_SetRenderTarget(renderer, frame_);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    DrawWidgets(engine);
-    if (target) {
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderCopy(renderer, frame_, nullptr, nullptr);
-        haveFrame_ = true;
-        lastSignature_ = signature;
+    std::optional<std::vector<PixelRect>> changes;
+    if (haveFrame_) changes = Changes(now);
+    SDL_SetRenderTarget(renderer, frame_);
+    if (!changes) {
+        DrawAll(now);
+        ++fullDraws_;
+    } else if (changes->empty()) {
+        ++reusedDraws_;
+    } else {
+        for (const PixelRect& region : *changes) DrawRegion(now, region);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        ++partialDraws_;
     }
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_RenderCopy(renderer, frame_, nullptr, nullptr);
+    haveFrame_ = true;
+    last_ = std::move(now);
     textures_.EndFrame();
-    ++fullDraws_;
 }
 
-void SceneView::DrawWidgets(engine::Engine& engine) {
-    for (const ui::Widget* widget : ui::Canvas::DrawOrder(engine)) DrawWidget(*widget);
+void SceneView::DrawAll(const std::vector<Shown>& now) {
+    SDL_Renderer* renderer = window_.renderer();
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    for (const Shown& item : now) DrawWidget(*item.widget);
+}
+
+void SceneView::DrawRegion(const std::vector<Shown>& now, const PixelRect& region) {
+    SDL_Renderer* renderer = window_.renderer();
+    SDL_Rect clip{region.x, region.y, region.w, region.h};
+    SDL_RenderSetClipRect(renderer, &clip);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderFillRect(renderer, &clip);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    for (const Shown& item : now) {
+        if (item.bounds.Overlaps(region)) DrawWidget(*item.widget);
+    }
 }
 
 void SceneView::DrawWidget(const ui::Widget& widget) {
@@ -248,10 +350,14 @@ void SceneView::DrawProgressBar(const ui::ProgressBar& bar) {
     int filled = static_cast<int>(std::lround(static_cast<float>(box.w) * bar.fill()));
     if (filled <= 0) return;
     SDL_Renderer* renderer = window_.renderer();
-    SDL_Rect clip{box.x, box.y, filled, box.h};
+    SDL_Rect outer{};
+    const bool clipped = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
+    SDL_RenderGetClipRect(renderer, &outer);
+    SDL_Rect fill{box.x, box.y, filled, box.h}, clip = fill;
+    if (clipped && SDL_IntersectRect(&fill, &outer, &clip) == SDL_FALSE) return;
     SDL_RenderSetClipRect(renderer, &clip);
     DrawArt("track", box, fore.r, fore.g, fore.b, fore.a);
-    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderSetClipRect(renderer, clipped ? &outer : nullptr);
 }
 
 void SceneView::DrawLabel(const ui::Label& label) {
@@ -265,56 +371,56 @@ void SceneView::DrawLabel(const ui::Label& label) {
 }
 
 void SceneView::DrawText(const ui::Label& label, PixelRect box) {
-    struct Line {
-        std::vector<Texture> pieces;
-        int width = 0;
-        int height = 0;
+    struct Piece {
+        std::string text;
+        bool bold;
     };
-    const int size = std::max(1, static_cast<int>(std::lround(label.fontSize * layout_.scale)));
-    std::vector<Line> lines(1);
+    std::vector<std::vector<Piece>> lines(1);
     for (const ui::TextRun& run : label.Runs()) {
         std::string_view rest = run.text;
-        while (true) {
-            std::size_t end = rest.find('\n');
-            std::string_view part = rest.substr(0, end);
-            Texture texture = fonts_.Render(textures_, part, run.bold, size);
-            if (texture.texture != nullptr) {
-                lines.back().pieces.push_back(texture);
-                lines.back().width += texture.width;
-                lines.back().height = std::max(lines.back().height, texture.height);
-            }
+        for (std::size_t end = rest.find('\n');; end = rest.find('\n')) {
+            if (end != 0) lines.back().push_back({std::string(rest.substr(0, end)), run.bold});
             if (end == std::string_view::npos) break;
-            if (lines.back().height == 0) {
-                if (TTF_Font* font = fonts_.Get(run.bold, size)) lines.back().height = TTF_FontHeight(font);
-            }
             lines.emplace_back();
             rest = rest.substr(end + 1);
         }
     }
-    int widest = 0, total = 0;
-    for (const Line& line : lines) {
-        widest = std::max(widest, line.width);
-        total += line.height;
-    }
-    if (widest == 0) return;
-    // Text wider than its label is shrunk to fit rather than spilling over its neighbours.
-    float fit = widest > box.w && box.w > 0 ? static_cast<float>(box.w) / static_cast<float>(widest) : 1.0f;
-    const ui::Color& color = label.color;
-    float y = static_cast<float>(box.y) + (static_cast<float>(box.h) - static_cast<float>(total) * fit) / 2;
-    for (const Line& line : lines) {
-        float width = static_cast<float>(line.width) * fit;
-        float x = static_cast<float>(box.x);
-        if (label.align == ui::Align::Center) x += (static_cast<float>(box.w) - width) / 2;
-        if (label.align == ui::Align::Right) x += static_cast<float>(box.w) - width;
-        for (const Texture& piece : line.pieces) {
-            float w = static_cast<float>(piece.width) * fit;
-            float h = static_cast<float>(piece.height) * fit;
-            float top = y + (static_cast<float>(line.height) * fit - h) / 2;
-            Copy(window_.renderer(), piece, std::round(x), std::round(top), w, h, Byte(color.r),
-                 Byte(color.g), Byte(color.b), Byte(color.a));
-            x += w;
+    auto widest = [&](int size) {
+        int most = 0;
+        for (const auto& line : lines) {
+            int width = 0;
+            for (const Piece& piece : line) width += fonts_.Width(piece.text, piece.bold, size);
+            most = std::max(most, width);
         }
-        y += static_cast<float>(line.height) * fit;
+        return most;
+    };
+    // Text wider than its label is set smaller to fit rather than spilling over its
+    // neighbours; always at a whole pixel size, so every glyph is drawn pixel for pixel.
+    int size = std::max(1, static_cast<int>(std::lround(label.fontSize * layout_.scale)));
+    for (int wide = widest(size); box.w > 0 && wide > box.w && size > 1; wide = widest(size)) {
+        size = std::max(1, std::min(size - 1, size * box.w / wide));
+    }
+    const int lineHeight = fonts_.Height(false, size);
+    const int total = lineHeight * static_cast<int>(lines.size());
+    const ui::Color& color = label.color;
+    int y = box.y + (box.h - total) / 2;
+    for (const auto& line : lines) {
+        std::vector<Texture> pieces;
+        int width = 0;
+        for (const Piece& piece : line) {
+            pieces.push_back(fonts_.Render(textures_, piece.text, piece.bold, size));
+            width += pieces.back().width;
+        }
+        int x = box.x;
+        if (label.align == ui::Align::Center) x += (box.w - width) / 2;
+        if (label.align == ui::Align::Right) x += box.w - width;
+        for (const Texture& piece : pieces) {
+            Copy(window_.renderer(), piece, static_cast<float>(x), static_cast<float>(y + (lineHeight - piece.height) / 2),
+                 static_cast<float>(piece.width), static_cast<float>(piece.height), Byte(color.r), Byte(color.g),
+                 Byte(color.b), Byte(color.a));
+            x += piece.width;
+        }
+        y += lineHeight;
     }
 }
 
@@ -410,13 +516,13 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
             std::string art = "stack" + std::to_string(chips[i]);
             DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1, alpha);
         }
-        std::string_view value = ChipValueText(chips[end - 1]);
-        Texture text = fonts_.Render(textures_, value, true, std::max(1, static_cast<int>(face * 0.42f)));
-        if (text.texture == nullptr) continue;
-        float textWidth = std::min(static_cast<float>(text.width), static_cast<float>(width) * 0.62f);
-        float textHeight = static_cast<float>(text.height) * textWidth / static_cast<float>(text.width);
-        Copy(window_.renderer(), text, static_cast<float>(x) + (static_cast<float>(width) - textWidth) / 2,
-             top + (face - textHeight) / 2, textWidth, textHeight, 255, 255, 255, Byte(alpha));
+        const std::string value(ChipValueText(chips[end - 1]));
+        int size = std::max(1, static_cast<int>(face * 0.42f));
+        while (size > 1 && fonts_.Width(value, true, size) > width * 62 / 100) --size;
+        Texture text = fonts_.Render(textures_, value, true, size);
+        Copy(window_.renderer(), text, static_cast<float>(x + (width - text.width) / 2),
+             std::round(top + (face - static_cast<float>(text.height)) / 2), static_cast<float>(text.width),
+             static_cast<float>(text.height), 255, 255, 255, Byte(alpha));
     }
 }
 

@@ -2,13 +2,17 @@
 // alone: sprites and buttons as painted art, labels as text, chip stacks and dice faces,
 // progress bars, and input blockers as a dimming veil when they have a colour.
 //
-// A frame whose widgets show exactly what the last frame's showed (same widgets, places,
-// texts, colours, looks, values) is copied from the last frame's picture instead of being
-// drawn again, so a still table costs one copy.
+// The picture is kept between frames. Each frame compares every shown widget with what it
+// showed in the last one (place, depth, text, colour, look, value): where nothing changed
+// the kept picture is shown as it is, and where widgets changed, appeared or went, only
+// those regions are drawn again, every widget that touches them in its order. A still
+// table costs one copy; rolling dice cost their own corner of the table.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/front/TextureCache.h"
 #include "app/front/Window.h"
@@ -44,16 +48,31 @@ public:
     void SetFrameReuse(bool on) { reuse_ = on; }
 
     [[nodiscard]] std::uint64_t fullDraws() const { return fullDraws_; }
+    [[nodiscard]] std::uint64_t partialDraws() const { return partialDraws_; }
     [[nodiscard]] std::uint64_t reusedDraws() const { return reusedDraws_; }
     [[nodiscard]] const TextureCache& textures() const { return textures_; }
 
 private:
     struct PixelRect {
         int x = 0, y = 0, w = 0, h = 0;
+        [[nodiscard]] bool Overlaps(const PixelRect& other) const;
+        [[nodiscard]] PixelRect Union(const PixelRect& other) const;
+        [[nodiscard]] long long area() const { return static_cast<long long>(w) * h; }
+    };
+    // What a widget showed in a frame: who, a digest of its state, where its pixels went.
+    struct Shown {
+        const ui::Widget* widget = nullptr;
+        std::uint64_t sequence = 0;
+        std::uint64_t state = 0;
+        PixelRect bounds;
     };
     [[nodiscard]] PixelRect ToPixels(const ui::Rect& rect) const;
-    [[nodiscard]] std::uint64_t Signature(engine::Engine& engine) const;
-    void DrawWidgets(engine::Engine& engine);
+    [[nodiscard]] std::uint64_t StateOf(const ui::Widget& widget) const;
+    [[nodiscard]] PixelRect BoundsOf(const ui::Widget& widget) const;
+    // The regions to draw again, or none when the whole frame must be.
+    [[nodiscard]] std::optional<std::vector<PixelRect>> Changes(const std::vector<Shown>& now) const;
+    void DrawAll(const std::vector<Shown>& now);
+    void DrawRegion(const std::vector<Shown>& now, const PixelRect& region);
     void DrawWidget(const ui::Widget& widget);
     void DrawSprite(const ui::Sprite& sprite);
     void DrawButton(const ui::Button& button);
@@ -77,8 +96,9 @@ private:
     int frameHeight_ = 0;
     bool haveFrame_ = false;
     bool reuse_ = true;
-    std::uint64_t lastSignature_ = 0;
+    std::vector<Shown> last_;  // in drawing order
     std::uint64_t fullDraws_ = 0;
+    std::uint64_t partialDraws_ = 0;
     std::uint64_t reusedDraws_ = 0;
 };
 

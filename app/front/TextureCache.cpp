@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -29,7 +30,8 @@ Texture TextureCache::FromRaster(const Raster& raster) const {
                 raster.width(), raster.height()};
     if (out.texture == nullptr) return {};
     SDL_UpdateTexture(out.texture, nullptr, pixels.data(), raster.width() * 4);
-    SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+    out.opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    SDL_SetTextureBlendMode(out.texture, out.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return out;
 }
 
@@ -71,6 +73,18 @@ TTF_Font* Fonts::Get(bool bold, int pixelSize) {
     if (font != nullptr) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     fonts_.emplace(key, font);
     return font;
+}
+
+int Fonts::Width(const std::string& text, bool bold, int pixelSize) {
+    TTF_Font* font = Get(bold, pixelSize);
+    int width = 0, height = 0;
+    if (font == nullptr || text.empty() || TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0) return 0;
+    return width;
+}
+
+int Fonts::Height(bool bold, int pixelSize) {
+    TTF_Font* font = Get(bold, pixelSize);
+    return font != nullptr ? TTF_FontHeight(font) : pixelSize;
 }
 
 Texture Fonts::Render(TextureCache& cache, std::string_view text, bool bold, int pixelSize) {

@@ -21,6 +21,7 @@ struct Texture {
     SDL_Texture* texture = nullptr;
     int width = 0;  // pixels
     int height = 0;
+    bool opaque = false;  // every pixel fully opaque: copied without blending
 };
 
 class TextureCache {
@@ -64,6 +65,9 @@ public:
     Fonts& operator=(const Fonts&) = delete;
 
     [[nodiscard]] _TTF_Font* Get(bool bold, int pixelSize);
+    // The width of the text set at the size, and the height of a line, in pixels.
+    [[nodiscard]] int Width(const std::string& text, bool bold, int pixelSize);
+    [[nodiscard]] int Height(bool bold, int pixelSize);
     // White text on clear, for tinting when drawn; none for empty text.
     [[nodiscard]] Texture Render(TextureCache& cache, std::string_view text, bool bold,
                                  int pixelSize);

@@ -2,12 +2,14 @@
 
 #include <ostream>
 
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "DrawnTable.h"
 #include "app/front/Art.h"
 #include "board/Dice.h"
+#include "board/DiceSlotItemList.h"
 #include "board/GameTypeName.h"
 #include "board/ScoreBoard.h"
 #include "board/ScoreItem.h"
@@ -237,7 +239,7 @@ TEST(TableDrawing, ChipsTheBalanceCannotCoverLookDisabled) {
     EXPECT_NEAR(enabled, brightness(1), 0.02f);
 }
 
-TEST(TableDrawing, AStillTableIsCopiedAndAChangeDrawnAgain) {
+TEST(TableDrawing, AStillTableIsCopiedAndOnlyWhatChangedIsDrawnAgain) {
     DrawnTable drawn;
     std::vector<std::uint32_t> first = drawn.Draw();
     std::vector<std::uint32_t> copied = drawn.Draw();
@@ -248,11 +250,54 @@ TEST(TableDrawing, AStillTableIsCopiedAndAChangeDrawnAgain) {
 
     drawn.table.TapSpot(Constants::odd);
     drawn.Draw();
-    EXPECT_EQ(drawn.view.fullDraws(), 2u);
-    drawn.view.SetFrameReuse(false);
-    std::vector<std::uint32_t> kept = drawn.raw();  // drawn into the kept picture
-    EXPECT_EQ(drawn.Draw(), kept);             // drawn straight into the window
+    EXPECT_EQ(drawn.view.fullDraws(), 1u);
+    EXPECT_EQ(drawn.view.partialDraws(), 1u);
     EXPECT_LT(drawn.view.textures().made(), textures + 10);  // only the new texts and chips
+}
+
+// Each change drawn into the kept picture, region by region, against the same scene drawn
+// whole: every pixel the same.
+TEST(TableDrawing, RegionsDrawnAgainMatchTheWholeFrameDrawn) {
+    DrawnTable drawn;
+    Dice& dice = *drawn.table.system->_resultDice;
+    DiceSlotItemList& board = *drawn.table.system->_ListDiceSlotItem;
+    const std::vector<std::int64_t> winners{Constants::big, Constants::domino_34};
+    std::vector<std::vector<std::int64_t>> record{{5, 5, 2}, {3, 4, 4}, {6, 6, 6}};
+    const std::vector<std::function<void()>> changes{
+        [&] { drawn.table.TapChip(1); },
+        [&] { drawn.table.TapSpot(Constants::big); },
+        [&] {
+            for (int i = 0; i < 30; ++i) drawn.table.TapSpot(Constants::total_number_9);
+        },
+        [&] { dice.SetDice(1, 4, 6); },
+        [&] { dice.SetDice(2, 5, 3); },
+        [&] { drawn.table.system->_scoreBoard->UpdateData(record); },
+        [&] { board.SetWinEvent(std::span<const std::int64_t>(winners)); },
+        [&] { drawn.table.system->_colliderTop->gameObject().SetActive(true); },
+        [&] { drawn.table.t.Advance(3.1); },  // the chips clear
+        [&] { drawn.table.system->_colliderTop->gameObject().SetActive(false); },
+        [&] { board.UpdateGameRecored(record); },
+        [&] { board.ActiveWinRate(true); },
+        [&] { board.ActiveWinRate(false); },
+        [&] { drawn.table.system->OnMessage("YOU WIN", "$ 20,000", 2); },
+        [&] { drawn.table.t.Advance(2.1); },
+    };
+    front::SceneView whole(drawn.window);
+    whole.SetFrameReuse(false);
+    drawn.Draw();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        std::vector<std::uint32_t> regions = drawn.Draw();
+        whole.Draw(drawn.table.t.engine);
+        std::vector<std::uint32_t> full = drawn.window.Capture().pixels;
+        ASSERT_EQ(regions.size(), full.size());
+        std::size_t differ = 0, first = 0;
+        for (std::size_t p = 0; p < full.size(); ++p) {
+            if (regions[p] != full[p] && differ++ == 0) first = p;
+        }
+        EXPECT_EQ(differ, 0u) << "change " << i << ", first at " << first % 1280 << "," << first / 1280;
+    }
+    EXPECT_GE(drawn.view.partialDraws(), 8u);
 }
 
 TEST(TableDrawing, AWideWindowLetterboxesTheTableAtItsScale) {
