@@ -84,6 +84,9 @@ protected:
         std::string command = "cd '" + dir_.string() +
                               "' && timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' env "
                               "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
+                              // The X11 and desktop-bus libraries keep allocations until exit; the
+                              // game's own leaks are looked for by the tests that draw in process.
+                              "ASAN_OPTIONS=detect_leaks=0 "
                               "XDG_CONFIG_HOME=config XDG_STATE_HOME=state XDG_DATA_HOME=data '" SICBO_BINARY
                               "' --script steps.txt > game.out 2>&1";
         int status = std::system(command.c_str());
