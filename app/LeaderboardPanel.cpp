@@ -32,9 +32,11 @@ void SetText(const engine::Handle<ui::Label>& label, std::string text) {
 
 }  // namespace
 
-std::vector<LeaderboardRow> GamesServicesLeaderboard::Entries(const std::string& leaderboard) const {
+std::vector<LeaderboardRow> GamesServicesLeaderboard::Entries(
+    const std::string& leaderboard) const {
     std::vector<LeaderboardRow> rows;
-    for (LeaderboardEntry& entry : games_.TopEntries(leaderboard, std::numeric_limits<std::size_t>::max())) {
+    for (LeaderboardEntry& entry :
+         games_.TopEntries(leaderboard, std::numeric_limits<std::size_t>::max())) {
         rows.push_back({std::move(entry.playerId), std::move(entry.name), entry.score});
     }
     return rows;
@@ -82,8 +84,9 @@ void LeaderboardPanel::Open() {
     } else if (rank == 0) {
         SetText(_own, kNotRanked);
     } else {
-        SetText(_own, "Your rank: [b]" + std::to_string(rank) + "[/b] of " + std::to_string(entries.size()) +
-                          "   " + platform::MoneyText(entries[rank - 1].score));
+        SetText(_own, "Your rank: [b]" + std::to_string(rank) + "[/b] of " +
+                          std::to_string(entries.size()) + "   " +
+                          platform::MoneyText(entries[rank - 1].score));
     }
     gameObject().SetActive(true);
 }
@@ -102,39 +105,44 @@ LeaderboardPanel& BuildLeaderboardPanel(SceneBuilder& scene, GameObject& table) 
     scene.Label(object, "RankCaption", {left, 160, 60, 30}, "RANK", 15, d + 2, kGold);
     scene.Label(object, "NameCaption", {left + 80, 160, 280, 30}, "PLAYER", 15, d + 2, kGold,
                 ui::Align::Left);
-    scene.Label(object, "ScoreCaption", {left + 340, 160, width - 340, 30}, "BALANCE", 15, d + 2, kGold,
-                ui::Align::Right);
+    scene.Label(object, "ScoreCaption", {left + 340, 160, width - 340, 30}, "BALANCE", 15, d + 2,
+                kGold, ui::Align::Right);
     for (std::size_t i = 0; i < LeaderboardPanel::kRows; ++i) {
         float y = kRowTop + kRowHeight * static_cast<float>(i);
         GameObject& line = scene.Object("Row" + std::to_string(i), &object);
-        SceneBuilder::SpriteOn(line, {left - 6, y, width + 12, kRowHeight - 4}, "row", {1, 1, 1, 0.06f}, d + 2);
+        SceneBuilder::SpriteOn(line, {left - 6, y, width + 12, kRowHeight - 4}, "row",
+                               {1, 1, 1, 0.06f}, d + 2);
         LeaderboardPanel::Row row;
         row.object = MakeHandle(line);
         ui::Sprite& highlight =
-            scene.Sprite(line, "Self", {left - 6, y, width + 12, kRowHeight - 4}, "row", {kGold.r, kGold.g, kGold.b, 0.3f},
-                         d + 3);
+            scene.Sprite(line, "Self", {left - 6, y, width + 12, kRowHeight - 4}, "row",
+                         {kGold.r, kGold.g, kGold.b, 0.3f}, d + 3);
         highlight.gameObject().SetActive(false);
         row.highlight = MakeHandle(highlight);
-        row.rank = MakeHandle(scene.Label(line, "Rank", {left, y, 60, kRowHeight - 4}, "", 20, d + 4, kGold));
-        row.name = MakeHandle(scene.Label(line, "Name", {left + 80, y, 260, kRowHeight - 4}, "", 20, d + 4,
-                                          ui::colors::White, ui::Align::Left));
-        row.score = MakeHandle(scene.Label(line, "Score", {left + 340, y, width - 340, kRowHeight - 4}, "", 20,
-                                           d + 4, ui::colors::White, ui::Align::Right));
+        row.rank = MakeHandle(
+            scene.Label(line, "Rank", {left, y, 60, kRowHeight - 4}, "", 20, d + 4, kGold));
+        row.name = MakeHandle(scene.Label(line, "Name", {left + 80, y, 260, kRowHeight - 4}, "", 20,
+                                          d + 4, ui::colors::White, ui::Align::Left));
+        row.score =
+            MakeHandle(scene.Label(line, "Score", {left + 340, y, width - 340, kRowHeight - 4}, "",
+                                   20, d + 4, ui::colors::White, ui::Align::Right));
         line.SetActive(false);
         panel._rows.push_back(row);
     }
-    panel._message = MakeHandle(scene.Label(object, "Message", {kWindow.x, 300, kWindow.width, 40}, "", 22, d + 2,
-                                            ui::colors::Gray));
-    panel._own = MakeHandle(scene.Label(object, "Own", {kWindow.x, kRowTop + kRowHeight * LeaderboardPanel::kRows + 8,
-                                                        kWindow.width, 34},
-                                        "", 22, d + 2));
-    ui::Button& back = scene.Button(object, "BtnBack", {540, 560, 200, 60}, "button", "CLOSE", 26, d + 2);
+    panel._message = MakeHandle(scene.Label(object, "Message", {kWindow.x, 300, kWindow.width, 40},
+                                            "", 22, d + 2, ui::colors::Gray));
+    panel._own = MakeHandle(scene.Label(
+        object, "Own",
+        {kWindow.x, kRowTop + kRowHeight * LeaderboardPanel::kRows + 8, kWindow.width, 34}, "", 22,
+        d + 2));
+    ui::Button& back =
+        scene.Button(object, "BtnBack", {540, 560, 200, 60}, "button", "CLOSE", 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &LeaderboardPanel::OnClickBack));
     object.SetActive(false);
 
-    // Between the record view and the options in the top bar.
-    ui::Button& open = scene.Button(table, "BtnLeaderboard", {1040, 8, 120, 40}, "button", "RANKING", 16,
-                                    kTableDepth + 1);
+    // At the right of the top bar.
+    ui::Button& open = scene.Button(table, "BtnLeaderboard", {958, 8, 88, 40}, "button", "RANKING",
+                                    15, kTableDepth + 1);
     open.onClick.push_back(ui::Call(handle, &LeaderboardPanel::Open));
     return panel;
 }

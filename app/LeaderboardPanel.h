@@ -31,7 +31,8 @@ class LeaderboardSource {
 public:
     virtual ~LeaderboardSource() = default;
     // The best score of each player on the leaderboard, highest first.
-    [[nodiscard]] virtual std::vector<LeaderboardRow> Entries(const std::string& leaderboard) const = 0;
+    [[nodiscard]] virtual std::vector<LeaderboardRow> Entries(
+        const std::string& leaderboard) const = 0;
     [[nodiscard]] virtual std::string PlayerId() const = 0;
 
     static void Install(LeaderboardSource* source) { installed_ = source; }
@@ -48,7 +49,8 @@ public:
     ~GamesServicesLeaderboard() override {
         if (Installed() == this) Install(nullptr);
     }
-    [[nodiscard]] std::vector<LeaderboardRow> Entries(const std::string& leaderboard) const override;
+    [[nodiscard]] std::vector<LeaderboardRow> Entries(
+        const std::string& leaderboard) const override;
     [[nodiscard]] std::string PlayerId() const override;
 
 private:

@@ -35,19 +35,21 @@ std::int64_t Whole(const std::string& flag, const std::string& text, std::int64_
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < lowest) {
-        throw std::invalid_argument(flag + " wants a whole number of at least " + std::to_string(lowest) +
-                                    ", not \"" + text + "\"");
+        throw std::invalid_argument(flag + " wants a whole number of at least " +
+                                    std::to_string(lowest) + ", not \"" + text + "\"");
     }
     return value;
 }
 
 void WindowSize(const std::string& text, Options& options) {
     std::size_t x = text.find('x');
-    if (x == std::string::npos) throw std::invalid_argument("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
+    if (x == std::string::npos)
+        throw std::invalid_argument("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
     constexpr std::int64_t kLargest = 16384;
     std::int64_t width = Whole("--size", text.substr(0, x), 320);
     std::int64_t height = Whole("--size", text.substr(x + 1), 180);
-    if (width > kLargest || height > kLargest) throw std::invalid_argument("--size: " + text + " is too large");
+    if (width > kLargest || height > kLargest)
+        throw std::invalid_argument("--size: " + text + " is too large");
     options.width = static_cast<int>(width);
     options.height = static_cast<int>(height);
 }
@@ -88,11 +90,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (after && !options.screenshot) throw std::invalid_argument("--after goes with --screenshot");
     if (options.screenshot && options.script) {
-        throw std::invalid_argument("--screenshot does not go with --script; use a shot step in the script");
+        throw std::invalid_argument(
+            "--screenshot does not go with --script; use a shot step in the script");
     }
     if (options.headless && (options.screenshot || options.script)) {
         throw std::invalid_argument("screenshots and scripts need the window, not --headless");
     }
-    if (options.seconds && !options.headless) throw std::invalid_argument("--seconds goes with --headless");
+    if (options.seconds && !options.headless)
+        throw std::invalid_argument("--seconds goes with --headless");
     return options;
 }

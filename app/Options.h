@@ -11,7 +11,8 @@ struct Options {
     bool version = false;
     bool headless = false;
     std::optional<double> seconds;  // headless: run this long, then quit
-    std::optional<std::string> screenshot;  // window: write this PNG after `after` seconds, then quit
+    std::optional<std::string>
+        screenshot;  // window: write this PNG after `after` seconds, then quit
     double after = 1;
     std::optional<std::string> script;  // window: a file of scripted steps
     int width = 1280;                   // the window's size at start

@@ -24,13 +24,15 @@
 
 namespace {
 
-std::filesystem::path LogPath() { return engine::UserDirectory("XDG_STATE_HOME", ".local/state") / "sicbo.log"; }
+std::filesystem::path LogPath() {
+    return engine::UserDirectory("XDG_STATE_HOME", ".local/state") / "sicbo.log";
+}
 
 // The steps of --script or --screenshot; throws std::invalid_argument.
 std::vector<front::ScriptStep> Steps(const Options& options) {
     if (options.screenshot) {
-        return front::ParseScript("wait " + std::to_string(options.after) + "\nshot " + *options.screenshot +
-                                  "\nquit\n");
+        return front::ParseScript("wait " + std::to_string(options.after) + "\nshot " +
+                                  *options.screenshot + "\nquit\n");
     }
     if (!options.script) return {};
     std::ifstream in(*options.script);
@@ -57,12 +59,13 @@ int RunHeadless(engine::Engine& engine, const Options& options) {
         next += kFrame;
         std::this_thread::sleep_until(next);
     }
-    std::cout << "sicbo " << engine::Application::version() << ": the table ran " << engine.time().frameCount()
-              << " frames headless and closed cleanly" << std::endl;
+    std::cout << "sicbo " << engine::Application::version() << ": the table ran "
+              << engine.time().frameCount() << " frames headless and closed cleanly" << std::endl;
     return 0;
 }
 
-int RunWindow(engine::Engine& engine, const Options& options, std::vector<front::ScriptStep> steps) {
+int RunWindow(engine::Engine& engine, const Options& options,
+              std::vector<front::ScriptStep> steps) {
     front::FrontEnd::Options window;
     window.window.width = options.width;
     window.window.height = options.height;
@@ -71,7 +74,8 @@ int RunWindow(engine::Engine& engine, const Options& options, std::vector<front:
     try {
         frontEnd = std::make_unique<front::FrontEnd>(engine, window);
     } catch (const std::runtime_error& error) {
-        std::cerr << "sicbo: " << error.what() << "\n(--headless runs the table without a window)\n";
+        std::cerr << "sicbo: " << error.what()
+                  << "\n(--headless runs the table without a window)\n";
         return 1;
     }
     LocalGamesServices games(engine, {});
@@ -110,7 +114,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         engine::Engine engine(clock, settings);
-        status = options.headless ? RunHeadless(engine, options) : RunWindow(engine, options, std::move(steps));
+        status = options.headless ? RunHeadless(engine, options)
+                                  : RunWindow(engine, options, std::move(steps));
         engine.Shutdown();
     }
     settings.Save();

@@ -37,7 +37,8 @@ double CpuSeconds() {
 }
 
 double WallSeconds() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 double Median(std::vector<double> samples) {
@@ -56,9 +57,12 @@ class BareWindow {
 public:
     BareWindow() {
         SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        window_ = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, 0);
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        window_ =
+            SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, 0);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ == nullptr)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     ~BareWindow() {
         SDL_DestroyRenderer(renderer_);
@@ -128,9 +132,12 @@ bool Parse(int argc, char** argv, Settings& settings) {
         std::string flag = argv[i], value = argv[i + 1];
         const char* end = value.data() + value.size();
         if (flag == "--frames") {
-            if (std::from_chars(value.data(), end, settings.frames).ptr != end || settings.frames < 1) return false;
+            if (std::from_chars(value.data(), end, settings.frames).ptr != end ||
+                settings.frames < 1)
+                return false;
         } else if (flag == "--idle-seconds") {
-            if (std::from_chars(value.data(), end, settings.idleSeconds).ptr != end || settings.idleSeconds <= 0) {
+            if (std::from_chars(value.data(), end, settings.idleSeconds).ptr != end ||
+                settings.idleSeconds <= 0) {
                 return false;
             }
         } else {
@@ -204,16 +211,18 @@ int main(int argc, char** argv) {
     auto ms = [](double seconds) { return seconds * 1000; };
     std::printf("renderer: %s, 1280x720\n", renderer.c_str());
     std::printf("bare window, clear and present:  median %.3f ms a frame\n", ms(bareFrame));
-    std::printf("open table, still:                median %.3f ms a frame, %.2fx the bare window\n", ms(stillFrame),
-                stillFrame / bareFrame);
+    std::printf("open table, still:                median %.3f ms a frame, %.2fx the bare window\n",
+                ms(stillFrame), stillFrame / bareFrame);
     std::printf("open table, dice changing:        median %.3f ms a frame, %.2fx the bare window\n",
                 ms(rollingFrame), rollingFrame / bareFrame);
-    std::printf("open table, drawn in full:        median %.3f ms a frame, %.2fx the bare window\n", ms(fullFrame),
-                fullFrame / bareFrame);
+    std::printf("open table, drawn in full:        median %.3f ms a frame, %.2fx the bare window\n",
+                ms(fullFrame), fullFrame / bareFrame);
     std::printf("idle table, %.0f s in the game's loop: %.2f%% of one core, %ld frames drawn\n",
                 settings.idleSeconds, idleCpu * 100, idleFrames);
-    std::printf("bare window, %.0f s clearing at 60 Hz: %.2f%% of one core\n", settings.idleSeconds, bareCpu * 100);
+    std::printf("bare window, %.0f s clearing at 60 Hz: %.2f%% of one core\n", settings.idleSeconds,
+                bareCpu * 100);
     bool met = stillFrame <= 3 * bareFrame && rollingFrame <= 3 * bareFrame && idleCpu < 0.03;
-    std::printf("goals (frame within 3x the bare window, idle under 3%%): %s\n", met ? "met" : "missed");
+    std::printf("goals (frame within 3x the bare window, idle under 3%%): %s\n",
+                met ? "met" : "missed");
     return 0;
 }

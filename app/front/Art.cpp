@@ -24,11 +24,11 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr Rgba kGold{0.96f, 0.8f, 0.33f, 1};
 
 constexpr std::array<Rgba, 5> kChipColors{{
-    {0.16f, 0.42f, 0.85f, 1},   // 1K blue
-    {0.80f, 0.11f, 0.14f, 1},   // 10K red
-    {0.13f, 0.13f, 0.15f, 1},   // 100K black
-    {0.52f, 0.20f, 0.68f, 1},   // 1M purple
-    {0.96f, 0.58f, 0.08f, 1},   // 10M orange
+    {0.16f, 0.42f, 0.85f, 1},  // 1K blue
+    {0.80f, 0.11f, 0.14f, 1},  // 10K red
+    {0.13f, 0.13f, 0.15f, 1},  // 100K black
+    {0.52f, 0.20f, 0.68f, 1},  // 1M purple
+    {0.96f, 0.58f, 0.08f, 1},  // 10M orange
 }};
 constexpr std::array<std::string_view, 5> kChipTexts{"1K", "10K", "100K", "1M", "10M"};
 
@@ -38,14 +38,16 @@ Rgba Tinted(Rgba color, Rgba tint) {
 
 // A deterministic grain in -1..1 for each pixel.
 float Grain(int x, int y) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return static_cast<float>(h & 0xFFFF) / 32767.5f - 1;
 }
 
 void PaintFelt(Raster& raster, Rgba tint) {
-    const float cx = static_cast<float>(raster.width()) / 2, cy = static_cast<float>(raster.height()) * 0.45f;
+    const float cx = static_cast<float>(raster.width()) / 2,
+                cy = static_cast<float>(raster.height()) * 0.45f;
     const float reach = std::hypot(cx, cy);
     for (int y = 0; y < raster.height(); ++y) {
         for (int x = 0; x < raster.width(); ++x) {
@@ -65,7 +67,9 @@ Box Whole(const Raster& raster, float inset = 0.5f) {
 }
 
 auto RoundRect(Box box, float radius) {
-    return [=](float x, float y) { return RoundRectDistance(x, y, box.cx, box.cy, box.hw, box.hh, radius); };
+    return [=](float x, float y) {
+        return RoundRectDistance(x, y, box.cx, box.cy, box.hw, box.hh, radius);
+    };
 }
 
 // Vertical light: brighter at the top, darker at the bottom.
@@ -136,13 +140,17 @@ void PaintChipFace(Raster& raster, float scale, int kind, Rgba tint) {
         float shade = 1.12f - 0.25f * ((x - box.cx) + (y - box.cy)) / (2 * radius);
         return Shade(base, shade);
     });
-    raster.Fill([&](float x, float y) {
-        return InsertDistance((x - box.cx) / radius, (y - box.cy) / radius, 0.74f) * radius;
-    }, light);
-    raster.Stroke([&](float x, float y) { return CircleDistance(x, y, box.cx, box.cy, radius * 0.66f); },
-                  std::max(1.0f, radius * 0.05f), WithAlpha(light, 0.9f));
-    raster.Fill([&](float x, float y) { return CircleDistance(x, y, box.cx, box.cy, radius * 0.6f); },
-                WithAlpha(Shade(base, 1.12f), 1));
+    raster.Fill(
+        [&](float x, float y) {
+            return InsertDistance((x - box.cx) / radius, (y - box.cy) / radius, 0.74f) * radius;
+        },
+        light);
+    raster.Stroke(
+        [&](float x, float y) { return CircleDistance(x, y, box.cx, box.cy, radius * 0.66f); },
+        std::max(1.0f, radius * 0.05f), WithAlpha(light, 0.9f));
+    raster.Fill(
+        [&](float x, float y) { return CircleDistance(x, y, box.cx, box.cy, radius * 0.6f); },
+        WithAlpha(Shade(base, 1.12f), 1));
     raster.Stroke(disc, std::max(1.0f, 0.8f * scale), Rgba{0, 0, 0, 0.45f});
 }
 
@@ -163,11 +171,12 @@ void PaintStackChip(Raster& raster, int kind, Rgba tint) {
     });
     auto face = [=](float x, float y) { return EllipseDistance(x, y, cx, top, rx, ry); };
     raster.Fill(face, base);
-    raster.Fill([&](float x, float y) {
-        return InsertDistance((x - cx) / rx, (y - top) / ry, 0.72f) * ry;
-    }, light);
-    raster.Fill([&](float x, float y) { return EllipseDistance(x, y, cx, top, rx * 0.58f, ry * 0.58f); },
-                Shade(base, 1.15f));
+    raster.Fill(
+        [&](float x, float y) { return InsertDistance((x - cx) / rx, (y - top) / ry, 0.72f) * ry; },
+        light);
+    raster.Fill(
+        [&](float x, float y) { return EllipseDistance(x, y, cx, top, rx * 0.58f, ry * 0.58f); },
+        Shade(base, 1.15f));
     raster.Stroke(face, 1, Rgba{0, 0, 0, 0.35f});
     raster.Stroke(side, 1, Rgba{0, 0, 0, 0.45f});
 }
@@ -185,15 +194,27 @@ void PaintDie(Raster& raster, float scale, int face) {
     };
     std::vector<Pip> pips;
     switch (face) {
-        case 1: pips = {{kMid, kMid}}; break;
-        case 2: pips = {{kNear, kNear}, {kFar, kFar}}; break;
-        case 3: pips = {{kNear, kNear}, {kMid, kMid}, {kFar, kFar}}; break;
-        case 4: pips = {{kNear, kNear}, {kFar, kNear}, {kNear, kFar}, {kFar, kFar}}; break;
-        case 5: pips = {{kNear, kNear}, {kFar, kNear}, {kMid, kMid}, {kNear, kFar}, {kFar, kFar}}; break;
-        case 6:
-            pips = {{kNear, kNear}, {kFar, kNear}, {kNear, kMid}, {kFar, kMid}, {kNear, kFar}, {kFar, kFar}};
+        case 1:
+            pips = {{kMid, kMid}};
             break;
-        default: break;
+        case 2:
+            pips = {{kNear, kNear}, {kFar, kFar}};
+            break;
+        case 3:
+            pips = {{kNear, kNear}, {kMid, kMid}, {kFar, kFar}};
+            break;
+        case 4:
+            pips = {{kNear, kNear}, {kFar, kNear}, {kNear, kFar}, {kFar, kFar}};
+            break;
+        case 5:
+            pips = {{kNear, kNear}, {kFar, kNear}, {kMid, kMid}, {kNear, kFar}, {kFar, kFar}};
+            break;
+        case 6:
+            pips = {{kNear, kNear}, {kFar, kNear}, {kNear, kMid},
+                    {kFar, kMid},   {kNear, kFar}, {kFar, kFar}};
+            break;
+        default:
+            break;
     }
     // As on the dice of a Sic Bo table, the one and the four are red.
     Rgba color = face == 1 || face == 4 ? kRedPipColor : kPipColor;

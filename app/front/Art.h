@@ -22,11 +22,14 @@ inline constexpr Rgba kDieColor{0.97f, 0.96f, 0.93f, 1};
 // Art names beyond the scene's: "stack1" to "stack5" (a chip seen from the side, for chip
 // stacks), "die0" to "die6" (a die face; 0 is blank), "track" (a progress bar's groove).
 // scale is output pixels per design unit, so lines keep their weight when scaled.
-[[nodiscard]] Raster PaintArt(std::string_view art, int width, int height, float scale,
-                              Rgba tint);
+[[nodiscard]] Raster PaintArt(std::string_view art, int width, int height, float scale, Rgba tint);
 
 // For a chip stack: the height of a side chip's image for its width, and of its top face.
-[[nodiscard]] inline float StackChipHeight(float width) { return width * 0.64f; }
-[[nodiscard]] inline float StackChipFace(float width) { return width * 0.5f; }
+[[nodiscard]] inline float StackChipHeight(float width) {
+    return width * 0.64f;
+}
+[[nodiscard]] inline float StackChipFace(float width) {
+    return width * 0.5f;
+}
 
 }  // namespace front

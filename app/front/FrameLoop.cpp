@@ -36,7 +36,9 @@ FrameLoop::~FrameLoop() {
 
 void FrameLoop::Handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: engine_.Quit(); break;
+        case SDL_QUIT:
+            engine_.Quit();
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
                 if (auto point = window_.ToDesign(static_cast<float>(event.button.x),
@@ -63,7 +65,8 @@ void FrameLoop::Handle(const SDL_Event& event) {
         case SDL_RENDER_DEVICE_RESET:
             if (hooks_.windowEvent) hooks_.windowEvent();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -73,8 +76,10 @@ void FrameLoop::HandleEvents(bool wait) {
     if (wait) {
         // Sleep until an event or the engine's next due work, whichever comes first.
         std::optional<engine::Ticks> idle = engine_.IdleTime();
-        int timeout = idle ? static_cast<int>(std::min<engine::Ticks>(*idle / 1000 + 1, 1'000'000)) : -1;
-        have = timeout < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout) != 0;
+        int timeout =
+            idle ? static_cast<int>(std::min<engine::Ticks>(*idle / 1000 + 1, 1'000'000)) : -1;
+        have =
+            timeout < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout) != 0;
     } else {
         have = SDL_PollEvent(&event) != 0;
     }
@@ -101,7 +106,8 @@ void FrameLoop::Run() {
         if (!idle && !window_.vsync()) {
             // No display pacing: hold the frame to the display's rate instead of spinning.
             Uint64 spent = SDL_GetPerformanceCounter() - started;
-            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000 / frequency));
+            if (spent < interval)
+                SDL_Delay(static_cast<Uint32>((interval - spent) * 1000 / frequency));
         }
     }
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/front/Audio.h"
-#include "app/front/Script.h"
 #include "app/front/SceneView.h"
+#include "app/front/Script.h"
 #include "app/front/Window.h"
 
 namespace engine {

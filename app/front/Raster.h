@@ -8,15 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/Color.h"
+
 namespace front {
 
-// Red, green, blue and opacity, each from 0 to 1, not premultiplied.
-struct Rgba {
-    float r = 0;
-    float g = 0;
-    float b = 0;
-    float a = 1;
-};
+// Red, green, blue and opacity, each from 0 to 1, not premultiplied: the widgets' colours.
+using Rgba = ui::Color;
 
 [[nodiscard]] inline Rgba Mix(Rgba from, Rgba to, float t) {
     return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
@@ -99,7 +96,8 @@ public:
     // A line of the given width along the shape's edge, inside it.
     template <class Distance>
     void Stroke(Distance distance, float lineWidth, Rgba color) {
-        Fill([&](float x, float y) { return std::abs(distance(x, y) + lineWidth / 2) - lineWidth / 2; },
+        Fill([&](float x,
+                 float y) { return std::abs(distance(x, y) + lineWidth / 2) - lineWidth / 2; },
              color);
     }
 

@@ -68,7 +68,8 @@ void Copy(SDL_Renderer* renderer, const Texture& texture, float x, float y, floa
     if (texture.texture == nullptr || a == 0) return;
     SDL_SetTextureColorMod(texture.texture, r, g, b);
     SDL_SetTextureAlphaMod(texture.texture, a);
-    SDL_SetTextureBlendMode(texture.texture, texture.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(texture.texture,
+                            texture.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_FRect dest{x, y, w, h};
     SDL_RenderCopyF(renderer, texture.texture, nullptr, &dest);
 }
@@ -138,7 +139,8 @@ std::uint64_t SceneView::StateOf(const ui::Widget& widget) const {
         case ui::WidgetKind::InputBlocker:
             hash.Add(static_cast<const ui::InputBlocker&>(widget).color);
             break;
-        case ui::WidgetKind::TapArea: break;
+        case ui::WidgetKind::TapArea:
+            break;
     }
     return hash.value();
 }
@@ -152,7 +154,8 @@ SceneView::PixelRect SceneView::BoundsOf(const ui::Widget& widget) const {
         box.y -= tall;
         box.h += 2 * tall;
         if (label.font == ui::Font::Chips) {
-            const int rise = box.h * 2 + static_cast<int>(std::ceil(label.fontSize * layout_.scale * 1.35f));
+            const int rise =
+                box.h * 2 + static_cast<int>(std::ceil(label.fontSize * layout_.scale * 1.35f));
             box.y -= rise;
             box.h += rise;
         }
@@ -160,7 +163,8 @@ SceneView::PixelRect SceneView::BoundsOf(const ui::Widget& widget) const {
     return {box.x - 2, box.y - 2, box.w + 4, box.h + 4};
 }
 
-std::optional<std::vector<SceneView::PixelRect>> SceneView::Changes(const std::vector<Shown>& now) const {
+std::optional<std::vector<SceneView::PixelRect>> SceneView::Changes(
+    const std::vector<Shown>& now) const {
     std::vector<PixelRect> regions;
     auto add = [&](PixelRect rect) {
         // Overlapping regions become one, so no pixel is drawn twice.
@@ -202,21 +206,25 @@ std::optional<std::vector<SceneView::PixelRect>> SceneView::Changes(const std::v
     }
     long long area = 0;
     for (const PixelRect& region : regions) area += region.area();
-    if (area * 2 > static_cast<long long>(layout_.outputWidth) * layout_.outputHeight) return std::nullopt;
+    if (area * 2 > static_cast<long long>(layout_.outputWidth) * layout_.outputHeight)
+        return std::nullopt;
     return regions;
 }
 
 bool SceneView::EnsureFrameTexture() {
     SDL_Renderer* renderer = window_.renderer();
     if (!SDL_RenderTargetSupported(renderer)) return false;
-    if (frame_ != nullptr && frameWidth_ == layout_.outputWidth && frameHeight_ == layout_.outputHeight) {
+    if (frame_ != nullptr && frameWidth_ == layout_.outputWidth &&
+        frameHeight_ == layout_.outputHeight) {
         return true;
     }
     if (frame_ != nullptr) SDL_DestroyTexture(frame_);
     // In the window's own format the kept picture is shown by a plain copy.
     Uint32 format = SDL_GetWindowPixelFormat(window_.window());
-    if (SDL_BITSPERPIXEL(format) != 24 || SDL_BYTESPERPIXEL(format) != 4) format = SDL_PIXELFORMAT_ARGB8888;
-    frame_ = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, layout_.outputWidth, layout_.outputHeight);
+    if (SDL_BITSPERPIXEL(format) != 24 || SDL_BYTESPERPIXEL(format) != 4)
+        format = SDL_PIXELFORMAT_ARGB8888;
+    frame_ = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, layout_.outputWidth,
+                               layout_.outputHeight);
     frameWidth_ = layout_.outputWidth;
     frameHeight_ = layout_.outputHeight;
     haveFrame_ = false;
@@ -284,16 +292,23 @@ void SceneView::DrawRegion(const std::vector<Shown>& now, const PixelRect& regio
 
 void SceneView::DrawWidget(const ui::Widget& widget) {
     switch (widget.kind()) {
-        case ui::WidgetKind::Label: DrawLabel(static_cast<const ui::Label&>(widget)); break;
-        case ui::WidgetKind::Sprite: DrawSprite(static_cast<const ui::Sprite&>(widget)); break;
-        case ui::WidgetKind::Button: DrawButton(static_cast<const ui::Button&>(widget)); break;
+        case ui::WidgetKind::Label:
+            DrawLabel(static_cast<const ui::Label&>(widget));
+            break;
+        case ui::WidgetKind::Sprite:
+            DrawSprite(static_cast<const ui::Sprite&>(widget));
+            break;
+        case ui::WidgetKind::Button:
+            DrawButton(static_cast<const ui::Button&>(widget));
+            break;
         case ui::WidgetKind::ProgressBar:
             DrawProgressBar(static_cast<const ui::ProgressBar&>(widget));
             break;
         case ui::WidgetKind::InputBlocker:
             DrawBlocker(static_cast<const ui::InputBlocker&>(widget));
             break;
-        case ui::WidgetKind::TapArea: break;  // spots draw through their sprites
+        case ui::WidgetKind::TapArea:
+            break;  // spots draw through their sprites
     }
 }
 
@@ -317,13 +332,14 @@ void SceneView::DrawArt(const char* art, PixelRect box, float r, float g, float 
 void SceneView::DrawSprite(const ui::Sprite& sprite) {
     PixelRect box = ToPixels(sprite.rect);
     if (box.w <= 0 || box.h <= 0 || sprite.color.a <= 0) return;
-    Texture texture = Art(sprite.art.c_str(), box.w, box.h, sprite.color.r, sprite.color.g, sprite.color.b);
+    Texture texture =
+        Art(sprite.art.c_str(), box.w, box.h, sprite.color.r, sprite.color.g, sprite.color.b);
     // A turn about the vertical axis shows as the art narrowing and widening again.
     float turn = sprite.gameObject().eulerAngles.y * std::numbers::pi_v<float> / 180;
     float width = static_cast<float>(box.w) * std::abs(std::cos(turn));
     float x = static_cast<float>(box.x) + (static_cast<float>(box.w) - width) / 2;
-    Copy(window_.renderer(), texture, x, static_cast<float>(box.y), width, static_cast<float>(box.h), 255,
-         255, 255, Byte(sprite.color.a));
+    Copy(window_.renderer(), texture, x, static_cast<float>(box.y), width,
+         static_cast<float>(box.h), 255, 255, 255, Byte(sprite.color.a));
 }
 
 void SceneView::DrawButton(const ui::Button& button) {
@@ -364,9 +380,15 @@ void SceneView::DrawLabel(const ui::Label& label) {
     if (label.text().empty() || label.color.a <= 0) return;
     PixelRect box = ToPixels(label.rect);
     switch (label.font) {
-        case ui::Font::Regular: DrawText(label, box); break;
-        case ui::Font::Dice: DrawDice(label, box); break;
-        case ui::Font::Chips: DrawChipStack(label, box); break;
+        case ui::Font::Regular:
+            DrawText(label, box);
+            break;
+        case ui::Font::Dice:
+            DrawDice(label, box);
+            break;
+        case ui::Font::Chips:
+            DrawChipStack(label, box);
+            break;
     }
 }
 
@@ -415,9 +437,10 @@ void SceneView::DrawText(const ui::Label& label, PixelRect box) {
         if (label.align == ui::Align::Center) x += (box.w - width) / 2;
         if (label.align == ui::Align::Right) x += box.w - width;
         for (const Texture& piece : pieces) {
-            Copy(window_.renderer(), piece, static_cast<float>(x), static_cast<float>(y + (lineHeight - piece.height) / 2),
-                 static_cast<float>(piece.width), static_cast<float>(piece.height), Byte(color.r), Byte(color.g),
-                 Byte(color.b), Byte(color.a));
+            Copy(window_.renderer(), piece, static_cast<float>(x),
+                 static_cast<float>(y + (lineHeight - piece.height) / 2),
+                 static_cast<float>(piece.width), static_cast<float>(piece.height), Byte(color.r),
+                 Byte(color.g), Byte(color.b), Byte(color.a));
             x += piece.width;
         }
         y += lineHeight;
@@ -462,7 +485,8 @@ void SceneView::DrawDice(const ui::Label& label, PixelRect box) {
         if (previousDie) x += dieGap;
         int face = c >= '1' && c <= '6' ? c - '0' : 0;
         std::string art = "die" + std::to_string(face);
-        PixelRect at{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), side, side};
+        PixelRect at{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), side,
+                     side};
         DrawArt(art.c_str(), at, 1, 1, 1, label.color.a);
         if (face == 0) {
             // A face the dice cannot show is written on a blank die, as it was given.
@@ -484,7 +508,8 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
     }
     if (chips.empty() || box.w <= 0) return;
     const std::size_t count = chips.size();
-    const float largest = std::min(label.fontSize * 1.35f * layout_.scale, static_cast<float>(box.w) * 0.92f);
+    const float largest =
+        std::min(label.fontSize * 1.35f * layout_.scale, static_cast<float>(box.w) * 0.92f);
     // A stack too tall for its spot stands as up to three stacks, the largest chips on the
     // left; what is still too tall is squeezed, so every chip stays on the spot.
     constexpr std::size_t kMostColumns = 3;
@@ -514,15 +539,17 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
         for (std::size_t i = first; i < end; ++i) {
             top = bottom - static_cast<float>(height) - step * static_cast<float>(i - first);
             std::string art = "stack" + std::to_string(chips[i]);
-            DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1, alpha);
+            DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1,
+                    alpha);
         }
         const std::string value(ChipValueText(chips[end - 1]));
         int size = std::max(1, static_cast<int>(face * 0.42f));
         while (size > 1 && fonts_.Width(value, true, size) > width * 62 / 100) --size;
         Texture text = fonts_.Render(textures_, value, true, size);
         Copy(window_.renderer(), text, static_cast<float>(x + (width - text.width) / 2),
-             std::round(top + (face - static_cast<float>(text.height)) / 2), static_cast<float>(text.width),
-             static_cast<float>(text.height), 255, 255, 255, Byte(alpha));
+             std::round(top + (face - static_cast<float>(text.height)) / 2),
+             static_cast<float>(text.width), static_cast<float>(text.height), 255, 255, 255,
+             Byte(alpha));
     }
 }
 

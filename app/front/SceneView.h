@@ -70,7 +70,8 @@ private:
     [[nodiscard]] std::uint64_t StateOf(const ui::Widget& widget) const;
     [[nodiscard]] PixelRect BoundsOf(const ui::Widget& widget) const;
     // The regions to draw again, or none when the whole frame must be.
-    [[nodiscard]] std::optional<std::vector<PixelRect>> Changes(const std::vector<Shown>& now) const;
+    [[nodiscard]] std::optional<std::vector<PixelRect>> Changes(
+        const std::vector<Shown>& now) const;
     void DrawAll(const std::vector<Shown>& now);
     void DrawRegion(const std::vector<Shown>& now, const PixelRect& region);
     void DrawWidget(const ui::Widget& widget);

@@ -38,12 +38,18 @@ struct KeyName {
     std::optional<engine::KeyCode> key;
 };
 constexpr KeyName kKeys[] = {
-    {"escape", engine::KeyCode::Escape}, {"back", engine::KeyCode::Escape},
-    {"space", engine::KeyCode::Space},   {"return", engine::KeyCode::Return},
-    {"enter", engine::KeyCode::Return},  {"r", engine::KeyCode::R},
-    {"c", engine::KeyCode::C},           {"1", engine::KeyCode::Alpha1},
-    {"2", engine::KeyCode::Alpha2},      {"3", engine::KeyCode::Alpha3},
-    {"4", engine::KeyCode::Alpha4},      {"5", engine::KeyCode::Alpha5},
+    {"escape", engine::KeyCode::Escape},
+    {"back", engine::KeyCode::Escape},
+    {"space", engine::KeyCode::Space},
+    {"return", engine::KeyCode::Return},
+    {"enter", engine::KeyCode::Return},
+    {"r", engine::KeyCode::R},
+    {"c", engine::KeyCode::C},
+    {"1", engine::KeyCode::Alpha1},
+    {"2", engine::KeyCode::Alpha2},
+    {"3", engine::KeyCode::Alpha3},
+    {"4", engine::KeyCode::Alpha4},
+    {"5", engine::KeyCode::Alpha5},
     {"f11", std::nullopt},
 };
 
@@ -63,7 +69,8 @@ std::vector<ScriptStep> ParseScript(std::string_view text) {
         step.line = number;
         const std::string& command = words[0];
         auto arguments = [&](std::size_t count, const char* usage) {
-            if (words.size() != count + 1) Fail(number, std::string("write it as \"") + usage + "\"");
+            if (words.size() != count + 1)
+                Fail(number, std::string("write it as \"") + usage + "\"");
         };
         if (command == "tap") {
             arguments(2, "tap X Y");
@@ -138,15 +145,17 @@ void ScriptRunner::Continue() {
                 return;
             case ScriptStep::Kind::Show:
                 if (!actions_.show || !actions_.show(step.text)) {
-                    engine::Log::Warning("script line " + std::to_string(step.line) + ": nothing to show at " +
-                                         step.text);
+                    engine::Log::Warning("script line " + std::to_string(step.line) +
+                                         ": nothing to show at " + step.text);
                     ++failures_;
                 }
                 break;
             case ScriptStep::Kind::Shot:
                 shotFrame_ = engine_.time().frameCount();
                 return;
-            case ScriptStep::Kind::Quit: engine_.Quit(); return;
+            case ScriptStep::Kind::Quit:
+                engine_.Quit();
+                return;
         }
     }
 }

@@ -30,7 +30,8 @@ Texture TextureCache::FromRaster(const Raster& raster) const {
                 raster.width(), raster.height()};
     if (out.texture == nullptr) return {};
     SDL_UpdateTexture(out.texture, nullptr, pixels.data(), raster.width() * 4);
-    out.opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    out.opaque = std::all_of(pixels.begin(), pixels.end(),
+                             [](std::uint32_t p) { return (p >> 24) == 0xFF; });
     SDL_SetTextureBlendMode(out.texture, out.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return out;
 }
@@ -46,7 +47,8 @@ void TextureCache::EndFrame() {
 }
 
 Fonts::Fonts() {
-    if (TTF_Init() != 0) throw std::runtime_error(std::string("cannot start text: ") + TTF_GetError());
+    if (TTF_Init() != 0)
+        throw std::runtime_error(std::string("cannot start text: ") + TTF_GetError());
     for (const char* path : {kRegularPath, kBoldPath}) {
         TTF_Font* probe = TTF_OpenFont(path, 12);
         if (probe == nullptr) {
@@ -78,7 +80,8 @@ TTF_Font* Fonts::Get(bool bold, int pixelSize) {
 int Fonts::Width(const std::string& text, bool bold, int pixelSize) {
     TTF_Font* font = Get(bold, pixelSize);
     int width = 0, height = 0;
-    if (font == nullptr || text.empty() || TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0) return 0;
+    if (font == nullptr || text.empty() || TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0)
+        return 0;
     return width;
 }
 
@@ -98,9 +101,11 @@ Texture Fonts::Render(TextureCache& cache, std::string_view text, bool bold, int
         TTF_Font* font = Get(bold, pixelSize);
         if (font == nullptr) return {};
         std::string copy(text);
-        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, copy.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* surface =
+            TTF_RenderUTF8_Blended(font, copy.c_str(), SDL_Color{255, 255, 255, 255});
         if (surface == nullptr) return {};
-        Texture out{SDL_CreateTextureFromSurface(cache.renderer(), surface), surface->w, surface->h};
+        Texture out{SDL_CreateTextureFromSurface(cache.renderer(), surface), surface->w,
+                    surface->h};
         SDL_FreeSurface(surface);
         if (out.texture == nullptr) return {};
         SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);

@@ -42,9 +42,9 @@ Window::Window(const Options& options) {
     }
     SDL_SetWindowMinimumSize(window_, static_cast<int>(ui::kDesignWidth) / 4,
                              static_cast<int>(ui::kDesignHeight) / 4);
-    renderer_ = SDL_CreateRenderer(window_, -1,
-                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                       SDL_RENDERER_TARGETTEXTURE);
+    renderer_ = SDL_CreateRenderer(
+        window_, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ == nullptr) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -134,12 +134,13 @@ bool Window::Screenshot(const std::filesystem::path& path) const {
     SDL_Surface* surface =
         image.pixels.empty()
             ? nullptr
-            : SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height,
-                                                 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+            : SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                                 image.width * 4, SDL_PIXELFORMAT_ARGB8888);
     bool ok = surface != nullptr;
     if (ok) {
         std::error_code ignored;
-        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+        if (path.has_parent_path())
+            std::filesystem::create_directories(path.parent_path(), ignored);
         ok = IMG_SavePNG(surface, path.c_str()) == 0;
     }
     if (!ok) {

@@ -46,7 +46,8 @@ TEST(KeyboardPlay, KeysDoNothingWhereTheirButtonCannotBeTapped) {
     table.TapSpot(Constants::big);
     table.system->_colliderTop->gameObject().SetActive(true);  // a round is open
     table.sounds.clips.clear();
-    for (engine::KeyCode key : {engine::KeyCode::Alpha1, engine::KeyCode::C, engine::KeyCode::Space}) {
+    for (engine::KeyCode key :
+         {engine::KeyCode::Alpha1, engine::KeyCode::C, engine::KeyCode::Space}) {
         Press(table, key);
     }
     EXPECT_EQ(table.session->BetType, 2);

@@ -43,10 +43,14 @@ struct Board {
 
     void Open() { table.Tap(*table.Object("Table/BtnLeaderboard").GetComponent<ui::Button>()); }
     std::string Text(std::size_t row, const char* column) {
-        return table.Object("Leaderboard/Row" + std::to_string(row) + "/" + column).GetComponent<ui::Label>()->text();
+        return table.Object("Leaderboard/Row" + std::to_string(row) + "/" + column)
+            .GetComponent<ui::Label>()
+            ->text();
     }
     bool RowShown(std::size_t row) { return panel._rows[row].object->activeSelf(); }
-    bool Highlighted(std::size_t row) { return panel._rows[row].highlight->gameObject().activeSelf(); }
+    bool Highlighted(std::size_t row) {
+        return panel._rows[row].highlight->gameObject().activeSelf();
+    }
 };
 
 TEST(LeaderboardPanel, OpensFromTheTableWithTheBestBalancesAndThePlayersOwnRank) {
@@ -105,7 +109,8 @@ TEST_P(EmptyLeaderboard, SaysWhyNothingIsListed) {
 INSTANTIATE_TEST_SUITE_P(LeaderboardPanel, EmptyLeaderboard,
                          testing::Values(EmptyCase{"NoScores", true, LeaderboardPanel::kNoScores,
                                                    LeaderboardPanel::kNotRanked},
-                                         EmptyCase{"NoSource", false, LeaderboardPanel::kUnavailable, ""}),
+                                         EmptyCase{"NoSource", false,
+                                                   LeaderboardPanel::kUnavailable, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LeaderboardPanel, TheRoundsBlockerKeepsItClosed) {

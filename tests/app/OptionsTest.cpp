@@ -27,16 +27,30 @@ TEST_P(GoodFlags, AreRead) {
 INSTANTIATE_TEST_SUITE_P(
     Options, GoodFlags,
     testing::Values(
-        GoodCase{"Defaults", {}, [](const Options& o) { return !o.headless && !o.screenshot && !o.script && o.width == 1280; }},
-        GoodCase{"Headless", {"--headless", "--seconds", "2.5"},
+        GoodCase{"Defaults",
+                 {},
+                 [](const Options& o) {
+                     return !o.headless && !o.screenshot && !o.script && o.width == 1280;
+                 }},
+        GoodCase{"Headless",
+                 {"--headless", "--seconds", "2.5"},
                  [](const Options& o) { return o.headless && o.seconds == 2.5; }},
-        GoodCase{"Screenshot", {"--screenshot", "docs/table.png", "--after", "1.5"},
-                 [](const Options& o) { return o.screenshot == "docs/table.png" && o.after == 1.5; }},
-        GoodCase{"ScreenshotAfterASecond", {"--screenshot", "a.png"}, [](const Options& o) { return o.after == 1; }},
-        GoodCase{"ScriptAndSize", {"--script", "steps.txt", "--size", "1920x1080"},
-                 [](const Options& o) { return o.script == "steps.txt" && o.width == 1920 && o.height == 1080; }},
+        GoodCase{
+            "Screenshot",
+            {"--screenshot", "docs/table.png", "--after", "1.5"},
+            [](const Options& o) { return o.screenshot == "docs/table.png" && o.after == 1.5; }},
+        GoodCase{"ScreenshotAfterASecond",
+                 {"--screenshot", "a.png"},
+                 [](const Options& o) { return o.after == 1; }},
+        GoodCase{"ScriptAndSize",
+                 {"--script", "steps.txt", "--size", "1920x1080"},
+                 [](const Options& o) {
+                     return o.script == "steps.txt" && o.width == 1920 && o.height == 1080;
+                 }},
         GoodCase{"NoChips", {"--balance", "0"}, [](const Options& o) { return o.balance == 0; }},
-        GoodCase{"VersionAndHelp", {"--version", "--help"}, [](const Options& o) { return o.version && o.help; }}),
+        GoodCase{"VersionAndHelp",
+                 {"--version", "--help"},
+                 [](const Options& o) { return o.version && o.help; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -53,23 +67,29 @@ TEST_P(BadFlags, AreRefusedWithAReason) {
         (void)ParseOptions(GetParam().args);
         FAIL() << "accepted";
     } catch (const std::invalid_argument& error) {
-        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
+            << error.what();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadFlags,
-    testing::Values(BadCase{"UnknownFlag", {"--fast"}, "unknown argument \"--fast\""},
-                    BadCase{"MissingValue", {"--script"}, "--script needs a value"},
-                    BadCase{"AfterNotANumber", {"--screenshot", "a.png", "--after", "soon"}, "--after wants a number of seconds"},
-                    BadCase{"AfterAlone", {"--after", "2"}, "--after goes with --screenshot"},
-                    BadCase{"ScreenshotAndScript", {"--screenshot", "a.png", "--script", "s.txt"}, "use a shot step"},
-                    BadCase{"HeadlessScript", {"--headless", "--script", "s.txt"}, "need the window"},
-                    BadCase{"SecondsWithWindow", {"--seconds", "3"}, "--seconds goes with --headless"},
-                    BadCase{"SizeWithoutHeight", {"--size", "1280"}, "--size wants WIDTHxHEIGHT"},
-                    BadCase{"SizeTooSmall", {"--size", "100x100"}, "at least 320"},
-                    BadCase{"SizeTooLarge", {"--size", "99999x720"}, "too large"},
-                    BadCase{"NegativeBalance", {"--balance", "-5"}, "--balance wants a whole number"}),
+    testing::Values(
+        BadCase{"UnknownFlag", {"--fast"}, "unknown argument \"--fast\""},
+        BadCase{"MissingValue", {"--script"}, "--script needs a value"},
+        BadCase{"AfterNotANumber",
+                {"--screenshot", "a.png", "--after", "soon"},
+                "--after wants a number of seconds"},
+        BadCase{"AfterAlone", {"--after", "2"}, "--after goes with --screenshot"},
+        BadCase{"ScreenshotAndScript",
+                {"--screenshot", "a.png", "--script", "s.txt"},
+                "use a shot step"},
+        BadCase{"HeadlessScript", {"--headless", "--script", "s.txt"}, "need the window"},
+        BadCase{"SecondsWithWindow", {"--seconds", "3"}, "--seconds goes with --headless"},
+        BadCase{"SizeWithoutHeight", {"--size", "1280"}, "--size wants WIDTHxHEIGHT"},
+        BadCase{"SizeTooSmall", {"--size", "100x100"}, "at least 320"},
+        BadCase{"SizeTooLarge", {"--size", "99999x720"}, "too large"},
+        BadCase{"NegativeBalance", {"--balance", "-5"}, "--balance wants a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,10 +35,12 @@ Pixels LoadPng(const fs::path& path) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
     if (argb == nullptr) return {};
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(argb->w) *
+                                      static_cast<std::size_t>(argb->h));
     for (int y = 0; y < argb->h; ++y) {
         std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(argb->w),
-                    static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch,
+                    static_cast<const std::uint8_t*>(argb->pixels) +
+                        static_cast<std::ptrdiff_t>(y) * argb->pitch,
                     static_cast<std::size_t>(argb->w) * 4);
     }
     Pixels image(argb->w, argb->h, std::move(pixels));
@@ -50,8 +52,12 @@ std::string Tap(ui::Point point) {
     return "tap " + std::to_string(point.x) + " " + std::to_string(point.y);
 }
 
-bool Reddish(Rgb c) { return c.r > 0.45f && c.g < 0.3f && c.b < 0.3f; }
-bool Gold(Rgb c) { return c.r > 0.8f && c.g > 0.6f && c.b < 0.5f; }
+bool Reddish(Rgb c) {
+    return c.r > 0.45f && c.g < 0.3f && c.b < 0.3f;
+}
+bool Gold(Rgb c) {
+    return c.r > 0.8f && c.g > 0.6f && c.b < 0.5f;
+}
 
 struct Step {
     std::string name;
@@ -62,7 +68,8 @@ struct Step {
 class WindowApp : public testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xvfb-run is not installed";
         dir_ = fs::temp_directory_path() / ("sicbo-window-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -81,18 +88,21 @@ protected:
         }
         script << "quit\n";
         script.close();
-        std::string command = "cd '" + dir_.string() +
-                              "' && timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' env "
-                              "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
-                              // The X11 and desktop-bus libraries keep allocations until exit; the
-                              // game's own leaks are looked for by the tests that draw in process.
-                              "ASAN_OPTIONS=detect_leaks=0 "
-                              "XDG_CONFIG_HOME=config XDG_STATE_HOME=state XDG_DATA_HOME=data '" SICBO_BINARY
-                              "' --script steps.txt > game.out 2>&1";
+        std::string command =
+            "cd '" + dir_.string() +
+            "' && timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' env "
+            "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
+            // The X11 and desktop-bus libraries keep allocations until exit; the
+            // game's own leaks are looked for by the tests that draw in process.
+            "ASAN_OPTIONS=detect_leaks=0 "
+            "XDG_CONFIG_HOME=config XDG_STATE_HOME=state XDG_DATA_HOME=data '" SICBO_BINARY
+            "' --script steps.txt > game.out 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    [[nodiscard]] fs::path Shot(std::size_t step) const { return dir_ / ("shot" + std::to_string(step) + ".png"); }
+    [[nodiscard]] fs::path Shot(std::size_t step) const {
+        return dir_ / ("shot" + std::to_string(step) + ".png");
+    }
     [[nodiscard]] std::string Output() const {
         std::ifstream in(dir_ / "game.out");
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -115,29 +125,42 @@ TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
     Rgb openFelt;
 
     std::vector<Step> steps{
-        {"open", {}, [&](const Pixels& shot) {
+        {"open",
+         {},
+         [&](const Pixels& shot) {
              openFelt = shot.At(felt.x, felt.y);
              EXPECT_GT(openFelt.g, openFelt.r + 0.1f);  // green felt
              EXPECT_EQ(shot.Count(big, Reddish), 0);
          }},
-        {"chip", {Tap(chip.Center())}, [&](const Pixels& shot) {
+        {"chip",
+         {Tap(chip.Center())},
+         [&](const Pixels& shot) {
              // the selection ring around the 10,000 chip
              EXPECT_GT(shot.Count({chip.x - 8, chip.y - 8, chip.width + 16, 10}, Gold), 20);
          }},
-        {"two spots", {Tap(big.Center()), Tap(small.Center())}, [&](const Pixels& shot) {
+        {"two spots",
+         {Tap(big.Center()), Tap(small.Center())},
+         [&](const Pixels& shot) {
              EXPECT_GT(shot.Count(big, Reddish), 100);
              EXPECT_GT(shot.Count(small, Reddish), 100);
              EXPECT_EQ(shot.Count(scene.SpotArea(Constants::odd).rect, Reddish), 0);
          }},
-        {"options", {"show Option"}, [&](const Pixels& shot) {
+        {"options",
+         {"show Option"},
+         [&](const Pixels& shot) {
              EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
-             EXPECT_GT(shot.Count({optionWindow.x, optionWindow.y, optionWindow.width, 90}, Gold), 200);
+             EXPECT_GT(shot.Count({optionWindow.x, optionWindow.y, optionWindow.width, 90}, Gold),
+                       200);
          }},
-        {"options closed", {Tap(closeOptions)}, [&](const Pixels& shot) {
+        {"options closed",
+         {Tap(closeOptions)},
+         [&](const Pixels& shot) {
              EXPECT_NEAR(shot.At(felt.x, felt.y).brightness(), openFelt.brightness(), 0.02f);
              EXPECT_GT(shot.Count(big, Reddish), 100);  // the chips are still on the table
          }},
-        {"leaderboard", {Tap(leaderboard)}, [&](const Pixels& shot) {
+        {"leaderboard",
+         {Tap(leaderboard)},
+         [&](const Pixels& shot) {
              EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
              EXPECT_GT(shot.Count({340, 80, 600, 90}, Gold), 200);
          }},

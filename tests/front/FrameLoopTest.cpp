@@ -18,7 +18,8 @@ struct KeyProbe : engine::Component {
 
 protected:
     void Update() override {
-        for (engine::KeyCode key : {engine::KeyCode::Escape, engine::KeyCode::Alpha3, engine::KeyCode::Return}) {
+        for (engine::KeyCode key :
+             {engine::KeyCode::Escape, engine::KeyCode::Alpha3, engine::KeyCode::Return}) {
             if (engine().input().GetKeyDown(key)) seen.push_back(key);
         }
     }
@@ -84,8 +85,9 @@ TEST(FrameLoop, TurnsClicksTouchesAndKeysIntoTapsAndGameKeys) {
     EXPECT_NEAR(loop.taps[0].x, 640, 0.5f);
     EXPECT_NEAR(loop.taps[0].y, 360, 0.5f);
     EXPECT_NEAR(loop.taps[1].x, 320, 0.5f);
-    EXPECT_EQ(loop.probe->seen, (std::vector<engine::KeyCode>{engine::KeyCode::Escape, engine::KeyCode::Alpha3,
-                                                               engine::KeyCode::Return}));
+    EXPECT_EQ(loop.probe->seen,
+              (std::vector<engine::KeyCode>{engine::KeyCode::Escape, engine::KeyCode::Alpha3,
+                                            engine::KeyCode::Return}));
 }
 
 TEST(FrameLoop, SleepsWhileNothingIsDueUntilWorkIsHandedOver) {

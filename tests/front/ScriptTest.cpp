@@ -16,7 +16,8 @@ using Kind = ScriptStep::Kind;
 
 TEST(Script, ReadsEveryKindOfStepAndSkipsCommentsAndBlankLines) {
     std::vector<ScriptStep> steps = front::ParseScript(
-        "# open the table\n\ntap 96 624.5\nkey Space\nkey f11\nwait 0.25\nshow Option\nshot out/a.png\n  quit  ");
+        "# open the table\n\ntap 96 624.5\nkey Space\nkey f11\nwait 0.25\nshow Option\nshot "
+        "out/a.png\n  quit  ");
     ASSERT_EQ(steps.size(), 7u);
     EXPECT_EQ(steps[0].kind, Kind::Tap);
     EXPECT_EQ(steps[0].x, 96.0f);
@@ -46,19 +47,22 @@ TEST_P(BadScript, IsRefusedNamingItsLine) {
         (void)front::ParseScript(GetParam().script);
         FAIL() << "accepted";
     } catch (const std::invalid_argument& error) {
-        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
+            << error.what();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Script, BadScript,
-                         testing::Values(BadCase{"TapWithOneNumber", "tap 1", "line 1: write it as \"tap X Y\""},
-                                         BadCase{"TapWithAWord", "quit\ntap one 2", "line 2: tap wants a number, not \"one\""},
-                                         BadCase{"NegativeWait", "wait -1", "line 1: wait wants seconds of zero or more"},
-                                         BadCase{"EndlessWait", "wait 1e999", "line 1: wait wants a number"},
-                                         BadCase{"UnknownKey", "\n\nkey banana", "line 3: no key \"banana\""},
-                                         BadCase{"ShotWithoutFile", "shot", "line 1: write it as \"shot FILE\""},
-                                         BadCase{"UnknownStep", "jump 3", "line 1: no step \"jump\""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Script, BadScript,
+    testing::Values(
+        BadCase{"TapWithOneNumber", "tap 1", "line 1: write it as \"tap X Y\""},
+        BadCase{"TapWithAWord", "quit\ntap one 2", "line 2: tap wants a number, not \"one\""},
+        BadCase{"NegativeWait", "wait -1", "line 1: wait wants seconds of zero or more"},
+        BadCase{"EndlessWait", "wait 1e999", "line 1: wait wants a number"},
+        BadCase{"UnknownKey", "\n\nkey banana", "line 3: no key \"banana\""},
+        BadCase{"ShotWithoutFile", "shot", "line 1: write it as \"shot FILE\""},
+        BadCase{"UnknownStep", "jump 3", "line 1: no step \"jump\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Recorder {
     std::vector<std::string> done;
@@ -66,7 +70,8 @@ struct Recorder {
     front::ScriptRunner::Actions Actions() {
         front::ScriptRunner::Actions actions;
         actions.tap = [this](float x, float y) {
-            done.push_back("tap " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)));
+            done.push_back("tap " + std::to_string(static_cast<int>(x)) + " " +
+                           std::to_string(static_cast<int>(y)));
         };
         actions.key = [this](engine::KeyCode) { done.push_back("key"); };
         actions.show = [this](const std::string& path) {
@@ -84,8 +89,9 @@ struct Recorder {
 TEST(Script, WaitsOnTheEnginesClockAndShootsOnlyAFrameThatDrewTheStepsBefore) {
     testing_support::TestEngine t;
     Recorder recorder;
-    front::ScriptRunner runner(t.engine, front::ParseScript("tap 1 2\nwait 0.5\ntap 3 4\nshot a.png\nkey r\nquit"),
-                               recorder.Actions());
+    front::ScriptRunner runner(
+        t.engine, front::ParseScript("tap 1 2\nwait 0.5\ntap 3 4\nshot a.png\nkey r\nquit"),
+        recorder.Actions());
     runner.Start();
     EXPECT_EQ(recorder.done, std::vector<std::string>{"tap 1 2"});
     t.Frames(29);
@@ -108,8 +114,8 @@ TEST(Script, CountsShotsNotWrittenAndObjectsNotFound) {
     testing_support::TestEngine t;
     Recorder recorder;
     recorder.shotOk = false;
-    front::ScriptRunner runner(t.engine, front::ParseScript("show Nothing\nshow Option\nshot x.png"),
-                               recorder.Actions());
+    front::ScriptRunner runner(
+        t.engine, front::ParseScript("show Nothing\nshow Option\nshot x.png"), recorder.Actions());
     runner.Start();
     t.Frames(1);
     runner.AfterDraw();

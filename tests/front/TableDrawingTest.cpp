@@ -16,20 +16,30 @@
 #include "services/Loading.h"
 #include "ui/InputBlocker.h"
 #include "ui/Label.h"
-#include "ui/Sprite.h"
 #include "ui/ProgressBar.h"
+#include "ui/Sprite.h"
 
 namespace {
 
 using testing_support::DrawnTable;
 using testing_support::Rgb;
 
-bool Reddish(Rgb c) { return c.r > 0.45f && c.g < 0.3f && c.b < 0.3f; }
-bool Bluish(Rgb c) { return c.b > 0.45f && c.r < 0.35f; }
-bool Gold(Rgb c) { return c.r > 0.85f && c.g > 0.7f && c.b < 0.7f; }
-bool Dark(Rgb c) { return c.brightness() < 0.2f; }
+bool Reddish(Rgb c) {
+    return c.r > 0.45f && c.g < 0.3f && c.b < 0.3f;
+}
+bool Bluish(Rgb c) {
+    return c.b > 0.45f && c.r < 0.35f;
+}
+bool Gold(Rgb c) {
+    return c.r > 0.85f && c.g > 0.7f && c.b < 0.7f;
+}
+bool Dark(Rgb c) {
+    return c.brightness() < 0.2f;
+}
 
-ui::Rect RectOf(const engine::Handle<ui::Label>& label) { return label->rect; }
+ui::Rect RectOf(const engine::Handle<ui::Label>& label) {
+    return label->rect;
+}
 
 TEST(TableDrawing, ChipsStackOnTheSpotInTheirKindsColoursLargestAtTheBottom) {
     DrawnTable drawn;
@@ -97,12 +107,16 @@ TEST_P(DiceFaces, ShowPipsWhereTheFaceHasThem) {
     EXPECT_GT(drawn.Count(dice, Dark), 12 * 40);
 }
 
-bool Face(Rgb c) { return c.brightness() > 0.75f; }
+bool Face(Rgb c) {
+    return c.brightness() > 0.75f;
+}
 
 INSTANTIATE_TEST_SUITE_P(TableDrawing, DiceFaces,
                          testing::Values(DiceCase{1, Reddish}, DiceCase{2, Face}, DiceCase{3, Dark},
                                          DiceCase{4, Face}, DiceCase{5, Dark}, DiceCase{6, Face}),
-                         [](const auto& info) { return "Face" + std::to_string(info.param.middle); });
+                         [](const auto& info) {
+                             return "Face" + std::to_string(info.param.middle);
+                         });
 
 TEST(TableDrawing, WinMarksLightTheWinnersUntilTheChipsClear) {
     DrawnTable drawn;
@@ -111,11 +125,13 @@ TEST(TableDrawing, WinMarksLightTheWinnersUntilTheChipsClear) {
     drawn.Draw();
     auto lit = [&](int type) {
         const ui::Rect spot = drawn.table.SpotArea(type).rect;
-        Rgb edge = drawn.Mean({spot.x + 4, spot.y + 12, 4, spot.height - 24});  // inside the outline
+        Rgb edge =
+            drawn.Mean({spot.x + 4, spot.y + 12, 4, spot.height - 24});  // inside the outline
         return edge.r > 0.7f * edge.g;
     };
     for (int type = 0; type < Constants::Max; ++type) {
-        EXPECT_EQ(lit(type), type == Constants::big || type == Constants::single_3) << GameTypeName(type);
+        EXPECT_EQ(lit(type), type == Constants::big || type == Constants::single_3)
+            << GameTypeName(type);
     }
     drawn.table.t.Advance(3.1);
     drawn.Draw();
@@ -137,7 +153,7 @@ TEST(TableDrawing, RecordViewTintsSpotsRedByTheirRateOverHiddenCaptions) {
     float feltRed = drawn.At(bare.x, bare.y).r;
     drawn.Draw();
     EXPECT_GT(redness(Constants::anyTriple), redness(Constants::big) + 0.2f);  // 100% against 0%
-    EXPECT_GT(drawn.At(bare.x, bare.y).r, feltRed + 0.04f);                   // 0% still shows a faint tint
+    EXPECT_GT(drawn.At(bare.x, bare.y).r, feltRed + 0.04f);  // 0% still shows a faint tint
     auto white = [](Rgb c) { return c.brightness() > 0.9f; };
     EXPECT_GT(drawn.Count(drawn.table.SpotArea(Constants::anyTriple).rect, white), 80);  // "100%"
 
@@ -220,16 +236,21 @@ TEST(TableDrawing, LoadingPanelFillsItsBarToTheProgress) {
     auto filled = [](Rgb c) { return c.r > 0.8f && c.g > 0.6f && c.b < 0.4f; };
     const ui::Rect left{bar.x + 20, bar.y + 6, bar.width / 2 - 40, bar.height - 12};
     const ui::Rect right{bar.Center().x + 20, bar.y + 6, bar.width / 2 - 40, bar.height - 12};
-    EXPECT_EQ(drawn.Count(left, filled), static_cast<int>(left.width) * static_cast<int>(left.height));
+    EXPECT_EQ(drawn.Count(left, filled),
+              static_cast<int>(left.width) * static_cast<int>(left.height));
     EXPECT_EQ(drawn.Count(right, filled), 0);
-    EXPECT_GT(drawn.Count(loading._per->rect, [](Rgb c) { return c.brightness() > 0.8f; }), 40);  // "50"
-    EXPECT_EQ(drawn.Count(drawn.table.SpotArea(Constants::big).rect, Gold), 0);  // the table is covered
+    EXPECT_GT(drawn.Count(loading._per->rect, [](Rgb c) { return c.brightness() > 0.8f; }),
+              40);  // "50"
+    EXPECT_EQ(drawn.Count(drawn.table.SpotArea(Constants::big).rect, Gold),
+              0);  // the table is covered
 }
 
 TEST(TableDrawing, ChipsTheBalanceCannotCoverLookDisabled) {
     DrawnTable drawn(5'000);
     drawn.Draw();
-    auto brightness = [&](int kind) { return drawn.Mean(drawn.table.Chip(kind).rect.Inset(20)).brightness(); };
+    auto brightness = [&](int kind) {
+        return drawn.Mean(drawn.table.Chip(kind).rect.Inset(20)).brightness();
+    };
     float enabled = brightness(1);
     float disabled = brightness(2);
     drawn.table.session->TotalBalance = 1'000'000'000;
@@ -295,7 +316,8 @@ TEST(TableDrawing, RegionsDrawnAgainMatchTheWholeFrameDrawn) {
         for (std::size_t p = 0; p < full.size(); ++p) {
             if (regions[p] != full[p] && differ++ == 0) first = p;
         }
-        EXPECT_EQ(differ, 0u) << "change " << i << ", first at " << first % 1280 << "," << first / 1280;
+        EXPECT_EQ(differ, 0u) << "change " << i << ", first at " << first % 1280 << ","
+                              << first / 1280;
     }
     EXPECT_GE(drawn.view.partialDraws(), 8u);
 }

@@ -16,8 +16,8 @@ struct Rgb {
 };
 
 inline Rgb ToRgb(std::uint32_t pixel) {
-    return {static_cast<float>((pixel >> 16) & 0xFF) / 255, static_cast<float>((pixel >> 8) & 0xFF) / 255,
-            static_cast<float>(pixel & 0xFF) / 255};
+    return {static_cast<float>((pixel >> 16) & 0xFF) / 255,
+            static_cast<float>((pixel >> 8) & 0xFF) / 255, static_cast<float>(pixel & 0xFF) / 255};
 }
 
 class Pixels {
@@ -56,8 +56,10 @@ public:
 
 private:
     void ForEach(const ui::Rect& rect, const std::function<void(Rgb)>& visit) const {
-        for (int y = std::max(0, static_cast<int>(rect.y)); y < static_cast<int>(rect.bottom()) && y < height_; ++y) {
-            for (int x = std::max(0, static_cast<int>(rect.x)); x < static_cast<int>(rect.right()) && x < width_; ++x) {
+        for (int y = std::max(0, static_cast<int>(rect.y));
+             y < static_cast<int>(rect.bottom()) && y < height_; ++y) {
+            for (int x = std::max(0, static_cast<int>(rect.x));
+                 x < static_cast<int>(rect.right()) && x < width_; ++x) {
                 visit(ToRgb(pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                                     static_cast<std::size_t>(x)]));
             }
