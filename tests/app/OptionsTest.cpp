@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "support/ExpectError.h"
 
 namespace {
 
@@ -63,13 +64,8 @@ struct BadCase {
 class BadFlags : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadFlags, AreRefusedWithAReason) {
-    try {
-        (void)ParseOptions(GetParam().args);
-        FAIL() << "accepted";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
-            << error.what();
-    }
+    testing_support::ExpectError<std::invalid_argument>([] { (void)ParseOptions(GetParam().args); },
+                                                        GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/front/Script.h"
+#include "support/ExpectError.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -43,13 +44,8 @@ struct BadCase {
 class BadScript : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadScript, IsRefusedNamingItsLine) {
-    try {
-        (void)front::ParseScript(GetParam().script);
-        FAIL() << "accepted";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
-            << error.what();
-    }
+    testing_support::ExpectError<std::invalid_argument>(
+        [] { (void)front::ParseScript(GetParam().script); }, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
