@@ -8,13 +8,18 @@
 
 const char* const kUsage = R"(Usage: sicbo [options]
 
-Sic Bo at a table for one player. Starts its own game server unless --server is given.
+Sic Bo at a table for one player, in a window. Starts its own game server unless --server
+is given.
 
 Options:
   --server URL              play against the game server at URL
   --identity-key-file FILE  the key that server shares for signing the player's identity
   --answer-timeout S        seconds to wait for the server's answer (default 15)
   --store-url URL           the store page opened when the server wants a newer game
+  --size WxH                the window's size at start (default 1280x720); F11 toggles full screen
+  --screenshot FILE         write the window as a PNG after --after seconds, then quit
+  --after S                 seconds before the screenshot (default 1)
+  --script FILE             run scripted steps: tap X Y, key NAME, wait S, show PATH, shot FILE, quit
   --headless                no window
   --seconds S               headless: quit after S seconds
   --rounds N                headless: play N rounds with the --bet chips, then print a summary
@@ -23,8 +28,9 @@ Options:
   --version                 print the version
   --help                    show this text
 The embedded server takes: --db PATH, --start-balance N, --min-client-version V,
-  --record-views N, --ad-views N, --renewal-seconds N, --ad-reward N,
+  --record-views N, --ad-views N, --renewal-seconds N, --ad-reward N, --threads N,
   --dice-seed N, --dice-script FILE (see sicbo-server --help).
+Keys: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears, Escape is the back key.
 )";
 
 namespace {
@@ -38,13 +44,25 @@ double Seconds(const std::string& flag, const std::string& text) {
     return value;
 }
 
-std::int64_t Count(const std::string& flag, const std::string& text) {
+std::int64_t Whole(const std::string& flag, const std::string& text, std::int64_t lowest) {
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1) {
-        throw std::invalid_argument(flag + " wants a whole number above 0, not \"" + text + "\"");
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest) {
+        throw std::invalid_argument(flag + " wants a whole number of at least " + std::to_string(lowest) +
+                                    ", not \"" + text + "\"");
     }
     return value;
+}
+
+void WindowSize(const std::string& text, Options& options) {
+    std::size_t x = text.find('x');
+    if (x == std::string::npos) throw std::invalid_argument("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
+    constexpr std::int64_t kLargest = 16384;
+    std::int64_t width = Whole("--size", text.substr(0, x), 320);
+    std::int64_t height = Whole("--size", text.substr(x + 1), 180);
+    if (width > kLargest || height > kLargest) throw std::invalid_argument("--size: " + text + " is too large");
+    options.width = static_cast<int>(width);
+    options.height = static_cast<int>(height);
 }
 
 bool IsServerFlag(const std::string& flag) {
@@ -60,7 +78,7 @@ bool IsServerFlag(const std::string& flag) {
 std::vector<Stake> ParseBets(const std::string& text) {
     std::vector<Stake> stakes;
     std::size_t start = 0;
-    while (start <= text.size()) {
+    for (;;) {
         std::size_t comma = text.find(',', start);
         std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         std::size_t equals = item.find('=');
@@ -71,17 +89,17 @@ std::vector<Stake> ParseBets(const std::string& text) {
             if (GameTypeName(candidate) == name) type = candidate;
         }
         if (type < 0) throw std::invalid_argument("--bet: no bet named \"" + name + "\"");
-        std::int64_t amount = Count("--bet " + name, item.substr(equals + 1));
+        std::int64_t amount = Whole("--bet " + name, item.substr(equals + 1), 1);
         if (amount % 1000 != 0) throw std::invalid_argument("--bet " + name + ": chips come in thousands");
         stakes.push_back({type, amount});
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos) return stakes;
         start = comma + 1;
     }
-    return stakes;
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
     Options options;
+    bool after = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
         auto value = [&]() -> const std::string& {
@@ -99,9 +117,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (flag == "--seconds") {
             options.seconds = Seconds(flag, value());
         } else if (flag == "--rounds") {
-            options.rounds = static_cast<int>(Count(flag, value()));
+            options.rounds = static_cast<int>(Whole(flag, value(), 1));
         } else if (flag == "--bet") {
             options.bets = ParseBets(value());
+        } else if (flag == "--screenshot") {
+            options.screenshot = value();
+        } else if (flag == "--after") {
+            options.after = Seconds(flag, value());
+            after = true;
+        } else if (flag == "--script") {
+            options.script = value();
+        } else if (flag == "--size") {
+            WindowSize(value(), options);
         } else if (flag == "--server") {
             options.serverUrl = value();
         } else if (flag == "--identity-key-file") {
@@ -116,6 +143,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else {
             throw std::invalid_argument("unknown argument \"" + flag + "\"");
         }
+    }
+    if (after && !options.screenshot) throw std::invalid_argument("--after goes with --screenshot");
+    if (options.screenshot && options.script) {
+        throw std::invalid_argument("--screenshot does not go with --script; use a shot step in the script");
+    }
+    if (options.headless && (options.screenshot || options.script)) {
+        throw std::invalid_argument("screenshots and scripts need the window, not --headless");
+    }
+    if (options.seconds && !options.headless) throw std::invalid_argument("--seconds goes with --headless");
+    if ((options.rounds || options.json) && !options.headless) {
+        throw std::invalid_argument("--rounds and --json go with --headless");
     }
     if (options.rounds && options.bets.empty()) throw std::invalid_argument("--rounds needs --bet");
     if (options.serverUrl && !options.serverArgs.empty()) {

@@ -19,6 +19,11 @@ struct Options {
     std::optional<int> rounds;      // headless: play this many rounds, then quit
     std::vector<Stake> bets;        // headless: the chips of every round
     bool json = false;              // headless: one JSON line a round
+    std::optional<std::string> screenshot;  // window: write this PNG after `after` seconds, then quit
+    double after = 1;
+    std::optional<std::string> script;  // window: a file of scripted steps
+    int width = 1280;                   // the window's size at start
+    int height = 720;
     std::optional<std::string> serverUrl;
     std::string identityKeyFile;
     std::vector<std::string> serverArgs;  // for the embedded server

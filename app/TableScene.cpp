@@ -12,6 +12,8 @@
 #include "board/GameTypeName.h"
 #include "board/ScoreBoard.h"
 #include "board/ScoreItem.h"
+#include "app/KeyboardPlay.h"
+#include "app/LeaderboardPanel.h"
 #include "app/SceneBuilder.h"
 #include "app/ShopPanel.h"
 #include "engine/AudioSource.h"
@@ -36,6 +38,10 @@ namespace {
 
 using namespace app_scene;
 using engine::MakeHandle;
+
+// Over the round's blocker, which dims the rest of the table: what the round shows.
+constexpr int kOverBlockerDepth = kBlockerDepth + 1;
+constexpr ui::Color kRoundDim{0, 0, 0, 0.3f};
 
 // The board: five rows across x 16 to 1000, a column of dice and history to the right.
 constexpr float kBoardX = 16;
@@ -137,16 +143,16 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                 std::min(captionSize, 13.0f), kTableDepth + 1, kGold);
 
     ui::Sprite& mark =
-        scene.Sprite(object, "WinMark", rect, "win_mark", ui::colors::White, kTableDepth + 2);
+        scene.Sprite(object, "WinMark", rect, "win_mark", ui::colors::White, kOverBlockerDepth);
     mark.gameObject().SetActive(false);
     spot._winMark = MakeHandle(mark);
     ui::Label& rate = scene.Label(object, "WinRate", rect, "0%",
-                                  std::min({h * 0.32f, w * 0.3f, 30.0f}), kTableDepth + 3);
+                                  std::min({h * 0.32f, w * 0.3f, 30.0f}), kOverBlockerDepth + 1);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
     ui::Label& chips =
         scene.Label(object, "ChipFont", {x, y + h * 0.3f, w, h * 0.5f}, "", std::min(w, h) * 0.4f,
-                    kTableDepth + 4, ui::colors::White, ui::Align::Center, ui::Font::Chips);
+                    kOverBlockerDepth + 2, ui::colors::White, ui::Align::Center, ui::Font::Chips);
     spot._chipFont = MakeHandle(chips);
     return spot;
 }
@@ -208,10 +214,10 @@ void BuildMoney(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
 
 void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     GameObject& object = scene.Object("Dice", &table);
-    SceneBuilder::SpriteOn(object, {1012, 64, 256, 124}, "dice_tray", kDarkFelt, kTableDepth);
+    SceneBuilder::SpriteOn(object, {1012, 64, 256, 124}, "dice_tray", kDarkFelt, kOverBlockerDepth);
     auto& dice = object.AddComponent<Dice>();
     dice._resultDice =
-        MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, "", 64, kTableDepth + 1,
+        MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, "", 64, kOverBlockerDepth + 1,
                                ui::colors::White, ui::Align::Center, ui::Font::Dice));
     auto& roll = scene.Object("SoundRoll", &object).AddComponent<ui::SoundPlayer>();
     roll.clip = "roll";
@@ -246,6 +252,9 @@ void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
         auto& item = line.AddComponent<ScoreItem>();
         for (std::size_t die = 0; die < 3; ++die) {
             Rect face{1020 + 30.0f * static_cast<float>(die), y + 1, 26, 24};
+            // A die's white face under the tint, so the half-opaque colours read as on a die.
+            scene.Sprite(line, "FaceTile" + std::to_string(die), face, "face_bg", ui::colors::White,
+                         kTableDepth + 2);
             item._diceNumberBG[die] =
                 MakeHandle(scene.Sprite(line, "FaceBG" + std::to_string(die), face, "face_bg",
                                         {1, 1, 1, 0.5f}, kTableDepth + 2));
@@ -284,7 +293,7 @@ void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     system._chipSelecter = MakeHandle(selecter);
 }
 
-void BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
+ui::Button& BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     auto handle = MakeHandle(system);
     ui::Button& clear =
         scene.Button(table, "BtnClear", {620, 590, 150, 70}, "button", "CLEAR", 24, kTableDepth);
@@ -311,6 +320,7 @@ void BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     ui::Button& option =
         scene.Button(table, "BtnOption", {1170, 8, 100, 40}, "button", "OPTIONS", 16, kTableDepth + 1);
     option.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickOption));
+    return roll;
 }
 
 void BuildMessage(SceneBuilder& scene, KobalSystem& system) {
@@ -416,12 +426,14 @@ void BuildTableScene(engine::Engine& engine) {
     BuildDice(scene, table, system);
     BuildHistory(scene, table, system);
     BuildChips(scene, table, system);
-    BuildButtons(scene, table, system);
+    ui::Button& roll = BuildButtons(scene, table, system);
+    scene.Object("Keyboard", &controller).AddComponent<KeyboardPlay>()._btnRoll = MakeHandle(roll);
     BuildShop(scene, table, system);
+    BuildLeaderboardPanel(scene, table);
 
     GameObject& blocker = scene.Object("ColliderTop");
     system._colliderTop =
-        MakeHandle(SceneBuilder::BlockerOn(blocker, ui::colors::Clear, kBlockerDepth));
+        MakeHandle(SceneBuilder::BlockerOn(blocker, kRoundDim, kBlockerDepth));
     blocker.SetActive(false);
 
     // The platform's managers: the game server, games services and rewarded videos.

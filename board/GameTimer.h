@@ -43,6 +43,8 @@ public:
     void TimerStart(ui::Color color, std::int32_t sec, std::shared_ptr<TimeSequence> timeSequence);
     void SetTime(std::int32_t time);
     void SetTimeColor(ui::Color color);
+    // Counts down by frames, so frames must keep coming while it runs.
+    [[nodiscard]] bool animating() const override { return _run; }
 
 protected:
     void Update() override;

@@ -9,6 +9,8 @@ class Rotate : public engine::Component {
 public:
     static constexpr float kDegreesPerSecond = 100.0f;
 
+    [[nodiscard]] bool animating() const override { return true; }
+
 protected:
     void Start() override { angle = gameObject().eulerAngles; }
     void Update() override;

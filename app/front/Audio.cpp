@@ -31,6 +31,7 @@ Audio::Audio() {
 
 Audio::~Audio() {
     if (engine::AudioSource::output() == this) engine::AudioSource::SetOutput(nullptr);
+    if (ui::SoundPlayer::output() == this) ui::SoundPlayer::SetOutput(nullptr);
     if (!open_) return;
     Mix_HaltChannel(-1);
     for (auto& [key, clip] : clips_) Mix_FreeChunk(clip.chunk);
@@ -44,7 +45,8 @@ Mix_Chunk* Audio::Chunk(const std::string& name, float pitch) {
     auto found = clips_.find(key);
     if (found != clips_.end()) return found->second.chunk;
     Clip clip;
-    clip.pcm = name == kMusicClip ? SynthesizeMusic(rate_) : Repitch(SynthesizeClip(name, rate_), pitch);
+    clip.pcm =
+        name == kMusicClip ? SynthesizeMusic(rate_) : Repitch(SynthesizeClip(name, rate_), pitch);
     if (!clip.pcm.empty()) {
         clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.pcm.data()),
                                        static_cast<Uint32>(clip.pcm.size() * sizeof(std::int16_t)));
@@ -57,7 +59,8 @@ void Audio::Play(engine::AudioSource& source) {
     Mix_Chunk* chunk = Chunk(source.clip, source.pitch);
     if (chunk == nullptr) return;
     int channel = source.clip == kMusicClip ? kMusicChannel : -1;
-    if (auto playing = channels_.find(&source); playing != channels_.end()) Mix_HaltChannel(playing->second);
+    if (auto playing = channels_.find(&source); playing != channels_.end())
+        Mix_HaltChannel(playing->second);
     channel = Mix_PlayChannel(channel, chunk, source.loop ? -1 : 0);
     if (channel < 0) return;
     Mix_Volume(channel, static_cast<int>(std::lround(source.volume * MIX_MAX_VOLUME)));
@@ -71,7 +74,12 @@ void Audio::Stop(engine::AudioSource& source) {
     channels_.erase(playing);
 }
 
-void Audio::PlayClip(const std::string& clip, float volume, float pitch) {
+void Audio::Install() {
+    engine::AudioSource::SetOutput(this);
+    ui::SoundPlayer::SetOutput(this);
+}
+
+void Audio::PlaySound(const std::string& clip, float volume, float pitch) {
     if (!open_) return;
     Mix_Chunk* chunk = Chunk(clip, pitch);
     if (chunk == nullptr) return;

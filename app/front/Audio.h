@@ -1,5 +1,7 @@
 // Sound through SDL_mixer: the music loop on a channel of its own, clips on the others.
-// Every clip is made at start-up. Without a sound device the game goes on silent.
+// It is both the engine's audio output (the music source) and the sound controls' output
+// (chips, dice, buttons). Every clip is made the first time it is asked for. Without a
+// sound device the game goes on silent.
 #pragma once
 
 #include <map>
@@ -8,12 +10,13 @@
 
 #include "app/front/Synth.h"
 #include "engine/AudioSource.h"
+#include "ui/SoundPlayer.h"
 
 struct Mix_Chunk;
 
 namespace front {
 
-class Audio final : public engine::AudioOutput {
+class Audio final : public engine::AudioOutput, public ui::SoundOutput {
 public:
     Audio();
     ~Audio() override;
@@ -24,7 +27,10 @@ public:
 
     void Play(engine::AudioSource& source) override;
     void Stop(engine::AudioSource& source) override;
-    void PlayClip(const std::string& clip, float volume, float pitch);
+    void PlaySound(const std::string& clip, float volume, float pitch) override;
+    // Installs this as the output of the music source and of every sound control; the
+    // destructor takes it out again.
+    void Install();
 
 private:
     struct Clip {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/front/Keys.h"
 #include "engine/Engine.h"
 
 namespace front {
@@ -14,23 +15,8 @@ Uint32 WakeEvent() {
     return type;
 }
 
-std::optional<engine::KeyCode> GameKey(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return engine::KeyCode::Escape;
-        case SDLK_SPACE: return engine::KeyCode::Space;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return engine::KeyCode::Return;
-        case SDLK_r: return engine::KeyCode::R;
-        case SDLK_c: return engine::KeyCode::C;
-        case SDLK_1: return engine::KeyCode::Alpha1;
-        case SDLK_2: return engine::KeyCode::Alpha2;
-        case SDLK_3: return engine::KeyCode::Alpha3;
-        case SDLK_4: return engine::KeyCode::Alpha4;
-        case SDLK_5: return engine::KeyCode::Alpha5;
-        default: return std::nullopt;
-    }
-}
+// Below this the loop keeps drawing: the next work is due within about a display frame.
+constexpr engine::Ticks kIdleThreshold = 17'000;
 
 }  // namespace
 
@@ -44,7 +30,45 @@ FrameLoop::FrameLoop(engine::Engine& engine, Window& window, Hooks hooks)
     });
 }
 
-FrameLoop::~FrameLoop() { engine_.SetWakeHook(nullptr); }
+FrameLoop::~FrameLoop() {
+    engine_.SetWakeHook(nullptr);
+}
+
+void FrameLoop::Handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            engine_.Quit();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+                if (auto point = window_.ToDesign(static_cast<float>(event.button.x),
+                                                  static_cast<float>(event.button.y))) {
+                    if (hooks_.tap) hooks_.tap(*point);
+                }
+            }
+            break;
+        case SDL_FINGERDOWN:
+            if (auto point = window_.TouchToDesign(event.tfinger.x, event.tfinger.y)) {
+                if (hooks_.tap) hooks_.tap(*point);
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.repeat != 0) break;
+            if (event.key.keysym.sym == SDLK_F11) {
+                window_.ToggleFullscreen();
+            } else if (auto key = GameKey(event.key.keysym.sym)) {
+                engine_.input().PressKey(*key);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            if (hooks_.windowEvent) hooks_.windowEvent();
+            break;
+        default:
+            break;
+    }
+}
 
 void FrameLoop::HandleEvents(bool wait) {
     SDL_Event event;
@@ -52,53 +76,39 @@ void FrameLoop::HandleEvents(bool wait) {
     if (wait) {
         // Sleep until an event or the engine's next due work, whichever comes first.
         std::optional<engine::Ticks> idle = engine_.IdleTime();
-        int timeout = idle ? static_cast<int>(std::min<engine::Ticks>(*idle / 1000 + 1, 1'000'000)) : -1;
-        have = timeout < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout) != 0;
+        int timeout =
+            idle ? static_cast<int>(std::min<engine::Ticks>(*idle / 1000 + 1, 1'000'000)) : -1;
+        have =
+            timeout < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout) != 0;
     } else {
         have = SDL_PollEvent(&event) != 0;
     }
     while (have) {
-        switch (event.type) {
-            case SDL_QUIT: engine_.Quit(); break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
-                    if (auto point = window_.ToDesign(static_cast<float>(event.button.x),
-                                                      static_cast<float>(event.button.y))) {
-                        if (hooks_.tap) hooks_.tap(*point);
-                    }
-                }
-                break;
-            case SDL_FINGERDOWN:
-                if (auto point = window_.TouchToDesign(event.tfinger.x, event.tfinger.y)) {
-                    if (hooks_.tap) hooks_.tap(*point);
-                }
-                break;
-            case SDL_KEYDOWN:
-                if (event.key.repeat != 0) break;
-                if (event.key.keysym.sym == SDLK_F11) {
-                    window_.ToggleFullscreen();
-                } else if (auto key = GameKey(event.key.keysym.sym)) {
-                    engine_.input().PressKey(*key);
-                }
-                break;
-            default: break;
-        }
+        Handle(event);
         have = SDL_PollEvent(&event) != 0;
     }
 }
 
 void FrameLoop::Run() {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 interval = frequency / static_cast<Uint64>(std::max(window_.refreshRate(), 1));
     bool idle = false;
     while (!engine_.quitRequested()) {
         HandleEvents(idle);
+        const Uint64 started = SDL_GetPerformanceCounter();
         engine_.Step();
         if (hooks_.draw) hooks_.draw();
         if (hooks_.afterDraw) hooks_.afterDraw();
         window_.Present();
         ++framesDrawn_;
-        // Idle when the engine has nothing due before the next display refresh.
         std::optional<engine::Ticks> wait = engine_.IdleTime();
-        idle = !wait || *wait > 17'000;
+        idle = (!wait || *wait > kIdleThreshold) && !(hooks_.busy && hooks_.busy());
+        if (!idle && !window_.vsync()) {
+            // No display pacing: hold the frame to the display's rate instead of spinning.
+            Uint64 spent = SDL_GetPerformanceCounter() - started;
+            if (spent < interval)
+                SDL_Delay(static_cast<Uint32>((interval - spent) * 1000 / frequency));
+        }
     }
 }
 

@@ -1,12 +1,15 @@
 // The window's frame loop: input to the engine, a frame, a drawing, and sleep while idle.
-// Frames follow the display (vsync). When the engine says nothing is due for a while and
-// no input arrives, the loop sleeps until the next input, the next due delayed call or
-// routine, or work handed over from another thread.
+// Frames follow the display (vsync), or the display's rate when presenting does not wait
+// for it. When the engine says nothing is due for a while and no input arrives, the loop
+// sleeps until the next input, the next due delayed call or routine, or work handed over
+// from another thread.
 #pragma once
 
 #include <functional>
 
 #include "app/front/Window.h"
+
+union SDL_Event;
 
 namespace engine {
 class Engine;
@@ -19,7 +22,9 @@ public:
     struct Hooks {
         std::function<void(DesignPoint)> tap;
         std::function<void()> draw;
-        std::function<void()> afterDraw;  // before the frame is shown: screenshots
+        std::function<void()> afterDraw;    // before the frame is shown: screenshots
+        std::function<bool()> busy;         // true: draw the next frame without sleeping
+        std::function<void()> windowEvent;  // the window was resized, exposed or reset
     };
 
     FrameLoop(engine::Engine& engine, Window& window, Hooks hooks);
@@ -34,6 +39,7 @@ public:
 
 private:
     void HandleEvents(bool wait);
+    void Handle(const SDL_Event& event);
 
     engine::Engine& engine_;
     Window& window_;

@@ -34,11 +34,13 @@ struct Mix {
     }
 };
 
-double Frequency(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
+double Frequency(int midiNote) {
+    return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
+}
 
 // A note with a soft attack and an exponential fade; wraps past the end so a loop is seamless.
-void Note(Mix& mix, double startSeconds, double seconds, int midiNote, double level, double pan, int rate,
-          double brightness) {
+void Note(Mix& mix, double startSeconds, double seconds, int midiNote, double level, double pan,
+          int rate, double brightness) {
     const std::size_t total = mix.left.size();
     const std::size_t start = static_cast<std::size_t>(startSeconds * rate);
     const std::size_t length = static_cast<std::size_t>(seconds * rate);
@@ -57,7 +59,8 @@ void Note(Mix& mix, double startSeconds, double seconds, int midiNote, double le
 Pcm SynthesizeMusic(int rate) {
     constexpr double kBeat = 60.0 / 96.0;
     // Cmaj7, Am7, Dm7, G7: two bars each, four beats a bar.
-    const int chords[4][4] = {{60, 64, 67, 71}, {57, 60, 64, 67}, {62, 65, 69, 72}, {55, 59, 62, 65}};
+    const int chords[4][4] = {
+        {60, 64, 67, 71}, {57, 60, 64, 67}, {62, 65, 69, 72}, {55, 59, 62, 65}};
     const int bass[4][4] = {{36, 40, 43, 45}, {33, 36, 40, 43}, {38, 41, 45, 47}, {31, 35, 38, 41}};
     const double bars = 8;
     Mix mix(static_cast<std::size_t>(bars * 4 * kBeat * rate));
@@ -65,15 +68,16 @@ Pcm SynthesizeMusic(int rate) {
         const int chord = bar / 2;
         const double barStart = bar * 4 * kBeat;
         for (int voice = 0; voice < 4; ++voice) {
-            Note(mix, barStart, 4 * kBeat, chords[chord][voice], 0.18, 0.3 + 0.13 * voice, rate, 0.2);
+            Note(mix, barStart, 4 * kBeat, chords[chord][voice], 0.18, 0.3 + 0.13 * voice, rate,
+                 0.2);
         }
         for (int beat = 0; beat < 4; ++beat) {
             Note(mix, barStart + beat * kBeat, kBeat * 0.9, bass[chord][beat], 0.5, 0.5, rate, 0.5);
         }
         // A light arpeggio on the off-beats.
         for (int step = 0; step < 4; ++step) {
-            Note(mix, barStart + (step + 0.5) * kBeat, kBeat, chords[chord][(step + bar) % 4] + 12, 0.08,
-                 0.7 - 0.1 * step, rate, 0.1);
+            Note(mix, barStart + (step + 0.5) * kBeat, kBeat, chords[chord][(step + bar) % 4] + 12,
+                 0.08, 0.7 - 0.1 * step, rate, 0.1);
         }
     }
     return mix.ToPcm(0.45);
@@ -82,21 +86,23 @@ Pcm SynthesizeMusic(int rate) {
 Pcm SynthesizeClip(std::string_view name, int rate) {
     std::mt19937 noise(1234);
     std::uniform_real_distribution<double> white(-1.0, 1.0);
-    auto clicks = [&](std::initializer_list<double> times, double seconds, double tone, double level) {
+    auto clicks = [&](std::initializer_list<double> times, double seconds, double tone,
+                      double level) {
         Mix mix(static_cast<std::size_t>(seconds * rate));
         for (double at : times) {
             const std::size_t start = static_cast<std::size_t>(at * rate);
             for (std::size_t i = 0; i < static_cast<std::size_t>(0.03 * rate); ++i) {
                 double t = static_cast<double>(i) / rate;
                 double decay = std::exp(-t / 0.006);
-                mix.Add(start + i, level * decay * (0.6 * std::sin(kTau * tone * t) + 0.4 * white(noise)));
+                mix.Add(start + i,
+                        level * decay * (0.6 * std::sin(kTau * tone * t) + 0.4 * white(noise)));
             }
         }
         return mix.ToPcm(0.6);
     };
     if (name == "chip") return clicks({0.0, 0.045}, 0.12, 3200, 1.0);
-    if (name == "button") return clicks({0.0}, 0.05, 1800, 0.6);
-    if (name == "dice") {
+    if (name == "click") return clicks({0.0}, 0.05, 1800, 0.6);
+    if (name == "roll") {
         std::uniform_real_distribution<double> when(0.0, 0.5);
         Mix mix(static_cast<std::size_t>(0.6 * rate));
         for (int hit = 0; hit < 14; ++hit) {
@@ -104,8 +110,10 @@ Pcm SynthesizeClip(std::string_view name, int rate) {
             const double tone = 900 + 120 * hit;
             for (std::size_t i = 0; i < static_cast<std::size_t>(0.025 * rate); ++i) {
                 double t = static_cast<double>(i) / rate;
-                mix.Add(start + i, std::exp(-t / 0.005) * (0.5 * std::sin(kTau * tone * t) + 0.5 * white(noise)),
-                        0.3 + 0.03 * hit);
+                mix.Add(
+                    start + i,
+                    std::exp(-t / 0.005) * (0.5 * std::sin(kTau * tone * t) + 0.5 * white(noise)),
+                    0.3 + 0.03 * hit);
             }
         }
         return mix.ToPcm(0.6);

@@ -1,11 +1,14 @@
 // The game's window: landscape, 1280x720 to start, resizable and full screen on F11. The
 // 1280x720 design space is scaled to fit it with bars at the sides or top (letterboxing);
-// on a high-density screen the renderer draws at the screen's own resolution.
+// on a high-density screen the renderer draws at the screen's own resolution, and the
+// drawing works in output pixels through the layout, so text can be rasterised sharp.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -17,12 +20,36 @@ struct DesignPoint {
     float y = 0;
 };
 
+// Where the design space lies in the output: pixel = design * scale + offset.
+struct Layout {
+    float scale = 1;
+    float offsetX = 0;
+    float offsetY = 0;
+    int outputWidth = 0;
+    int outputHeight = 0;
+    bool operator==(const Layout&) const = default;
+};
+
+[[nodiscard]] Layout FitDesignSpace(int outputWidth, int outputHeight);
+
+// Pixels read back from the output, 0xAARRGGBB, row by row.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    [[nodiscard]] std::uint32_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
 class Window {
 public:
     struct Options {
         std::string title = "Sic Bo";
         int width = 1280;
         int height = 720;
+        bool hidden = false;  // drawn but never mapped on screen: tests, benchmarks
     };
 
     // Throws std::runtime_error when no window can be made.
@@ -33,21 +60,27 @@ public:
 
     [[nodiscard]] SDL_Renderer* renderer() const { return renderer_; }
     [[nodiscard]] SDL_Window* window() const { return window_; }
+    // True when presenting waits for the display; else the frame loop paces itself.
+    [[nodiscard]] bool vsync() const { return vsync_; }
+    [[nodiscard]] int refreshRate() const;
     void ToggleFullscreen();
+    [[nodiscard]] Layout layout() const;
     // Output pixels per design unit: text is rasterised at this scale to stay sharp.
-    [[nodiscard]] float pixelScale() const;
+    [[nodiscard]] float pixelScale() const { return layout().scale; }
     // A point of the window (in window coordinates) in the design space; none in the bars.
     [[nodiscard]] std::optional<DesignPoint> ToDesign(float windowX, float windowY) const;
     // A touch, given as fractions of the window's size.
     [[nodiscard]] std::optional<DesignPoint> TouchToDesign(float fractionX, float fractionY) const;
     void Present();
-    // Writes what is drawn so far (call it before Present) as a PNG; false, with a log line,
-    // when it cannot.
+    // What is drawn so far (call it before Present), bars included; empty when unreadable.
+    [[nodiscard]] Image Capture() const;
+    // Writes what is drawn so far as a PNG; false, with a log line, when it cannot.
     bool Screenshot(const std::filesystem::path& path) const;
 
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    bool vsync_ = false;
 };
 
 }  // namespace front

@@ -88,4 +88,14 @@ TEST(GameTimer, SingleEntryFormAndARestartReplaceTheQueue) {
     EXPECT_FALSE(timer.timer->_run);
 }
 
+TEST(GameTimer, AsksForFramesOnlyWhileItCountsDown) {
+    Timer timer;
+    EXPECT_FALSE(timer.timer->animating());
+    timer.timer->TimerStart(ui::colors::White, 1, std::make_shared<GameTimer::Queue>());
+    EXPECT_EQ(timer.t.engine.IdleTime(), engine::Ticks{0});
+    timer.t.Frames(3);  // 1 s at a 0.5 s step: two frames down, one to stop
+    EXPECT_FALSE(timer.timer->_run);
+    EXPECT_FALSE(timer.timer->animating());
+}
+
 }  // namespace

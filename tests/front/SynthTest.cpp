@@ -23,7 +23,7 @@ TEST(Synth, MusicIsEightBarsOfStereoAtAComfortableLevel) {
 }
 
 TEST(Synth, ClipsAreShortAndAudibleAndUnknownOnesEmpty) {
-    for (const char* name : {"chip", "dice", "button"}) {
+    for (const char* name : {"chip", "roll", "click"}) {
         front::Pcm clip = front::SynthesizeClip(name, 22050);
         SCOPED_TRACE(name);
         EXPECT_FALSE(clip.empty());
@@ -34,7 +34,7 @@ TEST(Synth, ClipsAreShortAndAudibleAndUnknownOnesEmpty) {
 }
 
 TEST(Synth, RepitchChangesTheLengthByThePitch) {
-    front::Pcm clip = front::SynthesizeClip("dice", 22050);
+    front::Pcm clip = front::SynthesizeClip("roll", 22050);
     EXPECT_EQ(front::Repitch(clip, 2.0f).size() / 2, clip.size() / 4);
     EXPECT_EQ(front::Repitch(clip, 0.5f).size() / 2, clip.size());
     EXPECT_EQ(front::Repitch(clip, 1.0f), clip);

@@ -155,4 +155,17 @@ TEST(Rotate, TurnsAboutTheVerticalAxisInGameTime) {
     EXPECT_GT(spinner.eulerAngles.y, 360.0f);  // not wrapped
 }
 
+TEST(Rotate, KeepsAnIdleWindowDrawingWhileItsObjectIsShown) {
+    TestTable table;
+    table.t.Advance(1.0);
+    std::optional<engine::Ticks> idle = table.t.engine.IdleTime();
+    EXPECT_TRUE(!idle || *idle > 0);
+    table.system->_loading->gameObject().SetActive(true);
+    table.t.Frames(1);
+    EXPECT_EQ(table.t.engine.IdleTime(), engine::Ticks{0});
+    table.system->_loading->gameObject().SetActive(false);
+    idle = table.t.engine.IdleTime();
+    EXPECT_TRUE(!idle || *idle > 0);
+}
+
 }  // namespace

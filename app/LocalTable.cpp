@@ -1,0 +1,18 @@
+#include "app/LocalTable.h"
+
+#include "board/ChipSelecter.h"
+#include "services/Option.h"
+#include "services/Popup.h"
+#include "table/KobalLocalDB.h"
+#include "table/KobalSystem.h"
+
+void OpenLocalTable(std::int64_t balance) {
+    KobalSystem* table = KobalSystem::Instance();
+    if (table == nullptr) return;
+    KobalLocalDB::Instance()->Init(balance, 0);
+    if (ChipSelecter* chips = table->_chipSelecter.get()) chips->Init();
+    if (Option* option = table->_option.get()) option->Init();
+    if (Popup* popup = table->_popup.get()) popup->Init();
+    table->HideMessage();
+    table->UpdateAssets();
+}

@@ -1,0 +1,8 @@
+// Opens the table without a game server, as start-up would leave it: the session starts
+// with the given balance and the stored sound switches (music playing when it is on), the
+// chip selector, options and quit popup are set up, and the money labels are drawn.
+#pragma once
+
+#include <cstdint>
+
+void OpenLocalTable(std::int64_t balance);

@@ -1,0 +1,52 @@
+// The game in a window: the window, its sound, the drawing of the scene, taps and keys,
+// and scripted steps, around the frame loop. Sound is installed as soon as it is made, so
+// music that the scene starts afterwards is heard; without a sound device it is silent.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/front/Audio.h"
+#include "app/front/SceneView.h"
+#include "app/front/Script.h"
+#include "app/front/Window.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace front {
+
+class FrontEnd {
+public:
+    struct Options {
+        Window::Options window;
+        std::vector<ScriptStep> script;
+    };
+
+    // Throws std::runtime_error when no window can be opened or the fonts are missing.
+    FrontEnd(engine::Engine& engine, const Options& options);
+    ~FrontEnd();
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
+
+    // Until the game quits or the window is closed: 0, or 1 when a scripted step failed.
+    int Run();
+
+    [[nodiscard]] Window& window() { return window_; }
+    [[nodiscard]] SceneView& view() { return view_; }
+    [[nodiscard]] Audio& audio() { return audio_; }
+
+private:
+    engine::Engine& engine_;
+    Window window_;
+    Audio audio_;
+    SceneView view_;
+    std::vector<ScriptStep> script_;
+};
+
+// A scene object by its path of names from a root object ("Option", "Table/BtnRoll"),
+// shown or hidden; nullptr when there is none.
+[[nodiscard]] engine::GameObject* FindScenePath(engine::Engine& engine, std::string_view path);
+
+}  // namespace front

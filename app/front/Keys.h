@@ -1,0 +1,13 @@
+// The keys the game reads, from SDL's key codes: Escape and the Android back key are the
+// back key; digits 1 to 5, Space, Enter, R and C are the table's keyboard play.
+#pragma once
+
+#include <optional>
+
+#include "engine/Input.h"
+
+namespace front {
+
+[[nodiscard]] std::optional<engine::KeyCode> GameKey(int sdlKeyCode);
+
+}  // namespace front

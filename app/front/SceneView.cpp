@@ -1,0 +1,557 @@
+#include "app/front/SceneView.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "app/front/Art.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "ui/Button.h"
+#include "ui/Canvas.h"
+#include "ui/InputBlocker.h"
+#include "ui/Label.h"
+#include "ui/ProgressBar.h"
+#include "ui/Sprite.h"
+
+namespace front {
+namespace {
+
+class Hasher {
+public:
+    template <class T>
+    void Add(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char byte : bytes) hash_ = (hash_ ^ byte) * 1099511628211ull;
+    }
+    void Add(const std::string& text) {
+        Add(text.size());
+        for (char c : text) hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    void Add(const ui::Color& color) {
+        Add(color.r);
+        Add(color.g);
+        Add(color.b);
+        Add(color.a);
+    }
+    void Add(const ui::Rect& rect) {
+        Add(rect.x);
+        Add(rect.y);
+        Add(rect.width);
+        Add(rect.height);
+    }
+    [[nodiscard]] std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 1469598103934665603ull;
+};
+
+Uint8 Byte(float value) {
+    return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+}
+
+// The label's text without markup, for the chip and dice fonts.
+std::string PlainText(const ui::Label& label) {
+    std::string plain;
+    for (const ui::TextRun& run : label.Runs()) plain += run.text;
+    return plain;
+}
+
+void Copy(SDL_Renderer* renderer, const Texture& texture, float x, float y, float w, float h,
+          Uint8 r = 255, Uint8 g = 255, Uint8 b = 255, Uint8 a = 255) {
+    if (texture.texture == nullptr || a == 0) return;
+    SDL_SetTextureColorMod(texture.texture, r, g, b);
+    SDL_SetTextureAlphaMod(texture.texture, a);
+    SDL_SetTextureBlendMode(texture.texture,
+                            texture.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_FRect dest{x, y, w, h};
+    SDL_RenderCopyF(renderer, texture.texture, nullptr, &dest);
+}
+
+}  // namespace
+
+SceneView::SceneView(Window& window) : window_(window), textures_(window.renderer()) {}
+
+SceneView::~SceneView() {
+    if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+}
+
+SceneView::PixelRect SceneView::ToPixels(const ui::Rect& rect) const {
+    const float s = layout_.scale;
+    int x0 = static_cast<int>(std::lround(rect.x * s + layout_.offsetX));
+    int y0 = static_cast<int>(std::lround(rect.y * s + layout_.offsetY));
+    int x1 = static_cast<int>(std::lround((rect.x + rect.width) * s + layout_.offsetX));
+    int y1 = static_cast<int>(std::lround((rect.y + rect.height) * s + layout_.offsetY));
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+bool SceneView::PixelRect::Overlaps(const PixelRect& other) const {
+    return x < other.x + other.w && other.x < x + w && y < other.y + other.h && other.y < y + h;
+}
+
+SceneView::PixelRect SceneView::PixelRect::Union(const PixelRect& other) const {
+    int left = std::min(x, other.x), top = std::min(y, other.y);
+    int right = std::max(x + w, other.x + other.w), bottom = std::max(y + h, other.y + other.h);
+    return {left, top, right - left, bottom - top};
+}
+
+std::uint64_t SceneView::StateOf(const ui::Widget& widget) const {
+    Hasher hash;
+    hash.Add(widget.kind());
+    hash.Add(widget.rect);
+    hash.Add(widget.depth);
+    switch (widget.kind()) {
+        case ui::WidgetKind::Label: {
+            const auto& label = static_cast<const ui::Label&>(widget);
+            hash.Add(label.revision());
+            hash.Add(label.color);
+            hash.Add(label.fontSize);
+            hash.Add(label.align);
+            hash.Add(label.font);
+            break;
+        }
+        case ui::WidgetKind::Sprite: {
+            const auto& sprite = static_cast<const ui::Sprite&>(widget);
+            hash.Add(sprite.art);
+            hash.Add(sprite.color);
+            hash.Add(sprite.gameObject().eulerAngles.y);
+            break;
+        }
+        case ui::WidgetKind::Button: {
+            const auto& button = static_cast<const ui::Button&>(widget);
+            hash.Add(button.art);
+            hash.Add(button.color());
+            break;
+        }
+        case ui::WidgetKind::ProgressBar: {
+            const auto& bar = static_cast<const ui::ProgressBar&>(widget);
+            hash.Add(bar.fill());
+            hash.Add(bar.backgroundColor);
+            hash.Add(bar.foregroundColor);
+            break;
+        }
+        case ui::WidgetKind::InputBlocker:
+            hash.Add(static_cast<const ui::InputBlocker&>(widget).color);
+            break;
+        case ui::WidgetKind::TapArea:
+            break;
+    }
+    return hash.value();
+}
+
+SceneView::PixelRect SceneView::BoundsOf(const ui::Widget& widget) const {
+    PixelRect box = ToPixels(widget.rect);
+    if (widget.kind() == ui::WidgetKind::Label) {
+        const auto& label = static_cast<const ui::Label&>(widget);
+        // Text and dice may stand taller than their label; a chip stack rises above it.
+        const int tall = static_cast<int>(std::ceil(label.fontSize * layout_.scale * 1.6f));
+        box.y -= tall;
+        box.h += 2 * tall;
+        if (label.font == ui::Font::Chips) {
+            const int rise =
+                box.h * 2 + static_cast<int>(std::ceil(label.fontSize * layout_.scale * 1.35f));
+            box.y -= rise;
+            box.h += rise;
+        }
+    }
+    return {box.x - 2, box.y - 2, box.w + 4, box.h + 4};
+}
+
+std::optional<std::vector<SceneView::PixelRect>> SceneView::Changes(
+    const std::vector<Shown>& now) const {
+    std::vector<PixelRect> regions;
+    auto add = [&](PixelRect rect) {
+        // Overlapping regions become one, so no pixel is drawn twice.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t i = 0; i < regions.size(); ++i) {
+                if (!regions[i].Overlaps(rect)) continue;
+                rect = rect.Union(regions[i]);
+                regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(i));
+                merged = true;
+                break;
+            }
+        }
+        regions.push_back(rect);
+    };
+    std::size_t before = 0;
+    std::vector<bool> seen(last_.size(), false);
+    for (const Shown& item : now) {
+        // Widgets keep their order from frame to frame, so the last frame's match is near.
+        std::size_t match = before;
+        while (match < last_.size() && last_[match].sequence != item.sequence) ++match;
+        if (match == last_.size()) {
+            match = 0;
+            while (match < last_.size() && last_[match].sequence != item.sequence) ++match;
+        }
+        if (match == last_.size()) {
+            add(item.bounds);
+            continue;
+        }
+        seen[match] = true;
+        before = match + 1;
+        if (last_[match].state != item.state) {
+            add(item.bounds);
+            add(last_[match].bounds);
+        }
+    }
+    for (std::size_t i = 0; i < last_.size(); ++i) {
+        if (!seen[i]) add(last_[i].bounds);
+    }
+    long long area = 0;
+    for (const PixelRect& region : regions) area += region.area();
+    if (area * 2 > static_cast<long long>(layout_.outputWidth) * layout_.outputHeight)
+        return std::nullopt;
+    return regions;
+}
+
+bool SceneView::EnsureFrameTexture() {
+    SDL_Renderer* renderer = window_.renderer();
+    if (!SDL_RenderTargetSupported(renderer)) return false;
+    if (frame_ != nullptr && frameWidth_ == layout_.outputWidth &&
+        frameHeight_ == layout_.outputHeight) {
+        return true;
+    }
+    if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+    // In the window's own format the kept picture is shown by a plain copy.
+    Uint32 format = SDL_GetWindowPixelFormat(window_.window());
+    if (SDL_BITSPERPIXEL(format) != 24 || SDL_BYTESPERPIXEL(format) != 4)
+        format = SDL_PIXELFORMAT_ARGB8888;
+    frame_ = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, layout_.outputWidth,
+                               layout_.outputHeight);
+    frameWidth_ = layout_.outputWidth;
+    frameHeight_ = layout_.outputHeight;
+    haveFrame_ = false;
+    if (frame_ != nullptr) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+    return frame_ != nullptr;
+}
+
+void SceneView::Draw(engine::Engine& engine) {
+    SDL_Renderer* renderer = window_.renderer();
+    const Layout before = layout_;
+    layout_ = window_.layout();
+    if (layout_.outputWidth <= 0 || layout_.outputHeight <= 0) return;
+    if (!(layout_ == before)) haveFrame_ = false;
+    std::vector<Shown> now;
+    for (const ui::Widget* widget : ui::Canvas::DrawOrder(engine)) {
+        now.push_back({widget, widget->sequence(), StateOf(*widget), BoundsOf(*widget)});
+    }
+    if (!reuse_ || !EnsureFrameTexture()) {
+        haveFrame_ = false;
+        DrawAll(now);
+        ++fullDraws_;
+        textures_.EndFrame();
+        return;
+    }
+    std::optional<std::vector<PixelRect>> changes;
+    if (haveFrame_) changes = Changes(now);
+    SDL_SetRenderTarget(renderer, frame_);
+    if (!changes) {
+        DrawAll(now);
+        ++fullDraws_;
+    } else if (changes->empty()) {
+        ++reusedDraws_;
+    } else {
+        for (const PixelRect& region : *changes) DrawRegion(now, region);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        ++partialDraws_;
+    }
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_RenderCopy(renderer, frame_, nullptr, nullptr);
+    haveFrame_ = true;
+    last_ = std::move(now);
+    textures_.EndFrame();
+}
+
+void SceneView::DrawAll(const std::vector<Shown>& now) {
+    SDL_Renderer* renderer = window_.renderer();
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    for (const Shown& item : now) DrawWidget(*item.widget);
+}
+
+void SceneView::DrawRegion(const std::vector<Shown>& now, const PixelRect& region) {
+    SDL_Renderer* renderer = window_.renderer();
+    SDL_Rect clip{region.x, region.y, region.w, region.h};
+    SDL_RenderSetClipRect(renderer, &clip);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderFillRect(renderer, &clip);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    for (const Shown& item : now) {
+        if (item.bounds.Overlaps(region)) DrawWidget(*item.widget);
+    }
+}
+
+void SceneView::DrawWidget(const ui::Widget& widget) {
+    switch (widget.kind()) {
+        case ui::WidgetKind::Label:
+            DrawLabel(static_cast<const ui::Label&>(widget));
+            break;
+        case ui::WidgetKind::Sprite:
+            DrawSprite(static_cast<const ui::Sprite&>(widget));
+            break;
+        case ui::WidgetKind::Button:
+            DrawButton(static_cast<const ui::Button&>(widget));
+            break;
+        case ui::WidgetKind::ProgressBar:
+            DrawProgressBar(static_cast<const ui::ProgressBar&>(widget));
+            break;
+        case ui::WidgetKind::InputBlocker:
+            DrawBlocker(static_cast<const ui::InputBlocker&>(widget));
+            break;
+        case ui::WidgetKind::TapArea:
+            break;  // spots draw through their sprites
+    }
+}
+
+Texture SceneView::Art(const char* art, int width, int height, float r, float g, float b) {
+    std::string key = "art:";
+    key += art;
+    key += ':' + std::to_string(width) + 'x' + std::to_string(height) + ':' +
+           std::to_string(Byte(r)) + ',' + std::to_string(Byte(g)) + ',' + std::to_string(Byte(b));
+    return textures_.Get(key, [&] {
+        return textures_.FromRaster(PaintArt(art, width, height, layout_.scale, Rgba{r, g, b, 1}));
+    });
+}
+
+void SceneView::DrawArt(const char* art, PixelRect box, float r, float g, float b, float alpha) {
+    if (box.w <= 0 || box.h <= 0 || alpha <= 0) return;
+    Texture texture = Art(art, box.w, box.h, r, g, b);
+    Copy(window_.renderer(), texture, static_cast<float>(box.x), static_cast<float>(box.y),
+         static_cast<float>(box.w), static_cast<float>(box.h), 255, 255, 255, Byte(alpha));
+}
+
+void SceneView::DrawSprite(const ui::Sprite& sprite) {
+    PixelRect box = ToPixels(sprite.rect);
+    if (box.w <= 0 || box.h <= 0 || sprite.color.a <= 0) return;
+    Texture texture =
+        Art(sprite.art.c_str(), box.w, box.h, sprite.color.r, sprite.color.g, sprite.color.b);
+    // A turn about the vertical axis shows as the art narrowing and widening again.
+    float turn = sprite.gameObject().eulerAngles.y * std::numbers::pi_v<float> / 180;
+    float width = static_cast<float>(box.w) * std::abs(std::cos(turn));
+    float x = static_cast<float>(box.x) + (static_cast<float>(box.w) - width) / 2;
+    Copy(window_.renderer(), texture, x, static_cast<float>(box.y), width,
+         static_cast<float>(box.h), 255, 255, 255, Byte(sprite.color.a));
+}
+
+void SceneView::DrawButton(const ui::Button& button) {
+    ui::Color tint = button.color();
+    DrawArt(button.art.c_str(), ToPixels(button.rect), tint.r, tint.g, tint.b, tint.a);
+}
+
+void SceneView::DrawBlocker(const ui::InputBlocker& blocker) {
+    const ui::Color& color = blocker.color;
+    if (color.a <= 0) return;
+    PixelRect box = ToPixels(blocker.rect);
+    SDL_Renderer* renderer = window_.renderer();
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
+    SDL_Rect rect{box.x, box.y, box.w, box.h};
+    SDL_RenderFillRect(renderer, &rect);
+}
+
+void SceneView::DrawProgressBar(const ui::ProgressBar& bar) {
+    PixelRect box = ToPixels(bar.rect);
+    const ui::Color& back = bar.backgroundColor;
+    const ui::Color& fore = bar.foregroundColor;
+    DrawArt("track", box, back.r, back.g, back.b, back.a);
+    int filled = static_cast<int>(std::lround(static_cast<float>(box.w) * bar.fill()));
+    if (filled <= 0) return;
+    SDL_Renderer* renderer = window_.renderer();
+    SDL_Rect outer{};
+    const bool clipped = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
+    SDL_RenderGetClipRect(renderer, &outer);
+    SDL_Rect fill{box.x, box.y, filled, box.h}, clip = fill;
+    if (clipped && SDL_IntersectRect(&fill, &outer, &clip) == SDL_FALSE) return;
+    SDL_RenderSetClipRect(renderer, &clip);
+    DrawArt("track", box, fore.r, fore.g, fore.b, fore.a);
+    SDL_RenderSetClipRect(renderer, clipped ? &outer : nullptr);
+}
+
+void SceneView::DrawLabel(const ui::Label& label) {
+    if (label.text().empty() || label.color.a <= 0) return;
+    PixelRect box = ToPixels(label.rect);
+    switch (label.font) {
+        case ui::Font::Regular:
+            DrawText(label, box);
+            break;
+        case ui::Font::Dice:
+            DrawDice(label, box);
+            break;
+        case ui::Font::Chips:
+            DrawChipStack(label, box);
+            break;
+    }
+}
+
+void SceneView::DrawText(const ui::Label& label, PixelRect box) {
+    struct Piece {
+        std::string text;
+        bool bold;
+    };
+    std::vector<std::vector<Piece>> lines(1);
+    for (const ui::TextRun& run : label.Runs()) {
+        std::string_view rest = run.text;
+        for (std::size_t end = rest.find('\n');; end = rest.find('\n')) {
+            if (end != 0) lines.back().push_back({std::string(rest.substr(0, end)), run.bold});
+            if (end == std::string_view::npos) break;
+            lines.emplace_back();
+            rest = rest.substr(end + 1);
+        }
+    }
+    auto widest = [&](int size) {
+        int most = 0;
+        for (const auto& line : lines) {
+            int width = 0;
+            for (const Piece& piece : line) width += fonts_.Width(piece.text, piece.bold, size);
+            most = std::max(most, width);
+        }
+        return most;
+    };
+    // Text wider than its label is set smaller to fit rather than spilling over its
+    // neighbours; always at a whole pixel size, so every glyph is drawn pixel for pixel.
+    int size = std::max(1, static_cast<int>(std::lround(label.fontSize * layout_.scale)));
+    for (int wide = widest(size); box.w > 0 && wide > box.w && size > 1; wide = widest(size)) {
+        size = std::max(1, std::min(size - 1, size * box.w / wide));
+    }
+    const int lineHeight = fonts_.Height(false, size);
+    const int total = lineHeight * static_cast<int>(lines.size());
+    const ui::Color& color = label.color;
+    int y = box.y + (box.h - total) / 2;
+    for (const auto& line : lines) {
+        std::vector<Texture> pieces;
+        int width = 0;
+        for (const Piece& piece : line) {
+            pieces.push_back(fonts_.Render(textures_, piece.text, piece.bold, size));
+            width += pieces.back().width;
+        }
+        int x = box.x;
+        if (label.align == ui::Align::Center) x += (box.w - width) / 2;
+        if (label.align == ui::Align::Right) x += box.w - width;
+        for (const Texture& piece : pieces) {
+            Copy(window_.renderer(), piece, static_cast<float>(x),
+                 static_cast<float>(y + (lineHeight - piece.height) / 2),
+                 static_cast<float>(piece.width), static_cast<float>(piece.height), Byte(color.r),
+                 Byte(color.g), Byte(color.b), Byte(color.a));
+            x += piece.width;
+        }
+        y += lineHeight;
+    }
+}
+
+void SceneView::DrawDice(const ui::Label& label, PixelRect box) {
+    const std::string text = PlainText(label);
+    float die = label.fontSize * layout_.scale;
+    const float gap = die * 0.12f, space = die * 0.35f;
+    float width = 0;
+    bool previousDie = false;
+    for (char c : text) {
+        if (c == ' ') {
+            width += space;
+            previousDie = false;
+        } else {
+            width += (previousDie ? gap : 0) + die;
+            previousDie = true;
+        }
+    }
+    if (width <= 0) return;
+    if (width > static_cast<float>(box.w) && box.w > 0) {
+        float fit = static_cast<float>(box.w) / width;
+        die *= fit;
+        width *= fit;
+    }
+    const float dieGap = die * 0.12f, dieSpace = die * 0.35f;
+    float x = static_cast<float>(box.x);
+    if (label.align == ui::Align::Center) x += (static_cast<float>(box.w) - width) / 2;
+    if (label.align == ui::Align::Right) x += static_cast<float>(box.w) - width;
+    const float y = static_cast<float>(box.y) + (static_cast<float>(box.h) - die) / 2;
+    const int side = std::max(1, static_cast<int>(std::lround(die)));
+    const Uint8 alpha = Byte(label.color.a);
+    previousDie = false;
+    for (char c : text) {
+        if (c == ' ') {
+            x += dieSpace;
+            previousDie = false;
+            continue;
+        }
+        if (previousDie) x += dieGap;
+        int face = c >= '1' && c <= '6' ? c - '0' : 0;
+        std::string art = "die" + std::to_string(face);
+        PixelRect at{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), side,
+                     side};
+        DrawArt(art.c_str(), at, 1, 1, 1, label.color.a);
+        if (face == 0) {
+            // A face the dice cannot show is written on a blank die, as it was given.
+            Texture glyph = fonts_.Render(textures_, std::string_view(&c, 1), true,
+                                          std::max(1, static_cast<int>(die * 0.7f)));
+            Copy(window_.renderer(), glyph, x + (die - static_cast<float>(glyph.width)) / 2,
+                 y + (die - static_cast<float>(glyph.height)) / 2, static_cast<float>(glyph.width),
+                 static_cast<float>(glyph.height), 30, 30, 30, alpha);
+        }
+        x += die;
+        previousDie = true;
+    }
+}
+
+void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
+    std::vector<int> chips;
+    for (char c : PlainText(label)) {
+        if (c >= '1' && c <= '5') chips.push_back(c - '0');
+    }
+    if (chips.empty() || box.w <= 0) return;
+    const std::size_t count = chips.size();
+    const float largest =
+        std::min(label.fontSize * 1.35f * layout_.scale, static_cast<float>(box.w) * 0.92f);
+    // A stack too tall for its spot stands as up to three stacks, the largest chips on the
+    // left; what is still too tall is squeezed, so every chip stays on the spot.
+    constexpr std::size_t kMostColumns = 3;
+    std::size_t columns = 1, perColumn = count;
+    int width = 0, height = 0;
+    float room = 0;
+    for (;; ++columns) {
+        width = std::max(4, static_cast<int>(std::min(largest, static_cast<float>(box.w) * 0.96f /
+                                                                   static_cast<float>(columns))));
+        height = static_cast<int>(std::lround(StackChipHeight(static_cast<float>(width))));
+        room = std::max(0.0f, static_cast<float>(box.h) * 1.5f - static_cast<float>(height));
+        perColumn = (count + columns - 1) / columns;
+        float tall = static_cast<float>(width) * 0.14f * static_cast<float>(perColumn - 1);
+        if (tall <= room || columns == kMostColumns) break;
+    }
+    float step = static_cast<float>(width) * 0.14f;
+    if (perColumn > 1) step = std::min(step, room / static_cast<float>(perColumn - 1));
+    const float face = StackChipFace(static_cast<float>(width));
+    const int gap = width / 25;
+    const int used = static_cast<int>(columns) * width + static_cast<int>(columns - 1) * gap;
+    const float bottom = static_cast<float>(box.y + box.h);
+    const float alpha = label.color.a;
+    for (std::size_t column = 0; column * perColumn < count; ++column) {
+        const int x = box.x + (box.w - used) / 2 + static_cast<int>(column) * (width + gap);
+        const std::size_t first = column * perColumn, end = std::min(count, first + perColumn);
+        float top = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            top = bottom - static_cast<float>(height) - step * static_cast<float>(i - first);
+            std::string art = "stack" + std::to_string(chips[i]);
+            DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1,
+                    alpha);
+        }
+        const std::string value(ChipValueText(chips[end - 1]));
+        int size = std::max(1, static_cast<int>(face * 0.42f));
+        while (size > 1 && fonts_.Width(value, true, size) > width * 62 / 100) --size;
+        Texture text = fonts_.Render(textures_, value, true, size);
+        Copy(window_.renderer(), text, static_cast<float>(x + (width - text.width) / 2),
+             std::round(top + (face - static_cast<float>(text.height)) / 2),
+             static_cast<float>(text.width), static_cast<float>(text.height), 255, 255, 255,
+             Byte(alpha));
+    }
+}
+
+}  // namespace front

@@ -1,0 +1,106 @@
+// Draws the widgets of an engine's scene into the window, every frame, from their state
+// alone: sprites and buttons as painted art, labels as text, chip stacks and dice faces,
+// progress bars, and input blockers as a dimming veil when they have a colour.
+//
+// The picture is kept between frames. Each frame compares every shown widget with what it
+// showed in the last one (place, depth, text, colour, look, value): where nothing changed
+// the kept picture is shown as it is, and where widgets changed, appeared or went, only
+// those regions are drawn again, every widget that touches them in its order. A still
+// table costs one copy; rolling dice cost their own corner of the table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/front/TextureCache.h"
+#include "app/front/Window.h"
+
+struct SDL_Texture;
+
+namespace engine {
+class Engine;
+}
+namespace ui {
+class Widget;
+class Label;
+class Sprite;
+class Button;
+class ProgressBar;
+class InputBlocker;
+struct Rect;
+}  // namespace ui
+
+namespace front {
+
+class SceneView {
+public:
+    explicit SceneView(Window& window);
+    ~SceneView();
+    SceneView(const SceneView&) = delete;
+    SceneView& operator=(const SceneView&) = delete;
+
+    void Draw(engine::Engine& engine);
+    // The next frame is drawn in full: the picture kept may be lost (window events).
+    void Invalidate() { haveFrame_ = false; }
+    // Off, every frame is drawn in full (for measuring).
+    void SetFrameReuse(bool on) { reuse_ = on; }
+
+    [[nodiscard]] std::uint64_t fullDraws() const { return fullDraws_; }
+    [[nodiscard]] std::uint64_t partialDraws() const { return partialDraws_; }
+    [[nodiscard]] std::uint64_t reusedDraws() const { return reusedDraws_; }
+    [[nodiscard]] const TextureCache& textures() const { return textures_; }
+
+private:
+    struct PixelRect {
+        int x = 0, y = 0, w = 0, h = 0;
+        [[nodiscard]] bool Overlaps(const PixelRect& other) const;
+        [[nodiscard]] PixelRect Union(const PixelRect& other) const;
+        [[nodiscard]] long long area() const { return static_cast<long long>(w) * h; }
+    };
+    // What a widget showed in a frame: who, a digest of its state, where its pixels went.
+    struct Shown {
+        const ui::Widget* widget = nullptr;
+        std::uint64_t sequence = 0;
+        std::uint64_t state = 0;
+        PixelRect bounds;
+    };
+    [[nodiscard]] PixelRect ToPixels(const ui::Rect& rect) const;
+    [[nodiscard]] std::uint64_t StateOf(const ui::Widget& widget) const;
+    [[nodiscard]] PixelRect BoundsOf(const ui::Widget& widget) const;
+    // The regions to draw again, or none when the whole frame must be.
+    [[nodiscard]] std::optional<std::vector<PixelRect>> Changes(
+        const std::vector<Shown>& now) const;
+    void DrawAll(const std::vector<Shown>& now);
+    void DrawRegion(const std::vector<Shown>& now, const PixelRect& region);
+    void DrawWidget(const ui::Widget& widget);
+    void DrawSprite(const ui::Sprite& sprite);
+    void DrawButton(const ui::Button& button);
+    void DrawBlocker(const ui::InputBlocker& blocker);
+    void DrawProgressBar(const ui::ProgressBar& bar);
+    void DrawLabel(const ui::Label& label);
+    void DrawText(const ui::Label& label, PixelRect box);
+    void DrawDice(const ui::Label& label, PixelRect box);
+    void DrawChipStack(const ui::Label& label, PixelRect box);
+    // Art painted at the rectangle's pixel size, tinted, drawn at the given opacity.
+    void DrawArt(const char* art, PixelRect box, float r, float g, float b, float alpha);
+    Texture Art(const char* art, int width, int height, float r, float g, float b);
+    bool EnsureFrameTexture();
+
+    Window& window_;
+    Layout layout_;
+    TextureCache textures_;
+    Fonts fonts_;
+    SDL_Texture* frame_ = nullptr;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    bool haveFrame_ = false;
+    bool reuse_ = true;
+    std::vector<Shown> last_;  // in drawing order
+    std::uint64_t fullDraws_ = 0;
+    std::uint64_t partialDraws_ = 0;
+    std::uint64_t reusedDraws_ = 0;
+};
+
+}  // namespace front

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "support/TestTable.h"
+#include "ui/InputBlocker.h"
+
+namespace {
+
+using testing_support::TestTable;
+
+void Press(TestTable& table, engine::KeyCode key) {
+    table.t.engine.input().PressKey(key);
+    table.t.Frames(1);
+}
+
+TEST(KeyboardPlay, DigitsPickChipsAsTheirButtonsWould) {
+    TestTable table(5'000'000);
+    Press(table, engine::KeyCode::Alpha1);
+    EXPECT_EQ(table.session->BetType, 1);
+    Press(table, engine::KeyCode::Alpha4);
+    EXPECT_EQ(table.session->BetType, 4);
+    Press(table, engine::KeyCode::Alpha5);  // the balance does not cover it: the button is disabled
+    EXPECT_EQ(table.session->BetType, 4);
+    EXPECT_EQ(table.sounds.clips, (std::vector<std::string>{"click", "click"}));
+}
+
+TEST(KeyboardPlay, CClearsAndRPutsTheChipsBack) {
+    TestTable table;
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    Press(table, engine::KeyCode::C);
+    EXPECT_EQ(table.ChipLabel(Constants::big), "");
+    EXPECT_EQ(table.session->TotalBet, 0);
+    Press(table, engine::KeyCode::R);
+    EXPECT_EQ(table.ChipLabel(Constants::big), "2");
+    EXPECT_EQ(table.session->TotalBet, 10'000);
+}
+
+TEST(KeyboardPlay, KeysDoNothingWhereTheirButtonCannotBeTapped) {
+    TestTable table;
+    table.sounds.clips.clear();
+    Press(table, engine::KeyCode::R);  // no rebet button yet
+    Press(table, engine::KeyCode::C);
+    EXPECT_TRUE(table.sounds.clips.empty());
+
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.system->_colliderTop->gameObject().SetActive(true);  // a round is open
+    table.sounds.clips.clear();
+    for (engine::KeyCode key :
+         {engine::KeyCode::Alpha1, engine::KeyCode::C, engine::KeyCode::Space}) {
+        Press(table, key);
+    }
+    EXPECT_EQ(table.session->BetType, 2);
+    EXPECT_EQ(table.ChipLabel(Constants::big), "2");
+    EXPECT_TRUE(table.sounds.clips.empty());
+}
+
+TEST(KeyboardPlay, SpaceAndEnterPressTheRollButton) {
+    TestTable table;
+    table.sounds.clips.clear();
+    Press(table, engine::KeyCode::Space);
+    Press(table, engine::KeyCode::Return);
+    EXPECT_EQ(table.sounds.clips, (std::vector<std::string>{"click", "click"}));
+}
+
+}  // namespace

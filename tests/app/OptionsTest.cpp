@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "support/ExpectError.h"
+
+namespace {
+
+struct GoodCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<bool(const Options&)> check;
+    friend void PrintTo(const GoodCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class GoodFlags : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodFlags, AreRead) {
+    EXPECT_TRUE(GetParam().check(ParseOptions(GetParam().args)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, GoodFlags,
+    testing::Values(
+        GoodCase{"Defaults",
+                 {},
+                 [](const Options& o) {
+                     return !o.headless && !o.screenshot && !o.script && o.width == 1280;
+                 }},
+        GoodCase{"Headless",
+                 {"--headless", "--seconds", "2.5"},
+                 [](const Options& o) { return o.headless && o.seconds == 2.5; }},
+        GoodCase{
+            "Screenshot",
+            {"--screenshot", "docs/table.png", "--after", "1.5"},
+            [](const Options& o) { return o.screenshot == "docs/table.png" && o.after == 1.5; }},
+        GoodCase{"ScreenshotAfterASecond",
+                 {"--screenshot", "a.png"},
+                 [](const Options& o) { return o.after == 1; }},
+        GoodCase{"ScriptAndSize",
+                 {"--script", "steps.txt", "--size", "1920x1080"},
+                 [](const Options& o) {
+                     return o.script == "steps.txt" && o.width == 1920 && o.height == 1080;
+                 }},
+        GoodCase{"HeadlessRounds",
+                 {"--headless", "--rounds", "3", "--bet", "big=1000,single_3=10000", "--json"},
+                 [](const Options& o) {
+                     return o.rounds == 3 && o.json && o.bets.size() == 2 && o.bets[1].betType == 48 &&
+                            o.bets[1].amount == 10'000;
+                 }},
+        GoodCase{"EmbeddedServerFlags",
+                 {"--dice-seed", "7", "--start-balance", "5000"},
+                 [](const Options& o) {
+                     return o.serverArgs == std::vector<std::string>{"--dice-seed", "7", "--start-balance", "5000"};
+                 }},
+        GoodCase{"VersionAndHelp",
+                 {"--version", "--help"},
+                 [](const Options& o) { return o.version && o.help; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+    friend void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class BadFlags : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFlags, AreRefusedWithAReason) {
+    testing_support::ExpectError<std::invalid_argument>([] { (void)ParseOptions(GetParam().args); },
+                                                        GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadFlags,
+    testing::Values(
+        BadCase{"UnknownFlag", {"--fast"}, "unknown argument \"--fast\""},
+        BadCase{"MissingValue", {"--script"}, "--script needs a value"},
+        BadCase{"AfterNotANumber",
+                {"--screenshot", "a.png", "--after", "soon"},
+                "--after wants a number of seconds"},
+        BadCase{"AfterAlone", {"--after", "2"}, "--after goes with --screenshot"},
+        BadCase{"ScreenshotAndScript",
+                {"--screenshot", "a.png", "--script", "s.txt"},
+                "use a shot step"},
+        BadCase{"HeadlessScript", {"--headless", "--script", "s.txt"}, "need the window"},
+        BadCase{"SecondsWithWindow", {"--seconds", "3"}, "--seconds goes with --headless"},
+        BadCase{"SizeWithoutHeight", {"--size", "1280"}, "--size wants WIDTHxHEIGHT"},
+        BadCase{"SizeTooSmall", {"--size", "100x100"}, "at least 320"},
+        BadCase{"SizeTooLarge", {"--size", "99999x720"}, "too large"},
+        BadCase{"RoundsWithoutBet", {"--headless", "--rounds", "2"}, "--rounds needs --bet"},
+        BadCase{"RoundsWithWindow", {"--rounds", "2", "--bet", "big=1000"}, "go with --headless"},
+        BadCase{"UnknownBet", {"--headless", "--bet", "huge=1000"}, "no bet named \"huge\""},
+        BadCase{"OddChips", {"--headless", "--bet", "big=1500"}, "chips come in thousands"},
+        BadCase{"ServerFlagsWithServer", {"--server", "http://127.0.0.1:1/", "--db", "x"}, "do not go with --server"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

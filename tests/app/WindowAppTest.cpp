@@ -1,0 +1,179 @@
+// The real game binary in a window under Xvfb, driven by a script of taps and shots; the
+// screenshots are checked for colours where the chips, panels and buttons must be. Each
+// step adds its lines to the script and its checks of the shot taken after it, so a step
+// (a roll, the shop) is one more entry in the list.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/Pixels.h"
+#include "support/TestTable.h"
+#include "ui/Button.h"
+#include "ui/Canvas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Pixels;
+using testing_support::Rgb;
+using testing_support::TestTable;
+
+Pixels LoadPng(const fs::path& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (loaded == nullptr) return {};
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (argb == nullptr) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(argb->w) *
+                                      static_cast<std::size_t>(argb->h));
+    for (int y = 0; y < argb->h; ++y) {
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(argb->w),
+                    static_cast<const std::uint8_t*>(argb->pixels) +
+                        static_cast<std::ptrdiff_t>(y) * argb->pitch,
+                    static_cast<std::size_t>(argb->w) * 4);
+    }
+    Pixels image(argb->w, argb->h, std::move(pixels));
+    SDL_FreeSurface(argb);
+    return image;
+}
+
+std::string Tap(ui::Point point) {
+    return "tap " + std::to_string(point.x) + " " + std::to_string(point.y);
+}
+
+bool Reddish(Rgb c) {
+    return c.r > 0.45f && c.g < 0.3f && c.b < 0.3f;
+}
+bool Gold(Rgb c) {
+    return c.r > 0.8f && c.g > 0.6f && c.b < 0.5f;
+}
+
+struct Step {
+    std::string name;
+    std::vector<std::string> lines;
+    std::function<void(const Pixels&)> check;
+};
+
+class WindowApp : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xvfb-run is not installed";
+        dir_ = fs::temp_directory_path() / ("sicbo-window-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Runs the game on the steps' script, bounded in time; false when it did not end well.
+    bool Play(const std::vector<Step>& steps) {
+        std::ofstream script(dir_ / "steps.txt");
+        script << "wait 0.5\n";
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            for (const std::string& line : steps[i].lines) script << line << '\n';
+            script << "wait 0.3\nshot " << Shot(i).string() << '\n';
+        }
+        script << "quit\n";
+        script.close();
+        std::string command =
+            "cd '" + dir_.string() +
+            "' && timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' env "
+            "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
+            // The X11 and desktop-bus libraries keep allocations until exit; the
+            // game's own leaks are looked for by the tests that draw in process.
+            "ASAN_OPTIONS=detect_leaks=0 "
+            "XDG_CONFIG_HOME=config XDG_STATE_HOME=state XDG_DATA_HOME=data '" SICBO_BINARY
+            "' --script steps.txt > game.out 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    [[nodiscard]] fs::path Shot(std::size_t step) const {
+        return dir_ / ("shot" + std::to_string(step) + ".png");
+    }
+    [[nodiscard]] std::string Output() const {
+        std::ifstream in(dir_ / "game.out");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
+    TestTable scene;  // the same scene, for where things are
+    const ui::Rect big = scene.SpotArea(Constants::big).rect;
+    const ui::Rect small = scene.SpotArea(Constants::small).rect;
+    const ui::Rect chip = scene.Chip(2).rect;
+    const ui::Rect optionWindow{400, 150, 480, 420};
+    const ui::Point felt{560, 700};
+    const ui::Point closeOptions =
+        ui::Canvas::CenterOf(*scene.Object("Option/BtnBack").GetComponent<ui::Button>());
+    const ui::Point leaderboard =
+        ui::Canvas::CenterOf(*scene.Object("Table/BtnLeaderboard").GetComponent<ui::Button>());
+    Rgb openFelt;
+
+    std::vector<Step> steps{
+        {"open",
+         {},
+         [&](const Pixels& shot) {
+             openFelt = shot.At(felt.x, felt.y);
+             EXPECT_GT(openFelt.g, openFelt.r + 0.1f);  // green felt
+             EXPECT_EQ(shot.Count(big, Reddish), 0);
+         }},
+        {"chip",
+         {Tap(chip.Center())},
+         [&](const Pixels& shot) {
+             // the selection ring around the 10,000 chip
+             EXPECT_GT(shot.Count({chip.x - 8, chip.y - 8, chip.width + 16, 10}, Gold), 20);
+         }},
+        {"two spots",
+         {Tap(big.Center()), Tap(small.Center())},
+         [&](const Pixels& shot) {
+             EXPECT_GT(shot.Count(big, Reddish), 100);
+             EXPECT_GT(shot.Count(small, Reddish), 100);
+             EXPECT_EQ(shot.Count(scene.SpotArea(Constants::odd).rect, Reddish), 0);
+         }},
+        {"options",
+         {"show Option"},
+         [&](const Pixels& shot) {
+             EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
+             EXPECT_GT(shot.Count({optionWindow.x, optionWindow.y, optionWindow.width, 90}, Gold),
+                       200);
+         }},
+        {"options closed",
+         {Tap(closeOptions)},
+         [&](const Pixels& shot) {
+             EXPECT_NEAR(shot.At(felt.x, felt.y).brightness(), openFelt.brightness(), 0.02f);
+             EXPECT_GT(shot.Count(big, Reddish), 100);  // the chips are still on the table
+         }},
+        {"leaderboard",
+         {Tap(leaderboard)},
+         [&](const Pixels& shot) {
+             EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
+             EXPECT_GT(shot.Count({340, 80, 600, 90}, Gold), 200);
+         }},
+    };
+
+    ASSERT_TRUE(Play(steps)) << Output();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        Pixels shot = LoadPng(Shot(i));
+        ASSERT_EQ(shot.width(), 1280) << Output();
+        ASSERT_EQ(shot.height(), 720);
+        steps[i].check(shot);
+    }
+}
+
+}  // namespace

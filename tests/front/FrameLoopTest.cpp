@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <thread>
+#include <vector>
+
+#include "DrawnTable.h"
+#include "app/front/FrameLoop.h"
+#include "app/front/Window.h"
+#include "engine/GameObject.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+struct KeyProbe : engine::Component {
+    std::vector<engine::KeyCode> seen;
+
+protected:
+    void Update() override {
+        for (engine::KeyCode key :
+             {engine::KeyCode::Escape, engine::KeyCode::Alpha3, engine::KeyCode::Return}) {
+            if (engine().input().GetKeyDown(key)) seen.push_back(key);
+        }
+    }
+};
+
+struct Loop {
+    testing_support::TestEngine t;
+    front::Window window{Options()};
+    std::vector<front::DesignPoint> taps;
+    int windowEvents = 0;
+    KeyProbe* probe = &t.engine.CreateObject("Probe").AddComponent<KeyProbe>();
+
+    static front::Window::Options Options() {
+        testing_support::UseHeadlessSdl();
+        front::Window::Options options;
+        options.hidden = true;
+        return options;
+    }
+    front::FrameLoop::Hooks Hooks() {
+        front::FrameLoop::Hooks hooks;
+        hooks.tap = [this](front::DesignPoint point) { taps.push_back(point); };
+        hooks.windowEvent = [this] { ++windowEvents; };
+        return hooks;
+    }
+    static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+    static void Key(SDL_Keycode code) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = code;
+        Push(event);
+    }
+};
+
+TEST(FrameLoop, TurnsClicksTouchesAndKeysIntoTapsAndGameKeys) {
+    Loop loop;
+    loop.t.Frames(1);  // the probe starts
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 640;
+    click.button.y = 360;
+    Loop::Push(click);
+    click.button.button = SDL_BUTTON_RIGHT;
+    Loop::Push(click);
+    SDL_Event touch{};
+    touch.type = SDL_FINGERDOWN;
+    touch.tfinger.x = 0.25f;
+    touch.tfinger.y = 0.5f;
+    Loop::Push(touch);
+    Loop::Key(SDLK_ESCAPE);
+    Loop::Key(SDLK_3);
+    Loop::Key(SDLK_KP_ENTER);
+    Loop::Key(SDLK_F11);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Loop::Push(quit);
+
+    front::FrameLoop frames(loop.t.engine, loop.window, loop.Hooks());
+    frames.Run();
+    EXPECT_EQ(frames.framesDrawn(), 1);
+    ASSERT_EQ(loop.taps.size(), 2u);
+    EXPECT_NEAR(loop.taps[0].x, 640, 0.5f);
+    EXPECT_NEAR(loop.taps[0].y, 360, 0.5f);
+    EXPECT_NEAR(loop.taps[1].x, 320, 0.5f);
+    EXPECT_EQ(loop.probe->seen,
+              (std::vector<engine::KeyCode>{engine::KeyCode::Escape, engine::KeyCode::Alpha3,
+                                            engine::KeyCode::Return}));
+}
+
+TEST(FrameLoop, SleepsWhileNothingIsDueUntilWorkIsHandedOver) {
+    Loop loop;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::thread sender;
+    front::FrameLoop::Hooks hooks = loop.Hooks();
+    hooks.afterDraw = [&] {
+        if (sender.joinable()) return;
+        sender = std::thread([&] { loop.t.engine.RunOnMainThread([&] { loop.t.engine.Quit(); }); });
+    };
+    front::FrameLoop frames(loop.t.engine, loop.window, std::move(hooks));
+    frames.Run();
+    sender.join();
+    EXPECT_EQ(frames.framesDrawn(), 2);  // the first frame, then the one that ran the work
+}
+
+}  // namespace

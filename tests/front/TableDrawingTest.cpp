@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "DrawnTable.h"
+#include "app/front/Art.h"
+#include "board/Dice.h"
+#include "board/DiceSlotItemList.h"
+#include "board/GameTypeName.h"
+#include "board/ScoreBoard.h"
+#include "board/ScoreItem.h"
+#include "services/Loading.h"
+#include "ui/InputBlocker.h"
+#include "ui/Label.h"
+#include "ui/ProgressBar.h"
+#include "ui/Sprite.h"
+
+namespace {
+
+using testing_support::DrawnTable;
+using testing_support::Rgb;
+
+bool Reddish(Rgb c) {
+    return c.r > 0.45f && c.g < 0.3f && c.b < 0.3f;
+}
+bool Bluish(Rgb c) {
+    return c.b > 0.45f && c.r < 0.35f;
+}
+bool Gold(Rgb c) {
+    return c.r > 0.85f && c.g > 0.7f && c.b < 0.7f;
+}
+bool Dark(Rgb c) {
+    return c.brightness() < 0.2f;
+}
+
+ui::Rect RectOf(const engine::Handle<ui::Label>& label) {
+    return label->rect;
+}
+
+TEST(TableDrawing, ChipsStackOnTheSpotInTheirKindsColoursLargestAtTheBottom) {
+    DrawnTable drawn;
+    const ui::Rect spot = drawn.table.SpotArea(Constants::big).rect;
+    drawn.Draw();
+    EXPECT_EQ(drawn.Count(spot, Reddish), 0);
+    EXPECT_EQ(drawn.Count(spot, Bluish), 0);
+
+    drawn.table.TapChip(2);
+    drawn.table.TapSpot(Constants::big);
+    drawn.table.TapChip(1);
+    drawn.table.TapSpot(Constants::big);
+    ASSERT_EQ(drawn.table.ChipLabel(Constants::big), "21");
+    drawn.Draw();
+
+    auto meanY = [&](bool (*match)(Rgb)) {
+        double sum = 0;
+        int count = 0;
+        for (int y = static_cast<int>(spot.y); y < static_cast<int>(spot.bottom()); ++y) {
+            for (int x = static_cast<int>(spot.x); x < static_cast<int>(spot.right()); ++x) {
+                if (match(drawn.At(static_cast<float>(x), static_cast<float>(y)))) {
+                    sum += y;
+                    ++count;
+                }
+            }
+        }
+        EXPECT_GT(count, 60);
+        return count > 0 ? sum / count : 0.0;
+    };
+    EXPECT_LT(meanY(Bluish), meanY(Reddish));  // the 1,000 chip sits on the 10,000 one
+    EXPECT_EQ(drawn.Count(drawn.table.SpotArea(Constants::small).rect, Reddish), 0);
+}
+
+TEST(TableDrawing, ATallStackStaysOnItsSpot) {
+    DrawnTable drawn(1'000'000'000);
+    drawn.table.TapChip(1);
+    for (int tap = 0; tap < 9; ++tap) drawn.table.TapSpot(Constants::total_number_10);
+    drawn.table.TapChip(5);
+    for (int tap = 0; tap < 60; ++tap) drawn.table.TapSpot(Constants::total_number_10);
+    drawn.Draw();
+    const ui::Rect spot = drawn.table.SpotArea(Constants::total_number_10).rect;
+    const ui::Rect above{spot.x, spot.y - 30, spot.width, 28};
+    auto chip = [](Rgb c) { return c.r > 0.3f && c.r > 1.3f * c.g && c.g > 2 * c.b; };  // orange
+    EXPECT_GT(drawn.Count(spot, chip), 100);
+    EXPECT_EQ(drawn.Count(above, chip), 0);
+}
+
+struct DiceCase {
+    int middle;
+    bool (*center)(Rgb);  // the middle die's centre: a red pip, a black pip or the bare face
+    friend void PrintTo(const DiceCase& c, std::ostream* out) { *out << "face " << c.middle; }
+};
+
+class DiceFaces : public testing::TestWithParam<DiceCase> {};
+
+TEST_P(DiceFaces, ShowPipsWhereTheFaceHasThem) {
+    DrawnTable drawn;
+    const DiceCase& c = GetParam();
+    drawn.table.system->_resultDice->SetDice(6, c.middle, 6);
+    drawn.Draw();
+    const ui::Rect dice = RectOf(drawn.table.system->_resultDice->_resultDice);
+    Rgb center = drawn.At(dice.Center().x, dice.Center().y);
+    EXPECT_TRUE(c.center(center)) << center.r << " " << center.g << " " << center.b;
+    // The two sixes carry twelve black pips, the one and the four only red ones.
+    EXPECT_GT(drawn.Count(dice, Dark), 12 * 40);
+}
+
+bool Face(Rgb c) {
+    return c.brightness() > 0.75f;
+}
+
+INSTANTIATE_TEST_SUITE_P(TableDrawing, DiceFaces,
+                         testing::Values(DiceCase{1, Reddish}, DiceCase{2, Face}, DiceCase{3, Dark},
+                                         DiceCase{4, Face}, DiceCase{5, Dark}, DiceCase{6, Face}),
+                         [](const auto& info) {
+                             return "Face" + std::to_string(info.param.middle);
+                         });
+
+TEST(TableDrawing, WinMarksLightTheWinnersUntilTheChipsClear) {
+    DrawnTable drawn;
+    const std::vector<std::int64_t> winners{Constants::big, Constants::single_3};
+    drawn.table.system->_ListDiceSlotItem->SetWinEvent(std::span<const std::int64_t>(winners));
+    drawn.Draw();
+    auto lit = [&](int type) {
+        const ui::Rect spot = drawn.table.SpotArea(type).rect;
+        Rgb edge =
+            drawn.Mean({spot.x + 4, spot.y + 12, 4, spot.height - 24});  // inside the outline
+        return edge.r > 0.7f * edge.g;
+    };
+    for (int type = 0; type < Constants::Max; ++type) {
+        EXPECT_EQ(lit(type), type == Constants::big || type == Constants::single_3)
+            << GameTypeName(type);
+    }
+    drawn.table.t.Advance(3.1);
+    drawn.Draw();
+    EXPECT_FALSE(lit(Constants::big));
+}
+
+TEST(TableDrawing, RecordViewTintsSpotsRedByTheirRateOverHiddenCaptions) {
+    DrawnTable drawn;
+    std::vector<std::vector<std::int64_t>> record{{2, 2, 2}};
+    drawn.table.system->_ListDiceSlotItem->UpdateGameRecored(record);
+    drawn.Draw();
+    drawn.table.system->_ListDiceSlotItem->ActiveWinRate(true);
+    auto redness = [&](int type) {
+        Rgb mean = drawn.Mean(drawn.table.SpotArea(type).rect.Inset(6));
+        return mean.r - mean.g;
+    };
+    const ui::Rect big = drawn.table.SpotArea(Constants::big).rect;
+    const ui::Point bare{big.x + 10, big.bottom() - 10};  // no caption there
+    float feltRed = drawn.At(bare.x, bare.y).r;
+    drawn.Draw();
+    EXPECT_GT(redness(Constants::anyTriple), redness(Constants::big) + 0.2f);  // 100% against 0%
+    EXPECT_GT(drawn.At(bare.x, bare.y).r, feltRed + 0.04f);  // 0% still shows a faint tint
+    auto white = [](Rgb c) { return c.brightness() > 0.9f; };
+    EXPECT_GT(drawn.Count(drawn.table.SpotArea(Constants::anyTriple).rect, white), 80);  // "100%"
+
+    drawn.table.system->_ListDiceSlotItem->ActiveWinRate(false);
+    drawn.Draw();
+    EXPECT_LT(redness(Constants::anyTriple), 0.05f);
+}
+
+TEST(TableDrawing, HistoryRowsColourTheFacesThatPair) {
+    DrawnTable drawn;
+    std::vector<std::vector<std::int64_t>> record{{5, 5, 2}};
+    drawn.table.system->_scoreBoard->UpdateData(record);
+    drawn.Draw();
+    ScoreItem& row = *drawn.table.system->_scoreBoard->_scoreItems[0];
+    auto background = [&](std::size_t die) {
+        const ui::Rect face = row._diceNumberBG[die]->rect;
+        return drawn.At(face.x + 3, face.Center().y);  // left of the digit
+    };
+    for (std::size_t die : {0u, 1u}) {
+        Rgb paired = background(die);
+        EXPECT_GT(paired.r - paired.g, 0.3f) << die;
+    }
+    Rgb lone = background(2);
+    EXPECT_GT(lone.brightness(), 0.85f);
+}
+
+struct PanelCase {
+    const char* object;
+    ui::Rect window;
+    friend void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.object; }
+};
+
+class Panels : public testing::TestWithParam<PanelCase> {};
+
+TEST_P(Panels, CoverTheTableWithTheirWindowAndDimTheRest) {
+    DrawnTable drawn;
+    const ui::Point felt{560, 700};
+    drawn.Draw();
+    Rgb open = drawn.At(felt.x, felt.y);
+    drawn.table.Object(GetParam().object).SetActive(true);
+    drawn.Draw();
+    Rgb dimmed = drawn.At(felt.x, felt.y);
+    EXPECT_LT(dimmed.brightness(), open.brightness() * 0.6f);
+    const ui::Rect window = GetParam().window;
+    Rgb inside = drawn.At(window.x + 12, window.Center().y);
+    EXPECT_GT(inside.g, inside.r);  // the panel's dark felt
+    auto gold = [](Rgb c) { return c.r > 0.8f && c.g > 0.6f && c.b < 0.5f; };
+    EXPECT_GT(drawn.Count({window.x, window.y, window.width, 90}, gold), 200);  // the title
+}
+
+INSTANTIATE_TEST_SUITE_P(TableDrawing, Panels,
+                         testing::Values(PanelCase{"Option", {400, 150, 480, 420}},
+                                         PanelCase{"Popup", {390, 210, 500, 300}},
+                                         PanelCase{"Leaderboard", {340, 80, 600, 560}}),
+                         [](const auto& info) { return std::string(info.param.object); });
+
+TEST(TableDrawing, TheRoundsBlockerDimsTheTableButNotTheDice) {
+    DrawnTable drawn;
+    drawn.table.system->_resultDice->SetDice(3, 3, 3);
+    drawn.Draw();
+    const ui::Rect dice = RectOf(drawn.table.system->_resultDice->_resultDice);
+    const ui::Point felt{560, 700}, chip = ui::Canvas::CenterOf(drawn.table.Chip(1));
+    Rgb feltOpen = drawn.At(felt.x, felt.y), chipOpen = drawn.At(chip.x - 30, chip.y);
+    Rgb diceOpen = drawn.Mean(dice);
+    drawn.table.system->_colliderTop->gameObject().SetActive(true);
+    drawn.Draw();
+    EXPECT_LT(drawn.At(felt.x, felt.y).brightness(), feltOpen.brightness() * 0.8f);
+    EXPECT_LT(drawn.At(chip.x - 30, chip.y).brightness(), chipOpen.brightness() * 0.8f);
+    EXPECT_NEAR(drawn.Mean(dice).brightness(), diceOpen.brightness(), 0.01f);
+}
+
+TEST(TableDrawing, LoadingPanelFillsItsBarToTheProgress) {
+    DrawnTable drawn;
+    Loading& loading = *drawn.table.system->_loading;
+    loading.gameObject().SetActive(true);
+    loading.Init();
+    loading.UpdateSlider(0.5f);
+    drawn.Draw();
+    const ui::Rect bar = loading._slider->rect;
+    auto filled = [](Rgb c) { return c.r > 0.8f && c.g > 0.6f && c.b < 0.4f; };
+    const ui::Rect left{bar.x + 20, bar.y + 6, bar.width / 2 - 40, bar.height - 12};
+    const ui::Rect right{bar.Center().x + 20, bar.y + 6, bar.width / 2 - 40, bar.height - 12};
+    EXPECT_EQ(drawn.Count(left, filled),
+              static_cast<int>(left.width) * static_cast<int>(left.height));
+    EXPECT_EQ(drawn.Count(right, filled), 0);
+    EXPECT_GT(drawn.Count(loading._per->rect, [](Rgb c) { return c.brightness() > 0.8f; }),
+              40);  // "50"
+    EXPECT_EQ(drawn.Count(drawn.table.SpotArea(Constants::big).rect, Gold),
+              0);  // the table is covered
+}
+
+TEST(TableDrawing, ChipsTheBalanceCannotCoverLookDisabled) {
+    DrawnTable drawn(5'000);
+    drawn.Draw();
+    auto brightness = [&](int kind) {
+        return drawn.Mean(drawn.table.Chip(kind).rect.Inset(20)).brightness();
+    };
+    float enabled = brightness(1);
+    float disabled = brightness(2);
+    drawn.table.session->TotalBalance = 1'000'000'000;
+    drawn.table.system->UpdateAssets();
+    drawn.Draw();
+    EXPECT_LT(disabled, brightness(2) * 0.6f);
+    EXPECT_NEAR(enabled, brightness(1), 0.02f);
+}
+
+TEST(TableDrawing, AStillTableIsCopiedAndOnlyWhatChangedIsDrawnAgain) {
+    DrawnTable drawn;
+    std::vector<std::uint32_t> first = drawn.Draw();
+    std::vector<std::uint32_t> copied = drawn.Draw();
+    EXPECT_EQ(drawn.view.fullDraws(), 1u);
+    EXPECT_EQ(drawn.view.reusedDraws(), 1u);
+    EXPECT_EQ(first, copied);
+    std::uint64_t textures = drawn.view.textures().made();
+
+    drawn.table.TapSpot(Constants::odd);
+    drawn.Draw();
+    EXPECT_EQ(drawn.view.fullDraws(), 1u);
+    EXPECT_EQ(drawn.view.partialDraws(), 1u);
+    EXPECT_LT(drawn.view.textures().made(), textures + 10);  // only the new texts and chips
+}
+
+// Each change drawn into the kept picture, region by region, against the same scene drawn
+// whole: every pixel the same.
+TEST(TableDrawing, RegionsDrawnAgainMatchTheWholeFrameDrawn) {
+    DrawnTable drawn;
+    Dice& dice = *drawn.table.system->_resultDice;
+    DiceSlotItemList& board = *drawn.table.system->_ListDiceSlotItem;
+    const std::vector<std::int64_t> winners{Constants::big, Constants::domino_34};
+    std::vector<std::vector<std::int64_t>> record{{5, 5, 2}, {3, 4, 4}, {6, 6, 6}};
+    const std::vector<std::function<void()>> changes{
+        [&] { drawn.table.TapChip(1); },
+        [&] { drawn.table.TapSpot(Constants::big); },
+        [&] {
+            for (int i = 0; i < 30; ++i) drawn.table.TapSpot(Constants::total_number_9);
+        },
+        [&] { dice.SetDice(1, 4, 6); },
+        [&] { dice.SetDice(2, 5, 3); },
+        [&] { drawn.table.system->_scoreBoard->UpdateData(record); },
+        [&] { board.SetWinEvent(std::span<const std::int64_t>(winners)); },
+        [&] { drawn.table.system->_colliderTop->gameObject().SetActive(true); },
+        [&] { drawn.table.t.Advance(3.1); },  // the chips clear
+        [&] { drawn.table.system->_colliderTop->gameObject().SetActive(false); },
+        [&] { board.UpdateGameRecored(record); },
+        [&] { board.ActiveWinRate(true); },
+        [&] { board.ActiveWinRate(false); },
+        [&] { drawn.table.system->OnMessage("YOU WIN", "$ 20,000", 2); },
+        [&] { drawn.table.t.Advance(2.1); },
+    };
+    front::SceneView whole(drawn.window);
+    whole.SetFrameReuse(false);
+    drawn.Draw();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        std::vector<std::uint32_t> regions = drawn.Draw();
+        whole.Draw(drawn.table.t.engine);
+        std::vector<std::uint32_t> full = drawn.window.Capture().pixels;
+        ASSERT_EQ(regions.size(), full.size());
+        std::size_t differ = 0, first = 0;
+        for (std::size_t p = 0; p < full.size(); ++p) {
+            if (regions[p] != full[p] && differ++ == 0) first = p;
+        }
+        EXPECT_EQ(differ, 0u) << "change " << i << ", first at " << first % 1280 << ","
+                              << first / 1280;
+    }
+    EXPECT_GE(drawn.view.partialDraws(), 8u);
+}
+
+TEST(TableDrawing, AWideWindowLetterboxesTheTableAtItsScale) {
+    DrawnTable drawn(1'000'000, 1920, 720);
+    drawn.Draw();
+    ASSERT_EQ(drawn.width(), 1920);
+    EXPECT_LT(drawn.Mean({0, 0, 300, 720}).brightness(), 0.01f);
+    EXPECT_LT(drawn.Mean({1620, 0, 300, 720}).brightness(), 0.01f);
+    EXPECT_GT(drawn.At(320 + 560, 700).g, 0.15f);
+    std::optional<front::DesignPoint> point = drawn.window.ToDesign(960, 360);
+    ASSERT_TRUE(point.has_value());
+    EXPECT_NEAR(point->x, 640, 0.5f);
+    EXPECT_FALSE(drawn.window.ToDesign(100, 360).has_value());
+}
+
+}  // namespace
