@@ -80,8 +80,9 @@ protected:
 
     // Runs the game on the steps' script, bounded in time; false when it did not end well.
     bool Play(const std::vector<Step>& steps) {
+        std::ofstream(dir_ / "dice.txt") << "6 2 4\n";
         std::ofstream script(dir_ / "steps.txt");
-        script << "wait 0.5\n";
+        script << "wait 1.5\n";  // the table opens once the server has answered
         for (std::size_t i = 0; i < steps.size(); ++i) {
             for (const std::string& line : steps[i].lines) script << line << '\n';
             script << "wait 0.3\nshot " << Shot(i).string() << '\n';
@@ -95,8 +96,9 @@ protected:
             // The X11 and desktop-bus libraries keep allocations until exit; the
             // game's own leaks are looked for by the tests that draw in process.
             "ASAN_OPTIONS=detect_leaks=0 "
-            "XDG_CONFIG_HOME=config XDG_STATE_HOME=state XDG_DATA_HOME=data '" SICBO_BINARY
-            "' --script steps.txt > game.out 2>&1";
+            "XDG_CONFIG_HOME='" + dir_.string() + "/config' XDG_STATE_HOME='" + dir_.string() +
+            "/state' XDG_DATA_HOME='" + dir_.string() + "/data' '" SICBO_BINARY
+            "' --dice-script dice.txt --script steps.txt > game.out 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
@@ -122,6 +124,12 @@ TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
         ui::Canvas::CenterOf(*scene.Object("Option/BtnBack").GetComponent<ui::Button>());
     const ui::Point leaderboard =
         ui::Canvas::CenterOf(*scene.Object("Table/BtnLeaderboard").GetComponent<ui::Button>());
+    const ui::Point roll = ui::Canvas::CenterOf(*scene.Object("Table/BtnRoll").GetComponent<ui::Button>());
+    const ui::Point shop = ui::Canvas::CenterOf(*scene.Object("Table/BtnShop").GetComponent<ui::Button>());
+    const ui::Point closeShop = ui::Canvas::CenterOf(*scene.Object("Shop/BtnBack").GetComponent<ui::Button>());
+    const ui::Point openOptions =
+        ui::Canvas::CenterOf(*scene.Object("Table/BtnOption").GetComponent<ui::Button>());
+    const ui::Rect diceTray{1012, 64, 256, 124};
     Rgb openFelt;
 
     std::vector<Step> steps{
@@ -145,8 +153,25 @@ TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
              EXPECT_GT(shot.Count(small, Reddish), 100);
              EXPECT_EQ(shot.Count(scene.SpotArea(Constants::odd).rect, Reddish), 0);
          }},
+        {"roll",
+         {Tap(roll), "wait 3.5"},  // the dice settle after 2.6 s of frames
+         [&](const Pixels& shot) {
+             EXPECT_GT(shot.Count(diceTray, Reddish), 20);  // the 4 of 6, 2, 4 shows red pips
+         }},
+        {"shop",
+         {"wait 6", Tap(shop)},  // the table opens again 4 s after the dice settle
+         [&](const Pixels& shot) {
+             EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
+             EXPECT_GT(shot.Count({390, 120, 500, 90}, Gold), 200);
+             EXPECT_EQ(shot.Count(big, Reddish), 0);  // the round's chips are gone
+         }},
+        {"shop closed",
+         {Tap(closeShop)},
+         [&](const Pixels& shot) {
+             EXPECT_NEAR(shot.At(felt.x, felt.y).brightness(), openFelt.brightness(), 0.02f);
+         }},
         {"options",
-         {"show Option"},
+         {Tap(openOptions)},
          [&](const Pixels& shot) {
              EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
              EXPECT_GT(shot.Count({optionWindow.x, optionWindow.y, optionWindow.width, 90}, Gold),
@@ -156,7 +181,7 @@ TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
          {Tap(closeOptions)},
          [&](const Pixels& shot) {
              EXPECT_NEAR(shot.At(felt.x, felt.y).brightness(), openFelt.brightness(), 0.02f);
-             EXPECT_GT(shot.Count(big, Reddish), 100);  // the chips are still on the table
+             EXPECT_EQ(shot.Count(big, Reddish), 0);  // the round took its chips
          }},
         {"leaderboard",
          {Tap(leaderboard)},
