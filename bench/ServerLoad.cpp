@@ -151,7 +151,7 @@ Figures GameRounds(int players, double seconds, const std::string& db, std::stri
             rapidjson::Document json;
             json.Parse(result->body.c_str());
             balance = json["data"]["user_money"].GetInt64();
-            if (p == 0 && sampleAnswer != nullptr && sampleAnswer->empty()) *sampleAnswer = result->body;
+            if (p == 0 && sampleAnswer != nullptr) *sampleAnswer = result->body;
             return true;
         };
     });
@@ -204,9 +204,11 @@ int main(int argc, char** argv) {
 
     char pattern[] = "/tmp/sicbo-load-XXXXXX";
     const std::filesystem::path dir = mkdtemp(pattern);
-    // The baseline answers with a real game answer, so both sides move the same bytes.
+    // The baseline answers with a real game answer, one with a full record, so both sides move
+    // the same bytes.
     std::string answer;
-    (void)GameRounds(1, 0.05, (dir / "warm.db").string(), &answer);
+    (void)GameRounds(1, 0.2, (dir / "warm.db").string(), &answer);
+    std::printf("baseline answer: %zu bytes\n", answer.size());
 
     std::printf("%-8s %10s %8s %8s %8s %12s %8s %8s %8s %6s\n", "players", "rounds/s", "p50 ms", "p99 ms", "cpu us",
                 "fixed req/s", "p50 ms", "p99 ms", "cpu us", "ratio");

@@ -102,6 +102,7 @@ TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
     std::vector<Played> answered;
     std::mutex mutex;
     std::condition_variable progress;
+    bool finished = false;  // the player stopped before the kill
     {
         ChildServer child({"--port", "0", "--db", db, "--dice-seed", "11", "--start-balance", "1000000"});
         ASSERT_GT(child.port, 0) << child.firstLine;
@@ -120,14 +121,18 @@ TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
                                     balance});
                 progress.notify_all();
             }
+            std::lock_guard lock(mutex);
+            finished = true;
+            progress.notify_all();
         });
         {
             std::unique_lock lock(mutex);
-            progress.wait(lock, [&] { return answered.size() >= 40; });
+            progress.wait(lock, [&] { return answered.size() >= 40 || finished; });
         }
         const int status = child.Stop(SIGKILL);
         player.join();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_GE(answered.size(), 40u);
     }
 
     std::vector<server::RoundRow> stored;
