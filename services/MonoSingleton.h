@@ -33,6 +33,26 @@ template <class T>
     return &object.AddComponent<T>();
 }
 
+// The slow path of Instance: search, and create when the base may; register the result.
+template <class T, bool MayCreate>
+[[gnu::noinline, gnu::cold]] T* Register(engine::Handle<T>& registration) {
+    T* found = Search<T>();
+    if constexpr (MayCreate) {
+        if (found == nullptr) found = Create<T>();
+    }
+    registration = engine::MakeHandle(found);
+    return found;
+}
+
+// The creation hook: register self when none is, and keep a persistent registration alive.
+template <class T>
+void RegisterOnAwake(engine::Handle<T>& registration, T* self, bool persistent) {
+    if (registration == nullptr) registration = engine::MakeHandle(self);
+    if (T* registered = registration.get(); persistent && registered != nullptr) {
+        registered->engine().DontDestroyOnLoad(registered->gameObject());
+    }
+}
+
 }  // namespace services::detail
 
 template <class T>
@@ -40,24 +60,16 @@ class MonoSingleton : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
         if (T* registered = InInstance.get()) [[likely]] return registered;
-        return Register();
+        return services::detail::Register<T, false>(InInstance);
     }
     [[nodiscard]] static bool IsValid() { return Instance() != nullptr; }
 
 protected:
     MonoSingleton() { static_assert(std::is_base_of_v<MonoSingleton<T>, T>); }
-    void Awake() override {
-        if (InInstance == nullptr) InInstance = engine::MakeHandle(static_cast<T*>(this));
-    }
+    void Awake() override { services::detail::RegisterOnAwake(InInstance, static_cast<T*>(this), false); }
     void OnDestroy() override { InInstance = nullptr; }
 
     static inline engine::Handle<T> InInstance;
-
-private:
-    [[gnu::noinline, gnu::cold]] static T* Register() {
-        InInstance = engine::MakeHandle(services::detail::Search<T>());
-        return InInstance.get();
-    }
 };
 
 template <class T>
@@ -65,25 +77,16 @@ class MonoSingletonDontDestory : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
         if (T* registered = InInstance.get()) [[likely]] return registered;
-        return Register();
+        return services::detail::Register<T, false>(InInstance);
     }
     [[nodiscard]] static bool IsValid() { return Instance() != nullptr; }
 
 protected:
     MonoSingletonDontDestory() { static_assert(std::is_base_of_v<MonoSingletonDontDestory<T>, T>); }
-    void Awake() override {
-        if (InInstance == nullptr) InInstance = engine::MakeHandle(static_cast<T*>(this));
-        if (T* registered = InInstance.get()) engine().DontDestroyOnLoad(registered->gameObject());
-    }
+    void Awake() override { services::detail::RegisterOnAwake(InInstance, static_cast<T*>(this), true); }
     void OnApplicationQuit() override { InInstance = nullptr; }
 
     static inline engine::Handle<T> InInstance;
-
-private:
-    [[gnu::noinline, gnu::cold]] static T* Register() {
-        InInstance = engine::MakeHandle(services::detail::Search<T>());
-        return InInstance.get();
-    }
 };
 
 template <class T>
@@ -91,26 +94,16 @@ class MonoSingletonWithCreate : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
         if (T* registered = InInstance.get()) [[likely]] return registered;
-        return Register();
+        return services::detail::Register<T, true>(InInstance);
     }
     [[nodiscard]] static bool IsValid() { return InInstance != nullptr; }
 
 protected:
     MonoSingletonWithCreate() { static_assert(std::is_base_of_v<MonoSingletonWithCreate<T>, T>); }
-    void Awake() override {
-        if (InInstance == nullptr) InInstance = engine::MakeHandle(static_cast<T*>(this));
-    }
+    void Awake() override { services::detail::RegisterOnAwake(InInstance, static_cast<T*>(this), false); }
     void OnDestroy() override { InInstance = nullptr; }
 
     static inline engine::Handle<T> InInstance;
-
-private:
-    [[gnu::noinline, gnu::cold]] static T* Register() {
-        T* found = services::detail::Search<T>();
-        if (found == nullptr) found = services::detail::Create<T>();
-        InInstance = engine::MakeHandle(found);
-        return found;
-    }
 };
 
 template <class T>
@@ -118,14 +111,11 @@ class MonoSingletonWithCreateDontDestory : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
         if (T* registered = InInstance.get()) [[likely]] return registered;
-        return Register();
+        return services::detail::Register<T, true>(InInstance);
     }
     [[nodiscard]] static bool IsValid() { return InInstance != nullptr; }
 
-    void Awake() override {
-        if (InInstance == nullptr) InInstance = engine::MakeHandle(static_cast<T*>(this));
-        if (T* registered = InInstance.get()) engine().DontDestroyOnLoad(registered->gameObject());
-    }
+    void Awake() override { services::detail::RegisterOnAwake(InInstance, static_cast<T*>(this), true); }
 
 protected:
     MonoSingletonWithCreateDontDestory() {
@@ -134,12 +124,4 @@ protected:
     void OnApplicationQuit() override { InInstance = nullptr; }
 
     static inline engine::Handle<T> InInstance;
-
-private:
-    [[gnu::noinline, gnu::cold]] static T* Register() {
-        T* found = services::detail::Search<T>();
-        if (found == nullptr) found = services::detail::Create<T>();
-        InInstance = engine::MakeHandle(found);
-        return found;
-    }
 };
