@@ -398,12 +398,13 @@ void KobalSystem::OnClickRoll() {
 }
 
 void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer) {
-    std::shared_ptr<Response_Game> game(dynamic_cast<Response_Game*>(answer.get()));
-    if (game) answer.release();
-    if (!game || !game->data || !game->data->dice || game->data->dice->size() < 3) {
+    auto* played = dynamic_cast<Response_Game*>(answer.get());
+    if (played == nullptr || !played->data || !played->data->dice || played->data->dice->size() < 3) {
         RecoverRound("The server's answer could not be played.");
         return;
     }
+    // Shared with the step that runs when the dice settle.
+    std::shared_ptr<Response_Game> game(static_cast<Response_Game*>(answer.release()));
     _betList.clear();
     _isNewBet = true;
     const std::vector<std::int64_t>& dice = *game->data->dice;
