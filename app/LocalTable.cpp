@@ -1,6 +1,7 @@
 #include "app/LocalTable.h"
 
 #include "board/ChipSelecter.h"
+#include "services/Loading.h"
 #include "services/Option.h"
 #include "services/Popup.h"
 #include "table/KobalLocalDB.h"
@@ -14,5 +15,6 @@ void OpenLocalTable(std::int64_t balance) {
     if (Option* option = table->_option.get()) option->Init();
     if (Popup* popup = table->_popup.get()) popup->Init();
     table->HideMessage();
+    if (Loading* loading = table->_loading.get()) loading->Close();
     table->UpdateAssets();
 }

@@ -50,7 +50,10 @@ std::vector<front::ScriptStep> Steps(const Options& options) {
 
 std::string RoundJson(const HeadlessPlayer::Round& round) {
     std::string dice;
-    for (std::int64_t face : round.dice) dice += (dice.empty() ? "" : ",") + std::to_string(face);
+    for (std::int64_t face : round.dice) {
+        if (!dice.empty()) dice += ',';
+        dice += std::to_string(face);
+    }
     return "{\"round\":" + std::to_string(round.number) + ",\"dice\":[" + dice + "],\"staked\":" +
            std::to_string(round.staked) + ",\"won\":" + std::to_string(round.won) +
            ",\"balance\":" + std::to_string(round.balance) + "}";

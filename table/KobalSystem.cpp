@@ -487,7 +487,10 @@ void KobalSystem::UpdateDataShow() {
     ui::Label* label = _dataShowCount.get();
     if (label == nullptr) return;
     const std::int64_t views = KobalLocalDB::Instance()->DataShowCount;
-    label->SetText("(" + platform::Culture::FormatPlain(views) + "/10)");
+    std::string text = "(";  // built in steps: g++ 12 warns falsely on "(" + string&&
+    text += platform::Culture::FormatPlain(views);
+    text += "/10)";
+    label->SetText(text);
     label->color = views > 0 ? ui::colors::White : ui::colors::Gray;
 }
 
