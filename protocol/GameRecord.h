@@ -44,6 +44,12 @@ public:
         ends_.push_back(values_.size());
         absent_.push_back(true);
     }
+    // Room for this many rolls of three dice, so reading a record does not regrow it.
+    void Reserve(std::size_t rolls) {
+        values_.reserve(rolls * 3);
+        ends_.reserve(rolls);
+        absent_.reserve(rolls);
+    }
     // Numbers appended to the returned list until EndRoll make one roll.
     std::vector<std::int64_t>& BeginRoll() { return values_; }
     void EndRoll() {

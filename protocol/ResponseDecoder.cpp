@@ -140,6 +140,8 @@ struct RollOps {
 
 template <>
 struct Ops<std::optional<GameRecord>> {
+    // The server sends its last hundred rolls.
+    static constexpr std::size_t kUsualRolls = 100;
     static const ValueOps& Get() {
         static const ValueOps ops{
             .expected = "a list or null",
@@ -147,7 +149,11 @@ struct Ops<std::optional<GameRecord>> {
                 static_cast<std::optional<GameRecord>*>(target)->reset();
                 return true;
             },
-            .beginList = [](void* target) -> void* { return &static_cast<std::optional<GameRecord>*>(target)->emplace(); },
+            .beginList = [](void* target) -> void* {
+                GameRecord& record = static_cast<std::optional<GameRecord>*>(target)->emplace();
+                record.Reserve(kUsualRolls);
+                return &record;
+            },
             .append = [](void* record) { return record; },  // each entry adds itself to the record
             .element = &RollOps::Get,
         };
@@ -268,11 +274,11 @@ public:
         Slot slot = Next();
         if (slot.kind == Slot::Skip) return ++skipDepth_ > 0;
         if (slot.kind == Slot::Root) {
-            frames_.push_back(Frame{&rootRecord_, root_});
+            frames_.emplace_back(&rootRecord_, root_);
             return true;
         }
         if (slot.ops->beginRecord == nullptr) return Fail(slot, "an object");
-        frames_.push_back(Frame{&slot.ops->record(), slot.ops->beginRecord(slot.target)});
+        frames_.emplace_back(&slot.ops->record(), slot.ops->beginRecord(slot.target));
         return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
@@ -300,14 +306,14 @@ public:
         Slot slot = Next();
         if (slot.kind == Slot::Skip) return ++skipDepth_ > 0;
         if (slot.kind == Slot::Root || slot.ops->beginList == nullptr) return Fail(slot, "an array");
-        Frame frame{nullptr, slot.ops->beginList(slot.target)};
+        // Built in place: a roll opens a list, and a hundred rolls come in every answer.
+        Frame& frame = frames_.emplace_back(nullptr, slot.ops->beginList(slot.target));
         frame.element = &slot.ops->element();
         frame.append = slot.ops->append;
         frame.name = slot.name;
         frame.owner = slot.target;
         frame.end = slot.ops->endList;
         if (frame.element == &Ops<std::int64_t>::Get()) frame.integers = static_cast<std::vector<std::int64_t>*>(frame.target);
-        frames_.push_back(frame);
         return true;
     }
     bool EndArray(rapidjson::SizeType) {
@@ -356,6 +362,7 @@ private:
         bool entry = false;  // an entry of the list named name
     };
     struct Frame {
+        Frame(const RecordOps* record, void* target) : record(record), target(target) {}
         const RecordOps* record;  // null for a list
         void* target;             // the record or the list
         Slot pending{};           // a record's member named by the last key
