@@ -1,9 +1,8 @@
 #include "engine/Application.h"
 
-#include <random>
-
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "engine/Version.h"
 
@@ -29,13 +28,7 @@ void Application::OpenURL(const std::string& url) {
 std::string Application::deviceUniqueIdentifier() {
     SettingsStore& settings = engine_.settings();
     if (auto stored = settings.GetString(kDeviceIdKey); stored && !stored->empty()) return *stored;
-    std::random_device source;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 8; ++i) {
-        unsigned word = source();
-        for (int nibble = 0; nibble < 4; ++nibble) id += kHex[(word >> (nibble * 4)) & 0xF];
-    }
+    std::string id = Random::HexId(32);
     settings.SetString(kDeviceIdKey, id);
     settings.Save();
     return id;

@@ -178,6 +178,15 @@ Bytes SecureRandomBytes(std::size_t size) {
     return bytes;
 }
 
+std::string HexText(ByteView bytes) {
+    std::string text(2 * bytes.size(), '0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text[2 * i] = HexDigits[bytes[i] >> 4];
+        text[2 * i + 1] = HexDigits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
 std::string NewUuid() {
     std::array<std::uint8_t, 16> bytes{};
     SecureRandom(bytes);

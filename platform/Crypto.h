@@ -44,6 +44,8 @@ inline constexpr std::size_t AesBlockSize = 16;
 // A SHA-256 hash DRBG of this thread, seeded from the system's entropy.
 void SecureRandom(std::span<std::uint8_t> out);
 [[nodiscard]] Bytes SecureRandomBytes(std::size_t size);
+// Two lower-case hex digits a byte.
+[[nodiscard]] std::string HexText(ByteView bytes);
 // A version 4 UUID in lower-case hex, 8-4-4-4-12.
 [[nodiscard]] std::string NewUuid();
 

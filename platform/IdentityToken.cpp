@@ -13,16 +13,6 @@
 namespace identity {
 namespace {
 
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out(size * 2, '0');
-    for (std::size_t i = 0; i < size; ++i) {
-        out[2 * i] = kDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kDigits[bytes[i] & 0xF];
-    }
-    return out;
-}
-
 bool FromHex(std::string_view hex, std::string& out) {
     if (hex.size() % 2 != 0) return false;
     out.clear();
@@ -42,8 +32,7 @@ std::string Payload(std::string_view playerId, std::int64_t expiresAt) {
 }  // namespace
 
 std::string NewKey() {
-    platform::Bytes bytes = platform::SecureRandomBytes(32);
-    return Hex(bytes.data(), bytes.size());
+    return platform::HexText(platform::SecureRandomBytes(32));
 }
 
 std::string ReadKeyFile(const std::string& path) {
@@ -62,12 +51,12 @@ std::string HmacSha256Hex(std::string_view key, std::string_view data) {
              reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &size) == nullptr) {
         throw std::runtime_error("HMAC-SHA-256 failed");
     }
-    return Hex(mac, size);
+    return platform::HexText({mac, size});
 }
 
 std::string IssueToken(std::string_view key, std::string_view playerId, std::int64_t expiresAt) {
     return std::to_string(expiresAt) + "." +
-           Hex(reinterpret_cast<const unsigned char*>(playerId.data()), playerId.size()) + "." +
+           platform::HexText(platform::AsBytes(playerId)) + "." +
            HmacSha256Hex(key, Payload(playerId, expiresAt));
 }
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
-#include <random>
 #include <sstream>
 #include <unistd.h>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
 #include "platform/IdentityToken.h"
@@ -79,13 +79,7 @@ std::string LocalGamesServices::DisplayName() const {
 std::string LocalGamesServices::PlayerId() const {
     engine::SettingsStore& settings = engine_.settings();
     if (auto id = settings.GetString(kPlayerIdKey); id && !id->empty()) return *id;
-    std::random_device source;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id = "local-";
-    for (int i = 0; i < 4; ++i) {
-        unsigned word = source();
-        for (int nibble = 0; nibble < 4; ++nibble) id += kHex[(word >> (nibble * 4)) & 0xF];
-    }
+    std::string id = "local-" + engine::Random::HexId(16);
     settings.SetString(kPlayerIdKey, id);
     settings.Save();
     return id;

@@ -20,14 +20,7 @@ void CheckAesKey(std::string_view key) {
 }  // namespace
 
 std::string Functions::Md5Sum(std::string_view strToEncrypt) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    const platform::Md5Digest digest = platform::Md5(platform::AsBytes(strToEncrypt));
-    std::string text(2 * digest.size(), '0');
-    for (std::size_t i = 0; i < digest.size(); ++i) {
-        text[2 * i] = Hex[digest[i] >> 4];
-        text[2 * i + 1] = Hex[digest[i] & 0x0F];
-    }
-    return text;
+    return platform::HexText(platform::Md5(platform::AsBytes(strToEncrypt)));
 }
 
 void Functions::NewMd5Guid(std::string& guid, std::string& md5Guid) {
