@@ -4,8 +4,6 @@
 // manual clock; the server's answers take the real time they take.
 #pragma once
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +28,7 @@
 #include "services/Loading.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
+#include "tests/support/TempDir.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
 #include "ui/InputBlocker.h"
@@ -66,18 +65,18 @@ struct Setup {
 
 class TestGame {
 public:
-    explicit TestGame(Setup setup = {}) : dir_(MakeDir()) {
+    explicit TestGame(Setup setup = {}) {
         platform::Culture::SetCurrent(platform::Culture::Invariant());
         KobalLocalDB::Instance()->Clear();
         {
-            std::ofstream script(dir_ / "dice");
+            std::ofstream script(dir_.path() / "dice");
             for (const std::string& roll : setup.dice) script << roll << '\n';
         }
         RuntimeOptions options;
-        options.serverArgs = {"--db", (dir_ / "server.db").string(), "--dice-script", (dir_ / "dice").string(),
+        options.serverArgs = {"--db", (dir_.path() / "server.db").string(), "--dice-script", (dir_.path() / "dice").string(),
                               "--threads", "4"};
         options.serverArgs.insert(options.serverArgs.end(), setup.serverArgs.begin(), setup.serverArgs.end());
-        options.games = {dir_ / "leaderboard", 0.2, 0.3};
+        options.games = {dir_.path() / "leaderboard", 0.2, 0.3};
         options.videos = {};
         options.serverClock = setup.serverClock;
         runtime = std::make_unique<GameRuntime>(engine, options);
@@ -96,8 +95,6 @@ public:
         if (NetworkManager* network = NetworkManager::Instance()) network->SetHttpSender(nullptr);
         runtime.reset();
         engine.Shutdown();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
     TestGame(const TestGame&) = delete;
     TestGame& operator=(const TestGame&) = delete;
@@ -149,11 +146,7 @@ public:
     std::vector<float> progress;
 
 private:
-    static fs::path MakeDir() {
-        std::string pattern = (fs::temp_directory_path() / "sicbo-e2e-XXXXXX").string();
-        return mkdtemp(pattern.data());
-    }
-    fs::path dir_;
+    testing_support::TempDir dir_;
 };
 
 }  // namespace e2e

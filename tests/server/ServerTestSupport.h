@@ -4,7 +4,6 @@
 
 #include <httplib.h>
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,28 +15,13 @@
 #include "server/PayTable.h"
 #include "server/ServerClock.h"
 #include "server/Storage.h"
+#include "tests/support/TempDir.h"
 
 namespace server_test {
 
 inline constexpr std::int64_t kStart = 1'798'000'000;  // 2026-12-23 04:26:40 UTC
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sicbo-server-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
