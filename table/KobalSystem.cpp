@@ -274,13 +274,10 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
     }
     retryDelay_ = 1;
     if (Loading* loading = _loading.get()) loading->ShowStatus("");
-    const bool recovered = recovering_;
     if (recovering_) {
-        // The round's chips are gone either way: the server's balance says whether it was played.
         recovering_ = false;
-        if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
-        _betList.clear();
-        _isNewBet = true;
+        ResumeAfterLostRound(*login);
+        return;
     }
     KobalLocalDB::Instance()->Init(login->data->user_money, login->data->record_view_count);
     if (login->data->game_record) {
@@ -291,8 +288,35 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
         if (Loading* loading = _loading.get()) loading->UpdateSlider(0.711f);
     }
     Init();
-    // Set-up hides the strip; the player still reads why the round did not count.
-    if (recovered) OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
+}
+
+void KobalSystem::ResumeAfterLostRound(const Response_Login& login) {
+    // The round's chips are gone either way: the server's balance says whether it was played.
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
+    _betList.clear();
+    _isNewBet = true;
+    session->BeforeTotalBet = session->TotalBet;  // a rebet of the lost round needs its total
+    session->TotalBet = 0;
+    session->TotalBalance = login.data->user_money;
+    session->BeforeBalance = login.data->user_money;
+    session->LastWin = 0;
+    session->DataShowCount = login.data->record_view_count;
+    if (login.data->game_record) {
+        std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*login.data->game_record);
+        UpdateGameRecord(&rolls);
+    }
+    // The music, the panels and a quit question the player has open stay as they are.
+    if (ChipSelecter* chips = _chipSelecter.get()) {
+        chips->AutoSelecter();
+        chips->UpdateData();
+    }
+    UpdateAssets();
+    UpdateDataShow();
+    ShowControls(true, false, false, false);
+    roundOpen_ = false;
+    LowerBlocker(Hold::Round);
+    OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
 }
 
 void KobalSystem::Init() {
@@ -390,7 +414,9 @@ void KobalSystem::OnClickRoll() {
         OnMessage(kPleaseBet, "", 1.0f);
         return;
     }
-    SetShown(_colliderTop, true);
+    RaiseBlocker(Hold::Round);
+    roundOpen_ = true;
+    ++roundsSent_;
     SendAwaited(
         Awaited::Game, Request_Game(session->ID.value_or(""), session->TotalBalance, session->TotalBet, _betList),
         [this](std::unique_ptr<BaseResponse> answer) { OnGame(std::move(answer)); },
@@ -445,6 +471,7 @@ void KobalSystem::DiceResult() {
     session->BeforeTotalBet = session->TotalBet;
     session->BeforeBalance = session->TotalBalance;
     session->TotalBet = 0;
+    roundOpen_ = false;
     if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
     if (ChipSelecter* chips = _chipSelecter.get()) {
         chips->AutoSelecter();
@@ -459,7 +486,7 @@ void KobalSystem::DiceResult() {
 void KobalSystem::RecoverRound(const std::string& why) {
     engine::Log::Warning("round not completed: " + why);
     recovering_ = true;
-    SetShown(_colliderTop, true);
+    RaiseBlocker(Hold::Round);
     recoveryText_ = why + "\nYour balance is taken again from the server.";
     OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
     SendLogin();
@@ -481,7 +508,18 @@ void KobalSystem::OnWinEvent(bool isWin, std::int64_t betAmount, std::int32_t be
 
 // Record views, payments and the server clock.
 
-void KobalSystem::HideCollider() { SetShown(_colliderTop, false); }
+void KobalSystem::HideCollider() { LowerBlocker(Hold::Round); }
+
+void KobalSystem::RaiseBlocker(Hold hold) {
+    blockerHolds_ |= static_cast<unsigned>(hold);
+    SetShown(_colliderTop, true);
+}
+
+void KobalSystem::LowerBlocker(Hold hold) {
+    if (hold == Hold::None) return;
+    blockerHolds_ &= ~static_cast<unsigned>(hold);
+    if (blockerHolds_ == 0) SetShown(_colliderTop, false);
+}
 
 void KobalSystem::UpdateDataShow() {
     ui::Label* label = _dataShowCount.get();
@@ -499,14 +537,12 @@ void KobalSystem::OnClickWinRate() {
 }
 
 engine::Routine KobalSystem::CorDataShow() {
-    recordView_ = true;
     Payment("", "record_view");
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ActiveWinRate(true);
-    SetShown(_colliderTop, true);
+    RaiseBlocker(Hold::RecordView);
     co_await engine::WaitForSeconds{5.0};
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ActiveWinRate(false);
-    SetShown(_colliderTop, false);
-    recordView_ = false;
+    LowerBlocker(Hold::RecordView);
 }
 
 void KobalSystem::OnClickAD() {
@@ -515,37 +551,51 @@ void KobalSystem::OnClickAD() {
 
 void KobalSystem::OnClickShop() {
     ClearBet();
-    SetShown(_colliderTop, true);
+    RaiseBlocker(Hold::Shop);
     Payment("", "ad_info");
 }
 
 void KobalSystem::OnClickOption() { SetShown(_option, true); }
+
+KobalSystem::Hold KobalSystem::PaymentHold(const std::string& type) {
+    // A record view's hold belongs to the view, which lets go of it at its end.
+    return type == "ad_info" ? Hold::Shop : type == "ad_view" ? Hold::AdView : Hold::None;
+}
 
 void KobalSystem::Payment(const std::string& productId, const std::string& type) {
     const KobalLocalDB* session = KobalLocalDB::Instance();
     const std::string id = session->ID.value_or("");
     auto now = std::chrono::time_point_cast<std::chrono::seconds>(engine().wallClock().UtcNow());
     std::string receipt = "payment_receipt_" + productId + "_" + id + "_" + platform::GeneralDateTimeText(now);
+    // A watched video's chips are booked before the table takes another bet.
+    if (type == "ad_view") RaiseBlocker(Hold::AdView);
     SendAwaited(
         type == "record_view" ? Awaited::RecordView : type == "ad_info" ? Awaited::AdInfo : Awaited::AdView,
         Request_Payment(id, type, productId, receipt),
-        [this, type](std::unique_ptr<BaseResponse> answer) { OnPayment(std::move(answer), type); },
-        [this] {
+        [this, type, rounds = roundsSent_](std::unique_ptr<BaseResponse> answer) {
+            OnPayment(std::move(answer), type, rounds);
+        },
+        [this, type] {
             // No answer: let the player go on; the counters stay as the server last said.
-            if (!recordView_) HideCollider();
+            LowerBlocker(PaymentHold(type));
             OnMessage("CONNECTION LOST", "The server did not answer. Please try again.", 2.0f);
         });
 }
 
-void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type) {
-    // A record view's blocker belongs to the view while it is on display.
-    if (!recordView_) HideCollider();
+void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type,
+                            std::uint64_t roundsAtSend) {
+    // A record view keeps its own hold while it is on display.
+    LowerBlocker(PaymentHold(type));
     auto* payment = dynamic_cast<Response_Payment*>(answer.get());
     if (payment == nullptr || !payment->data || payment->data->state != "success") return;
     const Response_Payment::Data& data = *payment->data;
     KobalLocalDB* session = KobalLocalDB::Instance();
-    session->TotalBalance = data.total_money;
-    session->BeforeBalance = data.total_money;
+    if (!roundOpen_ && roundsAtSend == roundsSent_) {
+        TakeServerBalance(data.total_money);
+    } else {
+        // The server may have booked it before or after a round: the round's answer is the balance.
+        engine::Log::Info("payment answer's balance left to the round played since");
+    }
     session->ADViewCount = data.ad_view_count;
     session->ADViewMax = data.ad_view_max;
     session->DataShowCount = data.record_view_count;
@@ -554,14 +604,22 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     UpdateAssets();
     if (ShopManager* shopPanel = shop.get()) shopPanel->UpdateItems();
     UpdateDataShow();
-    if (type == "record_view") {
-        if (recordView_) SetShown(_colliderTop, true);
-    } else if (type == "ad_info") {
+    if (type == "ad_info") {
         if (ShopManager* shopPanel = shop.get()) {
             shopPanel->gameObject().SetActive(true);
             shopPanel->Init();
         }
     }
+}
+
+void KobalSystem::TakeServerBalance(std::int64_t serverBalance) {
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    session->BeforeBalance = serverBalance;
+    if (session->TotalBet > 0 && serverBalance < session->TotalBet) {
+        ClearBet();  // the server no longer covers the chips on the table: they go back
+        return;
+    }
+    session->TotalBalance = serverBalance - session->TotalBet;
 }
 
 void KobalSystem::UpdateSrvDate(engine::DateTime date) {

@@ -39,6 +39,7 @@ class Popup;
 class BaseRequest;
 class BaseResponse;
 class Response_Game;
+class Response_Login;
 
 class KobalSystem : public MonoSingleton<KobalSystem> {
 public:
@@ -103,6 +104,7 @@ public:
     void OnWinEvent(bool isWin, std::int64_t betAmount, std::int32_t betScale);
 
     // Record views, payments and the server clock.
+    // The round's delayed step: the round lets go of the input blocker.
     void HideCollider();
     void UpdateDataShow();
     void OnClickWinRate();
@@ -143,6 +145,14 @@ private:
     // One of each kind at a time; payments of different kinds may overlap.
     enum class Awaited { Genealogy, Login, Game, RecordView, AdInfo, AdView, Count };
 
+    // What holds the input blocker up; it is shown while any of them does, and each lets go
+    // of its own hold only, so a late answer never opens a table that a round still blocks.
+    enum class Hold : unsigned { None = 0, Round = 1, RecordView = 2, Shop = 4, AdView = 8 };
+    void RaiseBlocker(Hold hold);
+    void LowerBlocker(Hold hold);
+    // The hold a payment of this kind keeps until its answer.
+    [[nodiscard]] static Hold PaymentHold(const std::string& type);
+
     // Sends through the network manager and watches for the answer; when none arrives in
     // time, lost() runs instead, once. Returns false when nothing could be sent.
     bool SendAwaited(Awaited kind, const BaseRequest& request,
@@ -153,12 +163,17 @@ private:
     void OnGenealogy(std::unique_ptr<BaseResponse> answer);
     void OnLogin(std::unique_ptr<BaseResponse> answer);
     void OnGame(std::unique_ptr<BaseResponse> answer);
-    void OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type);
+    // roundsAtSend: how many rounds had been sent when the payment was.
+    void OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type, std::uint64_t roundsAtSend);
+    // Takes the server's balance of a payment answer, with the chips on the table already paid from it.
+    void TakeServerBalance(std::int64_t serverBalance);
     void SendLogin();
     // Start-up or a round's recovery could not reach the server: try again after a while.
     void RetryLater(std::function<void()> attempt);
     // A round whose answer was lost or could not be played: take the server's state again.
     void RecoverRound(const std::string& why);
+    // The server's state after a lost round, on the table as the player left it.
+    void ResumeAfterLostRound(const Response_Login& login);
 
     engine::Routine Login();
     engine::Routine GotoPlayStore();
@@ -178,6 +193,8 @@ private:
     double retryDelay_ = 1;     // seconds; doubles up to 30 while the server cannot be reached
     bool recovering_ = false;   // a lost round waits for the server's balance
     std::string recoveryText_;
-    bool recordView_ = false;   // the 5-second record view is on display
+    unsigned blockerHolds_ = 0;  // Hold bits
+    std::uint64_t roundsSent_ = 0;
+    bool roundOpen_ = false;     // from the roll's request until its result step or its recovery
     bool tableOpen_ = false;
 };

@@ -4,6 +4,9 @@
 
 #include "TestGame.h"
 #include "board/DiceSlotItem.h"
+#include "engine/AudioSource.h"
+#include "server/GameServer.h"
+#include "server/Storage.h"
 #include "platform/IdentityToken.h"
 #include "platform/LocalRewardedVideos.h"
 #include "protocol/BaseResponse.h"
@@ -122,6 +125,10 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     };
     game.PlaceChip(3, C::big);
     game.Tap(game.Button("Table/BtnRoll"));
+    const engine::AudioSource& music = *game.table->audioSourceBGM;
+    ASSERT_TRUE(music.isPlaying());
+    const int musicStarts = music.playCount();
+    game.engine.input().PressKey(engine::KeyCode::Escape);  // the back key asks whether to quit
     game.Run(14.9);
     EXPECT_TRUE(game.BlockerUp());
     EXPECT_FALSE(game.MessageShown());
@@ -132,6 +139,35 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     EXPECT_EQ(game.session->TotalBalance, 100'000);
     EXPECT_EQ(game.session->TotalBet, 0);
     EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");
+    EXPECT_EQ(music.playCount(), musicStarts);  // the music goes on, not from the start
+    EXPECT_TRUE(game.table->_popup->gameObject().activeSelf());
+}
+
+TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) {
+    TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "100000", "--record-views", "2"}});
+    ASSERT_TRUE(game.OpenTable());
+    auto serverHolds = [&] {
+        return game.runtime->embeddedServer()->storage().FindPlayer(*game.session->ID)->money;
+    };
+    auto tableHolds = [&] { return game.session->TotalBalance + game.session->TotalBet; };
+    game.PlaceChip(2, C::big);
+    game.PlaceChip(1, C::small);
+    EXPECT_EQ(tableHolds(), serverHolds());
+
+    game.Tap(game.Button("Table/BtnWinRate"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.session->DataShowCount == 1; }, 2));
+    EXPECT_EQ(tableHolds(), serverHolds());
+    EXPECT_EQ(game.table->_totalBalance->text(), "$ 89,000");
+    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 6));
+    EXPECT_EQ(tableHolds(), serverHolds());
+
+    game.Tap(game.Button("Table/BtnRoll"));
+    ASSERT_TRUE(game.BlockerUp());
+    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 8));
+    EXPECT_EQ(game.Message(), "YOU WIN");  // played, not refused and recovered
+    EXPECT_EQ(game.session->TotalBet, 0);
+    EXPECT_EQ(game.session->TotalBalance, 100'000 - 11'000 + 2'000);  // 1, 2, 3 is small
+    EXPECT_EQ(tableHolds(), serverHolds());
 }
 
 TEST(Game, UnplayableAnswerChangesNothingOnTheTable) {
