@@ -5,11 +5,12 @@
 #include <rapidjson/writer.h>
 
 #include "protocol/HelperErrors.h"
+#include "protocol/JsonNesting.h"
 
 std::string WriteAsciiJson(const rapidjson::Value& value) {
     rapidjson::GenericStringBuffer<rapidjson::ASCII<>> buffer;
     rapidjson::Writer<decltype(buffer), rapidjson::UTF8<>, rapidjson::ASCII<>> writer(buffer);
-    if (!value.Accept(writer)) {
+    if (!protocol::SendJsonEvents(value, writer)) {
         throw FormatError(
             "The document cannot be written as JSON: a string is not UTF-8 or a number is not "
             "finite");

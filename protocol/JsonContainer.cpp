@@ -5,11 +5,15 @@
 #include <system_error>
 #include <utility>
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "engine/Log.h"
 #include "protocol/AsciiJson.h"
 #include "protocol/HelperErrors.h"
+#include "protocol/JsonNesting.h"
 
 namespace {
 
@@ -44,32 +48,38 @@ const char* KindOf(const Value& value) {
 }
 
 // Every string copied too: the library's own copy keeps references to constant strings.
+// Built from the source's events, so that a value nested without limit copies without
+// recursion.
 Value DeepCopy(const Value& source, rapidjson::MemoryPoolAllocator<>& allocator) {
-    switch (source.GetType()) {
-        case rapidjson::kStringType:
-            return Value(source.GetString(), source.GetStringLength(), allocator);
-        case rapidjson::kArrayType: {
-            Value copy(rapidjson::kArrayType);
-            copy.Reserve(source.Size(), allocator);
-            for (const Value& entry : source.GetArray())
-                copy.PushBack(DeepCopy(entry, allocator), allocator);
-            return copy;
-        }
-        case rapidjson::kObjectType: {
-            Value copy(rapidjson::kObjectType);
-            for (const auto& member : source.GetObject()) {
-                copy.AddMember(DeepCopy(member.name, allocator), DeepCopy(member.value, allocator),
-                               allocator);
-            }
-            return copy;
-        }
-        default: {
-            Value copy;
-            copy.CopyFrom(source, allocator);
-            return copy;
-        }
-    }
+    rapidjson::Document builder(&allocator);
+    auto events = [&source](rapidjson::Document& handler) {
+        return protocol::SendJsonEvents(source, handler);
+    };
+    builder.Populate(events);
+    Value copy;
+    copy.Swap(builder);
+    return copy;
 }
+
+// The document's own reader, stopped at the depth that every text from outside keeps to.
+struct DepthLimitedParse {
+    static constexpr unsigned kFlags =
+        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+
+    std::string_view text;
+    rapidjson::ParseResult result{};
+    bool tooDeep = false;
+
+    bool operator()(rapidjson::Document& document) {
+        protocol::DepthLimitedHandler<rapidjson::Document> handler(document);
+        rapidjson::MemoryStream memory(text.data(), text.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+        rapidjson::Reader reader;
+        result = reader.Parse<kFlags>(stream, handler);
+        tooDeep = handler.tooDeep();
+        return !result.IsError();
+    }
+};
 
 Value NameValue(std::string_view name) {
     return Value(rapidjson::StringRef(name.data(), name.size()));
@@ -182,12 +192,16 @@ bool JsonContainer::ParseData(std::string_view inputString) {
     Clear();
     if (inputString.empty()) return false;
     auto parsed = std::make_shared<Document>();
-    parsed->Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag>(
-        inputString.data(), inputString.size());
-    if (parsed->HasParseError()) {
+    DepthLimitedParse parse{inputString};
+    parsed->Populate(parse);
+    if (parse.tooDeep) {
+        throw FormatError("The text nests deeper than " + std::to_string(protocol::kMaxJsonDepth) +
+                          " levels (at offset " + std::to_string(parse.result.Offset()) + ")");
+    }
+    if (parse.result.IsError()) {
         throw FormatError("The text is not JSON: " +
-                          std::string(rapidjson::GetParseError_En(parsed->GetParseError())) +
-                          " (at offset " + std::to_string(parsed->GetErrorOffset()) + ")");
+                          std::string(rapidjson::GetParseError_En(parse.result.Code())) +
+                          " (at offset " + std::to_string(parse.result.Offset()) + ")");
     }
     data = std::move(parsed);
     if (!data->IsObject() && !data->IsArray()) {

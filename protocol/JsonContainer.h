@@ -1,7 +1,8 @@
 // One JSON document of a server exchange and what client code needs around it: members by
 // name as text or as JSON, the answer's error code, parsing, the document as ASCII JSON text
 // or as a form body, and a dump to the log. Failures are thrown (HelperErrors.h): a member
-// the document lacks, member access on an array or single value, text that is not JSON.
+// the document lacks, member access on an array or single value, text that is not JSON or
+// that nests deeper than protocol::kMaxJsonDepth. Documents built in code may nest deeper.
 #pragma once
 
 #include <cstdint>

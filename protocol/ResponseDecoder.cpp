@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/DateTimeReader.h"
+#include "protocol/JsonNesting.h"
 
 namespace protocol {
 namespace {
@@ -343,15 +344,12 @@ private:
         Slot slot = Next();
         return slot.kind == Slot::Skip || Fail(slot, got);
     }
-    // The reader descends by recursion: a hostile answer must not nest deep enough to
-    // exhaust the stack.
+    // The reader descends by recursion (JsonNesting.h).
     bool Deeper() {
-        if (frames_.size() + static_cast<std::size_t>(skipDepth_) < kMaxDepth) return true;
-        error = "the answer nests deeper than " + std::to_string(kMaxDepth) + " levels";
+        if (frames_.size() + static_cast<std::size_t>(skipDepth_) < kMaxJsonDepth) return true;
+        error = "the answer nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         return false;
     }
-
-    static constexpr std::size_t kMaxDepth = 512;
 
     // Where the next value goes.
     struct Slot {

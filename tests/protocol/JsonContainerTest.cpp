@@ -170,6 +170,67 @@ TEST(JsonContainer, ParseDataRefusesTextThatIsNotJson) {
     ExpectError<FormatError>([] { JsonContainer{std::string_view("oops")}; }, "not JSON");
 }
 
+TEST(JsonContainer, ParseDataRefusesTextNestedPastTheLimit) {
+    auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    JsonContainer container;
+    EXPECT_TRUE(container.ParseData(nested(512)));
+    EXPECT_EQ(container.GetStringData(), nested(512));
+    for (std::size_t depth : {513U, 300000U}) {
+        ExpectError<FormatError>([&] { container.ParseData(nested(depth)); }, "deeper than 512");
+        EXPECT_EQ(container.GetStringData(), "[]") << depth;
+    }
+    std::string objects;
+    for (int level = 0; level < 300000; ++level) objects += R"({"a":)";
+    ExpectError<FormatError>([&] { container.ParseData(objects); }, "deeper than 512");
+}
+
+// Arrays and objects in turn, the innermost an empty array: [{"k":[{"k":[]}]}] at depth 4.
+struct DeepValue {
+    rapidjson::Value value;
+    std::string text;
+};
+
+DeepValue Nested(std::size_t depth, rapidjson::MemoryPoolAllocator<>& allocator) {
+    DeepValue deep{rapidjson::Value(rapidjson::kArrayType), "[]"};
+    std::string opening;
+    std::string closing;
+    for (std::size_t level = depth - 1; level > 0; --level) {
+        rapidjson::Value outer(level % 2 == 1 ? rapidjson::kArrayType : rapidjson::kObjectType);
+        if (outer.IsArray()) {
+            outer.Reserve(1, allocator);
+            outer.PushBack(deep.value, allocator);
+        } else {
+            outer.AddMember("k", deep.value, allocator);
+        }
+        deep.value = outer;
+    }
+    for (std::size_t level = 1; level < depth; ++level) {
+        opening += level % 2 == 1 ? "[" : R"({"k":)";
+        closing += level % 2 == 1 ? "]" : "}";
+    }
+    deep.text = opening + deep.text + std::string(closing.rbegin(), closing.rend());
+    return deep;
+}
+
+TEST(JsonContainer, DocumentsNestedDeeperThanAnyTextAreWrittenAndCopied) {
+    constexpr std::size_t kDepth = 100000;
+    auto document = std::make_shared<rapidjson::Document>();
+    DeepValue deep = Nested(kDepth, document->GetAllocator());
+    ASSERT_EQ(deep.text.substr(0, 12), R"([{"k":[{"k":)");
+    static_cast<rapidjson::Value&>(*document) = deep.value;
+    JsonContainer container(document);
+    EXPECT_EQ(container.GetStringData(), deep.text);
+
+    rapidjson::Document source;
+    DeepValue member = Nested(kDepth, source.GetAllocator());
+    JsonContainer object;
+    object.SetDataJson("deep", member.value);
+    source.SetNull();
+    EXPECT_EQ(object.GetStringData(), R"({"deep":)" + member.text + "}");
+}
+
 TEST(JsonContainer, PostDataIsAFormBodyInMemberOrder) {
     JsonContainer container;
     EXPECT_EQ(Text(container.GetPostData()), "");
