@@ -1,6 +1,8 @@
 #include "protocol/JsonContainer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -18,6 +20,40 @@
 namespace {
 
 using Value = rapidjson::Value;
+
+// General decimal notation in the fewest digits that read back as the same value: plain
+// from 1E-04 up to 15 integer digits (or as many as the value needs), otherwise one digit
+// before the point and an exponent of two digits or more: 1000000, 0.0001, 1E-05, 1E+15.
+std::string GeneralText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char buffer[32];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string text(buffer, written.ptr);  // -1.2345e-05
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    exponent);
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '-' && text[i] != '.') digits += text[i];
+    const int count = static_cast<int>(digits.size());
+    if (exponent < -4 || exponent >= std::max(count, 15)) {
+        text[e] = 'E';
+        return text;
+    }
+    std::string plain = std::signbit(value) ? "-" : "";
+    if (exponent < 0) {
+        plain += "0.";
+        plain.append(static_cast<std::size_t>(-exponent - 1), '0');
+        return plain + digits;
+    }
+    const auto integerDigits = static_cast<std::size_t>(exponent + 1);
+    if (digits.size() <= integerDigits)
+        return plain + digits + std::string(integerDigits - digits.size(), '0');
+    return plain + digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+}
 
 std::string TextOf(const Value& value) {
     switch (value.GetType()) {
@@ -38,9 +74,7 @@ std::string TextOf(const Value& value) {
     }
     if (value.IsInt64()) return std::to_string(value.GetInt64());
     if (value.IsUint64()) return std::to_string(value.GetUint64());
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.GetDouble());
-    return {buffer, result.ptr};
+    return GeneralText(value.GetDouble());
 }
 
 const char* KindOf(const Value& value) {

@@ -57,7 +57,8 @@ public:
     std::unordered_map<std::string, std::string> header;
 
     // The member's text: a string as it is, an integer in decimal, a floating-point number
-    // in shortest round-trip form, "True" or "False", "" for null, "[object]" or "[array]".
+    // in general decimal notation that reads back as the same value (1000000, 0.0001, 1E-05,
+    // 1E+15), "True" or "False", "" for null, "[object]" or "[array]".
     [[nodiscard]] MemberText operator[](std::string_view str) { return {*this, str}; }
     [[nodiscard]] std::string operator[](std::string_view str) const;
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "engine/Log.h"
 #include "protocol/HelperErrors.h"
@@ -52,11 +56,59 @@ TEST(JsonContainer, ReadsEveryKindOfValueAsText) {
         {"neg", "-9000000000"},
         {"big", "18446744073709551615"},
         {"d", "1.5"},
-        {"e", "1e+21"},
+        {"e", "1E+21"},
         {"o", "[object]"},
         {"a", "[array]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Read(container, c.name), c.text) << c.name;
+}
+
+TEST(JsonContainer, FloatingPointMembersReadInGeneralDecimalNotation) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {1000000.0, "1000000"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-05"},
+        {-0.000012345, "-1.2345E-05"},
+        {0.000123, "0.000123"},
+        {1.5, "1.5"},
+        {-1.5, "-1.5"},
+        {5.0, "5"},
+        {-5.0, "-5"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {123.456, "123.456"},
+        {1e14, "100000000000000"},
+        {123456789012345.6, "123456789012345.6"},
+        {1e15, "1E+15"},
+        {-2.5e15, "-2.5E+15"},
+        {12345678901234568.0, "12345678901234568"},
+        {1e21, "1E+21"},
+        {1.5e300, "1.5E+300"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
+        {std::numeric_limits<double>::denorm_min(), "5E-324"},
+        {kInfinity, "Infinity"},
+        {-kInfinity, "-Infinity"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+    };
+    JsonContainer container;
+    for (const Case& c : cases) {
+        container.SetDataJson("v", rapidjson::Value(c.value));
+        const std::string text = Read(container, "v");
+        EXPECT_EQ(text, c.text);
+        if (!std::isfinite(c.value)) continue;
+        double back = 0;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_TRUE(read.ec == std::errc() && read.ptr == text.data() + text.size()) << text;
+        EXPECT_EQ(back, c.value) << text;
+        EXPECT_EQ(std::signbit(back), std::signbit(c.value)) << text;
+    }
 }
 
 TEST(JsonContainer, WritesAsciiJsonByTheRequestRules) {
