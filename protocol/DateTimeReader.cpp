@@ -34,7 +34,7 @@ private:
 };
 
 bool TimeOfDay(Cursor& cursor, int& hour, int& minute, int& second) {
-    return cursor.Number(2, 2, hour) && cursor.Take(':') && cursor.Number(2, 2, minute) && cursor.Take(':') &&
+    return cursor.Number(1, 2, hour) && cursor.Take(':') && cursor.Number(2, 2, minute) && cursor.Take(':') &&
            cursor.Number(2, 2, second) && hour <= 23 && minute <= 59 && second <= 59;
 }
 
@@ -51,8 +51,8 @@ std::optional<engine::DateTime> Make(int year, int month, int day, int hour, int
 std::optional<engine::DateTime> IsoForm(std::string_view text) {
     Cursor cursor(text);
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!cursor.Number(4, 4, year) || !cursor.Take('-') || !cursor.Number(2, 2, month) || !cursor.Take('-') ||
-        !cursor.Number(2, 2, day)) {
+    if (!cursor.Number(4, 4, year) || !cursor.Take('-') || !cursor.Number(1, 2, month) || !cursor.Take('-') ||
+        !cursor.Number(1, 2, day)) {
         return std::nullopt;
     }
     bool isoT = cursor.Take('T');

@@ -1,10 +1,11 @@
 // Dates and times of day in the server's answers, read the same whatever the device's culture.
 // Accepted, and nothing else:
-//   yyyy-MM-dd HH:mm:ss                  the form the game server writes
-//   yyyy-MM-ddTHH:mm:ss[.fffffff][Z]     up to seven fraction digits, kept to the microsecond
-//   M/d/yyyy HH:mm:ss                    month and day of one or two digits
-// with a 24-hour time of day and a date that exists. The value is taken as written, without
-// a time zone: the game only compares these dates with each other.
+//   yyyy-M-d H:mm:ss                     the form the game server writes, as yyyy-MM-dd HH:mm:ss
+//   yyyy-M-dTH:mm:ss[.fffffff][Z]        up to seven fraction digits, kept to the microsecond
+//   M/d/yyyy H:mm:ss
+// where month, day and hour have one or two digits, minutes and seconds two, with a 24-hour
+// time of day and a date that exists. The value is taken as written, without a time zone: the
+// game only compares these dates with each other.
 #pragma once
 
 #include <optional>

@@ -55,6 +55,8 @@ const DecodeCase kDecodable[] = {
     {"UnexpectedValuesPassUnchanged", As::Game, GameWith(R"("dice":[7],"game_result":[{"bet_type":99,"winnings":-1}])")},
     {"AllThreeDateForms", As::Payment,
      R"({"cmd":"payment","data":{"ad_view_renewal_time":"2026-12-23T00:00:00.5Z","svr_date":"12/22/2026 22:50:05"}})"},
+    {"DatesWithOneDigitMonthDayAndHour", As::Payment,
+     R"({"cmd":"payment","data":{"ad_view_renewal_time":"2024-1-3 0:00:00","svr_date":"1/2/2024 2:50:05"}})"},
 };
 
 const DecodeCase kUndecodable[] = {
