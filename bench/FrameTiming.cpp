@@ -3,8 +3,11 @@
 //   - the median time of one frame (engine step, drawing, present) of the open table,
 //     still and drawn in full every frame, beside the bare window's clear and present;
 //   - the CPU share of one core that the open, idle table takes in the game's own frame
-//     loop over a stretch of seconds, beside the bare window clearing at the display's rate.
-// Goals: the table's frame within 3 times the bare window's; an idle table under 3%.
+//     loop over a stretch of seconds, beside the bare window clearing at the display's rate;
+//   - how long a roll of the dice takes in the game's own frame loop, wall-clock, from its
+//     start to the dice settling: the animation's 23 waits come to 2.6 s.
+// Goals: the table's frame within 3 times the bare window's; an idle table under 3%; a roll
+// within a display frame (17 ms) of 2.6 s.
 // Run it under Xvfb with the software renderer: scripts/bench-window.sh.
 #include <SDL.h>
 #include <time.h>
@@ -50,6 +53,7 @@ double Median(std::vector<double> samples) {
 struct Settings {
     int frames = 600;
     double idleSeconds = 10;
+    int rolls = 5;
 };
 
 // The bare window: one SDL window and renderer made as the game makes its own.
@@ -135,6 +139,9 @@ bool Parse(int argc, char** argv, Settings& settings) {
             if (std::from_chars(value.data(), end, settings.frames).ptr != end ||
                 settings.frames < 1)
                 return false;
+        } else if (flag == "--rolls") {
+            if (std::from_chars(value.data(), end, settings.rolls).ptr != end || settings.rolls < 1)
+                return false;
         } else if (flag == "--idle-seconds") {
             if (std::from_chars(value.data(), end, settings.idleSeconds).ptr != end ||
                 settings.idleSeconds <= 0) {
@@ -152,7 +159,7 @@ bool Parse(int argc, char** argv, Settings& settings) {
 int main(int argc, char** argv) {
     Settings settings;
     if (!Parse(argc, argv, settings)) {
-        std::fprintf(stderr, "usage: frame_timing [--frames N] [--idle-seconds S]\n");
+        std::fprintf(stderr, "usage: frame_timing [--frames N] [--idle-seconds S] [--rolls N]\n");
         return 2;
     }
     engine::Log::SetStderr(false);
@@ -184,6 +191,7 @@ int main(int argc, char** argv) {
 
     double stillFrame = 0, fullFrame = 0, rollingFrame = 0, idleCpu = 0;
     long idleFrames = 0;
+    std::vector<double> rolls;
     {
         Table table;
         stillFrame = Median(TimeFrames(settings.frames, [&] { return table.Frame(); }));
@@ -198,14 +206,30 @@ int main(int argc, char** argv) {
         fullFrame = Median(TimeFrames(settings.frames, [&] { return table.Frame(); }));
         table.frontEnd.view().SetFrameReuse(true);
 
-        table.engine.AfterRealTime(settings.idleSeconds, [&] { table.engine.Quit(); });
+        // The idle stretch, then rolls one after the other in the same loop, each started
+        // from a timer as a game answer would start it (the engine quits only once).
         front::FrameLoop::Hooks hooks;
         hooks.draw = [&] { table.frontEnd.view().Draw(table.engine); };
         front::FrameLoop loop(table.engine, table.frontEnd.window(), hooks);
+        double started = 0;
+        std::function<void()> roll = [&] {
+            started = WallSeconds();
+            dice.Roll(3, 5, 6, [&] {
+                rolls.push_back(WallSeconds() - started);
+                if (static_cast<int>(rolls.size()) == settings.rolls) {
+                    table.engine.Quit();
+                } else {
+                    table.engine.AfterRealTime(0.5, roll);
+                }
+            });
+        };
         double cpu = CpuSeconds(), wall = WallSeconds();
+        table.engine.AfterRealTime(settings.idleSeconds, [&] {
+            idleCpu = (CpuSeconds() - cpu) / (WallSeconds() - wall);
+            idleFrames = loop.framesDrawn();
+            table.engine.AfterRealTime(0.5, roll);
+        });
         loop.Run();
-        idleCpu = (CpuSeconds() - cpu) / (WallSeconds() - wall);
-        idleFrames = loop.framesDrawn();
     }
 
     auto ms = [](double seconds) { return seconds * 1000; };
@@ -221,8 +245,14 @@ int main(int argc, char** argv) {
                 settings.idleSeconds, idleCpu * 100, idleFrames);
     std::printf("bare window, %.0f s clearing at 60 Hz: %.2f%% of one core\n", settings.idleSeconds,
                 bareCpu * 100);
-    bool met = stillFrame <= 3 * bareFrame && rollingFrame <= 3 * bareFrame && idleCpu < 0.03;
-    std::printf("goals (frame within 3x the bare window, idle under 3%%): %s\n",
-                met ? "met" : "missed");
+    const auto [shortest, longest] = std::minmax_element(rolls.begin(), rolls.end());
+    std::printf("a roll in the game's loop, %zu runs: median %.3f s, %.3f to %.3f s\n",
+                rolls.size(), Median(rolls), *shortest, *longest);
+    bool met = stillFrame <= 3 * bareFrame && rollingFrame <= 3 * bareFrame && idleCpu < 0.03 &&
+               *longest <= 2.6 + 1.0 / 60;
+    std::printf(
+        "goals (frame within 3x the bare window, idle under 3%%, roll within a frame of 2.6 s): "
+        "%s\n",
+        met ? "met" : "missed");
     return 0;
 }

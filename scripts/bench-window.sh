@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the table's window against a bare SDL window under Xvfb with SDL's software
-# renderer at 1280x720: median frame times and the CPU share of an idle table over 10 s.
-# Pass --frames N or --idle-seconds S to change the run.
+# renderer at 1280x720: median frame times, the CPU share of an idle table over 10 s and
+# how long a roll of the dice takes in the game's frame loop.
+# Pass --frames N, --idle-seconds S or --rolls N to change the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/front/Keys.h"
 #include "engine/Engine.h"
@@ -20,8 +22,13 @@ constexpr engine::Ticks kIdleThreshold = 17'000;
 
 }  // namespace
 
-FrameLoop::FrameLoop(engine::Engine& engine, Window& window, Hooks hooks)
-    : engine_(engine), window_(window), hooks_(std::move(hooks)) {
+FrameLoop::FrameLoop(engine::Engine& engine, Window& window, Hooks hooks,
+                     const engine::Clock* clock)
+    : engine_(engine),
+      window_(window),
+      hooks_(std::move(hooks)),
+      clock_(clock != nullptr ? *clock : realClock_),
+      frameStarted_(clock_.Now()) {
     Uint32 type = WakeEvent();
     engine_.SetWakeHook([type] {
         SDL_Event event{};
@@ -75,11 +82,17 @@ void FrameLoop::HandleEvents(bool wait) {
     bool have = false;
     if (wait) {
         // Sleep until an event or the engine's next due work, whichever comes first.
-        std::optional<engine::Ticks> idle = engine_.IdleTime();
+        std::optional<engine::Ticks> idle = IdleTime();
         int timeout =
-            idle ? static_cast<int>(std::min<engine::Ticks>(*idle / 1000 + 1, 1'000'000)) : -1;
+            idle ? static_cast<int>(std::min<engine::Ticks>(*idle / 1000, 1'000'000)) : -1;
         have =
             timeout < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout) != 0;
+        // The events wait in whole milliseconds: the rest of one is slept here, so the
+        // work comes due neither early nor a millisecond late.
+        if (!have && idle) {
+            if (std::optional<engine::Ticks> rest = IdleTime(); rest && *rest > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(*rest));
+        }
     } else {
         have = SDL_PollEvent(&event) != 0;
     }
@@ -89,25 +102,33 @@ void FrameLoop::HandleEvents(bool wait) {
     }
 }
 
+std::optional<engine::Ticks> FrameLoop::IdleTime() {
+    std::optional<engine::Ticks> idle = engine_.IdleTime();
+    if (!idle) return std::nullopt;
+    return std::max<engine::Ticks>(*idle - (clock_.Now() - frameStarted_), 0);
+}
+
+void FrameLoop::Frame() {
+    frameStarted_ = clock_.Now();
+    engine_.Step();
+    if (hooks_.draw) hooks_.draw();
+    if (hooks_.afterDraw) hooks_.afterDraw();
+    window_.Present();
+    ++framesDrawn_;
+}
+
 void FrameLoop::Run() {
-    const Uint64 frequency = SDL_GetPerformanceFrequency();
-    const Uint64 interval = frequency / static_cast<Uint64>(std::max(window_.refreshRate(), 1));
+    const engine::Ticks interval = engine::kTicksPerSecond / std::max(window_.refreshRate(), 1);
     bool idle = false;
     while (!engine_.quitRequested()) {
         HandleEvents(idle);
-        const Uint64 started = SDL_GetPerformanceCounter();
-        engine_.Step();
-        if (hooks_.draw) hooks_.draw();
-        if (hooks_.afterDraw) hooks_.afterDraw();
-        window_.Present();
-        ++framesDrawn_;
-        std::optional<engine::Ticks> wait = engine_.IdleTime();
+        Frame();
+        std::optional<engine::Ticks> wait = IdleTime();
         idle = (!wait || *wait > kIdleThreshold) && !(hooks_.busy && hooks_.busy());
         if (!idle && !window_.vsync()) {
             // No display pacing: hold the frame to the display's rate instead of spinning.
-            Uint64 spent = SDL_GetPerformanceCounter() - started;
-            if (spent < interval)
-                SDL_Delay(static_cast<Uint32>((interval - spent) * 1000 / frequency));
+            engine::Ticks spent = clock_.Now() - frameStarted_;
+            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) / 1000));
         }
     }
 }

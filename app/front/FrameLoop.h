@@ -2,12 +2,16 @@
 // Frames follow the display (vsync), or the display's rate when presenting does not wait
 // for it. When the engine says nothing is due for a while and no input arrives, the loop
 // sleeps until the next input, the next due delayed call or routine, or work handed over
-// from another thread.
+// from another thread. The engine counts what is due from the frame's start, so the time
+// the frame took to draw and present comes off the sleep: a wait ends when it is due, not
+// a frame's work later.
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "app/front/Window.h"
+#include "engine/Clock.h"
 
 union SDL_Event;
 
@@ -27,13 +31,19 @@ public:
         std::function<void()> windowEvent;  // the window was resized, exposed or reset
     };
 
-    FrameLoop(engine::Engine& engine, Window& window, Hooks hooks);
+    // clock measures the frames' work; the real clock when none is given.
+    FrameLoop(engine::Engine& engine, Window& window, Hooks hooks,
+              const engine::Clock* clock = nullptr);
     ~FrameLoop();
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
 
     // Until the engine is asked to quit or the window is closed.
     void Run();
+    // One frame: the engine's step, the drawing, the present.
+    void Frame();
+    // How long the loop may sleep from now before the engine has work; none: until input.
+    [[nodiscard]] std::optional<engine::Ticks> IdleTime();
     // Frames drawn so far, for the idle figures.
     [[nodiscard]] long framesDrawn() const { return framesDrawn_; }
 
@@ -44,6 +54,9 @@ private:
     engine::Engine& engine_;
     Window& window_;
     Hooks hooks_;
+    engine::RealClock realClock_;
+    const engine::Clock& clock_;
+    engine::Ticks frameStarted_;
     long framesDrawn_ = 0;
 };
 

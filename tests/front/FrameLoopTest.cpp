@@ -105,4 +105,25 @@ TEST(FrameLoop, SleepsWhileNothingIsDueUntilWorkIsHandedOver) {
     EXPECT_EQ(frames.framesDrawn(), 2);  // the first frame, then the one that ran the work
 }
 
+// The engine counts its waits from the frame's start; drawing and presenting take time
+// off them before the loop sleeps.
+TEST(FrameLoop, SleepsOnlyWhatIsLeftOnceTheFrameIsDrawn) {
+    Loop loop;
+    engine::Ticks drawing = 30'000;
+    front::FrameLoop::Hooks hooks = loop.Hooks();
+    hooks.draw = [&] { loop.t.clock.Advance(drawing); };
+    front::FrameLoop frames(loop.t.engine, loop.window, std::move(hooks), &loop.t.clock);
+    loop.t.engine.AfterRealTime(0.1, [] {});
+
+    frames.Frame();
+    EXPECT_EQ(frames.IdleTime(), 70'000);
+    loop.t.clock.Advance(20'000);  // the frame's events
+    EXPECT_EQ(frames.IdleTime(), 50'000);
+    drawing = 80'000;
+    frames.Frame();
+    EXPECT_EQ(frames.IdleTime(), 0);  // overdue: the next frame at once
+    frames.Frame();                   // the timer runs; nothing is left to wait for
+    EXPECT_EQ(frames.IdleTime(), std::nullopt);
+}
+
 }  // namespace
