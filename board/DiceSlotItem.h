@@ -23,7 +23,7 @@ class DiceSlotItem : public engine::Component {
 public:
     DiceSlotItem();
 
-    std::int32_t _multiple = 0;  // payout, to one, as the server sent it
+    std::int32_t _multiple = 0;  // payout, to one, from the server; 0 to the 32-bit top
     Constants::eGameType _gameType = Constants::big;
     std::string _numberText;
     engine::Handle<ui::Label> _chipFont;

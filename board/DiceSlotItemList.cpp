@@ -1,9 +1,11 @@
 #include "board/DiceSlotItemList.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 
+#include "board/DiceRoll.h"
 #include "board/DiceSlotItem.h"
 #include "board/GameTypeName.h"
 #include "engine/Log.h"
@@ -27,6 +29,13 @@ std::int32_t DiceSlotItemList::GetBetType_Domino(std::int64_t number_0, std::int
 
 namespace {
 
+// The spots keep multipliers and counts in 32 bits; what the server sends in 64 is held at
+// the ends of that range rather than wrapped, and none of them is below zero.
+std::int32_t NonNegativeInt32(std::int64_t value) {
+    constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, kHighest));
+}
+
 void Count(std::vector<std::int64_t>& result, std::int64_t betType) {
     if (betType >= 0 && betType < static_cast<std::int64_t>(result.size())) {
         ++result[static_cast<std::size_t>(betType)];
@@ -36,7 +45,7 @@ void Count(std::vector<std::int64_t>& result, std::int64_t betType) {
 }  // namespace
 
 void DiceSlotItemList::Result(std::vector<std::int64_t>& dice, std::vector<std::int64_t>& result) {
-    if (dice.size() < 3) return;
+    if (!IsDiceRoll(dice)) return;
     const std::int64_t d1 = dice[0], d2 = dice[1], d3 = dice[2];
     const std::int64_t sum = d1 + d2 + d3;
 
@@ -107,7 +116,7 @@ void DiceSlotItemList::UpdateGenealogy(const std::vector<std::int64_t>& gameGene
     for (std::size_t i = 0; i < count; ++i) {
         DiceSlotItem* spot = _listDiceSlotItem[i].get();
         if (spot == nullptr) continue;
-        spot->_multiple = static_cast<std::int32_t>(gameGenealogy[i]);
+        spot->_multiple = NonNegativeInt32(gameGenealogy[i]);
         engine::GameObject* caption = spot->gameObject().Find("BetScale");
         if (ui::Label* odds = caption != nullptr ? caption->GetComponent<ui::Label>() : nullptr) {
             odds->SetText(std::to_string(spot->_multiple) + ":1");
@@ -123,11 +132,11 @@ std::vector<std::int64_t> DiceSlotItemList::GetWinRate(GameRecord& gameRecord) {
 
 void DiceSlotItemList::UpdateGameRecored(GameRecord& gameRecored) {
     std::vector<std::int64_t> wins = GetWinRate(gameRecored);
-    auto games = static_cast<std::int32_t>(gameRecored.size());
+    std::int32_t games = NonNegativeInt32(static_cast<std::int64_t>(gameRecored.size()));
     std::size_t count = std::min(wins.size(), _listDiceSlotItem.size());
     for (std::size_t i = 0; i < count; ++i) {
         if (DiceSlotItem* spot = _listDiceSlotItem[i].get()) {
-            spot->UpdateWinRate(games, static_cast<std::int32_t>(wins[i]));
+            spot->UpdateWinRate(games, NonNegativeInt32(wins[i]));
         }
     }
 }

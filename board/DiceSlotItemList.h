@@ -57,10 +57,12 @@ public:
                                                         std::int64_t number_1);
 
     // Adds 1 to result[t] for every bet type t that the roll wins. A roll whose three faces
-    // differ is left sorted ascending. A roll of fewer than three dice counts nothing.
+    // differ is left sorted ascending. A roll of fewer than three dice, or with a face off
+    // the die, counts nothing.
     static void Result(std::vector<std::int64_t>& dice, std::vector<std::int64_t>& result);
 
-    // Stores each multiplier on its spot and writes it as the spot's odds caption.
+    // Stores each multiplier on its spot and writes it as the spot's odds caption; one below
+    // 0 or past the 32-bit range is held at that end.
     void UpdateGenealogy(const std::vector<std::int64_t>& gameGenealogy);
     // Every spot's win rate over the whole record. Rolls of three different faces are
     // left sorted, as Result leaves them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "board/DiceRoll.h"
 #include "board/ScoreItem.h"
 #include "engine/GameObject.h"
 #include "ui/Label.h"
@@ -47,7 +48,7 @@ void ScoreBoard::UpdateData() {
 
     int triples = 0, bigs = 0, smalls = 0;
     for (const auto& roll : _listResult) {
-        if (roll.size() < 3) continue;
+        if (!IsDiceRoll(roll)) continue;
         if (roll[0] == roll[1] && roll[1] == roll[2]) {
             ++triples;
         } else if (roll[0] + roll[1] + roll[2] >= 11) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "board/DiceRoll.h"
 #include "ui/Color.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"
@@ -22,7 +23,7 @@ void SetColor(const engine::Handle<ui::Sprite>& sprite, ui::Color color) {
 }  // namespace
 
 bool ScoreItem::SetData(std::span<const std::int64_t> resultDice) {
-    if (resultDice.size() < 3) return false;
+    if (!IsDiceRoll(resultDice)) return false;
     const std::int64_t faces[3] = {resultDice[0], resultDice[1], resultDice[2]};
     std::int64_t total = faces[0] + faces[1] + faces[2];
     for (std::size_t i = 0; i < 3; ++i) SetText(_diceNumbers[i], "[b]" + std::to_string(faces[i]));

@@ -22,6 +22,6 @@ public:
     std::array<engine::Handle<ui::Label>, 3> _diceNumbers;
     std::array<engine::Handle<ui::Sprite>, 3> _diceNumberBG;
 
-    // False, and nothing written, for a roll of fewer than three faces.
+    // False, and nothing written, for a roll of fewer than three faces or a face off the die.
     bool SetData(std::span<const std::int64_t> resultDice);
 };

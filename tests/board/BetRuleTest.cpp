@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/DiceSlotItemList.h"
+#include "support/OffTheDieRolls.h"
 #include "table/Constants.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST(BetRule, CountsAddUpOverARecord) {
     EXPECT_EQ(counters[C::total_number_6], 2);
 }
 
-TEST(BetRule, FacesOutsideTheDieCountWhatTheyCanAndNothingOutOfRange) {
+TEST(BetRule, RollsOffTheDieOrTooShortCountNothingAndNothingIsWrittenOutOfRange) {
     std::vector<std::int64_t> counters(C::Max, 0);
     Roll tooFew{1, 2};
     DiceSlotItemList::Result(tooFew, counters);
@@ -117,10 +118,12 @@ TEST(BetRule, FacesOutsideTheDieCountWhatTheyCanAndNothingOutOfRange) {
     EXPECT_EQ(extra, (Roll{2, 4, 6, 0}));
 
     std::fill(counters.begin(), counters.end(), 0);
-    Roll outside{7, 7, 9};  // no combination has 7 as its smaller face, no total reaches 23
-    DiceSlotItemList::Result(outside, counters);
-    EXPECT_EQ(counters[C::big], 1);
-    EXPECT_EQ(counters[C::odd], 1);
+    for (Roll outside : testing_support::kOffTheDieRolls) {
+        const Roll sent = outside;
+        DiceSlotItemList::Result(outside, counters);
+        EXPECT_EQ(outside, sent);
+    }
+    EXPECT_EQ(std::count(counters.begin(), counters.end(), 0), C::Max);
 
     std::vector<std::int64_t> shortCounters(10, 0);
     Roll roll{3, 3, 5};

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/GameTypeName.h"
+#include "support/OffTheDieRolls.h"
 #include "support/TestTable.h"
 #include "ui/Sprite.h"
 
@@ -70,6 +73,24 @@ TEST(DiceSlotItemList, WinRatesCoverEveryRollOfTheRecord) {
     EXPECT_EQ(table.Spot(Constants::small)._winRate->text(), "[b]33%");
 }
 
+TEST(DiceSlotItemList, RollsOffTheDieCountAsRollsThatWonNothing) {
+    for (const std::vector<std::int64_t>& offTheDie : testing_support::kOffTheDieRolls) {
+        SCOPED_TRACE(testing::Message()
+                     << offTheDie[0] << " " << offTheDie[1] << " " << offTheDie[2]);
+        TestTable table;
+        DiceSlotItemList& board = *table.system->_ListDiceSlotItem;
+        DiceSlotItemList::GameRecord record{{2, 2, 2}, offTheDie};
+        std::vector<std::int64_t> wins = board.GetWinRate(record);
+        EXPECT_EQ(std::count(wins.begin(), wins.end(), 1), 4);
+        EXPECT_EQ(std::count(wins.begin(), wins.end(), 0), Constants::Max - 4);
+        EXPECT_EQ(record[1], offTheDie);
+
+        board.UpdateGameRecored(record);
+        EXPECT_EQ(table.Spot(Constants::anyTriple)._winRate->text(), "[b]50%");
+        EXPECT_EQ(table.Spot(Constants::big)._winRate->text(), "[b]0%");
+    }
+}
+
 TEST(DiceSlotItemList, MarksExactlyTheWinnersAndClearsEverySpotLater) {
     struct ResultItem {
         std::int64_t bet_type;
@@ -137,6 +158,34 @@ TEST(DiceSlotItemList, GenealogyGivesEachSpotItsMultipleAndOddsText) {
     };
     EXPECT_EQ(odds(Constants::total_number_4), "50:1");
     EXPECT_EQ(odds(Constants::single_6), "1:1");
+}
+
+TEST(DiceSlotItemList, MultiplesBeyondTheSpotsRangeAreHeldAtItsEnds) {
+    struct Case {
+        std::int64_t sent;
+        std::int32_t multiple;
+    };
+    const Case cases[] = {
+        {testing_support::kInt64Max, 2'147'483'647},
+        {(std::int64_t{1} << 32) + 2, 2'147'483'647},
+        {2'147'483'648, 2'147'483'647},
+        {2'147'483'647, 2'147'483'647},
+        {180, 180},
+        {0, 0},
+        {-1, 0},
+        {-(std::int64_t{1} << 32) + 5, 0},
+        {testing_support::kInt64Min, 0},
+    };
+    TestTable table;
+    std::vector<std::int64_t> genealogy;
+    for (const Case& c : cases) genealogy.push_back(c.sent);
+    table.system->_ListDiceSlotItem->UpdateGenealogy(genealogy);
+    for (std::size_t type = 0; type < std::size(cases); ++type) {
+        const DiceSlotItem& spot = table.Spot(static_cast<int>(type));
+        EXPECT_EQ(spot._multiple, cases[type].multiple) << cases[type].sent;
+        EXPECT_EQ(spot.gameObject().Find("BetScale")->GetComponent<ui::Label>()->text(),
+                  std::to_string(cases[type].multiple) + ":1");
+    }
 }
 
 TEST(DiceSlotItemList, RebetShowsEachAmountOnItsSpot) {

@@ -2,6 +2,7 @@
 
 #include "board/ScoreBoard.h"
 #include "board/ScoreItem.h"
+#include "support/OffTheDieRolls.h"
 #include "support/TestTable.h"
 #include "ui/Sprite.h"
 
@@ -89,6 +90,28 @@ TEST(ScoreItem, ShowsFacesTotalKindAndMatchingBackgrounds) {
     }
     EXPECT_FALSE(row.SetData(std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(row._totalNumber->text(), "[b]11");
+}
+
+TEST(ScoreBoard, RollsOffTheDieAreNeitherShownNorCounted) {
+    for (const std::vector<std::int64_t>& offTheDie : testing_support::kOffTheDieRolls) {
+        SCOPED_TRACE(testing::Message()
+                     << offTheDie[0] << " " << offTheDie[1] << " " << offTheDie[2]);
+        TestTable table;
+        ScoreBoard& board = *table.system->_scoreBoard;
+        ScoreItem& latest = *board._scoreItems[0];
+        ScoreBoard::GameRecord record{{4, 5, 1}, {5, 5, 1}, offTheDie};
+        board.UpdateData(record);
+
+        // Like a roll of fewer than three faces: its row stays hidden and it counts as no kind.
+        EXPECT_FALSE(TestTable::Shown(board._scoreItems[0]));
+        EXPECT_EQ(Faces(*board._scoreItems[1]), "[b]5[b]5[b]1");
+        EXPECT_EQ(Read(board), (Percents{"[b]33%", "[b]33%", "[b]0%"}));
+        ASSERT_TRUE(latest.SetData(std::vector<std::int64_t>{2, 2, 2}));
+        EXPECT_FALSE(latest.SetData(offTheDie));
+        EXPECT_EQ(Faces(latest), "[b]2[b]2[b]2");
+        EXPECT_EQ(latest._totalNumber->text(), "[b]6");
+        EXPECT_EQ(latest._winType->text(), "[b]Tpl");
+    }
 }
 
 TEST(ScoreBoard, PercentagesGiveTheRoundingRestToTheLeadingSide) {
