@@ -1,5 +1,6 @@
 #include "app/KeyboardPlay.h"
 
+#include <algorithm>
 #include <array>
 
 #include "board/ChipSelecter.h"
@@ -18,20 +19,25 @@ bool KeyboardPlay::TapButton(engine::Engine& engine, const ui::Button* button) {
 
 void KeyboardPlay::Update() {
     engine::Engine& game = engine();
-    const engine::Input& input = game.input();
     KobalSystem* table = KobalSystem::Instance();
     if (table == nullptr) return;
     static constexpr std::array kChipKeys{engine::KeyCode::Alpha1, engine::KeyCode::Alpha2,
                                           engine::KeyCode::Alpha3, engine::KeyCode::Alpha4,
                                           engine::KeyCode::Alpha5};
-    if (ChipSelecter* chips = table->_chipSelecter.get()) {
-        for (std::size_t i = 0; i < kChipKeys.size() && i < chips->chipButton.size(); ++i) {
-            if (input.GetKeyDown(kChipKeys[i])) TapButton(game, chips->chipButton[i].get());
+    // In the order pressed: R then Space rebets and rolls the rebet; Space then R does not.
+    for (engine::KeyCode key : game.input().KeysDown()) {
+        if (key == engine::KeyCode::Space || key == engine::KeyCode::Return) {
+            TapButton(game, _btnRoll.get());
+        } else if (key == engine::KeyCode::R) {
+            TapButton(game, table->_btnRebet.get());
+        } else if (key == engine::KeyCode::C) {
+            TapButton(game, table->_btnClearBets.get());
+        } else if (auto chip = std::find(kChipKeys.begin(), kChipKeys.end(), key);
+                   chip != kChipKeys.end()) {
+            ChipSelecter* chips = table->_chipSelecter.get();
+            auto i = static_cast<std::size_t>(chip - kChipKeys.begin());
+            if (chips != nullptr && i < chips->chipButton.size())
+                TapButton(game, chips->chipButton[i].get());
         }
     }
-    if (input.GetKeyDown(engine::KeyCode::Space) || input.GetKeyDown(engine::KeyCode::Return)) {
-        TapButton(game, _btnRoll.get());
-    }
-    if (input.GetKeyDown(engine::KeyCode::R)) TapButton(game, table->_btnRebet.get());
-    if (input.GetKeyDown(engine::KeyCode::C)) TapButton(game, table->_btnClearBets.get());
 }

@@ -1,8 +1,10 @@
 // Keys as the game sees them: a key press arrives between frames and reads as "down"
-// during the whole of the next frame.
+// during the whole of the next frame. The frame's keys are also kept in the order they were
+// pressed, so that two presses of one frame are handled as the player made them.
 #pragma once
 
 #include <bitset>
+#include <vector>
 
 namespace engine {
 
@@ -11,20 +13,29 @@ enum class KeyCode { Escape, Space, Return, R, C, Alpha1, Alpha2, Alpha3, Alpha4
 
 class Input {
 public:
-    void PressKey(KeyCode key) { pending_.set(static_cast<std::size_t>(key)); }
-    [[nodiscard]] bool GetKeyDown(KeyCode key) const {
-        return down_.test(static_cast<std::size_t>(key));
+    void PressKey(KeyCode key) {
+        if (pending_.test(Index(key))) return;
+        pending_.set(Index(key));
+        pendingOrder_.push_back(key);
     }
+    [[nodiscard]] bool GetKeyDown(KeyCode key) const { return down_.test(Index(key)); }
+    // This frame's key-downs, each once, in the order pressed.
+    [[nodiscard]] const std::vector<KeyCode>& KeysDown() const { return downOrder_; }
     void BeginFrame() {
         down_ = pending_;
         pending_.reset();
+        downOrder_.swap(pendingOrder_);
+        pendingOrder_.clear();
     }
     [[nodiscard]] bool HasPending() const { return pending_.any(); }
 
 private:
     static constexpr std::size_t kKeys = static_cast<std::size_t>(KeyCode::Count);
+    static constexpr std::size_t Index(KeyCode key) { return static_cast<std::size_t>(key); }
     std::bitset<kKeys> pending_;
     std::bitset<kKeys> down_;
+    std::vector<KeyCode> pendingOrder_;
+    std::vector<KeyCode> downOrder_;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "protocol/NetworkManager.h"
+#include "support/FakeHttpSender.h"
 #include "support/TestTable.h"
 #include "ui/InputBlocker.h"
 
@@ -61,6 +63,37 @@ TEST(KeyboardPlay, SpaceAndEnterPressTheRollButton) {
     Press(table, engine::KeyCode::Space);
     Press(table, engine::KeyCode::Return);
     EXPECT_EQ(table.sounds.clips, (std::vector<std::string>{"click", "click"}));
+}
+
+// Keys pressed within one frame act in the order pressed, as the taps they stand for would.
+TEST(KeyboardPlay, KeysOfOneFrameActInTheOrderPressed) {
+    struct Case {
+        std::vector<engine::KeyCode> keys;
+        bool rolls;  // false: "PLEASE BET.", the chips back on the table and no request
+    };
+    const Case cases[] = {
+        {{engine::KeyCode::R, engine::KeyCode::Space}, true},
+        {{engine::KeyCode::Space, engine::KeyCode::R}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rolls ? "R, Space" : "Space, R");
+        TestTable table;
+        testing_support::FakeHttpSender sender;
+        NetworkManager* network = NetworkManager::Instance();
+        network->local_url = "http://127.0.0.1:9/sicbo";
+        network->SetHttpSender(&sender);
+        table.TapChip(2);
+        table.TapSpot(Constants::big);
+        Press(table, engine::KeyCode::C);  // the chips off, kept for a rebet
+        for (engine::KeyCode key : c.keys) table.t.engine.input().PressKey(key);
+        table.t.Frames(1);
+
+        EXPECT_EQ(table.ChipLabel(Constants::big), "2");
+        EXPECT_EQ(table.Shown(table.system->_colliderTop), c.rolls);
+        EXPECT_EQ(sender.Sent(R"("total_bet":10000)").size(), c.rolls ? 1u : 0u);
+        EXPECT_EQ(table.MessageShown() && table.MessageTitle() == "PLEASE BET.", !c.rolls);
+        network->SetHttpSender(nullptr);
+    }
 }
 
 }  // namespace
