@@ -1,16 +1,122 @@
 #include "engine/Log.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 namespace engine {
 namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The rich-text colour names and their values.
+constexpr std::pair<std::string_view, Rgb> kNamedColours[] = {
+    {"aqua", {0, 255, 255}},        {"black", {0, 0, 0}},      {"blue", {0, 0, 255}},
+    {"brown", {165, 42, 42}},       {"cyan", {0, 255, 255}},   {"darkblue", {0, 0, 160}},
+    {"fuchsia", {255, 0, 255}},     {"green", {0, 128, 0}},    {"grey", {128, 128, 128}},
+    {"lightblue", {173, 216, 230}}, {"lime", {0, 255, 0}},     {"magenta", {255, 0, 255}},
+    {"maroon", {128, 0, 0}},        {"navy", {0, 0, 128}},     {"olive", {128, 128, 0}},
+    {"orange", {255, 165, 0}},      {"purple", {128, 0, 128}}, {"red", {255, 0, 0}},
+    {"silver", {192, 192, 192}},    {"teal", {0, 128, 128}},   {"white", {255, 255, 255}},
+    {"yellow", {255, 255, 0}},
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// #RGB, #RGBA, #RRGGBB or #RRGGBBAA, lower case; the alpha is not shown.
+std::optional<Rgb> HexColour(std::string_view hex) {
+    if (hex.empty() || hex[0] != '#') return std::nullopt;
+    hex.remove_prefix(1);
+    if (hex.size() != 3 && hex.size() != 4 && hex.size() != 6 && hex.size() != 8) {
+        return std::nullopt;
+    }
+    if (!std::all_of(hex.begin(), hex.end(), [](char c) { return HexDigit(c) >= 0; })) {
+        return std::nullopt;
+    }
+    const bool shortForm = hex.size() <= 4;
+    auto channel = [&](std::size_t i) {
+        return shortForm ? HexDigit(hex[i]) * 17
+                         : HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]);
+    };
+    return Rgb{channel(0), channel(1), channel(2)};
+}
+
+std::optional<Rgb> ColourOf(std::string_view value) {
+    std::string lower(value);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [name, rgb] : kNamedColours) {
+        if (name == lower) return rgb;
+    }
+    return HexColour(lower);
+}
+
+// The nearest colour of the 256-colour palette: its 6x6x6 cube or its grey ramp.
+int Palette256(Rgb colour) {
+    constexpr std::array<int, 6> kLevels{0, 95, 135, 175, 215, 255};
+    auto level = [&](int value) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i) {
+            if (std::abs(kLevels[i] - value) < std::abs(kLevels[best] - value)) best = i;
+        }
+        return best;
+    };
+    auto distance = [&](int r, int g, int b) {
+        return (r - colour.r) * (r - colour.r) + (g - colour.g) * (g - colour.g) +
+               (b - colour.b) * (b - colour.b);
+    };
+    const int r = level(colour.r), g = level(colour.g), b = level(colour.b);
+    const int cube = 16 + 36 * r + 6 * g + b;
+    const int cubeDistance = distance(kLevels[r], kLevels[g], kLevels[b]);
+    const int grey = std::clamp((colour.r + colour.g + colour.b) / 3 - 3, 0, 230) / 10;
+    const int greyValue = 8 + 10 * grey;
+    return distance(greyValue, greyValue, greyValue) < cubeDistance ? 232 + grey : cube;
+}
+
+// A colour tag at the start of text: how long it is and, for an opening tag, its colour
+// (none for a name that is not a colour).
+struct Tag {
+    std::size_t length;
+    bool opens;
+    std::optional<Rgb> colour;
+};
+
+std::optional<Tag> TagAt(std::string_view text) {
+    constexpr std::string_view kOpen = "<color=", kClose = "</color>";
+    if (text.starts_with(kClose)) return Tag{kClose.size(), false, std::nullopt};
+    if (!text.starts_with(kOpen)) return std::nullopt;
+    std::size_t end = kOpen.size();
+    while (end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '#')) {
+        ++end;
+    }
+    if (end == kOpen.size() || end == text.size() || text[end] != '>') return std::nullopt;
+    return Tag{end + 1, true, ColourOf(text.substr(kOpen.size(), end - kOpen.size()))};
+}
+
+std::string Foreground(std::optional<Rgb> colour) {
+    return colour ? "\x1b[38;5;" + std::to_string(Palette256(*colour)) + "m" : "\x1b[39m";
+}
 
 struct LogState {
     bool toStderr = true;
     std::ofstream file;
     LogCapture* capture = nullptr;
+    TerminalForm form = ChooseTerminalForm(::isatty(STDERR_FILENO) != 0, std::getenv("TERM"),
+                                           std::getenv("NO_COLOR"));
 };
 
 LogState& State() {
@@ -29,6 +135,37 @@ const char* Prefix(LogLevel level) {
 
 }  // namespace
 
+TerminalForm ChooseTerminalForm(bool stderrIsTerminal, const char* term, const char* noColor) {
+    const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+    const bool colourRefused = noColor != nullptr && noColor[0] != '\0';
+    return stderrIsTerminal && !dumb && !colourRefused ? TerminalForm::Colour : TerminalForm::Plain;
+}
+
+std::string TerminalText(std::string_view text, TerminalForm form) {
+    const std::string plainColour = Foreground(std::nullopt);
+    std::string out;
+    out.reserve(text.size());
+    // Open colours, innermost last; an escape is written only when text follows in a new one.
+    std::vector<std::optional<Rgb>> open;
+    std::string shown = plainColour, wanted = plainColour;
+    for (std::size_t at = 0; at < text.size();) {
+        if (std::optional<Tag> tag = TagAt(text.substr(at))) {
+            if (tag->opens) {
+                open.push_back(tag->colour);
+            } else if (!open.empty()) {
+                open.pop_back();
+            }
+            wanted = Foreground(open.empty() ? std::nullopt : open.back());
+            at += tag->length;
+            continue;
+        }
+        if (form == TerminalForm::Colour && wanted != shown) out += shown = wanted;
+        out += text[at++];
+    }
+    if (shown != plainColour) out += plainColour;
+    return out;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& state = State();
     bool echo = state.toStderr;
@@ -36,7 +173,7 @@ void Log::Write(LogLevel level, std::string_view text) {
         state.capture->lines_.push_back({level, std::string(text)});
         echo = echo && state.capture->echo_;
     }
-    if (echo) std::cerr << Prefix(level) << text << '\n';
+    if (echo) std::cerr << Prefix(level) << TerminalText(text, state.form) << '\n';
     if (state.file.is_open()) {
         state.file << Prefix(level) << text << '\n';
         state.file.flush();
@@ -44,6 +181,10 @@ void Log::Write(LogLevel level, std::string_view text) {
 }
 
 void Log::SetStderr(bool on) { State().toStderr = on; }
+
+void Log::SetTerminalForm(TerminalForm form) { State().form = form; }
+
+TerminalForm Log::terminalForm() { return State().form; }
 
 bool Log::OpenFile(const std::filesystem::path& path) {
     LogState& state = State();

@@ -1,5 +1,7 @@
 // The game's diagnostic log: every line kept verbatim, colour markup included.
 // Lines go to stderr and, in the app, to a log file; tests capture them with LogCapture.
+// The file and the capture keep the markup ("<color=lime>...</color>"); stderr shows the
+// colours on a terminal that takes them and the bare text anywhere else.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +12,16 @@
 namespace engine {
 
 enum class LogLevel { Info, Warning, Error };
+
+enum class TerminalForm { Colour, Plain };
+
+// Colour when stderr is a terminal, TERM is not "dumb" and NO_COLOR is unset or empty.
+[[nodiscard]] TerminalForm ChooseTerminalForm(bool stderrIsTerminal, const char* term,
+                                              const char* noColor);
+// The line with its markup in that form. "<color=NAME>" takes a rich-text colour name or
+// #RGB, #RGBA, #RRGGBB, #RRGGBBAA (alpha dropped); an unknown name shows in the terminal's
+// own colour. "</color>" goes back to the colour around it. Anything else is text.
+[[nodiscard]] std::string TerminalText(std::string_view text, TerminalForm form);
 
 struct LogLine {
     LogLevel level;
@@ -24,6 +36,9 @@ public:
     static void Write(LogLevel level, std::string_view text);
 
     static void SetStderr(bool on);
+    // Chosen from the process's stderr and environment until set.
+    static void SetTerminalForm(TerminalForm form);
+    [[nodiscard]] static TerminalForm terminalForm();
     // Appends to the file from now on; false (and a line on stderr) when it cannot be opened.
     static bool OpenFile(const std::filesystem::path& path);
     static void CloseFile();
