@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/Component.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/SettingsStore.h"
 #include "platform/IdentityToken.h"
 #include "protocol/NetworkManager.h"
 #include "server/GameServer.h"
@@ -40,6 +44,21 @@ void OpenOnDesktop(const std::string& url) {
         engine::Log::Warning("cannot start " + opener + "; the page is " + url);
     }
 }
+
+// Tells the player on the strip what went wrong with the stored settings (a damaged file,
+// a failed save), once the table is open: before, start-up hides the strip.
+class SettingsNotice final : public engine::Component {
+protected:
+    void Update() override {
+        KobalSystem* table = KobalSystem::Instance();
+        if (table == nullptr || !table->tableOpen()) return;
+        std::vector<std::string> problems = engine().settings().TakeProblems();
+        if (problems.empty()) return;
+        std::string text;
+        for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
+        table->OnMessage("SETTINGS", text, 8.0f);
+    }
+};
 
 }  // namespace
 
@@ -84,6 +103,7 @@ void GameRuntime::ConfigureScene() {
         network->SetHttpSender(&sender_);
     }
     if (KobalSystem* table = KobalSystem::Instance()) table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
+    engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>();
 }
 
 bool GameRuntime::busy() const {

@@ -2,6 +2,7 @@
 // scene, and runs it in a window or headless.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -182,5 +183,10 @@ int main(int argc, char** argv) {
         frontEnd.reset();
     }
     settings.Save();
+    // Whatever the table could not show any more goes where a player at a terminal sees it.
+    for (std::string problem : settings.TakeProblems()) {
+        std::replace(problem.begin(), problem.end(), '\n', ' ');
+        std::cerr << "sicbo: " << problem << '\n';
+    }
     return status;
 }

@@ -1,5 +1,6 @@
 #include "engine/SettingsStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,11 @@ void SettingsStore::DeleteKey(std::string_view key) {
     if (it != values_.end()) values_.erase(it);
 }
 
+void SettingsStore::ReportProblem(std::string text) {
+    if (std::find(problems_.begin(), problems_.end(), text) == problems_.end())
+        problems_.push_back(std::move(text));
+}
+
 FileSettingsStore::FileSettingsStore(std::filesystem::path path) : path_(std::move(path)) { Load(); }
 
 std::filesystem::path FileSettingsStore::DefaultPath() {
@@ -50,14 +56,20 @@ void FileSettingsStore::Load() {
         Log::Info("settings: no file at " + path_.string() + ", starting empty");
         return;
     }
-    std::ifstream in(path_);
-    if (!in) {
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path_, error)) in.open(path_, std::ios::binary);
+    if (!in.is_open() || !in) {
+        damaged_ = true;
         Log::Warning("settings: cannot read " + path_.string() + ", starting empty");
+        if (auto why = KeepDamagedCopy()) {
+            ReportProblem("The settings at " + path_.string() +
+                          " could not be read,\nand no copy could be kept: " + *why);
+        }
         return;
     }
-    std::map<std::string, Value, std::less<>> loaded;
     std::string line;
     int lineNumber = 0;
+    std::vector<int> badLines;
     while (std::getline(in, line)) {
         ++lineNumber;
         if (line.empty()) continue;
@@ -72,23 +84,57 @@ void FileSettingsStore::Load() {
             int value = 0;
             auto [end, code] = std::from_chars(text->data(), text->data() + text->size(), value);
             ok = code == std::errc() && end == text->data() + text->size();
-            if (ok) loaded.insert_or_assign(*key, value);
+            if (ok) values_.insert_or_assign(*key, value);
         } else if (ok && fields[0] == "s") {
-            loaded.insert_or_assign(*key, *text);
+            values_.insert_or_assign(*key, *text);
         } else {
             ok = false;
         }
-        if (!ok) {
-            Log::Warning("settings: " + path_.string() + " is damaged at line " +
-                         std::to_string(lineNumber) + ", starting empty");
-            return;
-        }
+        if (!ok) badLines.push_back(lineNumber);
     }
-    values_ = std::move(loaded);
+    if (badLines.empty()) return;
+    damaged_ = true;
+    std::string where = "line " + std::to_string(badLines.front());
+    if (badLines.size() > 1) where += " and " + std::to_string(badLines.size() - 1) + " more";
+    std::optional<std::string> why = KeepDamagedCopy();
+    Log::Warning("settings: " + path_.string() + " is damaged at " + where +
+                 "; the other lines are kept" +
+                 (why ? "; no copy could be kept: " + *why
+                      : ", the file is copied to " + keptCopy_.string()));
+    if (why) {
+        ReportProblem("Some settings could not be read,\nand no copy could be kept: " + *why);
+    }
+}
+
+std::optional<std::string> FileSettingsStore::KeepDamagedCopy() {
+    constexpr int kMostCopies = 100;
+    std::error_code error;
+    for (int number = 1; number <= kMostCopies; ++number) {
+        std::filesystem::path copy = path_;
+        copy += number == 1 ? std::string(".damaged") : ".damaged." + std::to_string(number);
+        // Fails on an existing copy, so an earlier one is never overwritten.
+        std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::none, error);
+        if (!error) {
+            damaged_ = false;
+            keptCopy_ = copy;
+            ReportProblem("Some settings could not be read;\na copy was kept at " + copy.string());
+            return std::nullopt;
+        }
+        if (error != std::errc::file_exists) return error.message();
+    }
+    return "there are already " + std::to_string(kMostCopies) + " copies";
 }
 
 void FileSettingsStore::Save() {
     SettingsStore::Save();
+    if (damaged_) {
+        if (auto why = KeepDamagedCopy()) {
+            Log::Warning("settings: cannot save " + path_.string() + " without losing it: " + *why);
+            ReportProblem("Settings could not be saved to " + path_.string() +
+                          ":\nwhat could not be read there would be lost");
+            return;
+        }
+    }
     std::ostringstream text;
     for (const auto& [key, value] : values_) {
         if (const int* number = std::get_if<int>(&value)) {
@@ -99,6 +145,7 @@ void FileSettingsStore::Save() {
     }
     if (auto why = WriteFileAtomically(path_, text.str())) {
         Log::Warning("settings: cannot save " + path_.string() + ": " + *why);
+        ReportProblem("Settings could not be saved to " + path_.string() + ":\n" + *why);
     }
 }
 

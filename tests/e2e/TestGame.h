@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,15 @@ struct Setup {
     std::vector<std::string> serverArgs{};  // besides the database and the dice
     int failSignIns = 0;
     std::shared_ptr<const server::ServerClock> serverClock{};
+    std::optional<fs::path> settingsFile{};  // none: settings in memory
 };
 
 class TestGame {
 public:
-    explicit TestGame(Setup setup = {}) {
+    explicit TestGame(Setup setup = {})
+        : fileSettings(setup.settingsFile
+                           ? std::make_unique<engine::FileSettingsStore>(*setup.settingsFile)
+                           : nullptr) {
         platform::Culture::SetCurrent(platform::Culture::Invariant());
         KobalLocalDB::Instance()->Clear();
         {
@@ -138,7 +143,10 @@ public:
     engine::LogCapture log;
     engine::ManualClock clock;
     engine::MemorySettingsStore settings;
-    engine::Engine engine{clock, settings, engine::SystemWallClock::Shared()};
+    std::unique_ptr<engine::FileSettingsStore> fileSettings;
+    engine::Engine engine{
+        clock, fileSettings ? *fileSettings : static_cast<engine::SettingsStore&>(settings),
+        engine::SystemWallClock::Shared()};
     std::unique_ptr<GameRuntime> runtime;
     std::unique_ptr<InterceptingSender> sender;
     KobalSystem* table = nullptr;
