@@ -1,8 +1,10 @@
 #include "table/KobalSystem.h"
 
+#include <limits>
 #include <type_traits>
 
 #include "board/ChipSelecter.h"
+#include "board/DiceRoll.h"
 #include "board/Dice.h"
 #include "board/ScoreBoard.h"
 #include "board/DiceSlotItemList.h"
@@ -425,7 +427,7 @@ void KobalSystem::OnClickRoll() {
 
 void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer) {
     auto* played = dynamic_cast<Response_Game*>(answer.get());
-    if (played == nullptr || !played->data || !played->data->dice || played->data->dice->size() < 3) {
+    if (played == nullptr || !played->data || !played->data->dice || !IsDiceRoll(*played->data->dice)) {
         RecoverRound("The server's answer could not be played.");
         return;
     }
@@ -501,9 +503,18 @@ void KobalSystem::UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameR
 void KobalSystem::OnWinEvent(bool isWin, std::int64_t betAmount, std::int32_t betScale) {
     if (!isWin) return;
     KobalLocalDB* session = KobalLocalDB::Instance();
-    const std::int64_t winnings = betAmount + betAmount * betScale;
-    session->TotalBalance += winnings;
-    session->LastWin += winnings;
+    // The multiplier comes from the server: what does not fit is held at the nearer end.
+    auto held = [](bool up) {
+        return up ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    };
+    std::int64_t winnings = 0;
+    if (__builtin_mul_overflow(betAmount, betScale, &winnings)) winnings = held((betAmount < 0) == (betScale < 0));
+    if (__builtin_add_overflow(winnings, betAmount, &winnings)) winnings = held(betAmount > 0);
+    auto add = [&held](std::int64_t& total, std::int64_t amount) {
+        if (__builtin_add_overflow(total, amount, &total)) total = held(amount > 0);
+    };
+    add(session->TotalBalance, winnings);
+    add(session->LastWin, winnings);
 }
 
 // Record views, payments and the server clock.

@@ -171,27 +171,31 @@ TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) 
 }
 
 TEST(Game, UnplayableAnswerChangesNothingOnTheTable) {
-    TestGame game({.serverArgs = {"--start-balance", "100000"}});
-    ASSERT_TRUE(game.OpenTable());
-    game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
-        if (!IsGame(*request)) return false;
-        std::shared_ptr<platform::HttpRequest> held = request;
-        game.engine.RunOnMainThread([held] {
-            auto response = std::make_unique<platform::HttpResponse>();
-            response->statusCode = 200;
-            response->body = R"({"cmd":"game","data":{"user_money":5,"total_winnings":900000,"dice":[1,2]}})";
-            held->Complete(platform::HttpRequestState::Finished, std::move(response));
-        });
-        return true;
-    };
-    game.PlaceChip(3, C::big);
-    game.Tap(game.Button("Table/BtnRoll"));
-    ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 2));
-    EXPECT_EQ(game.Message(), "CONNECTION LOST");
-    EXPECT_EQ(game.MessageBody(), "The server's answer could not be played.\nYour balance is taken again from the server.");
-    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
-    EXPECT_EQ(game.session->TotalBalance, 100'000);
-    EXPECT_EQ(game.session->LastWin, 0);
+    for (const char* dice : {"[1,2]", "[1,2,9]", "[4294967299,1,2]", "[0,-1,3]"}) {
+        TestGame game({.serverArgs = {"--start-balance", "100000"}});
+        ASSERT_TRUE(game.OpenTable());
+        const std::string body =
+            std::string(R"({"cmd":"game","data":{"user_money":5,"total_winnings":900000,"dice":)") + dice + "}}";
+        game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
+            if (!IsGame(*request)) return false;
+            std::shared_ptr<platform::HttpRequest> held = request;
+            game.engine.RunOnMainThread([held, body] {
+                auto response = std::make_unique<platform::HttpResponse>();
+                response->statusCode = 200;
+                response->body = body;
+                held->Complete(platform::HttpRequestState::Finished, std::move(response));
+            });
+            return true;
+        };
+        game.PlaceChip(3, C::big);
+        game.Tap(game.Button("Table/BtnRoll"));
+        ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 2)) << dice;
+        EXPECT_EQ(game.Message(), "CONNECTION LOST") << dice;
+        EXPECT_EQ(game.MessageBody(), "The server's answer could not be played.\nYour balance is taken again from the server.");
+        ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3)) << dice;
+        EXPECT_EQ(game.session->TotalBalance, 100'000) << dice;
+        EXPECT_EQ(game.session->LastWin, 0) << dice;
+    }
 }
 
 TEST(Game, RecordViewSpendsOneViewAndShowsTheWinRatesForFiveSeconds) {

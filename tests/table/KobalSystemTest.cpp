@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <numeric>
 #include <random>
 
@@ -277,6 +279,15 @@ TEST(KobalSystem, LaterMessageDoesNotCancelAnEarlierHide) {
     table.system->OnMessage("PLEASE BET.", "", 5.0f);
     table.t.Advance(0.1);  // the second message's hide
     EXPECT_FALSE(table.MessageShown());
+}
+
+TEST(KobalSystem, WinEventThatDoesNotFitHoldsTheBalanceAtTheTop) {
+    TestTable table(1'000);
+    table.system->OnWinEvent(true, 1'000'000, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(table.session->TotalBalance, 1'000 + 1'000'000 + 1'000'000 * std::int64_t{std::numeric_limits<std::int32_t>::max()});
+    table.system->OnWinEvent(true, std::numeric_limits<std::int64_t>::max() / 2, 3);
+    EXPECT_EQ(table.session->TotalBalance, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(table.session->LastWin, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(KobalSystem, ShownBlockerKeepsTapsOffSpotsAndButtons) {
