@@ -47,6 +47,7 @@ constexpr ui::Color kRoundDim{0, 0, 0, 0.3f};
 constexpr float kBoardX = 16;
 constexpr float kBoardWidth = 984;
 constexpr float kSpotMargin = 2;
+constexpr float kCaptionMargin = 6;  // from a spot's edge to its texts
 
 struct SpotText {
     std::string title;
@@ -129,29 +130,33 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     area.onClick.push_back(ui::Call(MakeHandle(spot), &DiceSlotItem::OnClickSlot));
 
     const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    // Texts keep clear of the outline; the chips stand below the title, where the rate of a
+    // record view shows in its stead, so neither covers the other.
+    const float tx = x + kCaptionMargin, tw = w - 2 * kCaptionMargin;
     float glyphs = static_cast<float>(text.title.size());
-    float titleSize = text.titleFont == ui::Font::Dice ? std::min(h * 0.32f, w / (glyphs + 0.5f))
+    float titleSize = text.titleFont == ui::Font::Dice ? std::min(h * 0.32f, tw / (glyphs + 0.5f))
                                                        : std::min({h * 0.3f, w * 0.3f, 32.0f});
     float captionSize = std::min({h * 0.15f, w * 0.16f, 14.0f});
-    scene.Label(object, "Title", {x, y + h * 0.06f, w, h * 0.36f}, "[b]" + text.title, titleSize,
-                kTableDepth + 1, ui::colors::White, ui::Align::Center, text.titleFont);
-    scene.Label(object, "Label", {x, y + h * 0.44f, w, h * 0.18f}, text.label, captionSize,
+    const Rect titleRect{tx, y + h * 0.06f, tw, h * 0.36f};
+    scene.Label(object, "Title", titleRect, "[b]" + text.title, titleSize, kTableDepth + 1,
+                ui::colors::White, ui::Align::Center, text.titleFont);
+    scene.Label(object, "Label", {tx, y + h * 0.44f, tw, h * 0.18f}, text.label, captionSize,
                 kTableDepth + 1, kLine);
-    scene.Label(object, "Detail", {x, y + h * 0.62f, w, h * 0.16f}, text.detail,
+    scene.Label(object, "Detail", {tx, y + h * 0.62f, tw, h * 0.16f}, text.detail,
                 std::min(captionSize, 10.0f), kTableDepth + 1, kLine);
-    scene.Label(object, "BetScale", {x, y + h * 0.78f, w, h * 0.2f}, "",
+    scene.Label(object, "BetScale", {tx, y + h * 0.78f, tw, h * 0.2f}, "",
                 std::min(captionSize, 13.0f), kTableDepth + 1, kGold);
 
     ui::Sprite& mark =
         scene.Sprite(object, "WinMark", rect, "win_mark", ui::colors::White, kOverBlockerDepth);
     mark.gameObject().SetActive(false);
     spot._winMark = MakeHandle(mark);
-    ui::Label& rate = scene.Label(object, "WinRate", rect, "0%",
+    ui::Label& rate = scene.Label(object, "WinRate", titleRect, "0%",
                                   std::min({h * 0.32f, w * 0.3f, 30.0f}), kOverBlockerDepth + 1);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
     ui::Label& chips =
-        scene.Label(object, "ChipFont", {x, y + h * 0.3f, w, h * 0.5f}, "", std::min(w, h) * 0.4f,
+        scene.Label(object, "ChipFont", {x, y + h * 0.42f, w, h * 0.56f}, "", std::min(w, h) * 0.4f,
                     kOverBlockerDepth + 2, ui::colors::White, ui::Align::Center, ui::Font::Chips);
     spot._chipFont = MakeHandle(chips);
     return spot;

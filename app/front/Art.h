@@ -4,6 +4,8 @@
 // plain rounded panel. tint multiplies the colours; opacity is left to the caller.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/front/Raster.h"
@@ -14,6 +16,8 @@ namespace front {
 [[nodiscard]] Rgba ChipColor(int kind);
 // What a chip of a kind says on its face: "1K" to "10M".
 [[nodiscard]] std::string_view ChipValueText(int kind);
+// An amount of chips in short, never above it: "250M", "25.3M", "1.23B", "999K".
+[[nodiscard]] std::string ShortAmountText(std::int64_t amount);
 
 inline constexpr Rgba kPipColor{0.1f, 0.1f, 0.13f, 1};
 inline constexpr Rgba kRedPipColor{0.82f, 0.08f, 0.1f, 1};

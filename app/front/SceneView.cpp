@@ -57,6 +57,18 @@ Uint8 Byte(float value) {
     return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
 }
 
+// A button's caption takes the button's look: a disabled chip is dimmed as a whole.
+ui::Color ShownColor(const ui::Label& label) {
+    ui::Color color = label.color;
+    const engine::GameObject* parent = label.gameObject().parent();
+    if (const ui::Button* button =
+            parent != nullptr ? parent->GetComponent<ui::Button>() : nullptr) {
+        const ui::Color look = button->color();
+        color = {color.r * look.r, color.g * look.g, color.b * look.b, color.a * look.a};
+    }
+    return color;
+}
+
 // The label's text without markup, for the chip and dice fonts.
 std::string PlainText(const ui::Label& label) {
     std::string plain;
@@ -111,7 +123,7 @@ std::uint64_t SceneView::StateOf(const ui::Widget& widget) const {
         case ui::WidgetKind::Label: {
             const auto& label = static_cast<const ui::Label&>(widget);
             hash.Add(label.revision());
-            hash.Add(label.color);
+            hash.Add(ShownColor(label));
             hash.Add(label.fontSize);
             hash.Add(label.align);
             hash.Add(label.font);
@@ -150,16 +162,10 @@ SceneView::PixelRect SceneView::BoundsOf(const ui::Widget& widget) const {
     PixelRect box = ToPixels(widget.rect);
     if (widget.kind() == ui::WidgetKind::Label) {
         const auto& label = static_cast<const ui::Label&>(widget);
-        // Text and dice may stand taller than their label; a chip stack rises above it.
+        // Text and dice may stand taller than their label; a chip stack stays inside it.
         const int tall = static_cast<int>(std::ceil(label.fontSize * layout_.scale * 1.6f));
         box.y -= tall;
         box.h += 2 * tall;
-        if (label.font == ui::Font::Chips) {
-            const int rise =
-                box.h * 2 + static_cast<int>(std::ceil(label.fontSize * layout_.scale * 1.35f));
-            box.y -= rise;
-            box.h += rise;
-        }
     }
     return {box.x - 2, box.y - 2, box.w + 4, box.h + 4};
 }
@@ -425,7 +431,7 @@ void SceneView::DrawText(const ui::Label& label, PixelRect box) {
     }
     const int lineHeight = fonts_.Height(false, size);
     const int total = lineHeight * static_cast<int>(lines.size());
-    const ui::Color& color = label.color;
+    const ui::Color color = ShownColor(label);
     int y = box.y + (box.h - total) / 2;
     for (const auto& line : lines) {
         std::vector<Texture> pieces;
@@ -504,30 +510,44 @@ void SceneView::DrawDice(const ui::Label& label, PixelRect box) {
 
 void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
     std::vector<int> chips;
+    std::int64_t amount = 0;
     for (char c : PlainText(label)) {
-        if (c >= '1' && c <= '5') chips.push_back(c - '0');
+        if (c < '1' || c > '5') continue;
+        chips.push_back(c - '0');
+        std::int64_t chip = 1'000;
+        for (int kind = 1; kind < chips.back(); ++kind) chip *= 10;
+        amount += chip;
     }
-    if (chips.empty() || box.w <= 0) return;
-    const std::size_t count = chips.size();
+    if (chips.empty() || box.w <= 0 || box.h <= 0) return;
     const float largest =
-        std::min(label.fontSize * 1.35f * layout_.scale, static_cast<float>(box.w) * 0.92f);
-    // A stack too tall for its spot stands as up to three stacks, the largest chips on the
-    // left; what is still too tall is squeezed, so every chip stays on the spot.
+        std::min({label.fontSize * 1.35f * layout_.scale, static_cast<float>(box.w) * 0.92f,
+                  static_cast<float>(box.h) / StackChipHeight(1)});
+    // The stack stands inside its label, below the spot's title. Too tall for it, it stands
+    // as up to three stacks, the largest chips on the left; taller still, as one stack of
+    // what fits, its top chip saying the whole stake.
     constexpr std::size_t kMostColumns = 3;
-    std::size_t columns = 1, perColumn = count;
+    std::size_t count = chips.size(), columns = 1, perColumn = count;
     int width = 0, height = 0;
-    float room = 0;
-    for (;; ++columns) {
-        width = std::max(4, static_cast<int>(std::min(largest, static_cast<float>(box.w) * 0.96f /
-                                                                   static_cast<float>(columns))));
+    float step = 0;
+    bool capped = false;
+    auto fits = [&](std::size_t columnCount) {
+        width =
+            std::max(4, static_cast<int>(std::min(largest, static_cast<float>(box.w) * 0.96f /
+                                                               static_cast<float>(columnCount))));
         height = static_cast<int>(std::lround(StackChipHeight(static_cast<float>(width))));
-        room = std::max(0.0f, static_cast<float>(box.h) * 1.5f - static_cast<float>(height));
-        perColumn = (count + columns - 1) / columns;
-        float tall = static_cast<float>(width) * 0.14f * static_cast<float>(perColumn - 1);
-        if (tall <= room || columns == kMostColumns) break;
+        step = static_cast<float>(width) * 0.14f;
+        perColumn = (count + columnCount - 1) / columnCount;
+        return static_cast<float>(height) + step * static_cast<float>(perColumn - 1) <=
+               static_cast<float>(box.h);
+    };
+    while (!fits(columns) && columns < kMostColumns) ++columns;
+    if (!fits(columns)) {
+        columns = 1;
+        fits(1);
+        const float room = std::max(0.0f, static_cast<float>(box.h - height));
+        count = perColumn = 1 + static_cast<std::size_t>(room / step);
+        capped = true;
     }
-    float step = static_cast<float>(width) * 0.14f;
-    if (perColumn > 1) step = std::min(step, room / static_cast<float>(perColumn - 1));
     const float face = StackChipFace(static_cast<float>(width));
     const int gap = width / 25;
     const int used = static_cast<int>(columns) * width + static_cast<int>(columns - 1) * gap;
@@ -543,9 +563,11 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
             DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1,
                     alpha);
         }
-        const std::string value(ChipValueText(chips[end - 1]));
+        const std::string value =
+            capped ? ShortAmountText(amount) : std::string(ChipValueText(chips[end - 1]));
         int size = std::max(1, static_cast<int>(face * 0.42f));
-        while (size > 1 && fonts_.Width(value, true, size) > width * 62 / 100) --size;
+        while (size > 1 && fonts_.Width(value, true, size) > width * (capped ? 80 : 62) / 100)
+            --size;
         Texture text = fonts_.Render(textures_, value, true, size);
         Copy(window_.renderer(), text, static_cast<float>(x + (width - text.width) / 2),
              std::round(top + (face - static_cast<float>(text.height)) / 2),

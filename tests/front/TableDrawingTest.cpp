@@ -41,6 +41,31 @@ ui::Rect RectOf(const engine::Handle<ui::Label>& label) {
     return label->rect;
 }
 
+bool White(Rgb c) {
+    return c.brightness() > 0.9f;
+}
+
+// Of the white (text) pixels of a region in the frame before, the share still white after.
+float WhiteKept(const DrawnTable& drawn, const std::vector<std::uint32_t>& before,
+                const ui::Rect& region) {
+    int white = 0, kept = 0;
+    for (int y = static_cast<int>(region.y); y < static_cast<int>(region.bottom()); ++y) {
+        for (int x = static_cast<int>(region.x); x < static_cast<int>(region.right()); ++x) {
+            std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(drawn.width()) +
+                             static_cast<std::size_t>(x);
+            if (!White(testing_support::ToRgb(before[at]))) continue;
+            ++white;
+            kept += White(drawn.At(static_cast<float>(x), static_cast<float>(y))) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(white, 40) << "no text in the region before";
+    return white > 0 ? static_cast<float>(kept) / static_cast<float>(white) : 0;
+}
+
+ui::Rect CaptionRect(DrawnTable& drawn, int type, const char* caption) {
+    return drawn.table.Spot(type).gameObject().Find(caption)->GetComponent<ui::Label>()->rect;
+}
+
 TEST(TableDrawing, ChipsStackOnTheSpotInTheirKindsColoursLargestAtTheBottom) {
     DrawnTable drawn;
     const ui::Rect spot = drawn.table.SpotArea(Constants::big).rect;
@@ -85,6 +110,34 @@ TEST(TableDrawing, ATallStackStaysOnItsSpot) {
     auto chip = [](Rgb c) { return c.r > 0.3f && c.r > 1.3f * c.g && c.g > 2 * c.b; };  // orange
     EXPECT_GT(drawn.Count(spot, chip), 100);
     EXPECT_EQ(drawn.Count(above, chip), 0);
+}
+
+TEST(TableDrawing, ATallStackLeavesTheSpotsTitleInSight) {
+    DrawnTable drawn(1'000'000'000);
+    const std::vector<std::uint32_t> bare = drawn.Draw();
+    drawn.table.TapChip(5);
+    for (int tap = 0; tap < 25; ++tap) drawn.table.TapSpot(Constants::small);
+    drawn.Draw();
+    const ui::Rect spot = drawn.table.SpotArea(Constants::small).rect;
+    EXPECT_GT(WhiteKept(drawn, bare, CaptionRect(drawn, Constants::small, "Title")), 0.97f);
+    auto orange = [](Rgb c) { return c.r > 0.3f && c.r > 1.3f * c.g && c.g > 2 * c.b; };
+    EXPECT_GT(drawn.Count(spot, orange), 300);  // the chips are there
+}
+
+// Inside the outline, a band along each side of every spot is left bare by its texts.
+TEST(TableDrawing, EveryCaptionFitsItsSpotWithAMargin) {
+    DrawnTable drawn;
+    drawn.table.system->_ListDiceSlotItem->UpdateGenealogy(std::vector<std::int64_t>(52, 150));
+    drawn.Draw();
+    auto ink = [](Rgb c) { return c.brightness() > 0.45f; };
+    for (int type = 0; type < Constants::Max; ++type) {
+        const ui::Rect spot = drawn.table.SpotArea(type).rect;
+        const float band = 3;  // from the outline's inner edge to the margin
+        for (float x : {spot.x + 3, spot.right() - 3 - band}) {
+            EXPECT_EQ(drawn.Count({x, spot.y + 9, band, spot.height - 18}, ink), 0)
+                << GameTypeName(type) << (x < spot.Center().x ? " left" : " right");
+        }
+    }
 }
 
 struct DiceCase {
@@ -160,6 +213,24 @@ TEST(TableDrawing, RecordViewTintsSpotsRedByTheirRateOverHiddenCaptions) {
     drawn.table.system->_ListDiceSlotItem->ActiveWinRate(false);
     drawn.Draw();
     EXPECT_LT(redness(Constants::anyTriple), 0.05f);
+}
+
+TEST(TableDrawing, RecordViewRatesShowOverTheChips) {
+    DrawnTable drawn;
+    std::vector<std::vector<std::int64_t>> record{{4, 5, 6}, {1, 1, 2}, {1, 2, 3}};
+    DiceSlotItemList& board = *drawn.table.system->_ListDiceSlotItem;
+    board.UpdateGameRecored(record);
+    board.ActiveWinRate(true);
+    ASSERT_EQ(drawn.table.Spot(Constants::big)._winRate->text(), "[b]33%");
+    const std::vector<std::uint32_t> bare = drawn.Draw();
+    board.ActiveWinRate(false);
+    drawn.table.TapChip(2);
+    for (int tap = 0; tap < 3; ++tap) drawn.table.TapSpot(Constants::big);
+    drawn.table.TapChip(1);
+    drawn.table.TapSpot(Constants::big);
+    board.ActiveWinRate(true);
+    drawn.Draw();
+    EXPECT_GT(WhiteKept(drawn, bare, drawn.table.SpotArea(Constants::big).rect), 0.97f);
 }
 
 TEST(TableDrawing, HistoryRowsColourTheFacesThatPair) {
@@ -258,6 +329,17 @@ TEST(TableDrawing, ChipsTheBalanceCannotCoverLookDisabled) {
     drawn.Draw();
     EXPECT_LT(disabled, brightness(2) * 0.6f);
     EXPECT_NEAR(enabled, brightness(1), 0.02f);
+}
+
+TEST(TableDrawing, ADisabledChipDimsItsCaptionWithItsDisc) {
+    DrawnTable drawn(5'000);
+    auto caption = [&](int kind) {
+        const ui::Point center = ui::Canvas::CenterOf(drawn.table.Chip(kind));
+        return drawn.Count({center.x - 24, center.y - 12, 48, 24}, White);
+    };
+    drawn.Draw();
+    EXPECT_GT(caption(1), 40);  // "1K", enabled
+    EXPECT_EQ(caption(2), 0);   // "10K", disabled
 }
 
 TEST(TableDrawing, AStillTableIsCopiedAndOnlyWhatChangedIsDrawnAgain) {
