@@ -87,10 +87,11 @@ void FrameLoop::HandleEvents(bool wait) {
             idle ? static_cast<int>(std::min<engine::Ticks>(*idle / 1000, 1'000'000)) : -1;
         have =
             timeout < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout) != 0;
-        // The events wait in whole milliseconds: the rest of one is slept here, so the
-        // work comes due neither early nor a millisecond late.
+        // The events wait in whole milliseconds: what is left below one is slept here, so
+        // the work comes due neither early nor a millisecond late.
         if (!have && idle) {
-            if (std::optional<engine::Ticks> rest = IdleTime(); rest && *rest > 0)
+            std::optional<engine::Ticks> rest = IdleTime();
+            if (rest && *rest > 0 && *rest < 1000)
                 std::this_thread::sleep_for(std::chrono::microseconds(*rest));
         }
     } else {
