@@ -28,8 +28,9 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     if (options_.threads == 0) throw std::invalid_argument("the server needs at least one thread");
     const std::filesystem::path folder = std::filesystem::path(options_.dbPath).parent_path();
     std::error_code ignored;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    storage_ = std::make_unique<Storage>(options_.dbPath);
+    if (!folder.empty() && options_.createDatabase) std::filesystem::create_directories(folder, ignored);
+    storage_ = std::make_unique<Storage>(options_.dbPath, options_.createDatabase ? Storage::Open::CreateIfMissing
+                                                                                  : Storage::Open::ExistingOnly);
     handler_ = std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock, options_.rules);
 }
 

@@ -16,6 +16,8 @@ namespace server {
 struct ServerOptions {
     int port = 0;
     std::string dbPath;
+    // Else a missing database is refused rather than made.
+    bool createDatabase = true;
     GameRules rules;
     // Each open keep-alive connection holds one worker, so this bounds the players served at once.
     std::size_t threads = 64;
@@ -25,7 +27,8 @@ struct ServerOptions {
 
 class GameServer {
 public:
-    // Opens the database, making its folder when missing. Throws StorageError.
+    // Opens the database; making it and its folder when missing and allowed. Throws
+    // StorageError, NoDatabaseError when it is missing.
     explicit GameServer(ServerOptions options);
     ~GameServer();
     GameServer(const GameServer&) = delete;

@@ -19,7 +19,10 @@ Options:
   --db PATH                 database: the SQLite files PATH and PATH.1 to PATH.7,
                             and PATH.lock, held by the server using them (default
                             $XDG_DATA_HOME/sicbo/server.db, else
-                            ~/.local/share/sicbo/server.db)
+                            ~/.local/share/sicbo/server.db). A set with a file
+                            missing or emptied is refused, never started afresh
+  --create-db               make a new database at --db when none is there; the
+                            default path's is made on its first start without it
   --min-client-version V    lowest client version accepted (default 1.0.0)
   --start-balance N         chips of a new player (default 1000000)
   --record-views N          record views a new player gets (default 10)
@@ -66,11 +69,15 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     ServerFlags flags;
     ServerOptions& o = flags.options;
-    bool seeded = false, scripted = false;
+    bool seeded = false, scripted = false, create = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
         if (flag == "--help" || flag == "-h") {
             flags.help = true;
+            continue;
+        }
+        if (flag == "--create-db") {
+            create = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -110,6 +117,8 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
         }
     }
     if (seeded && scripted) throw std::invalid_argument("--dice-seed and --dice-script exclude each other");
+    // A mistyped --db must not start an empty database in its place.
+    o.createDatabase = create || o.dbPath.empty();
     if (!flags.help && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
     return flags;
 }

@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -163,9 +167,9 @@ struct Statements {
     Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters;
 };
 
-sqlite3* OpenFile(const std::string& path) {
+sqlite3* OpenFile(const std::string& path, bool create) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -178,32 +182,47 @@ sqlite3* OpenFile(const std::string& path) {
 }  // namespace
 
 // One file of the set: the connection that serves requests, one statement at a time, and a
-// second one on which the checkpoint thread copies the log back into the file.
+// second one on which its checkpoint thread copies the log back into the file.
 class Shard {
 public:
-    Shard(const std::string& path, int number, int count, Storage& storage) : db_(OpenFile(path)) {
+    // `create`: the file is new, and gets the tables; else it must have them already.
+    Shard(const std::string& path, int number, int count, bool create) : db_(OpenFile(path, create)) {
         try {
-            // Small pages: each round rewrites two of them, and the writes are most of its cost.
-            Exec(db_, "PRAGMA page_size=1024");
+            if (!create) CheckTables(path);
+            // The smallest pages: each round rewrites two of them, and every page written goes
+            // to the log and to the disk twice; 512 bytes book half as many more rounds a second
+            // as 1024 under constant load. A set made with other pages keeps them.
+            Exec(db_, "PRAGMA page_size=512");
             Exec(db_, "PRAGMA journal_mode=WAL");
             // WAL with NORMAL keeps every commit across a crash of the process; only a power
             // cut can lose the latest ones.
             Exec(db_, "PRAGMA synchronous=NORMAL");
-            Exec(db_, kSchema);
+            if (create) Exec(db_, kSchema);
             statements_ = std::make_unique<Statements>(db_);
-            CheckPlace(path, number, count);
-            checkpointDb_ = OpenFile(path);
-            // Replaces SQLite's own checkpoint after a commit, whose disk syncs would hold up
-            // every player of the file.
-            sqlite3_wal_hook(db_, &Storage::OnLogGrown, &storage);
+            CheckPlace(path, number, count, create);
+            checkpointDb_ = OpenFile(path, false);
+            // A connection opens the log on its first read; until then a checkpoint on it
+            // copies nothing and still reports success.
+            Exec(checkpointDb_, "SELECT count(*) FROM place");
+            // Replaces SQLite's own checkpoint after a commit (wal_autocheckpoint is this same
+            // hook), whose disk syncs would hold up every player of the file.
+            sqlite3_wal_hook(db_, &Shard::OnLogGrown, this);
+            checkpointer_ = std::thread([this] { CheckpointLoop(); });
         } catch (const StorageError& error) {
             statements_.reset();
             sqlite3_close(checkpointDb_);
             sqlite3_close(db_);
-            throw StorageError("cannot use " + path + ": " + error.what());
+            throw StorageError("cannot use " + path + ": " + error.what() +
+                               "; restore the file from a backup, or move the whole set away to start a new database");
         }
     }
     ~Shard() {
+        {
+            std::lock_guard lock(wakeMutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        checkpointer_.join();
         statements_.reset();
         sqlite3_close(checkpointDb_);
         sqlite3_close(db_);
@@ -244,27 +263,71 @@ public:
     // Runs `work` in one transaction; once it is committed, `player` is what the file holds.
     template <class Work>
     void WriteTransaction(PlayerRow& player, Work&& work) {
-        std::lock_guard lock(mutex_);
-        statements_->begin.Run().Done();
-        try {
-            work(*statements_);
-            statements_->commit.Run().Done();
-        } catch (...) {
-            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            std::lock_guard forget(playersMutex_);
-            players_.erase(player.userId);
-            throw;
+        {
+            std::lock_guard lock(mutex_);
+            statements_->begin.Run().Done();
+            try {
+                work(*statements_);
+                statements_->commit.Run().Done();
+            } catch (...) {
+                if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                std::lock_guard forget(playersMutex_);
+                players_.erase(player.userId);
+                throw;
+            }
+            Remember(player);
         }
-        Remember(player);
+        // The checkpoint thread fell behind the writers: they wait for it to catch up.
+        if (logFrames_ >= kHeldBackFrames) Checkpoint();
     }
 
     [[nodiscard]] std::int64_t LastKey() const { return sqlite3_last_insert_rowid(db_); }
-    [[nodiscard]] bool Serves(const sqlite3* db) const { return db == db_; }
-
-    // Passive: copies what it can without waiting for, or holding up, the request connection.
-    void Checkpoint() { sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 
 private:
+    // In pages: a checkpoint when the log holds this many, the log emptied past the next, and
+    // writers held back past the last (8 MB a file).
+    static constexpr int kCheckpointFrames = 1000, kEmptiedFrames = 4096, kHeldBackFrames = 16384;
+
+    // Called in the request connection after each commit, with the pages now in the log.
+    static int OnLogGrown(void* shard, sqlite3*, const char*, int pages) {
+        auto* self = static_cast<Shard*>(shard);
+        self->logFrames_ = pages;
+        if (pages >= kCheckpointFrames) {
+            {
+                std::lock_guard lock(self->wakeMutex_);
+                self->due_ = true;
+            }
+            self->wake_.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    void CheckpointLoop() {
+        std::unique_lock lock(wakeMutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return due_ || stopping_; });
+            if (stopping_) return;
+            due_ = false;
+            lock.unlock();
+            Checkpoint();
+            lock.lock();
+        }
+    }
+
+    // Copies the log back into the file. Passive first, beside the requests. A log only starts
+    // over once a checkpoint caught up with its end, which constant writers never let a passive
+    // one do; so past a size the requests wait for the rest to be copied and the log emptied.
+    void Checkpoint() {
+        std::lock_guard one(checkpointMutex_);
+        int logFrames = 0, copied = 0;
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+        if (logFrames < kEmptiedFrames) return;
+        std::lock_guard lock(mutex_);
+        if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK) {
+            logFrames_ = 0;
+        }
+    }
+
     // The players met lately, as the file holds them: most requests then read no row and do not
     // wait for another player's commit. Only this connection writes the file, so the copies
     // cannot go stale.
@@ -275,9 +338,19 @@ private:
     }
     static constexpr std::size_t kRemembered = 50'000;
 
+    // A file that opens but lacks the tables is some other database, or a damaged one.
+    void CheckTables(const std::string& path) {
+        Statement tables(db_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                              "('players', 'rounds', 'place')");
+        tables.Run().Step();
+        const std::int64_t found = tables.Int(0);
+        tables.Done();
+        if (found != 3) throw StorageError(path + " holds no game tables");
+    }
+
     // A set is read back with the count it was made with, or players would land in the wrong file.
-    void CheckPlace(const std::string& path, int number, int count) {
-        Exec(db_, "CREATE TABLE IF NOT EXISTS place (number INTEGER NOT NULL, count INTEGER NOT NULL)");
+    void CheckPlace(const std::string& path, int number, int count, bool create) {
+        if (create) Exec(db_, "CREATE TABLE place (number INTEGER NOT NULL, count INTEGER NOT NULL)");
         Statement read(db_, "SELECT number, count FROM place");
         if (read.Run().Step()) {
             const std::int64_t storedNumber = read.Int(0), storedCount = read.Int(1);
@@ -289,6 +362,7 @@ private:
             }
             return;
         }
+        if (!create) throw StorageError(path + " does not say which file of the set it is");
         Statement write(db_, "INSERT INTO place (number, count) VALUES (?, ?)");
         write.Run(std::int64_t{number}, std::int64_t{count}).Done();
     }
@@ -298,7 +372,14 @@ private:
     std::unique_ptr<Statements> statements_;
     std::mutex playersMutex_;
     std::unordered_map<std::string, PlayerRow> players_;
-    sqlite3* checkpointDb_ = nullptr;  // used by the checkpoint thread alone
+    sqlite3* checkpointDb_ = nullptr;  // used in Checkpoint alone
+    std::mutex checkpointMutex_;       // one checkpoint at a time, taken before mutex_
+    std::atomic<int> logFrames_{0};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 namespace {
@@ -316,69 +397,88 @@ std::string Storage::FilePath(const std::string& path, int number) {
     return number == 0 ? path : path + "." + std::to_string(number);
 }
 
-Storage::Storage(const std::string& path) {
+namespace {
+
+// Symlinks and relative paths lead to one name for the set, so that its lock holds whichever
+// way a server comes in.
+std::string RealPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    if (error) real = std::filesystem::absolute(path, error);
+    return error ? path : real.string();
+}
+
+// Files of the set that are there: all of them, or none for a new set. Throws for a set in part.
+bool SetIsThere(const std::string& path) {
+    std::string damage;
+    int present = 0;
+    for (int number = 0; number < Storage::kFiles; ++number) {
+        const std::string file = Storage::FilePath(path, number);
+        std::error_code missing;
+        const std::uintmax_t size = std::filesystem::file_size(file, missing);
+        if (!missing && size > 0) {
+            ++present;
+            continue;
+        }
+        if (!damage.empty()) damage += "; ";
+        damage += file + (missing ? " is missing" : " is empty");
+    }
+    if (present == 0 && damage.find(" is empty") == std::string::npos) return false;
+    if (present == Storage::kFiles) return true;
+    throw StorageError(damage + ". The players of " + path + " are spread over it and " + path + ".1 to .7, and those " +
+                       "of a lost file would start again with a fresh balance: restore the files from a backup, or " +
+                       "move the whole set away to start a new database");
+}
+
+}  // namespace
+
+Storage::Storage(const std::string& given, Open open) {
     // Memory statistics put one process-wide lock around every allocation SQLite makes, which
     // would make the files wait on each other. Only possible before SQLite's first use.
     static std::once_flag configured;
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    const std::string path = RealPath(given);
+    if (open == Open::ExistingOnly && !SetIsThere(path)) {
+        throw NoDatabaseError("no database at " + path + "; a new one is made only when asked for");
+    }
     // One server a set: two would book the same players at once.
     lockFile_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lockFile_ < 0) throw StorageError("cannot open " + path + ".lock: " + std::strerror(errno));
+    if (lockFile_ < 0) {
+        throw StorageError("cannot open " + path + ".lock: " + std::strerror(errno) +
+                           "; the folder must exist and be writable");
+    }
     if (::flock(lockFile_, LOCK_EX | LOCK_NB) != 0) {
         ::close(lockFile_);
-        throw StorageError(path + " is in use by another server");
+        throw StorageError(path + " is in use by another server (it holds " + path +
+                           ".lock); stop that one first, or give this one another database");
     }
-    due_ = std::make_unique<std::atomic<bool>[]>(kFiles);
+    bool create = false;
     try {
+        // Looked at again under the lock: another server may have been making the set.
+        create = !SetIsThere(path);
+        if (create && open == Open::ExistingOnly) {
+            throw NoDatabaseError("no database at " + path + "; a new one is made only when asked for");
+        }
         for (int number = 0; number < kFiles; ++number) {
-            shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles, *this));
+            shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles, create));
         }
     } catch (...) {
         shards_.clear();
+        // A set made in part would be refused from then on.
+        for (int number = 0; create && number < kFiles; ++number) {
+            std::error_code ignored;
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                std::filesystem::remove(FilePath(path, number) + suffix, ignored);
+            }
+        }
         ::close(lockFile_);
         throw;
     }
-    checkpointer_ = std::thread([this] { CheckpointLoop(); });
 }
 
 Storage::~Storage() {
-    {
-        std::lock_guard lock(checkpointMutex_);
-        stopping_ = true;
-    }
-    checkpointWanted_.notify_one();
-    checkpointer_.join();
     shards_.clear();
     ::close(lockFile_);
-}
-
-int Storage::OnLogGrown(void* storage, sqlite3* db, const char*, int pages) {
-    // SQLite's own threshold for a checkpoint.
-    if (pages < 1000) return SQLITE_OK;
-    auto* self = static_cast<Storage*>(storage);
-    for (std::size_t i = 0; i < self->shards_.size(); ++i) {
-        if (self->shards_[i]->Serves(db)) self->due_[i] = true;
-    }
-    {
-        std::lock_guard lock(self->checkpointMutex_);
-        self->checkpointDue_ = true;
-    }
-    self->checkpointWanted_.notify_one();
-    return SQLITE_OK;
-}
-
-void Storage::CheckpointLoop() {
-    std::unique_lock lock(checkpointMutex_);
-    for (;;) {
-        checkpointWanted_.wait(lock, [this] { return checkpointDue_ || stopping_; });
-        if (stopping_) return;
-        checkpointDue_ = false;
-        lock.unlock();
-        for (std::size_t i = 0; i < shards_.size(); ++i) {
-            if (due_[i].exchange(false)) shards_[i]->Checkpoint();
-        }
-        lock.lock();
-    }
 }
 
 Shard& Storage::ShardFor(const std::string& userId) { return *shards_[ShardOf(userId, shards_.size())]; }

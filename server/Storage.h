@@ -3,25 +3,21 @@
 // committed round is in the write-ahead log before its answer leaves, so it survives the
 // process being killed. SQLite takes one writer at a time per file, so the players are spread
 // by id over a fixed set of files, PATH and PATH.1 to PATH.7, and players in different files
-// are booked side by side. Each file has one connection serving one statement at a time, and
-// a thread of the storage copies the logs back into the files so that no round waits for the
-// disk syncs that takes. PATH.lock keeps a second server off the set.
+// are booked side by side (eight files book about seven times the rounds of one with many
+// players). Each file has one connection serving one statement at a time, and a thread of its
+// own that copies the log back into the file, so that no round waits for the disk syncs that
+// takes; a log that grows past what that thread keeps up with holds its writers back. PATH.lock, beside the files a symlinked PATH leads to, keeps a second server off the
+// set. A set missing a file, or with one emptied, is refused: its players would start again.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/PayTable.h"
-
-struct sqlite3;
 
 namespace server {
 
@@ -33,6 +29,12 @@ inline constexpr std::size_t kRecordLength = 100;
 class StorageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// None of the set's files exist, and the storage was not asked to make them.
+class NoDatabaseError : public StorageError {
+public:
+    using StorageError::StorageError;
 };
 
 struct PlayerRow {
@@ -60,8 +62,12 @@ public:
     // The file of number 0 to kFiles - 1 of the set at `path`.
     static std::string FilePath(const std::string& path, int number);
 
-    // Opens or creates the files. Throws StorageError, also when another process holds them.
-    explicit Storage(const std::string& path);
+    enum class Open { CreateIfMissing, ExistingOnly };
+
+    // Opens the files, or makes a new set where none of them exist and `open` allows it.
+    // Throws StorageError, also when another process holds them or the set is damaged, and
+    // NoDatabaseError when there is no set to open.
+    explicit Storage(const std::string& path, Open open = Open::CreateIfMissing);
     ~Storage();
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
@@ -79,19 +85,10 @@ public:
     void UpdateCounters(const PlayerRow& player);
 
 private:
-    friend class Shard;
-    static int OnLogGrown(void* storage, sqlite3* db, const char* name, int pages);
-    void CheckpointLoop();
     Shard& ShardFor(const std::string& userId);
 
     int lockFile_ = -1;
     std::vector<std::unique_ptr<Shard>> shards_;
-    std::unique_ptr<std::atomic<bool>[]> due_;  // per file: its log wants a checkpoint
-    std::mutex checkpointMutex_;
-    std::condition_variable checkpointWanted_;
-    bool checkpointDue_ = false;
-    bool stopping_ = false;
-    std::thread checkpointer_;
 };
 
 }  // namespace server

@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
         int received = 0;
         sigwait(&stopSignals, &received);
         game.Stop();
+    } catch (const server::NoDatabaseError& error) {
+        std::cerr << "sicbo-server: " << error.what() << "; give --create-db to make a new one there, or --db the path "
+                  << "of an existing one\n";
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << "sicbo-server: " << error.what() << '\n';
         return 1;

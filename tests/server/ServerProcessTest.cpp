@@ -33,6 +33,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
         const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -73,7 +74,7 @@ private:
 
 TEST(ServerProcess, PrintsWhereItListensFirstAndStopsOnTerm) {
     TempDir dir;
-    ChildServer child({"--port", "0", "--db", dir.File("s.db")});
+    ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db"});
     ASSERT_GT(child.port, 0) << child.firstLine;
     EXPECT_EQ(child.firstLine, "listening on http://127.0.0.1:" + std::to_string(child.port) + "/\n");
     auto client = MakeClient(child.port);
@@ -86,10 +87,31 @@ TEST(ServerProcess, PrintsWhereItListensFirstAndStopsOnTerm) {
 TEST(ServerProcess, HelpDescribesEveryFlag) {
     ChildServer child({"--help"});
     const std::string text = child.firstLine + child.Rest();
-    for (const char* flag : {"--port", "--db", "--min-client-version", "--start-balance", "--record-views",
+    for (const char* flag : {"--port", "--db", "--create-db", "--min-client-version", "--start-balance", "--record-views",
                              "--ad-views", "--renewal-seconds", "--ad-reward", "--dice-seed", "--dice-script"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
+}
+
+// A mistyped --db must not quietly start a new, empty set of players.
+TEST(ServerProcess, MakesANewDatabaseOnlyWhenAsked) {
+    TempDir dir;
+    const std::string db = dir.File("typo.db");
+    {
+        ChildServer refused({"--port", "0", "--db", db});
+        EXPECT_EQ(refused.port, 0);
+        EXPECT_NE(refused.firstLine.find(db), std::string::npos) << refused.firstLine;
+        EXPECT_NE(refused.firstLine.find("--create-db"), std::string::npos) << refused.firstLine;
+        const int status = refused.Stop(0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    {
+        ChildServer made({"--port", "0", "--db", db, "--create-db"});
+        EXPECT_GT(made.port, 0) << made.firstLine;
+    }
+    ChildServer reopened({"--port", "0", "--db", db});
+    EXPECT_GT(reopened.port, 0) << reopened.firstLine;
 }
 
 TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
@@ -104,7 +126,7 @@ TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
     std::condition_variable progress;
     bool finished = false;  // the player stopped before the kill
     {
-        ChildServer child({"--port", "0", "--db", db, "--dice-seed", "11", "--start-balance", "1000000"});
+        ChildServer child({"--port", "0", "--db", db, "--create-db", "--dice-seed", "11", "--start-balance", "1000000"});
         ASSERT_GT(child.port, 0) << child.firstLine;
         std::thread player([&] {
             auto client = MakeClient(child.port);

@@ -1,0 +1,155 @@
+#include "server/Storage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "ServerTestSupport.h"
+
+namespace {
+
+using namespace server_test;
+namespace fs = std::filesystem;
+
+server::PlayerRow NewPlayer(const std::string& id) { return {0, id, "Player", 1'000'000'000, 10, 5, kStart, {}}; }
+
+// A set with players in it, closed again.
+void MakeSet(const std::string& path, int players = 64) {
+    server::Storage storage(path);
+    for (int p = 0; p < players; ++p) {
+        server::PlayerRow player = NewPlayer("p" + std::to_string(p));
+        storage.InsertPlayer(player);
+    }
+}
+
+std::uintmax_t LogBytes(const std::string& path) {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(path + "-wal", missing);
+    return missing ? 0 : size;
+}
+
+std::string RefusalOf(const std::string& path) {
+    try {
+        server::Storage storage(path);
+    } catch (const server::StorageError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+// Rounds never stop, so the log must be copied back while writers keep coming.
+TEST(Storage, LogStaysBoundedWhileRoundsNeverStop) {
+    constexpr int kThreads = 4, kRoundsEach = 15'000;
+    constexpr std::uintmax_t kBound = 8 << 20;
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    server::Storage storage(path);
+    std::atomic<std::uintmax_t> largest{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            server::PlayerRow player = NewPlayer("writer-" + std::to_string(t));
+            storage.InsertPlayer(player);
+            for (int round = 0; round < kRoundsEach; ++round) {
+                storage.RecordRound(player, {{1, 2, 3}, 1'000, 0, player.money - 1'000, kStart});
+                if (t == 0 && round % 250 == 0) {
+                    std::uintmax_t all = 0;
+                    for (int n = 0; n < server::Storage::kFiles; ++n) {
+                        all = std::max(all, LogBytes(server::Storage::FilePath(path, n)));
+                    }
+                    largest = std::max(largest.load(), all);
+                }
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_LT(largest.load(), kBound) << "largest log " << largest.load() << " bytes";
+}
+
+TEST(Storage, RefusesADamagedSetNamingTheFileAndWhatToDo) {
+    struct Case {
+        const char* name;
+        int file;
+        bool remove;  // else emptied
+    } cases[] = {
+        {"first file deleted", 0, true},
+        {"a later file deleted", 3, true},
+        {"first file emptied", 0, false},
+        {"a later file emptied", 5, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("s.db");
+        MakeSet(path);
+        const std::string damaged = server::Storage::FilePath(path, c.file);
+        if (c.remove) {
+            fs::remove(damaged);
+        } else {
+            std::ofstream(damaged, std::ios::trunc).close();
+        }
+        const std::string message = RefusalOf(path);
+        EXPECT_NE(message.find(damaged + " is"), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find("restore"), std::string::npos) << c.name << ": " << message;
+        // Nothing was made in its place.
+        EXPECT_EQ(fs::exists(damaged) ? fs::file_size(damaged) : 0u, 0u) << c.name;
+    }
+}
+
+TEST(Storage, RefusesAFileOfTheSetThatIsNoGameDatabase) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    MakeSet(path);
+    const std::string stranger = server::Storage::FilePath(path, 2);
+    fs::remove(stranger);
+    std::ofstream(stranger) << std::string(4096, 'x');
+    const std::string message = RefusalOf(path);
+    EXPECT_NE(message.find(stranger), std::string::npos) << message;
+    EXPECT_NE(message.find("restore"), std::string::npos) << message;
+}
+
+TEST(Storage, MakesANewSetOnlyWhenAsked) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    EXPECT_THROW(server::Storage(path, server::Storage::Open::ExistingOnly), server::NoDatabaseError);
+    for (int n = 0; n < server::Storage::kFiles; ++n) EXPECT_FALSE(fs::exists(server::Storage::FilePath(path, n)));
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+
+    MakeSet(path, 1);
+    server::Storage again(path, server::Storage::Open::ExistingOnly);
+    EXPECT_TRUE(again.FindPlayer("p0"));
+}
+
+TEST(Storage, OneServerASetThroughSymlinksAndRelativePaths) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "real");
+    const std::string path = (dir.path() / "real" / "s.db").string();
+    MakeSet(path, 1);
+    fs::create_symlink(path, dir.path() / "alias.db");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "linked");
+    server::Storage first(path);
+    const fs::path here = fs::current_path();
+    const std::string relative = fs::relative(path, here).string();
+    for (const std::string& other :
+         {(dir.path() / "alias.db").string(), (dir.path() / "linked" / "s.db").string(), relative}) {
+        const std::string message = RefusalOf(other);
+        EXPECT_NE(message.find("in use by another server"), std::string::npos) << other << ": " << message;
+    }
+    // The symlink reached the same players and made no files of its own.
+    EXPECT_FALSE(fs::exists(dir.path() / "alias.db.1"));
+}
+
+TEST(Storage, ReadsBackThroughASymlinkOnceFree) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    MakeSet(path, 4);
+    fs::create_symlink(path, dir.path() / "alias.db");
+    server::Storage storage(dir.File("alias.db"), server::Storage::Open::ExistingOnly);
+    for (int p = 0; p < 4; ++p) EXPECT_TRUE(storage.FindPlayer("p" + std::to_string(p))) << p;
+}
+
+}  // namespace
