@@ -1,17 +1,25 @@
 #include "app/HeadlessPlayer.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+
 #include "board/ChipSelecter.h"
 #include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
 #include "board/GameTypeName.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "platform/Culture.h"
 #include "protocol/BaseResponse.h"
+#include "services/Loading.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
 #include "ui/InputBlocker.h"
+#include "ui/Label.h"
 #include "ui/TapArea.h"
 
 namespace {
@@ -29,6 +37,39 @@ std::vector<std::int32_t> ChipsFor(std::int64_t amount) {
 bool BlockerUp(const KobalSystem& table) {
     const ui::InputBlocker* blocker = table._colliderTop.get();
     return blocker != nullptr && blocker->gameObject().activeInHierarchy();
+}
+
+const ui::Label* Shown(const ui::Label* label) {
+    return label != nullptr && label->gameObject().activeInHierarchy() && !label->text().empty()
+               ? label
+               : nullptr;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+std::string RoundJson(const HeadlessPlayer::Round& round) {
+    std::string dice;
+    for (std::int64_t face : round.dice) {
+        if (!dice.empty()) dice += ',';
+        dice += std::to_string(face);
+    }
+    return "{\"round\":" + std::to_string(round.number) + ",\"dice\":[" + dice + "],\"staked\":" +
+           std::to_string(round.staked) + ",\"won\":" + std::to_string(round.won) +
+           ",\"balance\":" + std::to_string(round.balance) + "}";
+}
+
+void Progress(std::ostream& err, int done, int total) {
+    constexpr int kWidth = 30;
+    int filled = total > 0 ? done * kWidth / total : 0;
+    err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+        << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << done << '/'
+        << total;
+    if (done >= total) err << '\n';
+    err.flush();
 }
 
 }  // namespace
@@ -57,11 +98,33 @@ void HeadlessPlayer::Start() {
             }
         }
     };
+    waitingSince_ = engine().time().realtimeSinceStartup();
 }
 
 void HeadlessPlayer::Stop(std::string reason) {
     done_ = true;
     stopReason_ = std::move(reason);
+}
+
+void HeadlessPlayer::GiveUp(const std::string& why) {
+    Stop(lastNotice_.empty() ? why : why + "; the table said \"" + lastNotice_ + "\"");
+}
+
+void HeadlessPlayer::Interrupt(const std::string& why) {
+    if (!done_) GiveUp(why);
+}
+
+void HeadlessPlayer::ReadTable(const KobalSystem& table) {
+    if (const ui::Label* title = Shown(table._message.get())) {
+        lastNotice_ = title->text();
+        if (const ui::Label* body = Shown(table._messageText.get()))
+            lastNotice_ += ": " + body->text();
+    }
+    const Loading* loading = table._loading.get();
+    if (const ui::Label* status = Shown(loading != nullptr ? loading->_status.get() : nullptr)) {
+        lastNotice_ = status->text();
+    }
+    std::replace(lastNotice_.begin(), lastNotice_.end(), '\n', ' ');
 }
 
 bool HeadlessPlayer::PlaceChips() {
@@ -101,17 +164,37 @@ bool HeadlessPlayer::PlaceChips() {
 void HeadlessPlayer::Update() {
     if (done_) return;
     KobalSystem* table = KobalSystem::Instance();
-    if (table == nullptr || !table->tableOpen() || BlockerUp(*table) || table->awaitingAnswer()) return;
+    const double now = engine().time().realtimeSinceStartup();
+    if (table != nullptr) ReadTable(*table);
+    if (table != nullptr && table->tableOpen() && !tableSeenOpen_) {
+        tableSeenOpen_ = true;
+        waitingSince_ = now;
+    }
+    if (table == nullptr || !table->tableOpen() || BlockerUp(*table) || table->awaitingAnswer()) {
+        if (now - waitingSince_ >= limits_.giveUpSeconds) {
+            GiveUp((tableSeenOpen_ ? "a round did not end within "
+                                   : "the table did not open within ") +
+                   SecondsText(limits_.giveUpSeconds));
+        }
+        return;
+    }
 
     if (state_ == State::Rolled) {
         // The blocker is down again: the round is over, played or given up on.
         state_ = State::Betting;
+        waitingSince_ = now;
         if (answered_) {
             ++played_;
+            lostInARow_ = 0;
+            lastNotice_.clear();
             current_.number = played_;
             staked_ += current_.staked;
             won_ += current_.won;
             if (onRound) onRound(current_);
+        } else if (++lostInARow_ >= limits_.lostRoundsInARow) {
+            GiveUp(std::to_string(lostInARow_) +
+                   (lostInARow_ == 1 ? " round was" : " rounds in a row were") + " lost");
+            return;
         }
         if (played_ >= rounds_) {
             Stop("");
@@ -135,6 +218,7 @@ void HeadlessPlayer::Update() {
     }
     ui::Canvas::TapCenterOf(engine(), *button);
     state_ = State::Rolled;
+    waitingSince_ = now;
 }
 
 std::vector<std::string> HeadlessPlayer::Summary(std::int64_t balance) const {
@@ -152,6 +236,51 @@ std::vector<std::string> HeadlessPlayer::Summary(std::int64_t balance) const {
         lines.push_back("  " + std::string(GameTypeName(type)) + ": staked " + platform::MoneyText(bet.staked) +
                         ", won " + platform::MoneyText(bet.won) + ", return " + percent(bet.won, bet.staked));
     }
-    if (!stopReason_.empty()) lines.push_back("stopped: " + stopReason_);
     return lines;
+}
+
+int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pace,
+                std::ostream& out, std::ostream& err, bool progressBar) {
+    HeadlessPlayer* player = nullptr;
+    if (options.rounds) {
+        HeadlessLimits limits;
+        if (options.lostRounds) limits.lostRoundsInARow = *options.lostRounds;
+        if (options.giveUpSeconds) limits.giveUpSeconds = *options.giveUpSeconds;
+        player = &engine.CreateObject("HeadlessPlayer")
+                      .AddComponent<HeadlessPlayer>(options.bets, *options.rounds, limits);
+        player->onRound = [&options, &out, &err, progressBar](const HeadlessPlayer::Round& round) {
+            if (options.json) out << RoundJson(round) << std::endl;
+            if (progressBar) Progress(err, round.number, *options.rounds);
+        };
+    }
+    // A player ends on its own; the table alone runs a second unless told otherwise.
+    const std::optional<double> seconds = options.seconds  ? options.seconds
+                                          : options.rounds ? std::nullopt
+                                                           : std::optional<double>(1.0);
+    constexpr engine::Ticks kFrame = 16'667;
+    while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
+           !(seconds && engine.time().realtimeSinceStartup() >= *seconds)) {
+        engine.Step();
+        const KobalSystem* table = KobalSystem::Instance();
+        if (table != nullptr && table->awaitingAnswer()) {
+            pace.AwaitAnswer();
+        } else {
+            std::optional<engine::Ticks> idle = engine.IdleTime();
+            pace.Idle(idle && *idle > 0 ? std::min(*idle, engine::Ticks{1'000'000}) : kFrame);
+        }
+    }
+    if (player == nullptr) {
+        out << "sicbo " << engine::Application::version() << ": the table ran "
+            << engine.time().frameCount() << " frames headless and closed cleanly" << std::endl;
+        return 0;
+    }
+    player->Interrupt(engine.quitRequested() ? "the table closed" : "--seconds ran out");
+    for (const std::string& line : player->Summary(KobalLocalDB::Instance()->TotalBalance))
+        out << line << '\n';
+    out.flush();
+    if (player->stopReason().empty()) return 0;
+    if (progressBar && player->played() > 0) err << '\n';
+    err << "sicbo: stopped after " << player->played() << " of " << player->rounds()
+        << " rounds: " << player->stopReason() << std::endl;
+    return 1;
 }

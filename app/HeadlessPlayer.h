@@ -1,16 +1,32 @@
 // A player without a window: once the table is open it places the chips of every round by
 // taps on the chip buttons and the spots, taps the roll button, waits for the round to end
 // and keeps the score. It plays through the real controller, as a person would.
+//
+// It gives up, with the reason and what the table last said, when the table does not open
+// or a round does not end within its limit, or when too many rounds in a row are lost.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
+#include "engine/Clock.h"
 #include "engine/Component.h"
+
+namespace engine {
+class Engine;
+}
+
+class KobalSystem;
+
+struct HeadlessLimits {
+    int lostRoundsInARow = 3;
+    double giveUpSeconds = 60;  // real time for the table to open, or for a round to end
+};
 
 class HeadlessPlayer : public engine::Component {
 public:
@@ -26,7 +42,11 @@ public:
         std::int64_t won = 0;
     };
 
-    HeadlessPlayer(std::vector<Stake> stakes, int rounds) : stakes_(std::move(stakes)), rounds_(rounds) {}
+    HeadlessPlayer(std::vector<Stake> stakes, int rounds, HeadlessLimits limits = {})
+        : stakes_(std::move(stakes)), rounds_(rounds), limits_(limits) {}
+
+    // The run ends before the player is done (the table quit, the time ran out).
+    void Interrupt(const std::string& why);
 
     [[nodiscard]] bool done() const { return done_; }
     [[nodiscard]] const std::string& stopReason() const { return stopReason_; }
@@ -47,12 +67,22 @@ protected:
 private:
     enum class State { Betting, Rolled };
     void Stop(std::string reason);
+    // Stops with the reason and what the strip or the loading panel last said.
+    void GiveUp(const std::string& why);
     bool PlaceChips();
+    // Remembers what the table shows the player now, for a reason to give up.
+    void ReadTable(const KobalSystem& table);
 
     std::vector<Stake> stakes_;
     int rounds_;
+    HeadlessLimits limits_;
     State state_ = State::Betting;
     int played_ = 0;
+    int lostInARow_ = 0;
+    // Real time of the last step: the table opened, a roll, a round's end.
+    double waitingSince_ = 0;
+    bool tableSeenOpen_ = false;
+    std::string lastNotice_;
     bool done_ = false;
     bool answered_ = false;  // the current round's answer was played
     std::string stopReason_;
@@ -61,3 +91,19 @@ private:
     std::map<std::int32_t, PerBet> perBet_;
     Round current_;
 };
+
+// How a headless run lets time pass between its frames.
+class HeadlessPace {
+public:
+    virtual ~HeadlessPace() = default;
+    // An answer of the game server is awaited: give it a moment to arrive.
+    virtual void AwaitAnswer() = 0;
+    // Nothing is due for this long: time may jump ahead.
+    virtual void Idle(engine::Ticks ticks) = 0;
+};
+
+// Runs the headless table of options until the player is done, the table quits or --seconds
+// run out; prints the rounds and the summary to out and why fewer rounds were played than
+// asked to err. Returns the exit status: 0 only when every round asked for was played.
+int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pace,
+                std::ostream& out, std::ostream& err, bool progressBar);

@@ -22,7 +22,11 @@ Options:
   --script FILE             run scripted steps: tap X Y, key NAME, wait S, show PATH, shot FILE, quit
   --headless                no window
   --seconds S               headless: quit after S seconds
-  --rounds N                headless: play N rounds with the --bet chips, then print a summary
+  --rounds N                headless: play N rounds with the --bet chips, then print a summary;
+                            exits with status 1 and the reason when fewer were played
+  --lost-rounds N           headless: give up after N lost rounds in a row (default 3)
+  --give-up S               headless: give up when the table has not opened, or a round has
+                            not ended, after S seconds (default 60)
   --bet LIST                headless: the chips of a round, e.g. big=1000,single_3=10000
   --json                    headless: one JSON line a round
   --version                 print the version
@@ -118,6 +122,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.seconds = Seconds(flag, value());
         } else if (flag == "--rounds") {
             options.rounds = static_cast<int>(Whole(flag, value(), 1));
+        } else if (flag == "--lost-rounds") {
+            options.lostRounds = static_cast<int>(Whole(flag, value(), 1));
+        } else if (flag == "--give-up") {
+            options.giveUpSeconds = Seconds(flag, value());
         } else if (flag == "--bet") {
             options.bets = ParseBets(value());
         } else if (flag == "--screenshot") {
@@ -156,6 +164,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         throw std::invalid_argument("--rounds and --json go with --headless");
     }
     if (options.rounds && options.bets.empty()) throw std::invalid_argument("--rounds needs --bet");
+    if ((options.lostRounds || options.giveUpSeconds) && !options.rounds) {
+        throw std::invalid_argument("--lost-rounds and --give-up go with --rounds");
+    }
     if (options.serverUrl && !options.serverArgs.empty()) {
         throw std::invalid_argument("the embedded server's flags do not go with --server");
     }

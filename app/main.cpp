@@ -49,68 +49,35 @@ std::vector<front::ScriptStep> Steps(const Options& options) {
     return front::ParseScript(text.str());
 }
 
-std::string RoundJson(const HeadlessPlayer::Round& round) {
-    std::string dice;
-    for (std::int64_t face : round.dice) {
-        if (!dice.empty()) dice += ',';
-        dice += std::to_string(face);
+// Real time passes while an answer is awaited; otherwise the clock jumps to the next due work.
+class RealPace final : public HeadlessPace {
+public:
+    RealPace(engine::Engine& engine, engine::SkippingClock& clock)
+        : engine_(engine), clock_(clock) {
+        engine_.SetWakeHook([this] {
+            std::lock_guard lock(mutex_);
+            wake_ = true;
+            woken_.notify_one();
+        });
     }
-    return "{\"round\":" + std::to_string(round.number) + ",\"dice\":[" + dice + "],\"staked\":" +
-           std::to_string(round.staked) + ",\"won\":" + std::to_string(round.won) +
-           ",\"balance\":" + std::to_string(round.balance) + "}";
-}
+    ~RealPace() override { engine_.SetWakeHook(nullptr); }
+    RealPace(const RealPace&) = delete;
+    RealPace& operator=(const RealPace&) = delete;
 
-void Progress(int done, int total) {
-    constexpr int kWidth = 30;
-    int filled = total > 0 ? done * kWidth / total : 0;
-    std::fprintf(stderr, "\r[%s%s] %d/%d", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), done, total);
-    if (done >= total) std::fputc('\n', stderr);
-}
+    void AwaitAnswer() override {
+        std::unique_lock lock(mutex_);
+        woken_.wait_for(lock, std::chrono::milliseconds(2), [this] { return wake_; });
+        wake_ = false;
+    }
+    void Idle(engine::Ticks ticks) override { clock_.Skip(ticks); }
 
-// Frames as fast as the work allows: while an answer is awaited, time passes as it does;
-// otherwise the clock jumps to the next due work.
-int RunHeadless(engine::Engine& engine, engine::SkippingClock& clock, GameRuntime& runtime, const Options& options) {
-    HeadlessPlayer* player = nullptr;
-    if (options.rounds) {
-        player = &engine.CreateObject("HeadlessPlayer").AddComponent<HeadlessPlayer>(options.bets, *options.rounds);
-        const bool bar = !options.json && ::isatty(STDERR_FILENO) != 0;
-        player->onRound = [&options, bar](const HeadlessPlayer::Round& round) {
-            if (options.json) std::cout << RoundJson(round) << std::endl;
-            if (bar) Progress(round.number, *options.rounds);
-        };
-    }
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool wake = false;
-    engine.SetWakeHook([&] {
-        std::lock_guard lock(mutex);
-        wake = true;
-        woken.notify_one();
-    });
-    constexpr engine::Ticks kFrame = 16'667;
-    const double seconds = options.seconds.value_or(options.rounds ? 1e12 : 1.0);
-    while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
-           engine.time().realtimeSinceStartup() < seconds) {
-        engine.Step();
-        if (runtime.busy()) {
-            std::unique_lock lock(mutex);
-            woken.wait_for(lock, std::chrono::milliseconds(2), [&] { return wake; });
-            wake = false;
-        } else {
-            std::optional<engine::Ticks> idle = engine.IdleTime();
-            clock.Skip(idle && *idle > 0 ? std::min(*idle, engine::Ticks{1'000'000}) : kFrame);
-        }
-    }
-    engine.SetWakeHook(nullptr);
-    if (player == nullptr) {
-        std::cout << "sicbo " << engine::Application::version() << ": the table ran " << engine.time().frameCount()
-                  << " frames headless and closed cleanly" << std::endl;
-        return 0;
-    }
-    for (const std::string& line : player->Summary(KobalLocalDB::Instance()->TotalBalance)) std::cout << line << '\n';
-    return player->stopReason().empty() ? 0 : 1;
-}
+private:
+    engine::Engine& engine_;
+    engine::SkippingClock& clock_;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool wake_ = false;
+};
 
 }  // namespace
 
@@ -177,7 +144,13 @@ int main(int argc, char** argv) {
         if (options.storeUrl) {
             if (KobalSystem* table = KobalSystem::Instance()) table->storeUrl = *options.storeUrl;
         }
-        status = frontEnd ? frontEnd->Run() : RunHeadless(engine, clock, *runtime, options);
+        if (frontEnd) {
+            status = frontEnd->Run();
+        } else {
+            RealPace pace(engine, clock);
+            const bool bar = options.rounds && !options.json && ::isatty(STDERR_FILENO) != 0;
+            status = RunHeadless(engine, options, pace, std::cout, std::cerr, bar);
+        }
         engine.Shutdown();
         runtime.reset();
         frontEnd.reset();

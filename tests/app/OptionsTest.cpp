@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                      return o.rounds == 3 && o.json && o.bets.size() == 2 && o.bets[1].betType == 48 &&
                             o.bets[1].amount == 10'000;
                  }},
+        GoodCase{"HeadlessLimits",
+                 {"--headless", "--rounds", "3", "--bet", "big=1000", "--lost-rounds", "5",
+                  "--give-up", "90"},
+                 [](const Options& o) { return o.lostRounds == 5 && o.giveUpSeconds == 90; }},
         GoodCase{"EmbeddedServerFlags",
                  {"--dice-seed", "7", "--start-balance", "5000"},
                  [](const Options& o) {
@@ -97,9 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SizeTooLarge", {"--size", "99999x720"}, "too large"},
         BadCase{"RoundsWithoutBet", {"--headless", "--rounds", "2"}, "--rounds needs --bet"},
         BadCase{"RoundsWithWindow", {"--rounds", "2", "--bet", "big=1000"}, "go with --headless"},
+        BadCase{"LimitsWithoutRounds", {"--headless", "--give-up", "30"}, "go with --rounds"},
+        BadCase{"NoLostRounds",
+                {"--headless", "--rounds", "2", "--bet", "big=1000", "--lost-rounds", "0"},
+                "--lost-rounds wants a whole number of at least 1"},
         BadCase{"UnknownBet", {"--headless", "--bet", "huge=1000"}, "no bet named \"huge\""},
         BadCase{"OddChips", {"--headless", "--bet", "big=1500"}, "chips come in thousands"},
-        BadCase{"ServerFlagsWithServer", {"--server", "http://127.0.0.1:1/", "--db", "x"}, "do not go with --server"}),
+        BadCase{"ServerFlagsWithServer",
+                {"--server", "http://127.0.0.1:1/", "--db", "x"},
+                "do not go with --server"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

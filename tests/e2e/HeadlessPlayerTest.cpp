@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestGame.h"
+#include "app/HeadlessPlayer.h"
+#include "app/Options.h"
+#include "tests/support/Gate.h"
+#include "tests/support/ScriptedHttpServer.h"
+
+namespace {
+
+using e2e::Setup;
+using e2e::TestGame;
+
+// The test's clock steps a frame while an answer is awaited, and jumps over idle stretches.
+class ManualPace final : public HeadlessPace {
+public:
+    explicit ManualPace(TestGame& game) : game_(game) {}
+    void AwaitAnswer() override {
+        game_.runtime->WaitForNetwork(std::chrono::milliseconds(5));
+        game_.clock.Advance(16'667);
+    }
+    void Idle(engine::Ticks ticks) override { game_.clock.Advance(ticks); }
+
+private:
+    TestGame& game_;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0;  // on the game's clock
+};
+
+Outcome Play(TestGame& game, std::vector<std::string> extraFlags = {}) {
+    std::vector<std::string> flags{"--headless", "--rounds", "3", "--bet", "big=1000"};
+    flags.insert(flags.end(), extraFlags.begin(), extraFlags.end());
+    ManualPace pace(game);
+    std::ostringstream out, err;
+    Outcome outcome;
+    outcome.status = RunHeadless(game.engine, ParseOptions(flags), pace, out, err, false);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    outcome.seconds = game.engine.time().realtimeSinceStartup();
+    return outcome;
+}
+
+// A port on 127.0.0.1 that refuses every connection while it lives: bound, never listening.
+class RefusingPort {
+public:
+    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(socket_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    [[nodiscard]] std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/";
+    }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+TEST(HeadlessPlayer, PlaysEveryRoundAskedForAndExitsWithZero) {
+    TestGame game;
+    Outcome run = Play(game);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("rounds 3 of 3, staked $ 3,000", 0), 0U) << run.out;
+}
+
+TEST(HeadlessPlayer, ServerThatWantsANewerGameEndsTheRunWithItsMessage) {
+    TestGame game({.serverArgs = {"--min-client-version", "9.0"}});
+    Outcome run = Play(game);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "sicbo: stopped after 0 of 3 rounds: the table closed; the table said \"Update "
+              "required: An update is required. After 2 seconds, you will go to the PlayStore "
+              "screen.\"\n");
+    EXPECT_EQ(run.out.rfind("rounds 0 of 3", 0), 0U) << run.out;
+    EXPECT_LT(run.seconds, 5);
+}
+
+TEST(HeadlessPlayer, UnreachableServerEndsTheRunWithinItsBound) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        std::string reason;
+        double bound;  // seconds on the game's clock
+    };
+    // Each try waits for its answer as long as any: a refused connection is never answered.
+    const std::string retrying =
+        "; the table said \"Cannot reach the game server. Trying again in ";
+    const Case cases[] = {
+        {"rounds alone", {}, "the table did not open within 60 s" + retrying, 61},
+        {"give-up flag", {"--give-up", "20"}, "the table did not open within 20 s" + retrying, 21},
+        {"seconds run out", {"--seconds", "5"}, "--seconds ran out\n", 5.1},
+    };
+    RefusingPort refusing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGame game;
+        NetworkManager::Instance()->local_url = refusing.url();
+        Outcome run = Play(game, c.flags);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("sicbo: stopped after 0 of 3 rounds: " + c.reason, 0), 0U)
+            << run.err;
+        EXPECT_LT(run.seconds, c.bound);
+    }
+}
+
+TEST(HeadlessPlayer, ServerThatNeverAnswersGamesIsGivenUpOnAfterTheLostRounds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        const char* lost;
+        double bound;  // seconds on the game's clock: a round is lost a second after its roll
+    };
+    const Case cases[] = {
+        {"default", {}, "3 rounds in a row were lost", 10},
+        {"lost-rounds flag", {"--lost-rounds", "1"}, "1 round was lost", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::Gate gate;
+        std::string realServer;
+        // Passes every request on to the real server, but a game's, which it holds.
+        testing_support::ScriptedHttpServer proxy(
+            [&](const testing_support::ReceivedRequest& request) {
+                if (request.body.find("\"cmd\":\"game\"") != std::string::npos) {
+                    gate.Wait();
+                    return testing_support::ScriptedAnswer(503);
+                }
+                httplib::Client client(realServer);
+                httplib::Headers headers;
+                if (auto who = request.headers.find("Authorization");
+                    who != request.headers.end()) {
+                    headers.insert(*who);
+                }
+                auto answer = client.Post(request.path, headers, request.body, "text/json");
+                return answer ? testing_support::ScriptedAnswer(answer->status, answer->body)
+                              : testing_support::ScriptedAnswer(502);
+            });
+        struct Opener {
+            testing_support::Gate& gate;
+            ~Opener() { gate.Open(); }
+        } opener{gate};
+        TestGame game;
+        realServer = game.runtime->serverUrl();
+        realServer.pop_back();  // httplib takes the address without the path
+        NetworkManager::Instance()->local_url = proxy.url();
+        game.table->answerTimeoutSeconds = 1;
+        Outcome run = Play(game, c.flags);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  std::string("sicbo: stopped after 0 of 3 rounds: ") + c.lost +
+                      "; the table said \"CONNECTION LOST: The server did not answer in time. Your "
+                      "balance is taken again from the server.\"\n");
+        EXPECT_LT(run.seconds, c.bound);
+    }
+}
+
+}  // namespace
