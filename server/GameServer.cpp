@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/HttpSettings.h"
+#include "server/Storage.h"
 
 namespace server {
 
@@ -29,8 +30,9 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     const std::filesystem::path folder = std::filesystem::path(options_.dbPath).parent_path();
     std::error_code ignored;
     if (!folder.empty() && options_.createDatabase) std::filesystem::create_directories(folder, ignored);
-    storage_ = std::make_unique<Storage>(options_.dbPath, options_.createDatabase ? Storage::Open::CreateIfMissing
-                                                                                  : Storage::Open::ExistingOnly);
+    storage_ = std::make_unique<SqliteStorage>(options_.dbPath, options_.createDatabase
+                                                                    ? SqliteStorage::Open::CreateIfMissing
+                                                                    : SqliteStorage::Open::ExistingOnly);
     handler_ = std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock, options_.rules);
 }
 

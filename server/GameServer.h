@@ -41,14 +41,14 @@ public:
 
     [[nodiscard]] int port() const { return port_; }
     // The database this server owns; no other connection may open the file while it runs.
-    [[nodiscard]] Storage& storage() { return *storage_; }
+    [[nodiscard]] PlayerStore& storage() { return *storage_; }
     // "http://127.0.0.1:PORT/"
     [[nodiscard]] std::string url() const;
 
 private:
     struct Http;
     ServerOptions options_;
-    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<PlayerStore> storage_;
     std::unique_ptr<RequestHandler> handler_;
     std::unique_ptr<Http> http_;
     int port_ = 0;

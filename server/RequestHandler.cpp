@@ -113,7 +113,7 @@ std::string UserId(const rapidjson::Value& data) {
     return id;
 }
 
-PlayerRow KnownPlayer(Storage& storage, const std::string& userId) {
+PlayerRow KnownPlayer(PlayerStore& storage, const std::string& userId) {
     auto player = storage.FindPlayer(userId);
     if (!player) Refuse("unknown player " + userId + "; log in first", 404, ErrCode::NOT_LOGIN);
     return std::move(*player);
@@ -152,7 +152,7 @@ struct RequestHandler::Parsed {
     }
 };
 
-RequestHandler::RequestHandler(Storage& storage, DiceSource& dice, const ServerClock& clock, GameRules rules)
+RequestHandler::RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules)
     : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)) {
     genealogyReply_ = Answer("genealogy", [&](JsonWriter& out) {
         Key(out, "game_genealogy");
@@ -187,6 +187,8 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         return Dispatch(request);
     } catch (const Refusal& refusal) {
         return {refusal.status, ErrorDocument(request.cmd, refusal.code, refusal.message)};
+    } catch (const StaleBalanceError& error) {
+        return {409, ErrorDocument(request.cmd, ErrCode::SQL_ERROR, std::string(error.what()) + "; log in again")};
     } catch (const StorageError& error) {
         return {500, ErrorDocument(request.cmd, ErrCode::SQL_ERROR, std::string("storage failed: ") + error.what())};
     } catch (const std::exception& error) {
@@ -335,6 +337,7 @@ Reply RequestHandler::Payment(const Parsed& request) {
 
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
+    const PlayerRow before = player;
     const std::int64_t now = clock_.Now();
 
     bool changed = false;
@@ -365,7 +368,7 @@ Reply RequestHandler::Payment(const Parsed& request) {
             changed = true;
         }
     }
-    if (changed) storage_.UpdateCounters(player);
+    if (changed) storage_.UpdateCounters(before, player);
 
     return {200, Answer("payment", [&](JsonWriter& out) {
                 Key(out, "state");

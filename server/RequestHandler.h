@@ -11,7 +11,8 @@
 #include "server/DiceSource.h"
 #include "server/PlayerLocks.h"
 #include "server/ServerClock.h"
-#include "server/Storage.h"
+#include "server/PlayerStore.h"
+#include "server/Storage.h"  // the engine most callers hand it
 
 namespace server {
 
@@ -42,7 +43,7 @@ std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view m
 
 class RequestHandler {
 public:
-    RequestHandler(Storage& storage, DiceSource& dice, const ServerClock& clock, GameRules rules);
+    RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules);
 
     // Safe to call from many threads at once.
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {});
@@ -56,7 +57,7 @@ private:
     Reply Game(const Parsed& request);
     Reply Payment(const Parsed& request);
 
-    Storage& storage_;
+    PlayerStore& storage_;
     DiceSource& dice_;
     const ServerClock& clock_;
     GameRules rules_;

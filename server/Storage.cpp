@@ -44,6 +44,8 @@ CREATE TABLE IF NOT EXISTS players (
   ad_view_renewal_time INTEGER NOT NULL,
   record BLOB NOT NULL  -- the latest rolls, a byte each, oldest first
 );
+-- which file of the set this is, and of how many
+CREATE TABLE IF NOT EXISTS place (number INTEGER NOT NULL, count INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS rounds (
   key INTEGER PRIMARY KEY,
   player INTEGER NOT NULL REFERENCES players(key),
@@ -94,6 +96,8 @@ public:
         while (Step()) {
         }
     }
+    // Rows the last statement changed.
+    [[nodiscard]] std::int64_t Changes() const { return sqlite3_changes64(db_); }
     [[nodiscard]] std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
     [[nodiscard]] std::string Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
@@ -160,11 +164,14 @@ struct Statements {
           insertRound(db,
                       "INSERT INTO rounds (player, die1, die2, die3, total_bet, total_winnings, money_after, "
                       "played_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-          setRound(db, "UPDATE players SET money = ?, record = ? WHERE key = ?"),
+          setRound(db, "UPDATE players SET money = ?, record = ? WHERE key = ? AND money = ?"),
           setCounters(db,
                       "UPDATE players SET money = ?, record_view_count = ?, ad_view_count = ?, "
-                      "ad_view_renewal_time = ? WHERE key = ?") {}
-    Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters;
+                      "ad_view_renewal_time = ? WHERE key = ? AND money = ? AND record_view_count = ? AND "
+                      "ad_view_count = ? AND ad_view_renewal_time = ?"),
+          check(db, "SELECT count(*) FROM place") {}
+    Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters,
+        check;
 };
 
 sqlite3* OpenFile(const std::string& path, bool create) {
@@ -283,6 +290,21 @@ public:
 
     [[nodiscard]] std::int64_t LastKey() const { return sqlite3_last_insert_rowid(db_); }
 
+    void Check(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        int moved = 0;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+        if (moved != 0) {
+            throw StorageError(path + " was deleted or moved while the server ran; stop the server and put the file " +
+                               "back, or restore the set from a backup");
+        }
+        try {
+            statements_->check.Run().Done();
+        } catch (const StorageError& error) {
+            throw StorageError("cannot read " + path + ": " + error.what());
+        }
+    }
+
 private:
     // In pages: a checkpoint when the log holds this many, the log emptied past the next, and
     // writers held back past the last (8 MB a file).
@@ -350,7 +372,6 @@ private:
 
     // A set is read back with the count it was made with, or players would land in the wrong file.
     void CheckPlace(const std::string& path, int number, int count, bool create) {
-        if (create) Exec(db_, "CREATE TABLE place (number INTEGER NOT NULL, count INTEGER NOT NULL)");
         Statement read(db_, "SELECT number, count FROM place");
         if (read.Run().Step()) {
             const std::int64_t storedNumber = read.Int(0), storedCount = read.Int(1);
@@ -384,6 +405,10 @@ private:
 
 namespace {
 
+std::string StaleMessage(const std::string& userId) {
+    return "the stored balance of " + userId + " changed while the request was handled; nothing was booked";
+}
+
 // FNV-1a: the same file for the same player on every build and platform.
 std::size_t ShardOf(const std::string& userId, std::size_t count) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -393,7 +418,7 @@ std::size_t ShardOf(const std::string& userId, std::size_t count) {
 
 }  // namespace
 
-std::string Storage::FilePath(const std::string& path, int number) {
+std::string SqliteStorage::FilePath(const std::string& path, int number) {
     return number == 0 ? path : path + "." + std::to_string(number);
 }
 
@@ -412,8 +437,8 @@ std::string RealPath(const std::string& path) {
 bool SetIsThere(const std::string& path) {
     std::string damage;
     int present = 0;
-    for (int number = 0; number < Storage::kFiles; ++number) {
-        const std::string file = Storage::FilePath(path, number);
+    for (int number = 0; number < SqliteStorage::kFiles; ++number) {
+        const std::string file = SqliteStorage::FilePath(path, number);
         std::error_code missing;
         const std::uintmax_t size = std::filesystem::file_size(file, missing);
         if (!missing && size > 0) {
@@ -424,7 +449,7 @@ bool SetIsThere(const std::string& path) {
         damage += file + (missing ? " is missing" : " is empty");
     }
     if (present == 0 && damage.find(" is empty") == std::string::npos) return false;
-    if (present == Storage::kFiles) return true;
+    if (present == SqliteStorage::kFiles) return true;
     throw StorageError(damage + ". The players of " + path + " are spread over it and " + path + ".1 to .7, and those " +
                        "of a lost file would start again with a fresh balance: restore the files from a backup, or " +
                        "move the whole set away to start a new database");
@@ -432,12 +457,13 @@ bool SetIsThere(const std::string& path) {
 
 }  // namespace
 
-Storage::Storage(const std::string& given, Open open) {
+SqliteStorage::SqliteStorage(const std::string& given, Open open) {
     // Memory statistics put one process-wide lock around every allocation SQLite makes, which
     // would make the files wait on each other. Only possible before SQLite's first use.
     static std::once_flag configured;
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-    const std::string path = RealPath(given);
+    path_ = RealPath(given);
+    const std::string& path = path_;
     if (open == Open::ExistingOnly && !SetIsThere(path)) {
         throw NoDatabaseError("no database at " + path + "; a new one is made only when asked for");
     }
@@ -476,18 +502,18 @@ Storage::Storage(const std::string& given, Open open) {
     }
 }
 
-Storage::~Storage() {
+SqliteStorage::~SqliteStorage() {
     shards_.clear();
     ::close(lockFile_);
 }
 
-Shard& Storage::ShardFor(const std::string& userId) { return *shards_[ShardOf(userId, shards_.size())]; }
+Shard& SqliteStorage::ShardFor(const std::string& userId) { return *shards_[ShardOf(userId, shards_.size())]; }
 
-std::optional<PlayerRow> Storage::FindPlayer(const std::string& userId) { return ShardFor(userId).FindPlayer(userId); }
+std::optional<PlayerRow> SqliteStorage::FindPlayer(const std::string& userId) { return ShardFor(userId).FindPlayer(userId); }
 
-std::vector<RoundRow> Storage::Rounds(const PlayerRow& player) { return ShardFor(player.userId).Rounds(player.key); }
+std::vector<RoundRow> SqliteStorage::Rounds(const PlayerRow& player) { return ShardFor(player.userId).Rounds(player.key); }
 
-void Storage::InsertPlayer(PlayerRow& player) {
+void SqliteStorage::InsertPlayer(PlayerRow& player) {
     Shard& shard = ShardFor(player.userId);
     shard.WriteTransaction(player, [&](Statements& s) {
         s.insertPlayer
@@ -498,14 +524,14 @@ void Storage::InsertPlayer(PlayerRow& player) {
     });
 }
 
-void Storage::RenamePlayer(const PlayerRow& player) {
+void SqliteStorage::RenamePlayer(const PlayerRow& player) {
     PlayerRow renamed = player;
     ShardFor(player.userId).WriteTransaction(renamed, [&](Statements& s) {
         s.renamePlayer.Run(player.userName, player.key).Done();
     });
 }
 
-void Storage::RecordRound(PlayerRow& player, const RoundRow& round) {
+void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
     PlayerRow after = player;
     if (after.record.size() >= kRecordLength) {
         after.record.erase(after.record.begin(), after.record.end() - (kRecordLength - 1));
@@ -518,18 +544,25 @@ void Storage::RecordRound(PlayerRow& player, const RoundRow& round) {
             .Run(player.key, std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
                  round.totalBet, round.totalWinnings, round.moneyAfter, round.playedAt)
             .Done();
-        s.setRound.Run(round.moneyAfter, bytes, player.key).Done();
+        s.setRound.Run(round.moneyAfter, bytes, player.key, player.money).Done();
+        if (s.setRound.Changes() != 1) throw StaleBalanceError(StaleMessage(player.userId));
     });
     player = std::move(after);
 }
 
-void Storage::UpdateCounters(const PlayerRow& player) {
-    PlayerRow updated = player;
-    ShardFor(player.userId).WriteTransaction(updated, [&](Statements& s) {
+void SqliteStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& after) {
+    PlayerRow updated = after;
+    ShardFor(after.userId).WriteTransaction(updated, [&](Statements& s) {
         s.setCounters
-            .Run(player.money, player.recordViewCount, player.adViewCount, player.adViewRenewalTime, player.key)
+            .Run(after.money, after.recordViewCount, after.adViewCount, after.adViewRenewalTime, after.key,
+                 before.money, before.recordViewCount, before.adViewCount, before.adViewRenewalTime)
             .Done();
+        if (s.setCounters.Changes() != 1) throw StaleBalanceError(StaleMessage(after.userId));
     });
+}
+
+void SqliteStorage::Check() {
+    for (int number = 0; number < kFiles; ++number) shards_[static_cast<std::size_t>(number)]->Check(FilePath(path_, number));
 }
 
 }  // namespace server

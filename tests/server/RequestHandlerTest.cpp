@@ -15,7 +15,7 @@ namespace {
 
 TEST(RequestHandler, AnswersEveryKeptFuzzInputOnce) {
     server_test::TempDir dir;
-    server::Storage storage(dir.File("server.db"));
+    server::SqliteStorage storage(dir.File("server.db"));
     server::SeededDiceSource dice(1);
     server::ManualServerClock clock(server_test::kStart);
     server::RequestHandler handler(storage, dice, clock, {});

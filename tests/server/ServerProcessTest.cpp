@@ -159,7 +159,7 @@ TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
 
     std::vector<server::RoundRow> stored;
     {
-        server::Storage storage(db);
+        server::SqliteStorage storage(db);
         const auto player = storage.FindPlayer("p1");
         ASSERT_TRUE(player);
         stored = storage.Rounds(*player);

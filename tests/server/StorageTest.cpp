@@ -1,11 +1,13 @@
 #include "server/Storage.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -20,7 +22,7 @@ server::PlayerRow NewPlayer(const std::string& id) { return {0, id, "Player", 1'
 
 // A set with players in it, closed again.
 void MakeSet(const std::string& path, int players = 64) {
-    server::Storage storage(path);
+    server::SqliteStorage storage(path);
     for (int p = 0; p < players; ++p) {
         server::PlayerRow player = NewPlayer("p" + std::to_string(p));
         storage.InsertPlayer(player);
@@ -35,11 +37,25 @@ std::uintmax_t LogBytes(const std::string& path) {
 
 std::string RefusalOf(const std::string& path) {
     try {
-        server::Storage storage(path);
+        server::SqliteStorage storage(path);
     } catch (const server::StorageError& error) {
         return error.what();
     }
     return {};
+}
+
+// Another process writing the set behind the server's back, as a second engine's server might.
+void SetMoneyBehind(const std::string& path, const std::string& userId, std::int64_t money) {
+    for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(server::SqliteStorage::FilePath(path, n).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(db, 5'000);
+        const std::string sql =
+            "UPDATE players SET money = " + std::to_string(money) + " WHERE user_id = '" + userId + "'";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
 }
 
 // Rounds never stop, so the log must be copied back while writers keep coming.
@@ -48,7 +64,7 @@ TEST(Storage, LogStaysBoundedWhileRoundsNeverStop) {
     constexpr std::uintmax_t kBound = 8 << 20;
     TempDir dir;
     const std::string path = dir.File("s.db");
-    server::Storage storage(path);
+    server::SqliteStorage storage(path);
     std::atomic<std::uintmax_t> largest{0};
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
@@ -59,8 +75,8 @@ TEST(Storage, LogStaysBoundedWhileRoundsNeverStop) {
                 storage.RecordRound(player, {{1, 2, 3}, 1'000, 0, player.money - 1'000, kStart});
                 if (t == 0 && round % 250 == 0) {
                     std::uintmax_t all = 0;
-                    for (int n = 0; n < server::Storage::kFiles; ++n) {
-                        all = std::max(all, LogBytes(server::Storage::FilePath(path, n)));
+                    for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
+                        all = std::max(all, LogBytes(server::SqliteStorage::FilePath(path, n)));
                     }
                     largest = std::max(largest.load(), all);
                 }
@@ -86,7 +102,7 @@ TEST(Storage, RefusesADamagedSetNamingTheFileAndWhatToDo) {
         TempDir dir;
         const std::string path = dir.File("s.db");
         MakeSet(path);
-        const std::string damaged = server::Storage::FilePath(path, c.file);
+        const std::string damaged = server::SqliteStorage::FilePath(path, c.file);
         if (c.remove) {
             fs::remove(damaged);
         } else {
@@ -104,7 +120,7 @@ TEST(Storage, RefusesAFileOfTheSetThatIsNoGameDatabase) {
     TempDir dir;
     const std::string path = dir.File("s.db");
     MakeSet(path);
-    const std::string stranger = server::Storage::FilePath(path, 2);
+    const std::string stranger = server::SqliteStorage::FilePath(path, 2);
     fs::remove(stranger);
     std::ofstream(stranger) << std::string(4096, 'x');
     const std::string message = RefusalOf(path);
@@ -115,12 +131,12 @@ TEST(Storage, RefusesAFileOfTheSetThatIsNoGameDatabase) {
 TEST(Storage, MakesANewSetOnlyWhenAsked) {
     TempDir dir;
     const std::string path = dir.File("s.db");
-    EXPECT_THROW(server::Storage(path, server::Storage::Open::ExistingOnly), server::NoDatabaseError);
-    for (int n = 0; n < server::Storage::kFiles; ++n) EXPECT_FALSE(fs::exists(server::Storage::FilePath(path, n)));
+    EXPECT_THROW(server::SqliteStorage(path, server::SqliteStorage::Open::ExistingOnly), server::NoDatabaseError);
+    for (int n = 0; n < server::SqliteStorage::kFiles; ++n) EXPECT_FALSE(fs::exists(server::SqliteStorage::FilePath(path, n)));
     EXPECT_FALSE(fs::exists(path + ".lock"));
 
     MakeSet(path, 1);
-    server::Storage again(path, server::Storage::Open::ExistingOnly);
+    server::SqliteStorage again(path, server::SqliteStorage::Open::ExistingOnly);
     EXPECT_TRUE(again.FindPlayer("p0"));
 }
 
@@ -131,7 +147,7 @@ TEST(Storage, OneServerASetThroughSymlinksAndRelativePaths) {
     MakeSet(path, 1);
     fs::create_symlink(path, dir.path() / "alias.db");
     fs::create_directory_symlink(dir.path() / "real", dir.path() / "linked");
-    server::Storage first(path);
+    server::SqliteStorage first(path);
     const fs::path here = fs::current_path();
     const std::string relative = fs::relative(path, here).string();
     for (const std::string& other :
@@ -148,8 +164,44 @@ TEST(Storage, ReadsBackThroughASymlinkOnceFree) {
     const std::string path = dir.File("s.db");
     MakeSet(path, 4);
     fs::create_symlink(path, dir.path() / "alias.db");
-    server::Storage storage(dir.File("alias.db"), server::Storage::Open::ExistingOnly);
+    server::SqliteStorage storage(dir.File("alias.db"), server::SqliteStorage::Open::ExistingOnly);
     for (int p = 0; p < 4; ++p) EXPECT_TRUE(storage.FindPlayer("p" + std::to_string(p))) << p;
+}
+
+// The balance a change was worked out from is checked by the database itself, not only by
+// the server's own locks.
+TEST(Storage, ChangesMoneyOnlyWhileTheStoredBalanceIsTheOneItWasWorkedOutFrom) {
+    using Change = std::function<void(server::SqliteStorage&, server::PlayerRow&)>;
+    struct Case {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"round",
+         [](server::SqliteStorage& storage, server::PlayerRow& player) {
+             storage.RecordRound(player, {{1, 2, 3}, 1'000, 0, player.money - 1'000, kStart});
+         }},
+        {"video credit",
+         [](server::SqliteStorage& storage, server::PlayerRow& player) {
+             server::PlayerRow after = player;
+             after.money += 500;
+             --after.adViewCount;
+             storage.UpdateCounters(player, after);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("s.db");
+        server::SqliteStorage storage(path);
+        server::PlayerRow player = NewPlayer("p1");
+        storage.InsertPlayer(player);
+        SetMoneyBehind(path, "p1", 7);
+        EXPECT_THROW(c.change(storage, player), server::StaleBalanceError) << c.name;
+        const auto stored = storage.FindPlayer("p1");
+        ASSERT_TRUE(stored) << c.name;
+        EXPECT_EQ(stored->money, 7) << c.name;
+        EXPECT_EQ(stored->adViewCount, 5) << c.name;
+        EXPECT_TRUE(storage.Rounds(*stored).empty()) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// What the request handler needs of a database: players, their balances and counters, and
+// their rounds. Each change is one transaction, and a change of money is made in the database
+// only while the stored balance is still the one it was worked out from, so that no lock
+// outside the database is needed to keep a balance right. SQLite is the engine in
+// server/Storage.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "server/PayTable.h"
+
+namespace server {
+
+// Rolls a player's record holds, the latest last.
+inline constexpr std::size_t kRecordLength = 100;
+
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// There is no database to open, and the storage was not asked to make one.
+class NoDatabaseError : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
+// The stored balance or counters are no longer those a change was worked out from; nothing
+// was changed.
+class StaleBalanceError : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
+struct PlayerRow {
+    std::int64_t key = 0;  // row id, for the rounds
+    std::string userId;
+    std::string userName;
+    std::int64_t money = 0;
+    std::int64_t recordViewCount = 0;
+    std::int64_t adViewCount = 0;
+    std::int64_t adViewRenewalTime = 0;  // seconds since the epoch, UTC
+    std::vector<Roll> record;            // the latest rolls, oldest first
+};
+
+struct RoundRow {
+    Roll dice{};
+    std::int64_t totalBet = 0;
+    std::int64_t totalWinnings = 0;
+    std::int64_t moneyAfter = 0;
+    std::int64_t playedAt = 0;
+};
+
+class PlayerStore {
+public:
+    virtual ~PlayerStore() = default;
+
+    [[nodiscard]] virtual std::optional<PlayerRow> FindPlayer(const std::string& userId) = 0;
+    // Every round of the player, oldest first.
+    [[nodiscard]] virtual std::vector<RoundRow> Rounds(const PlayerRow& player) = 0;
+
+    // Fills in the new key.
+    virtual void InsertPlayer(PlayerRow& player) = 0;
+    virtual void RenamePlayer(const PlayerRow& player) = 0;
+    // Books the round with the player's new balance and record while the stored balance is
+    // still `player.money`, and updates `player` to match. Throws StaleBalanceError else.
+    virtual void RecordRound(PlayerRow& player, const RoundRow& round) = 0;
+    // Stores `after`'s balance and counters while the stored ones are still `before`'s.
+    // Throws StaleBalanceError else.
+    virtual void UpdateCounters(const PlayerRow& before, const PlayerRow& after) = 0;
+
+    // Reads every file; throws StorageError naming the one that cannot be used.
+    virtual void Check() = 0;
+};
+
+}  // namespace server
