@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "support/Gate.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TestEngine.h"
 
@@ -17,6 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::HttpRequest;
 using platform::HttpRequestState;
+using testing_support::Gate;
 using testing_support::ScriptedAnswer;
 using testing_support::ScriptedHttpServer;
 
@@ -34,25 +34,6 @@ std::shared_ptr<HttpRequest> Post(const std::string& url, Completion& completion
                                              completion.hadResponse = response != nullptr;
                                          });
 }
-
-// Holds answers back until the test lets them go, so an exchange stays open on purpose.
-class Gate {
-public:
-    void Wait() {
-        std::unique_lock lock(mutex_);
-        open_.wait_for(lock, 10s, [this] { return isOpen_; });
-    }
-    void Open() {
-        std::lock_guard lock(mutex_);
-        isOpen_ = true;
-        open_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable open_;
-    bool isOpen_ = false;
-};
 
 // An endpoint whose answers wait at the gate.
 struct GatedServer {
