@@ -35,6 +35,7 @@ Options:
   --dice-seed N             for tests only: dice from a seeded sequence
   --dice-script FILE        for tests only: dice from FILE, one roll a line ("1 4 6"),
                             used in order and then again from the top
+  --version                 print the version
   --help                    show this text
 )";
 
@@ -74,6 +75,10 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
         const std::string& flag = args[i];
         if (flag == "--help" || flag == "-h") {
             flags.help = true;
+            continue;
+        }
+        if (flag == "--version") {
+            flags.version = true;
             continue;
         }
         if (flag == "--create-db") {
@@ -119,7 +124,7 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
     if (seeded && scripted) throw std::invalid_argument("--dice-seed and --dice-script exclude each other");
     // A mistyped --db must not start an empty database in its place.
     o.createDatabase = create || o.dbPath.empty();
-    if (!flags.help && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
+    if (!flags.help && !flags.version && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
     return flags;
 }
 

@@ -11,6 +11,7 @@ namespace server {
 struct ServerFlags {
     ServerOptions options;
     bool help = false;
+    bool version = false;
 };
 
 // Throws std::invalid_argument with a message for the user. Picks the dice source too.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "engine/Version.h"
 #include "server/GameServer.h"
 #include "server/ServerFlags.h"
 
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     }
     if (flags.help) {
         std::cout << server::kServerUsage;
+        return 0;
+    }
+    if (flags.version) {
+        std::cout << "sicbo-server " << SICBO_VERSION << '\n';
         return 0;
     }
     try {

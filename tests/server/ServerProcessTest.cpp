@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ServerTestSupport.h"
+#include "engine/Version.h"
 
 extern char** environ;
 
@@ -91,6 +92,11 @@ TEST(ServerProcess, HelpDescribesEveryFlag) {
                              "--ad-views", "--renewal-seconds", "--ad-reward", "--dice-seed", "--dice-script"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
+}
+
+TEST(ServerProcess, PrintsTheGamesVersion) {
+    ChildServer child({"--version"});
+    EXPECT_EQ(child.firstLine + child.Rest(), std::string("sicbo-server ") + SICBO_VERSION + "\n");
 }
 
 // A mistyped --db must not quietly start a new, empty set of players.
