@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
             try {
                 frontEnd = std::make_unique<front::FrontEnd>(engine, window);
             } catch (const std::runtime_error& error) {
+                engine::Log::Flush();
                 std::cerr << "sicbo: " << error.what() << "\n(--headless plays without a window)\n";
                 return 1;
             }
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
             }
             runtime = std::make_unique<GameRuntime>(engine, runtimeOptions);
         } catch (const std::exception& error) {
+            engine::Log::Flush();
             std::cerr << "sicbo: " << error.what() << '\n';
             return 1;
         }
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
         frontEnd.reset();
     }
     settings.Save();
+    engine::Log::Flush();
     // Whatever the table could not show any more goes where a player at a terminal sees it.
     for (std::string problem : settings.TakeProblems()) {
         std::replace(problem.begin(), problem.end(), '\n', ' ');

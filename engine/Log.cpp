@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace engine {
@@ -111,12 +114,77 @@ std::string Foreground(std::optional<Rgb> colour) {
     return colour ? "\x1b[38;5;" + std::to_string(Palette256(*colour)) + "m" : "\x1b[39m";
 }
 
+// Lines for stderr and the file are written by a thread of their own, in order, so the
+// frame that logs a long answer does not wait for a terminal or a disk.
+class Writer {
+public:
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Add(std::string toStderr, std::string toFile) {
+        {
+            std::lock_guard lock(mutex_);
+            stderrText_ += toStderr;
+            fileText_ += toFile;
+            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        }
+        changed_.notify_all();
+    }
+    // Returns once every line added so far is written.
+    void Flush() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return Idle(); });
+    }
+    // Runs while nothing is being written.
+    template <class F>
+    void WithFile(F change) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return Idle(); });
+        change(file_);
+    }
+
+private:
+    [[nodiscard]] bool Idle() const { return stderrText_.empty() && fileText_.empty() && !writing_; }
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || !stderrText_.empty() || !fileText_.empty(); });
+            if (stderrText_.empty() && fileText_.empty()) return;
+            std::string toStderr = std::exchange(stderrText_, {}), toFile = std::exchange(fileText_, {});
+            writing_ = true;
+            lock.unlock();
+            if (!toStderr.empty()) std::cerr.write(toStderr.data(), static_cast<std::streamsize>(toStderr.size()));
+            // The file is opened and closed only while the writer is idle.
+            if (!toFile.empty() && file_.is_open()) file_.write(toFile.data(), static_cast<std::streamsize>(toFile.size())).flush();
+            lock.lock();
+            writing_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string stderrText_;
+    std::string fileText_;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::ofstream file_;
+    std::thread thread_;
+};
+
 struct LogState {
     bool toStderr = true;
-    std::ofstream file;
+    bool fileOpen = false;
     LogCapture* capture = nullptr;
     TerminalForm form = ChooseTerminalForm(::isatty(STDERR_FILENO) != 0, std::getenv("TERM"),
                                            std::getenv("NO_COLOR"));
+    Writer writer;
 };
 
 LogState& State() {
@@ -173,12 +241,21 @@ void Log::Write(LogLevel level, std::string_view text) {
         state.capture->lines_.push_back({level, std::string(text)});
         echo = echo && state.capture->echo_;
     }
-    if (echo) std::cerr << Prefix(level) << TerminalText(text, state.form) << '\n';
-    if (state.file.is_open()) {
-        state.file << Prefix(level) << text << '\n';
-        state.file.flush();
+    std::string toStderr, toFile;
+    if (echo) {
+        toStderr = Prefix(level);
+        toStderr += TerminalText(text, state.form);
+        toStderr += '\n';
     }
+    if (state.fileOpen) {
+        toFile = Prefix(level);
+        toFile += text;
+        toFile += '\n';
+    }
+    if (!toStderr.empty() || !toFile.empty()) state.writer.Add(std::move(toStderr), std::move(toFile));
 }
+
+void Log::Flush() { State().writer.Flush(); }
 
 void Log::SetStderr(bool on) { State().toStderr = on; }
 
@@ -188,18 +265,25 @@ TerminalForm Log::terminalForm() { return State().form; }
 
 bool Log::OpenFile(const std::filesystem::path& path) {
     LogState& state = State();
-    state.file.close();
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    state.file.open(path, std::ios::app);
-    if (!state.file.is_open()) {
+    state.writer.WithFile([&](std::ofstream& file) {
+        file.close();
+        file.open(path, std::ios::app);
+        state.fileOpen = file.is_open();
+    });
+    if (!state.fileOpen) {
         std::cerr << "[warning] cannot open the log file " << path.string() << '\n';
         return false;
     }
     return true;
 }
 
-void Log::CloseFile() { State().file.close(); }
+void Log::CloseFile() {
+    LogState& state = State();
+    state.fileOpen = false;
+    state.writer.WithFile([](std::ofstream& file) { file.close(); });
+}
 
 LogCapture::LogCapture(bool echo) : echo_(echo), previous_(State().capture) {
     State().capture = this;

@@ -1,5 +1,6 @@
 // The game's diagnostic log: every line kept verbatim, colour markup included.
-// Lines go to stderr and, in the app, to a log file; tests capture them with LogCapture.
+// Lines go to stderr and, in the app, to a log file, written in order by a thread of the
+// log's own (Flush waits for them); tests capture them with LogCapture as they are written.
 // The file and the capture keep the markup ("<color=lime>...</color>"); stderr shows the
 // colours on a terminal that takes them and the bare text anywhere else.
 #pragma once
@@ -35,12 +36,15 @@ public:
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
     static void Write(LogLevel level, std::string_view text);
 
+    // Returns once every line so far is on stderr and in the file.
+    static void Flush();
     static void SetStderr(bool on);
     // Chosen from the process's stderr and environment until set.
     static void SetTerminalForm(TerminalForm form);
     [[nodiscard]] static TerminalForm terminalForm();
     // Appends to the file from now on; false (and a line on stderr) when it cannot be opened.
     static bool OpenFile(const std::filesystem::path& path);
+    // Once the lines so far are in it.
     static void CloseFile();
 };
 

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -116,6 +121,43 @@ TEST(Log, StderrShowsItsFormWhileFileAndCaptureKeepTheMarkup) {
     std::stringstream written;
     written << file.rdbuf();
     EXPECT_EQ(written.str(), "[warning] " + line + "\n" + line + "\n");
+}
+
+// A log file that takes its lines slowly (here a pipe nobody reads yet) holds up nobody
+// who logs; the lines reach it all, in order, once it is read.
+TEST(Log, WritingDoesNotWaitForTheFile) {
+    testing_support::TempDir dir;
+    const std::filesystem::path pipe = dir.path() / "game.log";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    engine::Log::SetStderr(false);
+    ASSERT_TRUE(engine::Log::OpenFile(pipe));
+    // Far more than a pipe holds.
+    const std::string line(199, 'x');
+    constexpr int kLines = 2000;
+    auto writing = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kLines; ++i) engine::Log::Info(line);
+    });
+    const bool returned = writing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+
+    ::fcntl(reader, F_SETFL, 0);
+    std::string read;
+    char buffer[65536];
+    while (read.size() < kLines * (line.size() + 1)) {
+        const ssize_t got = ::read(reader, buffer, sizeof buffer);
+        if (got <= 0) break;
+        read.append(buffer, static_cast<std::size_t>(got));
+    }
+    writing.wait();
+    engine::Log::CloseFile();
+    engine::Log::SetStderr(true);
+    ::close(reader);
+
+    EXPECT_TRUE(returned);
+    std::string expected;
+    for (int i = 0; i < kLines; ++i) expected += line + "\n";
+    EXPECT_EQ(read, expected);
 }
 
 }  // namespace
