@@ -1,15 +1,28 @@
 // The game request written and the game answer read (52 bets, a 100-roll record), each beside
 // RapidJSON doing the bare work on the same text: writing it, and parsing it into a document.
+// The full dispatch is what the game does once the exchange of a game request completes: the
+// network manager's handler logs the state, the status and the answer (to a log file, as the
+// app does; not to stderr), reads the answer and calls back. Goal: within 1.5 times the bare
+// parse.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
 #include "protocol/BaseRequest.h"
+#include "protocol/NetworkManager.h"
 #include "protocol/ResponseDecoder.h"
 
 namespace {
@@ -80,18 +93,62 @@ void DecodeGameAnswer(benchmark::State& state) {
 }
 BENCHMARK(DecodeGameAnswer);
 
-// What the network manager does with an answer: read cmd, then the class it names.
-void DispatchGameAnswer(benchmark::State& state) {
+// The answer read as the class its cmd names, as the network manager reads it.
+void DecodeGameAnswerByCmd(benchmark::State& state) {
     const std::string text = GameAnswer();
     for (auto _ : state) {
-        auto base = protocol::DecodeResponse<BaseResponse>(text);
-        auto result = protocol::DecodeResponse<Response_Game>(text);
-        benchmark::DoNotOptimize(base.value.get());
-        benchmark::DoNotOptimize(result.value.get());
+        auto answer = protocol::DecodeAnswer(text);
+        benchmark::DoNotOptimize(answer.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(DispatchGameAnswer);
+BENCHMARK(DecodeGameAnswerByCmd);
+
+// Keeps the requests the manager sends, to complete them here.
+class KeptSender final : public HttpSender {
+public:
+    void Send(std::shared_ptr<platform::HttpRequest> request) override { last = std::move(request); }
+    std::shared_ptr<platform::HttpRequest> last;
+};
+
+// Only the completion is timed: writing and posting the request is the request's cost.
+void FullDispatchGameAnswer(benchmark::State& state) {
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() / ("sicbo-dispatch-" + std::to_string(::getpid()) + ".log");
+    engine::Log::SetStderr(false);
+    engine::Log::OpenFile(log);
+    {
+        engine::ManualClock clock;
+        engine::MemorySettingsStore settings;
+        engine::Engine engine(clock, settings);
+        auto& manager = engine.CreateObject("NetworkManager").AddComponent<NetworkManager>();
+        manager.local_url = "http://127.0.0.1:9/sicbo";
+        KeptSender sender;
+        manager.SetHttpSender(&sender);
+        const Request_Genealogy request;
+        const std::string text = GameAnswer();
+        long delivered = 0;
+        const NetworkManager::ResponseCallback callback = [&](std::unique_ptr<BaseResponse> answer) {
+            delivered += answer != nullptr ? 1 : 0;
+        };
+        for (auto _ : state) {
+            manager.Send(request, callback);
+            auto response = std::make_unique<platform::HttpResponse>();
+            response->statusCode = 200;
+            response->body = text;
+            const auto start = std::chrono::steady_clock::now();
+            sender.last->Complete(platform::HttpRequestState::Finished, std::move(response));
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        if (delivered != static_cast<long>(state.iterations())) state.SkipWithError("an answer was not delivered");
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+        engine.Shutdown();
+    }
+    engine::Log::CloseFile();
+    std::error_code ignored;
+    std::filesystem::remove(log, ignored);
+}
+BENCHMARK(FullDispatchGameAnswer)->UseManualTime();
 
 void BareParseGameAnswer(benchmark::State& state) {
     const std::string text = GameAnswer();

@@ -16,12 +16,6 @@ std::string_view TrimWhiteSpace(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
-template <class T>
-void Deliver(const std::string& text, const NetworkManager::ResponseCallback& cbResponse) {
-    protocol::DecodeResult<T> decoded = protocol::DecodeResponse<T>(text);
-    if (decoded.value) cbResponse(std::move(decoded.value));
-}
-
 }  // namespace
 
 std::string NetworkManager::GetURL() const { return server_type != Local ? amazon_url : local_url; }
@@ -75,22 +69,10 @@ void NetworkManager::OnResponse(const platform::HttpRequest& request, const plat
         Log(platform::ToString(request.state()));
         if (response == nullptr) return;
         engine::Log::Info("response.StatusCode : " + std::to_string(response->statusCode));
-        std::string text(TrimWhiteSpace(response->body));
+        std::string_view text = TrimWhiteSpace(response->body);
         Log(text);
-        protocol::DecodeResult<BaseResponse> base = protocol::DecodeResponse<BaseResponse>(text);
-        if (!base.value || !base.value->cmd) return;
-        const std::string& cmd = *base.value->cmd;
-        if (cmd != "login" && cmd != "game" && cmd != "genealogy" && cmd != "payment") return;
         if (!cbResponse) return;
-        if (cmd == "login") {
-            Deliver<Response_Login>(text, cbResponse);
-        } else if (cmd == "game") {
-            Deliver<Response_Game>(text, cbResponse);
-        } else if (cmd == "genealogy") {
-            Deliver<Response_Genealogy>(text, cbResponse);
-        } else {
-            Deliver<Response_Payment>(text, cbResponse);
-        }
+        if (std::unique_ptr<BaseResponse> answer = protocol::DecodeAnswer(text)) cbResponse(std::move(answer));
     } catch (const std::exception& error) {
         engine::Log::Error(std::string("NetworkManager: the answer handler ended by an error: ") + error.what());
     }

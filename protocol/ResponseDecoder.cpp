@@ -1,11 +1,14 @@
 #include "protocol/ResponseDecoder.h"
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -402,17 +405,17 @@ private:
 }  // namespace
 
 template <class T>
-DecodeResult<T> DecodeResponse(const std::string& text) {
+DecodeResult<T> DecodeResponse(std::string_view text) {
     DecodeResult<T> result;
     // A raw NUL is never JSON, and the reader would take it for the end of the text.
-    if (text.find('\0') != std::string::npos) {
+    if (text.find('\0') != std::string_view::npos) {
         result.error = "the text holds a NUL character";
         return result;
     }
     auto value = std::make_unique<T>();
     Handler handler(value.get(), Fields<T>::Get());
     rapidjson::Reader reader;
-    rapidjson::StringStream stream(text.c_str());
+    rapidjson::MemoryStream stream(text.data(), text.size());
     rapidjson::ParseResult parsed = reader.Parse(stream, handler);
     if (parsed.IsError()) {
         if (!handler.error.empty()) {
@@ -427,10 +430,77 @@ DecodeResult<T> DecodeResponse(const std::string& text) {
     return result;
 }
 
-template DecodeResult<BaseResponse> DecodeResponse<BaseResponse>(const std::string&);
-template DecodeResult<Response_Genealogy> DecodeResponse<Response_Genealogy>(const std::string&);
-template DecodeResult<Response_Login> DecodeResponse<Response_Login>(const std::string&);
-template DecodeResult<Response_Game> DecodeResponse<Response_Game>(const std::string&);
-template DecodeResult<Response_Payment> DecodeResponse<Response_Payment>(const std::string&);
+template DecodeResult<BaseResponse> DecodeResponse<BaseResponse>(std::string_view);
+template DecodeResult<Response_Genealogy> DecodeResponse<Response_Genealogy>(std::string_view);
+template DecodeResult<Response_Login> DecodeResponse<Response_Login>(std::string_view);
+template DecodeResult<Response_Game> DecodeResponse<Response_Game>(std::string_view);
+template DecodeResult<Response_Payment> DecodeResponse<Response_Payment>(std::string_view);
+
+namespace {
+
+// The text of the answer's first top-level cmd, read no further than it; none when the
+// text ends, breaks or nests too deep before one, or the first cmd is not a string.
+class FirstCmd : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FirstCmd> {
+public:
+    std::optional<std::string> cmd;
+
+    bool Default() { return !cmdNext_; }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        if (!cmdNext_) return true;
+        cmd.emplace(text, length);
+        return false;
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        cmdNext_ = depth_ == 1 && std::string_view(text, length) == "cmd";
+        return true;
+    }
+    bool StartObject() { return Deeper(); }
+    bool EndObject(rapidjson::SizeType) { return --depth_ >= 0; }
+    bool StartArray() { return Deeper(); }
+    bool EndArray(rapidjson::SizeType) { return --depth_ >= 0; }
+
+private:
+    bool Deeper() { return !cmdNext_ && ++depth_ <= static_cast<int>(kMaxJsonDepth); }
+
+    int depth_ = 0;
+    bool cmdNext_ = false;
+};
+
+std::optional<std::string> ReadFirstCmd(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    FirstCmd handler;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    (void)reader.Parse(stream, handler);
+    return std::move(handler.cmd);
+}
+
+template <class T>
+std::unique_ptr<BaseResponse> Value(DecodeResult<T> result) {
+    return std::move(result.value);
+}
+
+// None for a cmd the game does not know.
+std::unique_ptr<BaseResponse> DecodeAs(std::string_view text, std::string_view cmd) {
+    if (cmd == "login") return Value(DecodeResponse<Response_Login>(text));
+    if (cmd == "game") return Value(DecodeResponse<Response_Game>(text));
+    if (cmd == "genealogy") return Value(DecodeResponse<Response_Genealogy>(text));
+    if (cmd == "payment") return Value(DecodeResponse<Response_Payment>(text));
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<BaseResponse> DecodeAnswer(std::string_view text) {
+    // Read as the class the first cmd names: when it decodes and its cmd, the last one read,
+    // is still that text, the base reading would have named the same class.
+    if (std::optional<std::string> first = ReadFirstCmd(text)) {
+        std::unique_ptr<BaseResponse> answer = DecodeAs(text, *first);
+        if (answer && answer->cmd == *first) return answer;
+    }
+    DecodeResult<BaseResponse> base = DecodeResponse<BaseResponse>(text);
+    if (!base.value || !base.value->cmd) return nullptr;
+    return DecodeAs(text, *base.value->cmd);
+}
 
 }  // namespace protocol

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "protocol/BaseResponse.h"
 
@@ -26,12 +27,18 @@ struct DecodeResult {
 
 // T is BaseResponse or one of the four Response_ classes.
 template <class T>
-[[nodiscard]] DecodeResult<T> DecodeResponse(const std::string& text);
+[[nodiscard]] DecodeResult<T> DecodeResponse(std::string_view text);
 
-extern template DecodeResult<BaseResponse> DecodeResponse<BaseResponse>(const std::string&);
-extern template DecodeResult<Response_Genealogy> DecodeResponse<Response_Genealogy>(const std::string&);
-extern template DecodeResult<Response_Login> DecodeResponse<Response_Login>(const std::string&);
-extern template DecodeResult<Response_Game> DecodeResponse<Response_Game>(const std::string&);
-extern template DecodeResult<Response_Payment> DecodeResponse<Response_Payment>(const std::string&);
+extern template DecodeResult<BaseResponse> DecodeResponse<BaseResponse>(std::string_view);
+extern template DecodeResult<Response_Genealogy> DecodeResponse<Response_Genealogy>(std::string_view);
+extern template DecodeResult<Response_Login> DecodeResponse<Response_Login>(std::string_view);
+extern template DecodeResult<Response_Game> DecodeResponse<Response_Game>(std::string_view);
+extern template DecodeResult<Response_Payment> DecodeResponse<Response_Payment>(std::string_view);
+
+// The answer as the class its cmd names ("login", "game", "genealogy", "payment", exactly):
+// what reading it as a BaseResponse and then as that class gives. None when the text does
+// not decode, its cmd is absent or another text, or it does not decode as that class. An
+// answer whose first cmd is its only one, as the server writes them, is read once.
+[[nodiscard]] std::unique_ptr<BaseResponse> DecodeAnswer(std::string_view text);
 
 }  // namespace protocol

@@ -202,3 +202,68 @@ TEST(DecodeResponse, SkipsNestedValuesButRefusesNestingDeepEnoughToExhaustTheSta
 }
 
 }  // namespace
+
+namespace {
+
+enum class Kind { None, Genealogy, Login, Game, Payment };
+
+Kind KindOf(const BaseResponse* answer) {
+    if (answer == nullptr) return Kind::None;
+    if (dynamic_cast<const Response_Genealogy*>(answer) != nullptr) return Kind::Genealogy;
+    if (dynamic_cast<const Response_Login*>(answer) != nullptr) return Kind::Login;
+    if (dynamic_cast<const Response_Game*>(answer) != nullptr) return Kind::Game;
+    if (dynamic_cast<const Response_Payment*>(answer) != nullptr) return Kind::Payment;
+    return Kind::None;
+}
+
+struct AnswerCase {
+    const char* name;
+    std::string text;
+    Kind kind;
+};
+
+void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.name; }
+
+const AnswerCase kAnswers[] = {
+    {"CmdFirst", R"({"cmd":"game","data":{"user_money":5}})", Kind::Game},
+    {"CmdAfterData", R"({"data":{"user_money":5,"cmd":"login"},"cmd":"payment"})", Kind::Payment},
+    {"LaterCmdWins", R"({"cmd":"game","data":{},"cmd":"login"})", Kind::Login},
+    {"LaterKnownCmdAfterAnUnknownOne", R"({"cmd":"shop","cmd":"genealogy"})", Kind::Genealogy},
+    {"LaterUnknownCmdDrops", R"({"cmd":"game","data":{},"cmd":"Game"})", Kind::None},
+    {"LaterNullCmdDrops", R"({"cmd":"game","cmd":null})", Kind::None},
+    {"LaterCmdOfAnotherTypeDrops", R"({"cmd":"game","cmd":5})", Kind::None},
+    {"FirstCmdNullLaterKnown", R"({"cmd":null,"cmd":"game"})", Kind::Game},
+    {"EscapedCmd", R"({"cmd":"ga\u006de"})", Kind::Game},
+    {"CmdOnlyInsideData", R"({"data":{"cmd":"game"}})", Kind::None},
+    {"DataThatDoesNotFitItsCmd", R"({"cmd":"game","data":{"dice":{}}})", Kind::None},
+    {"DataThatFitsOnlyTheLaterCmd", R"({"cmd":"game","data":{"ad_view_renewal_time":"2026-12-23T00:00:00Z"},"cmd":"payment"})",
+     Kind::Payment},
+    {"BrokenAfterTheCmd", R"({"cmd":"game","data":{})", Kind::None},
+    {"NulAfterTheCmd", std::string("{\"cmd\":\"game\"}\0", 15), Kind::None},
+    {"NullText", "null", Kind::None},
+    {"NestedTooDeepBeforeTheCmd", R"({"x":)" + std::string(600, '[') + std::string(600, ']') + R"(,"cmd":"game"})",
+     Kind::None},
+};
+
+class Answer : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answer, IsTheClassItsLastCmdNamesWhenTheWholeTextFitsIt) {
+    EXPECT_EQ(KindOf(protocol::DecodeAnswer(GetParam().text).get()), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Answer, testing::ValuesIn(kAnswers), CaseName);
+
+TEST(DecodeAnswer, FillsTheAnswerAsItsClassWould) {
+    const std::string text = R"({"cmd":"game","data":{"user_money":7,"dice":[1,2,3],"game_result":[{"bet_type":4,"winnings":9}]}})";
+    std::unique_ptr<BaseResponse> answer = protocol::DecodeAnswer(text);
+    const auto* game = dynamic_cast<const Response_Game*>(answer.get());
+    ASSERT_NE(game, nullptr);
+    auto expected = DecodeResponse<Response_Game>(text);
+    EXPECT_EQ(game->cmd, expected.value->cmd);
+    EXPECT_EQ(game->data->user_money, 7);
+    EXPECT_EQ(game->data->dice, expected.value->data->dice);
+    ASSERT_TRUE(game->data->game_result && game->data->game_result->size() == 1);
+    EXPECT_EQ((*game->data->game_result)[0]->winnings, 9);
+}
+
+}  // namespace
