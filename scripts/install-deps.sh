@@ -22,6 +22,14 @@ packages=(
   libcurl4-openssl-dev
   libcpp-httplib-dev
   libsqlite3-dev
+  # The Debian packages and their test.
+  dpkg-dev
+  file
+  librsvg2-bin
+  desktop-file-utils
+  appstream
+  man-db
+  libboost-dev
 )
 
 missing=()

@@ -1,26 +1,32 @@
-// The reference game server as a component: HTTP on 127.0.0.1 in front of the request
-// handler. The app embeds it and the `sicbo-server` binary wraps it; both start it on a port
-// (0 picks a free one), read the port back and stop it.
+// The reference game server as a component: HTTP (on 127.0.0.1 unless told otherwise) in
+// front of the request handler. The app embeds it and the `sicbo-server` binary wraps it; both
+// start it on a port (0 picks a free one), read the port back and stop it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 
 #include "server/DiceSource.h"
+#include "server/HttpServer.h"
 #include "server/RequestHandler.h"
 #include "server/ServerClock.h"
 
 namespace server {
 
 struct ServerOptions {
+    std::string host = "127.0.0.1";
     int port = 0;
     std::string dbPath;
     // Else a missing database is refused rather than made.
     bool createDatabase = true;
     GameRules rules;
-    // Each open keep-alive connection holds one worker, so this bounds the players served at once.
-    std::size_t threads = 64;
+    // Threads running requests, which may wait on the disk; connections hold none.
+    std::size_t threads = 16;
+    std::size_t maxConnections = 10'000;
+    std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
+    std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests
     std::shared_ptr<DiceSource> dice;          // the secure source when empty
     std::shared_ptr<const ServerClock> clock;  // the system clock when empty
 };
@@ -36,21 +42,22 @@ public:
 
     // Binds and starts answering; returns the port. Throws std::runtime_error.
     int Start();
-    // Stops answering and waits for the workers; safe to call twice.
+    // Takes no more connections and finishes the requests in flight; safe to call twice.
     void Stop();
 
     [[nodiscard]] int port() const { return port_; }
     // The database this server owns; no other connection may open the file while it runs.
     [[nodiscard]] PlayerStore& storage() { return *storage_; }
-    // "http://127.0.0.1:PORT/"
+    // "http://HOST:PORT/"
     [[nodiscard]] std::string url() const;
 
 private:
-    struct Http;
+    HttpReply Answer(const HttpRequest& request);
+
     ServerOptions options_;
     std::unique_ptr<PlayerStore> storage_;
     std::unique_ptr<RequestHandler> handler_;
-    std::unique_ptr<Http> http_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
 };
 

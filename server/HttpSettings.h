@@ -1,5 +1,5 @@
-// The settings every HTTP server of the game runs with, shared by the game server and the
-// load tool's fixed-body baseline so that both measure the same stack.
+// The cpp-httplib settings the load tool's fixed-body baseline runs with. The game server
+// itself answers through HttpServer.
 #pragma once
 
 #include <httplib.h>

@@ -29,7 +29,15 @@ Options:
   --ad-views N              rewarded-video views per period (default 5)
   --renewal-seconds N       length of the rewarded-video period (default 86400)
   --ad-reward N             chips credited for a watched video (default 100000)
-  --threads N               worker threads; one per connected player (default 64)
+  --threads N               threads that run requests (default 16); connections,
+                            idle or slow, hold none
+  --max-connections N       connections open at once; more are closed as they come
+                            (default 10000)
+  --request-timeout-ms N    a request must arrive whole, headers and body, within N
+                            ms of its first byte, or its connection is closed
+                            (default 10000)
+  --idle-timeout-ms N       a kept-alive connection without a request for N ms is
+                            closed (default 5000)
   --identity-key-file FILE  refuse requests about a player without a token signed with
                             the key in FILE, shared with the game (default: no check)
   --dice-seed N             for tests only: dice from a seeded sequence
@@ -109,6 +117,12 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
             o.rules.adViewReward = Number(flag, value, 0, kMax);
         } else if (flag == "--threads") {
             o.threads = static_cast<std::size_t>(Number(flag, value, 1, 4096));
+        } else if (flag == "--max-connections") {
+            o.maxConnections = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
+        } else if (flag == "--request-timeout-ms") {
+            o.requestTimeout = std::chrono::milliseconds(Number(flag, value, 1, 3'600'000));
+        } else if (flag == "--idle-timeout-ms") {
+            o.idleTimeout = std::chrono::milliseconds(Number(flag, value, 1, 3'600'000));
         } else if (flag == "--identity-key-file") {
             o.rules.identityKey = identity::ReadKeyFile(value);
         } else if (flag == "--dice-seed") {

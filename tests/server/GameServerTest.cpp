@@ -341,6 +341,58 @@ TEST(GameServer, AppliesOnePlayersRequestsOneAtATime) {
     EXPECT_EQ(player->money, balance);
 }
 
+// Connections that never finish a request, and many that send nothing, take no turn from
+// the players who do play.
+TEST(GameServer, SlowAndIdleConnectionsHoldUpNoPlayer) {
+    constexpr int kSlow = 64, kIdle = 1'000, kPlayers = 8, kRounds = 10;
+    LiveServer live;
+    const int port = live.game->port();
+    std::vector<std::unique_ptr<RawConnection>> attackers;
+    const std::string request = RawPost(LoginBody("slow"));
+    for (int i = 0; i < kSlow; ++i) {
+        // A byte a second gets no further than this while the players play.
+        attackers.push_back(std::make_unique<RawConnection>(port));
+        attackers.back()->Send(std::string_view(request).substr(0, 10 + static_cast<std::size_t>(i) % 60));
+    }
+    for (int i = 0; i < kIdle; ++i) attackers.push_back(std::make_unique<RawConnection>(port));
+    for (const auto& attacker : attackers) ASSERT_TRUE(attacker->connected());
+
+    std::atomic<int> played{0};
+    std::vector<std::thread> players;
+    for (int p = 0; p < kPlayers; ++p) {
+        players.emplace_back([&, p] {
+            auto client = MakeClient(port);
+            client.set_read_timeout(3);
+            const std::string id = "honest-" + std::to_string(p);
+            const Answer login = Post(client, LoginBody(id));
+            if (login.status != 200) return;
+            std::int64_t balance = login.Int("user_money");
+            for (int round = 0; round < kRounds; ++round) {
+                const Answer answer = Post(client, RoundBody(id, balance, {{server::bet::kBig, 1'000}}));
+                if (answer.status != 200) return;
+                balance = answer.Int("user_money");
+                ++played;
+            }
+        });
+    }
+    for (auto& player : players) player.join();
+    EXPECT_EQ(played.load(), kPlayers * kRounds);
+    // The slow ones were held all along, not dropped to make room.
+    for (int i = 0; i < kSlow; ++i) EXPECT_FALSE(attackers[static_cast<std::size_t>(i)]->ClosedWithin(std::chrono::milliseconds(0))) << i;
+}
+
+TEST(GameServer, AnswersARequestFollowedByTheEndOfSending) {
+    LiveServer live;
+    RawConnection raw(live.game->port());
+    ASSERT_TRUE(raw.Send(RawPost(R"({"cmd":"genealogy"})")));
+    raw.CloseSending();
+    bool closed = false;
+    const std::string answer = raw.Read(std::chrono::seconds(10), &closed);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"game_genealogy\""), std::string::npos) << answer;
+    EXPECT_TRUE(closed);
+}
+
 TEST(GameServer, StartsOnAFreePortStopsAndRefusesATakenPortOrDatabase) {
     TempDir dir;
     server::ServerOptions options;

@@ -89,7 +89,8 @@ TEST(ServerProcess, HelpDescribesEveryFlag) {
     ChildServer child({"--help"});
     const std::string text = child.firstLine + child.Rest();
     for (const char* flag : {"--port", "--db", "--create-db", "--min-client-version", "--start-balance", "--record-views",
-                             "--ad-views", "--renewal-seconds", "--ad-reward", "--dice-seed", "--dice-script"}) {
+                             "--ad-views", "--renewal-seconds", "--ad-reward", "--threads", "--max-connections",
+                             "--request-timeout-ms", "--idle-timeout-ms", "--dice-seed", "--dice-script"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
 }

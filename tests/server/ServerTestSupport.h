@@ -3,12 +3,19 @@
 #pragma once
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <rapidjson/document.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/GameServer.h"
@@ -90,6 +97,71 @@ inline Answer Post(httplib::Client& client, const std::string& body) {
     answer.body = result->body;
     answer.json.Parse(answer.body.c_str());
     return answer;
+}
+
+// A bare TCP connection to 127.0.0.1, for what an HTTP client library would not send: part of
+// a request, nothing at all, or a request and then the end of sending.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    [[nodiscard]] bool connected() const { return connected_; }
+    bool Send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+    void CloseSending() { ::shutdown(fd_, SHUT_WR); }
+
+    // What arrives until the server closes the connection or `within` has passed; `closed`
+    // says which.
+    std::string Read(std::chrono::milliseconds within, bool* closed = nullptr) {
+        const auto end = std::chrono::steady_clock::now() + within;
+        std::string text;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd wait{fd_, POLLIN, 0};
+            if (::poll(&wait, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0) break;
+            char buffer[4096];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                if (closed != nullptr) *closed = true;
+                return text;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (closed != nullptr) *closed = false;
+        return text;
+    }
+    // Whether the server closed the connection within `within`.
+    bool ClosedWithin(std::chrono::milliseconds within) {
+        bool closed = false;
+        (void)Read(within, &closed);
+        return closed;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+inline std::string RawPost(const std::string& body, const std::string& headers = "") {
+    return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/json\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // A real server on a free port, its own database file, dice from a script, a manual clock.

@@ -1,0 +1,371 @@
+#include "server/HttpServer.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+struct HttpServer::State {
+    State(HttpOptions o, HttpHandler h, HttpErrorBody e)
+        : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)) {}
+
+    const HttpOptions options;
+    const HttpHandler handler;
+    const HttpErrorBody errorBody;
+    std::atomic<bool> stopping{false};
+
+    // Declared before the I/O context: a connection its destruction frees still unlists itself.
+    mutable std::mutex mutex;
+    std::condition_variable closed;
+    std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
+
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    tcp::acceptor acceptor{asio::make_strand(io)};
+    asio::steady_timer acceptRetry{acceptor.get_executor()};
+    std::optional<asio::thread_pool> workers;
+    std::vector<std::thread> ioThreads;
+    bool running = false;
+    bool started = false;
+
+    void Accept();
+    void Register(Connection* connection, const std::shared_ptr<Connection>& shared) {
+        std::lock_guard lock(mutex);
+        connections.emplace(connection, shared);
+    }
+    void Unregister(Connection* connection) {
+        {
+            std::lock_guard lock(mutex);
+            connections.erase(connection);
+        }
+        closed.notify_all();
+    }
+};
+
+class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, State& state)
+        : state_(state), socket_(std::move(socket)), timer_(socket_.get_executor()),
+          buffer_(state.options.maxHeaderBytes + kChunk) {}
+    ~Connection() { state_.Unregister(this); }
+
+    void Start() {
+        state_.Register(this, shared_from_this());
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->NewRequest(); });
+    }
+
+    // From Stop: a connection between requests or in the middle of one goes now; one whose
+    // request is being answered goes once the answer is out.
+    void Shutdown() {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            if (self->phase_ != Phase::Handling && self->phase_ != Phase::Writing) self->Close();
+        });
+    }
+
+private:
+    static constexpr std::size_t kChunk = 16 * 1024;
+    enum class Phase { Waiting, Reading, Handling, Writing, Lingering, Closed };
+
+    void NewRequest() {
+        if (state_.stopping) return Close();
+        parser_.emplace();
+        parser_->eager(true);
+        parser_->body_limit(state_.options.maxBodyBytes);
+        parser_->header_limit(static_cast<std::uint32_t>(state_.options.maxHeaderBytes));
+        continueSent_ = false;
+        if (buffer_.size() == 0) {
+            phase_ = Phase::Waiting;
+            Arm(state_.options.idleTimeout);
+            return ReadMore();
+        }
+        BeginRequest();  // the next request came in with the last one
+        Parse();
+    }
+
+    void BeginRequest() {
+        phase_ = Phase::Reading;
+        started_ = Clock::now();
+        Arm(state_.options.requestTimeout);
+    }
+
+    void ReadMore() {
+        const std::size_t room = std::min(kChunk, buffer_.max_size() - buffer_.size());
+        if (room == 0) return Refuse(431, "request header is over " + std::to_string(state_.options.maxHeaderBytes) + " bytes");
+        socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code error, std::size_t got) {
+            self->OnRead(error, got);
+        });
+    }
+
+    void OnRead(beast::error_code error, std::size_t got) {
+        if (phase_ == Phase::Closed) return;
+        // The peer's end of sending, a reset, or a timeout: a request not complete by then
+        // cannot be answered, and a complete one was taken before this read began.
+        if (error) return Close();
+        buffer_.commit(got);
+        if (phase_ == Phase::Waiting) BeginRequest();
+        Parse();
+    }
+
+    void Parse() {
+        beast::error_code error;
+        while (buffer_.size() > 0 && !parser_->is_done()) {
+            const std::size_t used = parser_->put(buffer_.data(), error);
+            buffer_.consume(used);
+            if (error == http::error::need_more) {
+                error = {};
+                break;
+            }
+            if (error) break;
+        }
+        if (error == http::error::body_limit) {
+            return Refuse(413, "request body is over " + std::to_string(state_.options.maxBodyBytes) + " bytes");
+        }
+        if (error == http::error::header_limit) {
+            return Refuse(431, "request header is over " + std::to_string(state_.options.maxHeaderBytes) + " bytes");
+        }
+        if (error) return Refuse(400, "bad HTTP request");
+        if (parser_->is_done()) return Dispatch();
+        if (parser_->is_header_done() && !continueSent_ && beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+            continueSent_ = true;
+            static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(socket_, asio::buffer(kContinue, sizeof kContinue - 1),
+                              [self = shared_from_this()](beast::error_code failed, std::size_t) {
+                                  if (failed) return self->Close();
+                                  self->ReadMore();
+                              });
+            return;
+        }
+        ReadMore();
+    }
+
+    void Dispatch() {
+        phase_ = Phase::Handling;
+        Disarm();
+        auto& message = parser_->get();
+        keepAlive_ = message.keep_alive();
+        HttpRequest request{std::string(message.method_string()), std::string(message.target()),
+                            std::move(message.body()), std::string(message[http::field::authorization])};
+        asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
+            HttpReply reply;
+            try {
+                reply = self->state_.handler(request);
+            } catch (const std::exception& error) {
+                reply = {500, self->state_.errorBody(500, std::string("server failed: ") + error.what())};
+            }
+            asio::post(self->socket_.get_executor(),
+                       [self, reply = std::move(reply)]() mutable { self->Write(std::move(reply), false); });
+        });
+    }
+
+    void Refuse(int status, const std::string& message) {
+        refused_ = true;
+        Write({status, state_.errorBody(status, message)}, true);
+    }
+
+    void Write(HttpReply reply, bool closeAfter) {
+        if (phase_ == Phase::Closed) return;
+        if (phase_ == Phase::Waiting) started_ = Clock::now();
+        phase_ = Phase::Writing;
+        const bool keep = keepAlive_ && !closeAfter && !state_.stopping;
+        response_ = {};
+        response_.version(11);
+        response_.result(static_cast<unsigned>(reply.status));
+        response_.set(http::field::content_type, reply.contentType);
+        response_.body() = std::move(reply.body);
+        response_.keep_alive(keep);
+        response_.prepare_payload();
+        // A client that does not read its answer is let go as one that does not send.
+        Arm(state_.options.requestTimeout);
+        http::async_write(socket_, response_, [self = shared_from_this(), keep](beast::error_code error, std::size_t) {
+            if (self->phase_ == Phase::Closed) return;
+            if (self->state_.options.onAnswered) {
+                self->state_.options.onAnswered(static_cast<int>(self->response_.result_int()), Clock::now() - self->started_);
+            }
+            if (error) return self->Close();
+            if (keep) return self->NewRequest();
+            beast::error_code unknown;
+            if (self->refused_ || self->socket_.available(unknown) > 0) return self->Linger();
+            self->socket_.shutdown(tcp::socket::shutdown_send, unknown);
+            self->Close();
+        });
+    }
+
+    // Closing with bytes unread resets the connection, which can lose the answer just sent (a
+    // refused body may still be arriving), so the rest is read and dropped first.
+    void Linger() {
+        phase_ = Phase::Lingering;
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        Arm(std::min<std::chrono::milliseconds>(state_.options.requestTimeout, std::chrono::seconds(2)));
+        Drain();
+    }
+
+    void Drain() {
+        buffer_.clear();
+        socket_.async_read_some(buffer_.prepare(kChunk), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error || self->phase_ == Phase::Closed) return self->Close();
+            self->Drain();
+        });
+    }
+
+    void Arm(std::chrono::milliseconds after) {
+        const unsigned round = ++timerRound_;
+        timer_.expires_after(after);
+        timer_.async_wait([self = shared_from_this(), round](beast::error_code error) {
+            if (!error && round == self->timerRound_) self->Close();
+        });
+    }
+
+    void Disarm() {
+        ++timerRound_;
+        timer_.cancel();
+    }
+
+    void Close() {
+        if (phase_ == Phase::Closed) return;
+        phase_ = Phase::Closed;
+        Disarm();
+        beast::error_code ignored;
+        socket_.close(ignored);
+    }
+
+    State& state_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::response<http::string_body> response_;
+    Phase phase_ = Phase::Waiting;
+    bool keepAlive_ = false;
+    bool continueSent_ = false;
+    bool refused_ = false;
+    Clock::time_point started_ = Clock::now();
+    unsigned timerRound_ = 0;
+};
+
+void HttpServer::State::Accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || stopping) return;
+        if (error) {
+            // Out of file descriptors, most likely: try again once some are let go.
+            acceptRetry.expires_after(std::chrono::milliseconds(50));
+            acceptRetry.async_wait([this](beast::error_code cancelled) {
+                if (!cancelled) Accept();
+            });
+            return;
+        }
+        std::size_t open = 0;
+        {
+            std::lock_guard lock(mutex);
+            open = connections.size();
+        }
+        if (open < options.maxConnections) {
+            beast::error_code ignored;
+            // Without it every kept-alive answer waits for the client's delayed ACK.
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<Connection>(std::move(socket), *this)->Start();
+        }
+        Accept();
+    });
+}
+
+HttpServer::HttpServer(HttpOptions options, HttpHandler handler, HttpErrorBody errorBody)
+    : state_(std::make_unique<State>(std::move(options), std::move(handler), std::move(errorBody))) {
+    if (state_->options.handlerThreads == 0 || state_->options.ioThreads == 0) {
+        throw std::invalid_argument("the HTTP server needs at least one thread of each kind");
+    }
+}
+
+HttpServer::~HttpServer() { Stop(); }
+
+int HttpServer::Start() {
+    State& s = *state_;
+    if (s.started) throw std::runtime_error("the HTTP server was started before; make a new one");
+    const std::string where = s.options.host + ":" + std::to_string(s.options.port);
+    beast::error_code error;
+    const asio::ip::address address = asio::ip::make_address(s.options.host, error);
+    if (error) throw std::runtime_error("cannot listen on " + where + ": not an IP address");
+    const tcp::endpoint endpoint(address, static_cast<std::uint16_t>(s.options.port));
+    s.acceptor.open(endpoint.protocol(), error);
+    // Not SO_REUSEPORT, which would let a second server share a taken port.
+    if (!error) s.acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) s.acceptor.bind(endpoint, error);
+    if (!error) s.acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        beast::error_code ignored;
+        s.acceptor.close(ignored);
+        throw std::runtime_error("cannot listen on " + where + ": " + error.message() +
+                                 "; pick another port, or stop what uses it");
+    }
+    const int port = s.acceptor.local_endpoint().port();
+    s.work.emplace(s.io.get_executor());
+    s.workers.emplace(s.options.handlerThreads);
+    s.Accept();
+    for (std::size_t i = 0; i < s.options.ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
+    s.running = true;
+    s.started = true;
+    return port;
+}
+
+void HttpServer::Stop() {
+    State& s = *state_;
+    if (!s.running) return;
+    s.running = false;
+    s.stopping = true;
+    asio::post(s.acceptor.get_executor(), [&s] {
+        beast::error_code ignored;
+        s.acceptor.close(ignored);
+        s.acceptRetry.cancel();
+    });
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(s.mutex);
+        for (const auto& [raw, weak] : s.connections) {
+            if (auto connection = weak.lock()) open.push_back(std::move(connection));
+        }
+    }
+    for (const auto& connection : open) connection->Shutdown();
+    open.clear();  // a connection's last owner unlists it, under the lock
+    {
+        std::unique_lock lock(s.mutex);
+        s.closed.wait_for(lock, s.options.stopTimeout, [&s] { return s.connections.empty(); });
+    }
+    // Handlers still running finish; the connections still open are freed with the queue of
+    // the I/O context, when the server is destroyed.
+    s.workers->join();
+    s.work.reset();
+    s.io.stop();
+    for (auto& thread : s.ioThreads) thread.join();
+    s.ioThreads.clear();
+}
+
+std::size_t HttpServer::openConnections() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->connections.size();
+}
+
+}  // namespace server

@@ -1,0 +1,70 @@
+// HTTP/1.1 in front of one handler function. A few threads read and write every connection
+// without blocking, and a small pool runs the handler, which may wait on the disk; so a slow
+// or idle connection costs a socket and a timer, never a thread, and keeps no one waiting. A
+// request has a deadline from its first byte to its last, a kept-alive connection an idle
+// timeout, and the number of connections a cap. A request the handler never sees (a body over
+// the limit, broken HTTP) is answered with the error document the owner makes.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace server {
+
+struct HttpRequest {
+    std::string method;  // "POST", "GET", ...
+    std::string target;  // "/", "/metrics", ...
+    std::string body;
+    std::string authorization;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+};
+
+struct HttpOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0 picks a free one
+    std::size_t handlerThreads = 16;
+    std::size_t ioThreads = 4;
+    std::size_t maxConnections = 10'000;
+    std::size_t maxBodyBytes = 64 * 1024;
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
+    std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests
+    std::chrono::milliseconds stopTimeout{3'000};      // Stop waits this long for answers in flight
+    // Told of every answer sent, with the time from the request's first byte.
+    std::function<void(int status, std::chrono::nanoseconds took)> onAnswered;
+};
+
+using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
+// The body of an answer to a request the handler never saw.
+using HttpErrorBody = std::function<std::string(int status, const std::string& message)>;
+
+class HttpServer {
+public:
+    HttpServer(HttpOptions options, HttpHandler handler, HttpErrorBody errorBody);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and starts answering; returns the port. Throws std::runtime_error naming the address.
+    int Start();
+    // Takes no more connections, closes those between requests, finishes the answers in
+    // flight (for stopTimeout at most) and joins the threads; safe to call twice.
+    void Stop();
+
+    [[nodiscard]] std::size_t openConnections() const;
+
+private:
+    struct State;
+    class Connection;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace server

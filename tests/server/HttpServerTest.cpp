@@ -1,0 +1,201 @@
+#include "server/HttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "ServerTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using server_test::RawConnection;
+using server_test::RawPost;
+using Clock = std::chrono::steady_clock;
+
+// The bound on every wait here; the timeouts under test are far shorter.
+constexpr auto kPatience = 5s;
+
+// An HTTP server that answers with what it was asked.
+class EchoServer {
+public:
+    explicit EchoServer(server::HttpOptions options = {}, server::HttpHandler handler = Echo)
+        : http(std::move(options), std::move(handler),
+               [](int status, const std::string& message) { return "refused " + std::to_string(status) + ": " + message; }) {
+        port = http.Start();
+    }
+
+    static server::HttpReply Echo(const server::HttpRequest& request) {
+        return {200, request.method + " " + request.target + " [" + request.authorization + "] " + request.body,
+                "text/plain"};
+    }
+
+    server::HttpServer http;
+    int port = 0;
+};
+
+std::string Answered(RawConnection& raw, const std::string& request) {
+    raw.Send(request);
+    std::string text;
+    // One answer: its header, then as many bytes as it says.
+    const auto end = Clock::now() + kPatience;
+    while (Clock::now() < end) {
+        bool closed = false;
+        text += raw.Read(50ms, &closed);
+        const std::size_t head = text.find("\r\n\r\n");
+        const std::size_t length = text.find("Content-Length: ");
+        if (head != std::string::npos && length != std::string::npos &&
+            text.size() >= head + 4 + std::stoul(text.substr(length + 16))) {
+            break;
+        }
+        if (closed) break;
+    }
+    return text;
+}
+
+std::string BodyOf(const std::string& answer) {
+    const std::size_t head = answer.find("\r\n\r\n");
+    return head == std::string::npos ? std::string() : answer.substr(head + 4);
+}
+
+TEST(HttpServer, HandsTheHandlerMethodTargetBodyAndAuthorizationAndKeepsTheConnection) {
+    EchoServer echo;
+    RawConnection raw(echo.port);
+    const std::string first = Answered(raw, RawPost("one", "Authorization: Bearer abc\r\n"));
+    EXPECT_EQ(first.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << first;
+    EXPECT_EQ(BodyOf(first), "POST / [Bearer abc] one");
+    // Two requests in one write come back in order on the same connection.
+    const std::string pipelined = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n" + RawPost("three");
+    std::string both = Answered(raw, pipelined);
+    both += raw.Read(200ms);
+    EXPECT_NE(both.find("GET /metrics [] "), std::string::npos) << both;
+    EXPECT_LT(both.find("GET /metrics"), both.find("POST / [] three")) << both;
+}
+
+TEST(HttpServer, AsksForTheBodyOfARequestThatExpectsToContinue) {
+    EchoServer echo;
+    RawConnection raw(echo.port);
+    raw.Send("POST / HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n");
+    EXPECT_EQ(raw.Read(300ms), "HTTP/1.1 100 Continue\r\n\r\n");
+    const std::string answer = Answered(raw, "body");
+    EXPECT_EQ(BodyOf(answer), "POST / [] body") << answer;
+}
+
+TEST(HttpServer, AnswersWhatTheHandlerNeverSawWithTheOwnersErrorDocument) {
+    server::HttpOptions options;
+    options.maxBodyBytes = 1'000;
+    options.maxHeaderBytes = 2'000;
+    EchoServer echo(options);
+    std::string chunked = "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 3; ++i) chunked += "190\r\n" + std::string(400, 'x') + "\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* answer;
+    } cases[] = {
+        {"body over the limit", RawPost(std::string(1'001, 'x')), "HTTP/1.1 413 "},
+        {"chunks adding up over the limit", chunked, "HTTP/1.1 413 "},
+        {"header over the limit", "POST / HTTP/1.1\r\nX-Pad: " + std::string(3'000, 'x') + "\r\n\r\n", "HTTP/1.1 431 "},
+        {"not HTTP", "HELLO THERE\r\n\r\n", "HTTP/1.1 400 "},
+        {"bad length", "POST / HTTP/1.1\r\nContent-Length: lots\r\n\r\n", "HTTP/1.1 400 "},
+    };
+    for (const Case& c : cases) {
+        RawConnection raw(echo.port);
+        raw.Send(c.request);
+        bool closed = false;
+        const std::string answer = raw.Read(kPatience, &closed);
+        EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << c.name << ": " << answer;
+        EXPECT_EQ(BodyOf(answer).rfind("refused " + std::string(c.answer + 9, 3) + ": ", 0), 0u) << c.name << ": " << answer;
+        EXPECT_NE(answer.find("Connection: close"), std::string::npos) << c.name;
+        EXPECT_TRUE(closed) << c.name;
+    }
+}
+
+// A request trickling in faster than the idle timeout still has to be complete by its deadline.
+TEST(HttpServer, ARequestMustBeCompleteByItsDeadlineHoweverItTrickles) {
+    server::HttpOptions options;
+    options.requestTimeout = 300ms;
+    options.idleTimeout = 10s;
+    EchoServer echo(options);
+    RawConnection raw(echo.port);
+    const std::string request = RawPost(std::string(200, 'x'));
+    const auto start = Clock::now();
+    bool closed = false;
+    for (std::size_t sent = 0; sent < request.size() && !closed && Clock::now() - start < kPatience; ++sent) {
+        raw.Send(request.substr(sent, 1));
+        const std::string answer = raw.Read(40ms, &closed);
+        ASSERT_EQ(answer, "") << "answered before the request was complete";
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_GE(Clock::now() - start, options.requestTimeout);
+}
+
+TEST(HttpServer, ClosesAConnectionIdleForTheIdleTimeout) {
+    server::HttpOptions options;
+    options.requestTimeout = 10s;
+    options.idleTimeout = 200ms;
+    EchoServer echo(options);
+    for (const bool answeredFirst : {false, true}) {
+        RawConnection raw(echo.port);
+        const auto start = Clock::now();
+        if (answeredFirst) {
+            ASSERT_EQ(BodyOf(Answered(raw, RawPost("x"))), "POST / [] x");
+        }
+        EXPECT_TRUE(raw.ClosedWithin(kPatience)) << answeredFirst;
+        EXPECT_GE(Clock::now() - start, options.idleTimeout) << answeredFirst;
+    }
+}
+
+TEST(HttpServer, TakesNoConnectionOverTheCap) {
+    server::HttpOptions options;
+    options.maxConnections = 3;
+    EchoServer echo(options);
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawConnection>(echo.port));
+        ASSERT_EQ(BodyOf(Answered(*held.back(), RawPost("held"))), "POST / [] held");
+    }
+    RawConnection over(echo.port);
+    over.Send(RawPost("over"));
+    bool closed = false;
+    EXPECT_EQ(over.Read(kPatience, &closed), "");
+    EXPECT_TRUE(closed);
+
+    held.pop_back();
+    const auto end = Clock::now() + kPatience;
+    while (echo.http.openConnections() >= 3 && Clock::now() < end) std::this_thread::yield();
+    RawConnection next(echo.port);
+    EXPECT_EQ(BodyOf(Answered(next, RawPost("next"))), "POST / [] next");
+}
+
+TEST(HttpServer, StopFinishesTheAnswerInFlightAndClosesTheRest) {
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    EchoServer echo({}, [&](const server::HttpRequest& request) {
+        entered.set_value();
+        released.wait();
+        return EchoServer::Echo(request);
+    });
+    RawConnection idle(echo.port);
+    RawConnection partial(echo.port);
+    partial.Send("POST / HTTP/1.1\r\nContent-Le");
+    RawConnection busy(echo.port);
+    busy.Send(RawPost("in flight"));
+    entered.get_future().wait();
+
+    std::thread stopping([&] { echo.http.Stop(); });
+    EXPECT_TRUE(idle.ClosedWithin(kPatience));
+    EXPECT_TRUE(partial.ClosedWithin(kPatience));
+    release.set_value();
+    bool closed = false;
+    const std::string answer = busy.Read(kPatience, &closed);
+    stopping.join();
+    EXPECT_EQ(BodyOf(answer), "POST / [] in flight") << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_TRUE(closed);
+    RawConnection late(echo.port);
+    EXPECT_FALSE(late.connected());
+}
+
+}  // namespace
