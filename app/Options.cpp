@@ -17,6 +17,8 @@ Options:
   --answer-timeout S        seconds to wait for the server's answer (default 15)
   --store-url URL           the store page opened when the server wants a newer game
   --size WxH                the window's size at start (default 1280x720); F11 toggles full screen
+  --renderer NAME           draw with this SDL renderer (software, opengl, opengles2); by default
+                            the GPU's, or software where OpenGL would run on the processor
   --screenshot FILE         write the window as a PNG after --after seconds, then quit
   --after S                 seconds before the screenshot (default 1)
   --script FILE             run scripted steps: tap X Y, key NAME, wait S, show PATH, shot FILE, quit
@@ -137,6 +139,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.script = value();
         } else if (flag == "--size") {
             WindowSize(value(), options);
+        } else if (flag == "--renderer") {
+            options.renderer = value();
+            if (options.renderer.empty()) throw std::invalid_argument("--renderer needs a name");
         } else if (flag == "--server") {
             options.serverUrl = value();
         } else if (flag == "--identity-key-file") {
@@ -159,6 +164,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (options.headless && (options.screenshot || options.script)) {
         throw std::invalid_argument("screenshots and scripts need the window, not --headless");
     }
+    if (options.headless && !options.renderer.empty()) throw std::invalid_argument("--renderer goes with the window");
     if (options.seconds && !options.headless) throw std::invalid_argument("--seconds goes with --headless");
     if ((options.rounds || options.json) && !options.headless) {
         throw std::invalid_argument("--rounds and --json go with --headless");

@@ -26,6 +26,7 @@ struct Options {
     std::optional<std::string> script;  // window: a file of scripted steps
     int width = 1280;                   // the window's size at start
     int height = 720;
+    std::string renderer;               // window: an SDL render driver; empty: chosen for the machine
     std::optional<std::string> serverUrl;
     std::string identityKeyFile;
     std::vector<std::string> serverArgs;  // for the embedded server

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
             front::FrontEnd::Options window;
             window.window.width = options.width;
             window.window.height = options.height;
+            window.window.renderer = options.renderer;
             window.script = std::move(steps);
             try {
                 frontEnd = std::make_unique<front::FrontEnd>(engine, window);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/Log.h"
 #include "ui/Geometry.h"
@@ -25,43 +27,126 @@ Layout FitDesignSpace(int outputWidth, int outputHeight) {
     return layout;
 }
 
+DrawingMachine ThisDrawingMachine() {
+    DrawingMachine machine;
+    const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    machine.renderDriverHint = hint != nullptr && hint[0] != '\0';
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ignored)) {
+        if (entry.path().filename().string().starts_with("renderD")) machine.gpuRenderNode = true;
+    }
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    machine.softwareGlForced = forced != nullptr && forced[0] != '\0' && std::string_view(forced) != "0";
+    return machine;
+}
+
+std::string RendererForMachine(const DrawingMachine& machine) {
+    if (machine.renderDriverHint) return {};
+    if (!machine.gpuRenderNode || machine.softwareGlForced) return "software";
+    return {};
+}
+
+bool IsSoftwareRasteriser(std::string_view glRenderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (glRenderer.find(name) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+namespace {
+
+std::string RendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) return {};
+    return info.name;
+}
+
+// GL_RENDERER of the OpenGL renderer just made (its context is current); empty for others.
+std::string GlRendererOf(SDL_Renderer* renderer) {
+    if (!RendererName(renderer).starts_with("opengl") || SDL_GL_GetCurrentContext() == nullptr) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = get != nullptr ? get(kGlRenderer) : nullptr;
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+// -1 when this SDL has no such driver.
+int DriverIndex(const std::string& name, std::string& known) {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
+        if (name == info.name) return i;
+        known += (known.empty() ? "" : ", ") + std::string(info.name);
+    }
+    return -1;
+}
+
+}  // namespace
+
 Window::Window(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the display: ") + SDL_GetError());
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // a touch is a tap once, not also a click
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
-    if (window_ == nullptr) {
-        std::string why = SDL_GetError();
+    auto fail = [this](const std::string& why) {
+        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot open the window: " + why);
+        throw std::runtime_error(why);
+    };
+    auto open = [&] {
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+        if (window_ == nullptr) fail(std::string("cannot open the window: ") + SDL_GetError());
+        SDL_SetWindowMinimumSize(window_, static_cast<int>(ui::kDesignWidth) / 4,
+                                 static_cast<int>(ui::kDesignHeight) / 4);
+    };
+    // The software renderer draws straight into the window's pixels, not through OpenGL.
+    auto software = [&] {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_NORMAL);
+        std::string known;
+        renderer_ = SDL_CreateRenderer(window_, DriverIndex("software", known), SDL_RENDERER_TARGETTEXTURE);
+    };
+    constexpr Uint32 kGpuFlags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+    const std::string wanted = options.renderer.empty() ? RendererForMachine(ThisDrawingMachine()) : options.renderer;
+    std::string why = options.renderer.empty() ? "" : ", as asked";
+    open();
+    if (wanted == "software") {
+        software();
+        if (why.empty()) why = ", as OpenGL here could only be a software rasteriser";
+    } else if (!wanted.empty()) {
+        std::string known;
+        const int index = DriverIndex(wanted, known);
+        if (index < 0) fail("no renderer is called " + wanted + "; this SDL has " + known);
+        renderer_ = SDL_CreateRenderer(window_, index, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    } else {
+        renderer_ = SDL_CreateRenderer(window_, -1, kGpuFlags);
+        if (const std::string gl = GlRendererOf(renderer_); !ThisDrawingMachine().renderDriverHint && IsSoftwareRasteriser(gl)) {
+            // A GPU's device is there but OpenGL draws on the processor (a virtual display).
+            SDL_DestroyRenderer(renderer_);
+            SDL_DestroyWindow(window_);
+            renderer_ = nullptr;
+            open();
+            software();
+            why = ", as OpenGL here is " + gl;
+        }
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
-    SDL_SetWindowMinimumSize(window_, static_cast<int>(ui::kDesignWidth) / 4,
-                             static_cast<int>(ui::kDesignHeight) / 4);
-    renderer_ = SDL_CreateRenderer(
-        window_, -1,
-        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ == nullptr) {
-        std::string why = SDL_GetError();
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot draw in the window: " + why);
-    }
+    if (renderer_ == nullptr) fail(std::string("cannot draw in the window: ") + SDL_GetError());
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         engine::Log::Info(std::string("drawing with the ") + info.name + " renderer" +
-                          (vsync_ ? ", paced by the display" : ""));
+                          (vsync_ ? ", paced by the display" : "") + why);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
+
+std::string Window::rendererName() const { return RendererName(renderer_); }
 
 Window::~Window() {
     SDL_DestroyRenderer(renderer_);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDL_Window;
@@ -32,6 +33,20 @@ struct Layout {
 
 [[nodiscard]] Layout FitDesignSpace(int outputWidth, int outputHeight);
 
+// What the machine offers for drawing, as far as it can be told before a renderer is made.
+struct DrawingMachine {
+    bool renderDriverHint = false;  // SDL_RENDER_DRIVER names one: SDL's choice stands
+    bool gpuRenderNode = false;     // a /dev/dri/renderD* device
+    bool softwareGlForced = false;  // LIBGL_ALWAYS_SOFTWARE set to other than 0
+};
+[[nodiscard]] DrawingMachine ThisDrawingMachine();
+// The render driver to ask for (empty: SDL's own pick, the GPU's). Where OpenGL could only
+// be a software rasteriser, SDL's software renderer draws the table in well under half the
+// time and memory (bench/WindowFigures.cpp measures both).
+[[nodiscard]] std::string RendererForMachine(const DrawingMachine& machine);
+// An OpenGL renderer's GL_RENDERER names a software rasteriser (llvmpipe, softpipe, swrast).
+[[nodiscard]] bool IsSoftwareRasteriser(std::string_view glRenderer);
+
 // Pixels read back from the output, 0xAARRGGBB, row by row.
 struct Image {
     int width = 0;
@@ -50,6 +65,9 @@ public:
         int width = 1280;
         int height = 720;
         bool hidden = false;  // drawn but never mapped on screen: tests, benchmarks
+        // An SDL render driver by name ("software", "opengl", "opengles2"); empty: the GPU's
+        // where there is one, else SDL's software renderer (RendererForMachine).
+        std::string renderer;
     };
 
     // Throws std::runtime_error when no window can be made.
@@ -59,6 +77,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     [[nodiscard]] SDL_Renderer* renderer() const { return renderer_; }
+    // The render driver drawing the window: "software", "opengl", ...
+    [[nodiscard]] std::string rendererName() const;
     [[nodiscard]] SDL_Window* window() const { return window_; }
     // True when presenting waits for the display; else the frame loop paces itself.
     [[nodiscard]] bool vsync() const { return vsync_; }

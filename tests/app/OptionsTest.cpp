@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Options& o) {
                      return o.serverArgs == std::vector<std::string>{"--dice-seed", "7", "--start-balance", "5000"};
                  }},
+        GoodCase{"Renderer",
+                 {"--renderer", "opengl"},
+                 [](const Options& o) { return o.renderer == "opengl"; }},
         GoodCase{"VersionAndHelp",
                  {"--version", "--help"},
                  [](const Options& o) { return o.version && o.help; }}),
@@ -96,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "use a shot step"},
         BadCase{"HeadlessScript", {"--headless", "--script", "s.txt"}, "need the window"},
         BadCase{"SecondsWithWindow", {"--seconds", "3"}, "--seconds goes with --headless"},
+        BadCase{"HeadlessRenderer", {"--headless", "--renderer", "software"}, "--renderer goes with the window"},
         BadCase{"SizeWithoutHeight", {"--size", "1280"}, "--size wants WIDTHxHEIGHT"},
         BadCase{"SizeTooSmall", {"--size", "100x100"}, "at least 320"},
         BadCase{"SizeTooLarge", {"--size", "99999x720"}, "too large"},

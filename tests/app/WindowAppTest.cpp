@@ -79,7 +79,9 @@ protected:
     }
 
     // Runs the game on the steps' script, bounded in time; false when it did not end well.
-    bool Play(const std::vector<Step>& steps) {
+    // The renderer is SDL's software one unless drawing says otherwise.
+    bool Play(const std::vector<Step>& steps,
+              const std::string& drawing = "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ") {
         std::ofstream(dir_ / "dice.txt") << "6 2 4\n";
         std::ofstream script(dir_ / "steps.txt");
         script << "wait 1.5\n";  // the table opens once the server has answered
@@ -91,14 +93,14 @@ protected:
         script.close();
         std::string command =
             "cd '" + dir_.string() +
-            "' && timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' env "
-            "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
+            "' && timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' env " + drawing +
+            "SDL_AUDIODRIVER=dummy "
             // The X11 and desktop-bus libraries keep allocations until exit; the
             // game's own leaks are looked for by the tests that draw in process.
             "ASAN_OPTIONS=detect_leaks=0 "
             "XDG_CONFIG_HOME='" + dir_.string() + "/config' XDG_STATE_HOME='" + dir_.string() +
             "/state' XDG_DATA_HOME='" + dir_.string() + "/data' '" SICBO_BINARY
-            "' --dice-script dice.txt --script steps.txt > game.out 2>&1";
+            "' --dice-script dice.txt --script steps.txt " + arguments + " > game.out 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
@@ -111,7 +113,33 @@ protected:
     }
 
     fs::path dir_;
+    std::string arguments;
 };
+
+// Xvfb has no GPU: OpenGL there is a software rasteriser, and SDL's software renderer draws
+// the same table for less. A renderer asked for by flag or by SDL's variable is used.
+TEST_F(WindowApp, ChoosesTheRendererForTheMachineUnlessOneIsAskedFor) {
+    struct Case {
+        const char* drawing;
+        const char* arguments;
+        const char* renderer;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "", "drawing with the software renderer", ", as OpenGL here "},
+        {"", "--renderer opengl", "drawing with the opengl renderer", ", as asked"},
+        {"SDL_RENDER_DRIVER=opengl ", "", "drawing with the opengl renderer", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.drawing) + row.arguments);
+        arguments = row.arguments;
+        ASSERT_TRUE(Play({}, row.drawing)) << Output();
+        const std::string output = Output();
+        const std::size_t line = output.find(row.renderer);
+        ASSERT_NE(line, std::string::npos) << output;
+        EXPECT_NE(output.substr(line, output.find('\n', line) - line).find(row.reason), std::string::npos) << output;
+    }
+}
 
 TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
     TestTable scene;  // the same scene, for where things are
