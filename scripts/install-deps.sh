@@ -30,6 +30,10 @@ packages=(
   appstream
   man-db
   libboost-dev
+  # The server's load benchmark, scripts/bench-server.sh.
+  wrk
+  curl
+  bc
 )
 
 missing=()
