@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds the two Debian packages, installs them with apt, plays the installed game on its
+# own and against the installed server started as its unit starts it, validates the desktop
+# files, then purges both: nothing they brought may stay but the server's data.
+#   PackageTest.sh SOURCE_FOLDER        (as root; exits 77, skipped, otherwise)
+set -euo pipefail
+root=$1
+if ((EUID != 0)); then
+  echo "installing packages needs root: skipped"
+  exit 77
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+# One run at a time on a machine: the packages are the machine's.
+exec 9>/run/lock/sicbo-package-test.lock
+flock -w 600 9
+
+work=$(mktemp -d)
+state=/var/lib/sicbo-server
+state_was_there=$([[ -e $state ]] && echo yes || echo no)
+server_pid=
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+cleanup() {
+  if [[ -n $server_pid ]]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  apt-get purge -y -q sicbo sicbo-server >/dev/null 2>&1 || true
+  [[ $state_was_there == yes ]] || rm -rf "$state"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# What the machine holds outside its package manager's own books and the caches its
+# triggers make of whatever desktop files are installed.
+snapshot() {
+  find /etc /usr /opt /srv /var/lib -xdev \
+    \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path "$state" \) -prune -o \
+    \( -name mimeinfo.cache -o -name icon-theme.cache \) -o -print | sort
+}
+
+# A stale install from a run that was killed would hide what this one installs.
+apt-get purge -y -q sicbo sicbo-server >/dev/null 2>&1 || true
+snapshot >"$work/before"
+
+echo "== building the packages"
+bash "$root/scripts/package.sh"
+mapfile -t debs < <(ls "$root"/build/packages/*.deb)
+((${#debs[@]} == 2)) || fail "expected two packages, found: ${debs[*]}"
+
+echo "== installing ${debs[*]##*/}"
+apt-get install -y -q "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
+version=$(dpkg-query -W -f='${Version}' sicbo)
+[[ $(dpkg-query -W -f='${Version}' sicbo-server) == "$version" ]] || fail "the two packages differ in version"
+
+# The player's folders in the scratch space, so the machine's own stay untouched.
+player=(env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME HOME="$work/player" SDL_AUDIODRIVER=dummy)
+mkdir -p "$work/player" "$work/empty"
+cd "$work/empty"
+
+echo "== the installed game, from an empty folder"
+[[ $(command -v sicbo) == /usr/bin/sicbo ]] || fail "sicbo is not the installed one: $(command -v sicbo)"
+[[ $("${player[@]}" sicbo --version) == "sicbo $version" ]] || fail "sicbo --version: $(sicbo --version)"
+[[ $(sicbo-server --version) == "sicbo-server $version" ]] || fail "sicbo-server --version: $(sicbo-server --version)"
+"${player[@]}" timeout 120 sicbo --headless --rounds 5 --bet big=1000 || fail "five rounds against the embedded server"
+
+echo "== the installed server as its unit runs it"
+unit=/usr/lib/systemd/system/sicbo-server.service
+[[ -f $unit ]] || fail "no unit at $unit"
+user=$(sed -n 's/^User=//p' "$unit")
+read -ra command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
+getent passwd "$user" >/dev/null || fail "the unit's user $user was not made"
+[[ -d $state && $(stat -c %U "$state") == "$user" ]] || fail "$state is not $user's"
+exec {server_out}< <(cd / && exec setpriv --reuid="$user" --regid="$user" --init-groups --reset-env \
+  -- "${command[@]}" 2>"$work/server.err")
+server_pid=$!
+read -r -t 60 -u "$server_out" first || fail "the server said nothing: $(cat "$work/server.err")"
+[[ $first =~ ^listening\ on\ (http://[^ ]+)$ ]] || fail "the server's first line: $first"
+url=${BASH_REMATCH[1]}
+"${player[@]}" timeout 120 sicbo --headless --rounds 1 --bet small=1000 --server "$url" || fail "a round against $url"
+[[ $(stat -c %U "$state/server.db") == "$user" ]] || fail "the database is not the unit user's"
+kill -TERM "$server_pid"
+wait "$server_pid" || fail "the server did not stop cleanly on TERM"
+server_pid=
+[[ -z $(ls -A) ]] || fail "the game left files in the folder it ran from: $(ls -A)"
+
+echo "== desktop entry, metainfo, icons and man pages"
+mapfile -t files < <(dpkg -L sicbo)
+desktop=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/applications/.*\.desktop$') || fail "no desktop entry"
+metainfo=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/metainfo/.*\.metainfo\.xml$') || fail "no metainfo"
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net "$metainfo"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
+  png=/usr/share/icons/hicolor/$size/apps/$icon.png
+  [[ $(file -b "$png") == "PNG image data, ${size/x/ x }"* ]] || fail "$png: $(file -b "$png")"
+done
+[[ -f /usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no scalable icon"
+for page in "6 sicbo" "8 sicbo-server"; do
+  read -r section program <<<"$page"
+  text=$(MANWIDTH=200 man "$section" "$program" 2>/dev/null) || fail "man $section $program"
+  for flag in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    [[ $text == *"$flag"* ]] || fail "man $section $program does not tell of $flag"
+  done
+done
+
+echo "== purging"
+apt-get purge -y -q sicbo sicbo-server >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
+snapshot >"$work/after"
+diff "$work/before" "$work/after" || fail "the packages left the files above behind"
+! getent passwd "$user" >/dev/null || fail "the user $user is still there"
+! getent group "$user" >/dev/null || fail "the group $user is still there"
+[[ -s $state/server.db ]] || fail "the players' data went with the package"
+echo "installed, played, validated and purged sicbo $version"
