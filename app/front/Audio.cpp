@@ -27,16 +27,48 @@ Audio::Audio() {
     Mix_AllocateChannels(16);
     Mix_ReserveChannels(1);
     open_ = true;
+    musicMaker_ = std::thread([this] { MakeMusic(); });
 }
 
 Audio::~Audio() {
     if (engine::AudioSource::output() == this) engine::AudioSource::SetOutput(nullptr);
     if (ui::SoundPlayer::output() == this) ui::SoundPlayer::SetOutput(nullptr);
     if (!open_) return;
+    musicMaker_.join();
     Mix_HaltChannel(-1);
     for (auto& [key, clip] : clips_) Mix_FreeChunk(clip.chunk);
+    Mix_FreeChunk(music_.chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Audio::MakeMusic() {
+    Clip music;
+    music.pcm = SynthesizeMusic(rate_);
+    music.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(music.pcm.data()),
+                                    static_cast<Uint32>(music.pcm.size() * sizeof(std::int16_t)));
+    std::lock_guard lock(mutex_);
+    music_ = std::move(music);
+    haveMusic_ = true;
+    if (musicAsked_ && music_.chunk != nullptr) {
+        Start(musicAsked_->source, music_.chunk, kMusicChannel, musicAsked_->volume, musicAsked_->loop);
+    }
+    musicAsked_.reset();
+    musicMade_.notify_all();
+}
+
+void Audio::AwaitMusic() {
+    if (!open_) return;
+    std::unique_lock lock(mutex_);
+    musicMade_.wait(lock, [this] { return haveMusic_; });
+}
+
+void Audio::Start(const engine::AudioSource* source, Mix_Chunk* chunk, int channel, int volume, bool loop) {
+    if (auto playing = channels_.find(source); playing != channels_.end()) Mix_HaltChannel(playing->second);
+    channel = Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
+    if (channel < 0) return;
+    Mix_Volume(channel, volume);
+    channels_[source] = channel;
 }
 
 Mix_Chunk* Audio::Chunk(const std::string& name, float pitch) {
@@ -45,8 +77,7 @@ Mix_Chunk* Audio::Chunk(const std::string& name, float pitch) {
     auto found = clips_.find(key);
     if (found != clips_.end()) return found->second.chunk;
     Clip clip;
-    clip.pcm =
-        name == kMusicClip ? SynthesizeMusic(rate_) : Repitch(SynthesizeClip(name, rate_), pitch);
+    clip.pcm = Repitch(SynthesizeClip(name, rate_), pitch);
     if (!clip.pcm.empty()) {
         clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.pcm.data()),
                                        static_cast<Uint32>(clip.pcm.size() * sizeof(std::int16_t)));
@@ -56,18 +87,29 @@ Mix_Chunk* Audio::Chunk(const std::string& name, float pitch) {
 
 void Audio::Play(engine::AudioSource& source) {
     if (!open_) return;
+    const int volume = static_cast<int>(std::lround(source.volume * MIX_MAX_VOLUME));
+    if (source.clip == kMusicClip) {
+        std::lock_guard lock(mutex_);
+        if (!haveMusic_) {
+            if (auto playing = channels_.find(&source); playing != channels_.end()) {
+                Mix_HaltChannel(playing->second);
+                channels_.erase(playing);
+            }
+            musicAsked_ = Asked{&source, volume, source.loop};
+        } else if (music_.chunk != nullptr) {
+            Start(&source, music_.chunk, kMusicChannel, volume, source.loop);
+        }
+        return;
+    }
     Mix_Chunk* chunk = Chunk(source.clip, source.pitch);
     if (chunk == nullptr) return;
-    int channel = source.clip == kMusicClip ? kMusicChannel : -1;
-    if (auto playing = channels_.find(&source); playing != channels_.end())
-        Mix_HaltChannel(playing->second);
-    channel = Mix_PlayChannel(channel, chunk, source.loop ? -1 : 0);
-    if (channel < 0) return;
-    Mix_Volume(channel, static_cast<int>(std::lround(source.volume * MIX_MAX_VOLUME)));
-    channels_[&source] = channel;
+    std::lock_guard lock(mutex_);
+    Start(&source, chunk, -1, volume, source.loop);
 }
 
 void Audio::Stop(engine::AudioSource& source) {
+    std::lock_guard lock(mutex_);
+    if (musicAsked_ && musicAsked_->source == &source) musicAsked_.reset();
     auto playing = channels_.find(&source);
     if (playing == channels_.end()) return;
     if (open_) Mix_HaltChannel(playing->second);

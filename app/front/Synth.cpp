@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <random>
 
@@ -39,18 +40,28 @@ double Frequency(int midiNote) {
 }
 
 // A note with a soft attack and an exponential fade; wraps past the end so a loop is seamless.
+// Its partials are phasors turned a fixed angle a sample and its fade a fixed factor: a few
+// multiplications a sample instead of three sines and an exponential.
 void Note(Mix& mix, double startSeconds, double seconds, int midiNote, double level, double pan,
           int rate, double brightness) {
     const std::size_t total = mix.left.size();
     const std::size_t start = static_cast<std::size_t>(startSeconds * rate);
     const std::size_t length = static_cast<std::size_t>(seconds * rate);
-    const double f = Frequency(midiNote);
+    const std::complex<double> turn = std::polar(1.0, kTau * Frequency(midiNote) / rate);
+    const double fadeStep = std::exp(-3.0 / (seconds * rate));
+    const double attackStep = 1.0 / (0.02 * rate);
+    std::complex<double> first(1, 0);
+    double fade = 1;
     for (std::size_t i = 0; i < length; ++i) {
-        double t = static_cast<double>(i) / rate;
-        double envelope = std::min(1.0, t / 0.02) * std::exp(-3.0 * t / seconds);
-        double wave = std::sin(kTau * f * t) + brightness * std::sin(2 * kTau * f * t) / 2 +
-                      brightness * brightness * std::sin(3 * kTau * f * t) / 3;
+        const std::complex<double> second = first * first, third = second * first;
+        double envelope = std::min(1.0, static_cast<double>(i) * attackStep) * fade;
+        double wave = first.imag() + brightness * second.imag() / 2 +
+                      brightness * brightness * third.imag() / 3;
         mix.Add((start + i) % total, level * envelope * wave, pan);
+        first *= turn;
+        fade *= fadeStep;
+        // Rounding would slowly change the phasor's length.
+        if (i % 4096 == 4095) first /= std::abs(first);
     }
 }
 

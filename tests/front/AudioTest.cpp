@@ -48,8 +48,21 @@ TEST(Audio, MusicLoopsOnItsOwnChannelAndTheSwitchStopsIt) {
     engine::AudioSource& music = *sounding.table.system->audioSourceBGM;
     sounding.table.session->Init(1'000'000, 0);  // starts the music with the switch on
     ASSERT_TRUE(music.isPlaying());
+    sounding.audio.AwaitMusic();
     EXPECT_EQ(Mix_Playing(0), 1);
     sounding.table.system->_option->OnClickBGM();
+    EXPECT_EQ(Mix_Playing(0), 0);
+    sounding.table.system->_option->OnClickBGM();
+    EXPECT_EQ(Mix_Playing(0), 1);
+}
+
+// The music is made beside the first frames; switched off meanwhile, it stays off once made.
+TEST(Audio, MusicSwitchedOffBeforeItIsMadeStaysSilent) {
+    SoundingTable sounding;
+    ASSERT_TRUE(sounding.audio.open());
+    sounding.table.session->Init(1'000'000, 0);
+    sounding.table.system->_option->OnClickBGM();
+    sounding.audio.AwaitMusic();
     EXPECT_EQ(Mix_Playing(0), 0);
     sounding.table.system->_option->OnClickBGM();
     EXPECT_EQ(Mix_Playing(0), 1);
