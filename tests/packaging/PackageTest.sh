@@ -12,6 +12,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 
 # One run at a time on a machine: the packages are the machine's.
+mkdir -p /run/lock
 exec 9>/run/lock/sicbo-package-test.lock
 flock -w 600 9
 
@@ -70,6 +71,7 @@ echo "== the installed game, from an empty folder"
 echo "== the installed server as its unit runs it"
 unit=/usr/lib/systemd/system/sicbo-server.service
 [[ -f $unit ]] || fail "no unit at $unit"
+if command -v systemd-analyze >/dev/null; then systemd-analyze verify "$unit"; fi
 user=$(sed -n 's/^User=//p' "$unit")
 read -ra command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
 getent passwd "$user" >/dev/null || fail "the unit's user $user was not made"
