@@ -95,7 +95,11 @@ std::unique_ptr<DiceSource> LoadDiceScript(const std::string& path) {
     if (!file) throw std::invalid_argument("cannot read dice script " + path);
     std::ostringstream text;
     text << file.rdbuf();
-    return std::make_unique<ScriptedDiceSource>(ParseDiceScript(text.str()));
+    try {
+        return std::make_unique<ScriptedDiceSource>(ParseDiceScript(text.str()));
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(path + ": " + error.what() + "; fix the file");
+    }
 }
 
 }  // namespace server

@@ -17,7 +17,8 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     storage_ = std::make_unique<SqliteStorage>(options_.dbPath, options_.createDatabase
                                                                     ? SqliteStorage::Open::CreateIfMissing
                                                                     : SqliteStorage::Open::ExistingOnly);
-    handler_ = std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock, options_.rules);
+    handler_ =
+        std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock, options_.rules, &metrics_);
 }
 
 GameServer::~GameServer() { Stop(); }
@@ -32,21 +33,42 @@ int GameServer::Start() {
     http.maxBodyBytes = kMaxBodyBytes;
     http.requestTimeout = options_.requestTimeout;
     http.idleTimeout = options_.idleTimeout;
+    http.onAnswered = [this](int, std::chrono::nanoseconds took) { metrics_.ObserveRequest(took); };
     auto server = std::make_unique<HttpServer>(
         std::move(http), [this](const HttpRequest& request) { return Answer(request); },
         // Everything the handler never saw (oversized or malformed HTTP) still gets an error document.
-        [](int, const std::string& message) { return ErrorDocument("", ErrCode::UNKNOW_PARAMETER, message); });
+        [this](int, const std::string& message) {
+            metrics_.CountRefusal(static_cast<int>(ErrCode::UNKNOW_PARAMETER));
+            return ErrorDocument("", ErrCode::UNKNOW_PARAMETER, message);
+        });
     port_ = server->Start();
     http_ = std::move(server);
     return port_;
 }
 
 HttpReply GameServer::Answer(const HttpRequest& request) {
-    if (request.method != "POST") {
-        return {405, ErrorDocument("", ErrCode::UNKNOW_PARAMETER, "only POST requests are answered")};
+    if (request.method == "POST") {
+        Reply reply = handler_->Handle(request.body, request.authorization);
+        return {reply.status, std::move(reply.body)};
     }
-    Reply reply = handler_->Handle(request.body, request.authorization);
-    return {reply.status, std::move(reply.body)};
+    const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
+    if (request.method == "GET" && path == "/healthz") return Health();
+    if (request.method == "GET" && path == "/metrics") {
+        return {200, metrics_.Text(http_ ? http_->openConnections() : 0, storage_->BackgroundErrors()),
+                "text/plain; version=0.0.4"};
+    }
+    metrics_.CountRefusal(static_cast<int>(ErrCode::UNKNOW_PARAMETER));
+    return {405, ErrorDocument("", ErrCode::UNKNOW_PARAMETER, "only POST requests are answered, and GET /healthz and /metrics")};
+}
+
+HttpReply GameServer::Health() {
+    try {
+        storage_->Check();
+        return {200, "ok\n", "text/plain"};
+    } catch (const std::exception& error) {
+        metrics_.CountDatabaseError();
+        return {503, std::string(error.what()) + "\n", "text/plain"};
+    }
 }
 
 void GameServer::Stop() {

@@ -10,6 +10,7 @@
 
 #include "server/DiceSource.h"
 #include "server/HttpServer.h"
+#include "server/Metrics.h"
 #include "server/RequestHandler.h"
 #include "server/ServerClock.h"
 
@@ -53,8 +54,10 @@ public:
 
 private:
     HttpReply Answer(const HttpRequest& request);
+    HttpReply Health();
 
     ServerOptions options_;
+    ServerMetrics metrics_;
     std::unique_ptr<PlayerStore> storage_;
     std::unique_ptr<RequestHandler> handler_;
     std::unique_ptr<HttpServer> http_;

@@ -75,6 +75,8 @@ public:
 
     // Reads every file; throws StorageError naming the one that cannot be used.
     virtual void Check() = 0;
+    // Failures of the work the storage does on its own, such as copying logs back.
+    [[nodiscard]] virtual std::uint64_t BackgroundErrors() const = 0;
 };
 
 }  // namespace server

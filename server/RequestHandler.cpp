@@ -152,8 +152,9 @@ struct RequestHandler::Parsed {
     }
 };
 
-RequestHandler::RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules)
-    : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)) {
+RequestHandler::RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules,
+                               ServerMetrics* metrics)
+    : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)), metrics_(metrics) {
     genealogyReply_ = Answer("genealogy", [&](JsonWriter& out) {
         Key(out, "game_genealogy");
         out.StartArray();
@@ -186,14 +187,20 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         CheckIdentity(request, authorization);
         return Dispatch(request);
     } catch (const Refusal& refusal) {
-        return {refusal.status, ErrorDocument(request.cmd, refusal.code, refusal.message)};
+        return Refused(request, refusal.status, refusal.code, refusal.message);
     } catch (const StaleBalanceError& error) {
-        return {409, ErrorDocument(request.cmd, ErrCode::SQL_ERROR, std::string(error.what()) + "; log in again")};
+        return Refused(request, 409, ErrCode::SQL_ERROR, std::string(error.what()) + "; log in again");
     } catch (const StorageError& error) {
-        return {500, ErrorDocument(request.cmd, ErrCode::SQL_ERROR, std::string("storage failed: ") + error.what())};
+        if (metrics_ != nullptr) metrics_->CountDatabaseError();
+        return Refused(request, 500, ErrCode::SQL_ERROR, std::string("storage failed: ") + error.what());
     } catch (const std::exception& error) {
-        return {500, ErrorDocument(request.cmd, ErrCode::DEFAULT_ERROR, std::string("server failed: ") + error.what())};
+        return Refused(request, 500, ErrCode::DEFAULT_ERROR, std::string("server failed: ") + error.what());
     }
+}
+
+Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, const std::string& message) {
+    if (metrics_ != nullptr) metrics_->CountRefusal(static_cast<int>(code));
+    return {status, ErrorDocument(request.cmd, code, message)};
 }
 
 void RequestHandler::CheckIdentity(const Parsed& request, std::string_view authorization) const {
@@ -297,6 +304,7 @@ Reply RequestHandler::Game(const Parsed& request) {
     const Settlement settlement = Settle(bets, roll, MacauPayTable());
     const RoundRow round{roll, totalBet, settlement.totalWinnings, left + settlement.totalWinnings, clock_.Now()};
     storage_.RecordRound(player, round);
+    if (metrics_ != nullptr) metrics_->CountRound();
 
     return {200, Answer("game", [&](JsonWriter& out) {
                 Key(out, "user_id");
@@ -369,6 +377,7 @@ Reply RequestHandler::Payment(const Parsed& request) {
         }
     }
     if (changed) storage_.UpdateCounters(before, player);
+    if (metrics_ != nullptr) metrics_->CountPayment(type);
 
     return {200, Answer("payment", [&](JsonWriter& out) {
                 Key(out, "state");

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "server/DiceSource.h"
+#include "server/Metrics.h"
 #include "server/PlayerLocks.h"
 #include "server/ServerClock.h"
 #include "server/PlayerStore.h"
@@ -43,7 +44,9 @@ std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view m
 
 class RequestHandler {
 public:
-    RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules);
+    // `metrics`, when given, counts rounds, payments and refusals.
+    RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules,
+                   ServerMetrics* metrics = nullptr);
 
     // Safe to call from many threads at once.
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {});
@@ -51,6 +54,7 @@ public:
 private:
     struct Parsed;
     Reply Dispatch(const Parsed& request);
+    Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message);
     void CheckIdentity(const Parsed& request, std::string_view authorization) const;
     Reply Genealogy();
     Reply Login(const Parsed& request);
@@ -61,6 +65,7 @@ private:
     DiceSource& dice_;
     const ServerClock& clock_;
     GameRules rules_;
+    ServerMetrics* metrics_;
     PlayerLocks locks_;
     std::string genealogyReply_;
 };

@@ -1,5 +1,7 @@
 #include "server/ServerFlags.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -15,7 +17,10 @@ The Sic Bo game server. Answers on http://127.0.0.1:PORT/ and keeps players, bal
 rolls in SQLite. Prints "listening on http://127.0.0.1:PORT/" once it answers.
 
 Options:
-  --port N                  port to listen on; 0 picks a free one (default 0)
+  --listen ADDRESS:PORT     address and port to listen on, e.g. 0.0.0.0:8080 or
+                            [::]:8080 for every interface (default 127.0.0.1:0)
+  --port N                  port to listen on, on 127.0.0.1 unless --listen says
+                            otherwise; 0 picks a free one (default 0)
   --db PATH                 database: the SQLite files PATH and PATH.1 to PATH.7,
                             and PATH.lock, held by the server using them (default
                             $XDG_DATA_HOME/sicbo/server.db, else
@@ -59,6 +64,20 @@ std::int64_t Number(const std::string& flag, const std::string& text, std::int64
     return value;
 }
 
+// ADDRESS:PORT, the address in brackets when it is IPv6.
+void Listen(const std::string& value, ServerOptions& o) {
+    const std::string usage = "--listen takes ADDRESS:PORT, such as 127.0.0.1:8080 or [::1]:8080, not \"" + value + "\"";
+    const std::size_t colon = value.rfind(':');
+    if (colon == std::string::npos) throw std::invalid_argument(usage);
+    std::string host = value.substr(0, colon);
+    const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+    if (bracketed) host = host.substr(1, host.size() - 2);
+    unsigned char address[16];
+    if (inet_pton(bracketed ? AF_INET6 : AF_INET, host.c_str(), address) != 1) throw std::invalid_argument(usage);
+    o.host = host;
+    o.port = static_cast<int>(Number("--listen", value.substr(colon + 1), 0, 65535));
+}
+
 }  // namespace
 
 std::string DefaultDatabasePath() {
@@ -98,7 +117,9 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
                                                                   : "unknown argument \"" + flag + "\"");
         }
         const std::string& value = args[++i];
-        if (flag == "--port") {
+        if (flag == "--listen") {
+            Listen(value, o);
+        } else if (flag == "--port") {
             o.port = static_cast<int>(Number(flag, value, 0, 65535));
         } else if (flag == "--db") {
             if (value.empty()) throw std::invalid_argument("--db needs a path");

@@ -342,12 +342,21 @@ private:
     void Checkpoint() {
         std::lock_guard one(checkpointMutex_);
         int logFrames = 0, copied = 0;
-        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+        Count(sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied));
         if (logFrames < kEmptiedFrames) return;
         std::lock_guard lock(mutex_);
-        if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK) {
-            logFrames_ = 0;
-        }
+        const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        Count(rc);
+        if (rc == SQLITE_OK) logFrames_ = 0;
+    }
+
+public:
+    [[nodiscard]] std::uint64_t failures() const { return failures_.load(std::memory_order_relaxed); }
+
+private:
+    // Busy only means another checkpoint ran; anything else is a fault of the file.
+    void Count(int rc) {
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) failures_.fetch_add(1, std::memory_order_relaxed);
     }
 
     // The players met lately, as the file holds them: most requests then read no row and do not
@@ -396,6 +405,7 @@ private:
     sqlite3* checkpointDb_ = nullptr;  // used in Checkpoint alone
     std::mutex checkpointMutex_;       // one checkpoint at a time, taken before mutex_
     std::atomic<int> logFrames_{0};
+    std::atomic<std::uint64_t> failures_{0};
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     bool due_ = false;
@@ -559,6 +569,12 @@ void SqliteStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& aft
             .Done();
         if (s.setCounters.Changes() != 1) throw StaleBalanceError(StaleMessage(after.userId));
     });
+}
+
+std::uint64_t SqliteStorage::BackgroundErrors() const {
+    std::uint64_t failures = 0;
+    for (const auto& shard : shards_) failures += shard->failures();
+    return failures;
 }
 
 void SqliteStorage::Check() {

@@ -44,6 +44,7 @@ public:
     void RecordRound(PlayerRow& player, const RoundRow& round) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void Check() override;
+    [[nodiscard]] std::uint64_t BackgroundErrors() const override;
 
 private:
     Shard& ShardFor(const std::string& userId);

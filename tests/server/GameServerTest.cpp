@@ -221,6 +221,42 @@ TEST(GameServer, AnswersOtherMethodsAndOversizedBodiesWithErrorDocuments) {
     EXPECT_NE(big->body.find("\"errCode\":103"), std::string::npos) << big->body;
 }
 
+TEST(GameServer, CountsRoundsPaymentsRefusalsAndRequestsForMetrics) {
+    LiveServer live;
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    ASSERT_EQ(live.Send(RoundBody("p1", server::GameRules{}.startBalance, {{server::bet::kBig, 1'000}})).status, 200);
+    ASSERT_EQ(live.Send(PaymentBody("p1", "ad_view")).status, 200);
+    ASSERT_EQ(live.Send(PaymentBody("nobody", "ad_view")).status, 404);
+    ASSERT_EQ(live.Send("nope").status, 400);
+    ASSERT_EQ(live.client->Get("/")->status, 405);
+    auto metrics = live.client->Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(metrics->status, 200);
+    EXPECT_EQ(metrics->get_header_value("Content-Type"), "text/plain; version=0.0.4");
+    for (const char* line : {"sicbo_rounds_total 1\n", "sicbo_payments_total{type=\"ad_view\"} 1\n",
+                             "sicbo_payments_total{type=\"record_view\"} 0\n", "sicbo_refusals_total{err_code=\"104\"} 1\n",
+                             "sicbo_refusals_total{err_code=\"103\"} 2\n", "sicbo_request_duration_seconds_bucket{le=\"+Inf\"} 6\n",
+                             "sicbo_request_duration_seconds_count 6\n", "sicbo_open_connections 1\n",
+                             "sicbo_database_errors_total 0\n", "# TYPE sicbo_request_duration_seconds histogram\n"}) {
+        EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
+    }
+}
+
+TEST(GameServer, HealthCheckReadsTheDatabaseAndNamesALostFile) {
+    LiveServer live;
+    auto healthy = live.client->Get("/healthz");
+    ASSERT_TRUE(healthy);
+    EXPECT_EQ(healthy->status, 200);
+    EXPECT_EQ(healthy->body, "ok\n");
+    const std::string lost = server::SqliteStorage::FilePath(live.dir.File("server.db"), 4);
+    std::filesystem::remove(lost);
+    auto ill = live.client->Get("/healthz");
+    ASSERT_TRUE(ill);
+    EXPECT_EQ(ill->status, 503);
+    EXPECT_NE(ill->body.find(lost + " was deleted"), std::string::npos) << ill->body;
+    EXPECT_NE(live.client->Get("/metrics")->body.find("sicbo_database_errors_total 1\n"), std::string::npos);
+}
+
 TEST(GameServer, BooksVideoViewsAndRecordViewsAndRenewsViewsAfterThePeriod) {
     server::GameRules rules;
     rules.startBalance = 1'000;

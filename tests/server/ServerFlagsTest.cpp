@@ -43,6 +43,23 @@ TEST(ServerFlags, RefusesWhatItCannotUse) {
     }
 }
 
+TEST(ServerFlags, ListensOnLoopbackUnlessToldAnAddress) {
+    EXPECT_EQ(server::ParseServerFlags({"--port", "5"}).options.host, "127.0.0.1");
+    struct Case {
+        const char* listen;
+        const char* host;
+        int port;
+    } cases[] = {{"0.0.0.0:8080", "0.0.0.0", 8080}, {"[::1]:0", "::1", 0}, {"10.1.2.3:65535", "10.1.2.3", 65535}};
+    for (const Case& c : cases) {
+        const auto o = server::ParseServerFlags({"--listen", c.listen}).options;
+        EXPECT_EQ(o.host, c.host) << c.listen;
+        EXPECT_EQ(o.port, c.port) << c.listen;
+    }
+    for (const char* bad : {"8080", "localhost:80", "1.2.3.4:65536", "[::1]", "::1:80", "1.2.3:80", ":80"}) {
+        EXPECT_THROW((void)server::ParseServerFlags({"--listen", bad}), std::invalid_argument) << bad;
+    }
+}
+
 TEST(ServerFlags, KeepsTheDatabaseUnderTheUsersDataDirectory) {
     setenv("XDG_DATA_HOME", "/data/home", 1);
     EXPECT_EQ(server::DefaultDatabasePath(), "/data/home/sicbo/server.db");

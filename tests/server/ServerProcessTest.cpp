@@ -1,13 +1,16 @@
 // The `sicbo-server` binary as a child process: its command line, and a kill -9 in the
 // middle of rounds followed by a restart on the same database.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -58,6 +61,18 @@ public:
         pid_ = -1;
         return status;
     }
+    // Sends `signal` and waits `within` for the exit; past it, kills. Says whether it exited in time.
+    bool StopWithin(int signal, std::chrono::milliseconds within, int* status) {
+        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        kill(pid_, signal);
+        pollfd wait{exited, POLLIN, 0};
+        const bool inTime = exited >= 0 && poll(&wait, 1, static_cast<int>(within.count())) == 1;
+        if (exited >= 0) close(exited);
+        if (!inTime) kill(pid_, SIGKILL);
+        waitpid(pid_, status, 0);
+        pid_ = -1;
+        return inTime;
+    }
     std::string Rest() {
         std::string text;
         char line[256];
@@ -85,10 +100,50 @@ TEST(ServerProcess, PrintsWhereItListensFirstAndStopsOnTerm) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+TEST(ServerProcess, ListensWhereTold) {
+    TempDir dir;
+    ChildServer child({"--listen", "127.0.0.1:0", "--db", dir.File("s.db"), "--create-db"});
+    ASSERT_GT(child.port, 0) << child.firstLine;
+    auto client = MakeClient(child.port);
+    EXPECT_EQ(client.Get("/healthz")->body, "ok\n");
+}
+
+// Slow clients that keep sending a byte now and then must not keep a stopping server alive.
+TEST(ServerProcess, ExitsSoonAfterTermEvenWithSlowClients) {
+    constexpr int kSlow = 64, kIdle = 200;
+    TempDir dir;
+    ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db"});
+    ASSERT_GT(child.port, 0) << child.firstLine;
+    std::vector<std::unique_ptr<RawConnection>> slow, idle;
+    for (int i = 0; i < kSlow; ++i) slow.push_back(std::make_unique<RawConnection>(child.port));
+    for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<RawConnection>(child.port));
+    for (auto& connection : slow) connection->Send("POST / HTTP/1.1\r\nX-Slow: ");
+    std::atomic<bool> stopped{false};
+    std::thread trickle([&] {
+        // A header that never ends, a byte at a time, paced by waiting for the server to let
+        // the first of them go.
+        while (!stopped) {
+            for (auto& connection : slow) connection->Send("a");
+            if (slow.front()->ClosedWithin(std::chrono::milliseconds(100))) break;
+        }
+    });
+    auto client = MakeClient(child.port);
+    EXPECT_EQ(Post(client, R"({"cmd":"genealogy"})").status, 200);
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool inTime = child.StopWithin(SIGTERM, std::chrono::seconds(10), &status);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopped = true;
+    trickle.join();
+    EXPECT_TRUE(inTime);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(ServerProcess, HelpDescribesEveryFlag) {
     ChildServer child({"--help"});
     const std::string text = child.firstLine + child.Rest();
-    for (const char* flag : {"--port", "--db", "--create-db", "--min-client-version", "--start-balance", "--record-views",
+    for (const char* flag : {"--listen", "--port", "--db", "--create-db", "--min-client-version", "--start-balance", "--record-views",
                              "--ad-views", "--renewal-seconds", "--ad-reward", "--threads", "--max-connections",
                              "--request-timeout-ms", "--idle-timeout-ms", "--dice-seed", "--dice-script"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;

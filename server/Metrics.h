@@ -1,0 +1,44 @@
+// The server's counters, written as Prometheus text for /metrics. Counting is a relaxed
+// atomic add, cheap enough for every request.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+class ServerMetrics {
+public:
+    void CountRound() { rounds_.fetch_add(1, std::memory_order_relaxed); }
+    // "ad_info", "ad_view" or "record_view".
+    void CountPayment(std::string_view type);
+    void CountRefusal(int errCode);
+    void CountDatabaseError() { databaseErrors_.fetch_add(1, std::memory_order_relaxed); }
+    // From a request's first byte to its answer sent.
+    void ObserveRequest(std::chrono::nanoseconds took);
+
+    // `storageErrors`: failures the storage met on its own, besides those of requests.
+    [[nodiscard]] std::string Text(std::size_t openConnections, std::uint64_t storageErrors) const;
+
+private:
+    using Counter = std::atomic<std::uint64_t>;
+    static constexpr std::array<std::string_view, 3> kPayments{"ad_info", "ad_view", "record_view"};
+    static constexpr std::array<int, 5> kErrCodes{100, 102, 103, 104, 202};
+    // Upper bounds of the latency buckets, in microseconds.
+    static constexpr std::array<std::int64_t, 12> kBuckets{100,    250,    500,     1'000,   2'500,     5'000,
+                                                           10'000, 25'000, 100'000, 500'000, 2'000'000, 10'000'000};
+
+    Counter rounds_{0};
+    std::array<Counter, kPayments.size()> payments_{};
+    std::array<Counter, kErrCodes.size()> refusals_{};
+    Counter databaseErrors_{0};
+    std::array<Counter, kBuckets.size() + 1> requests_{};  // the last past every bound
+    Counter requestNanos_{0};
+};
+
+}  // namespace server
