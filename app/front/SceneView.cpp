@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "app/front/Art.h"
+#include "ui/Geometry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "ui/Button.h"
@@ -67,6 +69,12 @@ ui::Color ShownColor(const ui::Label& label) {
         color = {color.r * look.r, color.g * look.g, color.b * look.b, color.a * look.a};
     }
     return color;
+}
+
+bool CoversTheTable(const ui::Widget& widget) {
+    const ui::Rect& rect = widget.rect;
+    return static_cast<const ui::InputBlocker&>(widget).color.a >= 1 && rect.x <= 0 && rect.y <= 0 &&
+           rect.x + rect.width >= ui::kDesignWidth && rect.y + rect.height >= ui::kDesignHeight;
 }
 
 // The label's text without markup, for the chip and dice fonts.
@@ -245,9 +253,17 @@ void SceneView::Draw(engine::Engine& engine) {
     layout_ = window_.layout();
     if (layout_.outputWidth <= 0 || layout_.outputHeight <= 0) return;
     if (!(layout_ == before)) haveFrame_ = false;
+    std::vector<ui::Widget*> order = ui::Canvas::DrawOrder(engine);
+    // What lies under an opaque blocker over the whole table is not seen, so not drawn:
+    // the loading panel's first frame costs the panel alone.
+    auto cover = std::find_if(order.rbegin(), order.rend(), [](const ui::Widget* widget) {
+        return widget->kind() == ui::WidgetKind::InputBlocker && CoversTheTable(*widget);
+    });
     std::vector<Shown> now;
-    for (const ui::Widget* widget : ui::Canvas::DrawOrder(engine)) {
-        now.push_back({widget, widget->sequence(), StateOf(*widget), BoundsOf(*widget)});
+    now.reserve(order.size());
+    for (auto widget = cover == order.rend() ? order.begin() : std::prev(cover.base()); widget != order.end();
+         ++widget) {
+        now.push_back({*widget, (*widget)->sequence(), StateOf(**widget), BoundsOf(**widget)});
     }
     if (!reuse_ || !EnsureFrameTexture()) {
         haveFrame_ = false;

@@ -316,6 +316,25 @@ TEST(TableDrawing, LoadingPanelFillsItsBarToTheProgress) {
               0);  // the table is covered
 }
 
+// The panel hides the table wholly: the frames behind it paint none of the table's art, and
+// show what drawing everything would.
+TEST(TableDrawing, TheLoadingPanelIsDrawnAloneOverTheTable) {
+    DrawnTable drawn;
+    Loading& loading = *drawn.table.system->_loading;
+    loading.gameObject().SetActive(true);
+    loading.Init();
+    std::vector<std::uint32_t> panel = drawn.Draw();
+    EXPECT_LT(drawn.view.textures().made(), 8u);
+    front::SceneView whole(drawn.window);
+    whole.SetFrameReuse(false);
+    whole.Draw(drawn.table.t.engine);
+    EXPECT_EQ(panel, drawn.window.Capture().pixels);
+
+    loading.gameObject().SetActive(false);
+    drawn.Draw();
+    EXPECT_GT(drawn.Count(drawn.table.SpotArea(Constants::big).rect, Gold), 0);
+}
+
 TEST(TableDrawing, ChipsTheBalanceCannotCoverLookDisabled) {
     DrawnTable drawn(5'000);
     drawn.Draw();
