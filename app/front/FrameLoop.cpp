@@ -116,6 +116,7 @@ void FrameLoop::Frame() {
     if (hooks_.afterDraw) hooks_.afterDraw();
     window_.Present();
     ++framesDrawn_;
+    if (hooks_.presented) hooks_.presented();
 }
 
 void FrameLoop::Run() {

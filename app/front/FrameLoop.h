@@ -29,6 +29,7 @@ public:
         std::function<void()> afterDraw;    // before the frame is shown: screenshots
         std::function<bool()> busy;         // true: draw the next frame without sleeping
         std::function<void()> windowEvent;  // the window was resized, exposed or reset
+        std::function<void()> presented;    // the frame is shown: figures
     };
 
     // clock measures the frames' work; the real clock when none is given.

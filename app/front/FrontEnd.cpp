@@ -20,7 +20,11 @@ engine::GameObject* FindScenePath(engine::Engine& engine, std::string_view path)
 }
 
 FrontEnd::FrontEnd(engine::Engine& engine, const Options& options)
-    : engine_(engine), window_(options.window), view_(window_), script_(options.script) {
+    : engine_(engine),
+      window_(options.window),
+      view_(window_),
+      script_(options.script),
+      presented_(options.presented) {
     audio_.Install();
 }
 
@@ -49,6 +53,7 @@ int FrontEnd::Run() {
     hooks.afterDraw = [&script] { script.AfterDraw(); };
     hooks.busy = [&script] { return script.busy(); };
     hooks.windowEvent = [this] { view_.Invalidate(); };
+    hooks.presented = presented_;
     FrameLoop loop(engine_, window_, std::move(hooks));
     script.Start();
     loop.Run();

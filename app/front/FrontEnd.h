@@ -3,6 +3,7 @@
 // music that the scene starts afterwards is heard; without a sound device it is silent.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     struct Options {
         Window::Options window;
         std::vector<ScriptStep> script;
+        std::function<void()> presented;  // after every frame shown: figures
     };
 
     // Throws std::runtime_error when no window can be opened or the fonts are missing.
@@ -43,6 +45,7 @@ private:
     Audio audio_;
     SceneView view_;
     std::vector<ScriptStep> script_;
+    std::function<void()> presented_;
 };
 
 // A scene object by its path of names from a root object ("Option", "Table/BtnRoll"),
