@@ -240,7 +240,7 @@ public:
     std::optional<PlayerRow> FindPlayer(const std::string& userId) {
         {
             std::lock_guard lock(playersMutex_);
-            if (const auto known = players_.find(userId); known != players_.end()) return known->second;
+            if (const auto known = players_.find(userId); known != players_.end()) return known->second.Row(userId);
         }
         std::lock_guard lock(mutex_);
         auto& find = statements_->findPlayer.Run(userId);
@@ -363,11 +363,25 @@ private:
     // wait for another player's commit. Only this connection writes the file, so the copies
     // cannot go stale.
     void Remember(const PlayerRow& player) {
+        Remembered kept{player.key,        player.money, player.recordViewCount, player.adViewCount,
+                        player.adViewRenewalTime, player.userName, EncodeRecord(player.record)};
         std::lock_guard lock(playersMutex_);
         if (players_.size() >= kRemembered && !players_.contains(player.userId)) players_.erase(players_.begin());
-        players_[player.userId] = player;
+        players_.insert_or_assign(player.userId, std::move(kept));
     }
-    static constexpr std::size_t kRemembered = 50'000;
+    // About 250 bytes a player: a million players of a full set take some 250 MB.
+    static constexpr std::size_t kRemembered = 131'072;
+
+    // A player as remembered: the record as its bytes, a twelfth of the size of its rolls.
+    struct Remembered {
+        std::int64_t key, money, recordViewCount, adViewCount, adViewRenewalTime;
+        std::string userName;
+        std::string record;
+
+        [[nodiscard]] PlayerRow Row(const std::string& userId) const {
+            return {key, userId, userName, money, recordViewCount, adViewCount, adViewRenewalTime, DecodeRecord(record)};
+        }
+    };
 
     // A file that opens but lacks the tables is some other database, or a damaged one.
     void CheckTables(const std::string& path) {
@@ -401,7 +415,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
     std::mutex playersMutex_;
-    std::unordered_map<std::string, PlayerRow> players_;
+    std::unordered_map<std::string, Remembered> players_;
     sqlite3* checkpointDb_ = nullptr;  // used in Checkpoint alone
     std::mutex checkpointMutex_;       // one checkpoint at a time, taken before mutex_
     std::atomic<int> logFrames_{0};
