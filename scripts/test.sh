@@ -7,4 +7,4 @@ cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DSICBO_SANITIZE=ON -DSICBO_WERROR=ON >/dev/null
 cmake --build "$root/build/test"
 cd "$root/build/test"
-exec ctest --output-on-failure -j "$(nproc)"
+exec ctest --output-on-failure --no-label-summary -j "$(nproc)"
