@@ -10,7 +10,6 @@ namespace server {
 GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     if (!options_.dice) options_.dice = std::make_shared<SecureDiceSource>();
     if (!options_.clock) options_.clock = std::make_shared<SystemServerClock>();
-    if (options_.threads == 0) throw std::invalid_argument("the server needs at least one thread");
     const std::filesystem::path folder = std::filesystem::path(options_.dbPath).parent_path();
     std::error_code ignored;
     if (!folder.empty() && options_.createDatabase) std::filesystem::create_directories(folder, ignored);
@@ -29,6 +28,7 @@ int GameServer::Start() {
     http.host = options_.host;
     http.port = options_.port;
     http.handlerThreads = options_.threads;
+    http.ioThreads = options_.ioThreads;
     http.maxConnections = options_.maxConnections;
     http.maxBodyBytes = kMaxBodyBytes;
     http.requestTimeout = options_.requestTimeout;

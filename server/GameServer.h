@@ -23,8 +23,10 @@ struct ServerOptions {
     // Else a missing database is refused rather than made.
     bool createDatabase = true;
     GameRules rules;
-    // Threads running requests, which may wait on the disk; connections hold none.
+    // Threads running requests, which may wait on the disk; connections hold none. 0 runs them
+    // on the I/O threads.
     std::size_t threads = 16;
+    std::size_t ioThreads = 4;
     std::size_t maxConnections = 10'000;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
     std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests

@@ -169,16 +169,19 @@ private:
         keepAlive_ = message.keep_alive();
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
                             std::move(message.body()), std::string(message[http::field::authorization])};
+        if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
-            HttpReply reply;
-            try {
-                reply = self->state_.handler(request);
-            } catch (const std::exception& error) {
-                reply = {500, self->state_.errorBody(500, std::string("server failed: ") + error.what())};
-            }
             asio::post(self->socket_.get_executor(),
-                       [self, reply = std::move(reply)]() mutable { self->Write(std::move(reply), false); });
+                       [self, reply = self->Handle(request)]() mutable { self->Write(std::move(reply), false); });
         });
+    }
+
+    HttpReply Handle(const HttpRequest& request) {
+        try {
+            return state_.handler(request);
+        } catch (const std::exception& error) {
+            return {500, state_.errorBody(500, std::string("server failed: ") + error.what())};
+        }
     }
 
     void Refuse(int status, const std::string& message) {
@@ -295,9 +298,7 @@ void HttpServer::State::Accept() {
 
 HttpServer::HttpServer(HttpOptions options, HttpHandler handler, HttpErrorBody errorBody)
     : state_(std::make_unique<State>(std::move(options), std::move(handler), std::move(errorBody))) {
-    if (state_->options.handlerThreads == 0 || state_->options.ioThreads == 0) {
-        throw std::invalid_argument("the HTTP server needs at least one thread of each kind");
-    }
+    if (state_->options.ioThreads == 0) throw std::invalid_argument("the HTTP server needs an I/O thread");
 }
 
 HttpServer::~HttpServer() { Stop(); }
@@ -323,7 +324,7 @@ int HttpServer::Start() {
     }
     const int port = s.acceptor.local_endpoint().port();
     s.work.emplace(s.io.get_executor());
-    s.workers.emplace(s.options.handlerThreads);
+    if (s.options.handlerThreads > 0) s.workers.emplace(s.options.handlerThreads);
     s.Accept();
     for (std::size_t i = 0; i < s.options.ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
     s.running = true;
@@ -356,7 +357,7 @@ void HttpServer::Stop() {
     }
     // Handlers still running finish; the connections still open are freed with the queue of
     // the I/O context, when the server is destroyed.
-    s.workers->join();
+    if (s.workers) s.workers->join();
     s.work.reset();
     s.io.stop();
     for (auto& thread : s.ioThreads) thread.join();

@@ -30,6 +30,8 @@ struct HttpReply {
 struct HttpOptions {
     std::string host = "127.0.0.1";
     int port = 0;  // 0 picks a free one
+    // 0 runs the handler on the I/O threads: no hand-over, but a handler that waits holds up
+    // the connections of its thread.
     std::size_t handlerThreads = 16;
     std::size_t ioThreads = 4;
     std::size_t maxConnections = 10'000;

@@ -35,7 +35,8 @@ Options:
   --renewal-seconds N       length of the rewarded-video period (default 86400)
   --ad-reward N             chips credited for a watched video (default 100000)
   --threads N               threads that run requests (default 16); connections,
-                            idle or slow, hold none
+                            idle or slow, hold none. 0 runs them on the I/O threads
+  --io-threads N            threads that read and write the connections (default 4)
   --max-connections N       connections open at once; more are closed as they come
                             (default 10000)
   --request-timeout-ms N    a request must arrive whole, headers and body, within N
@@ -137,7 +138,9 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
         } else if (flag == "--ad-reward") {
             o.rules.adViewReward = Number(flag, value, 0, kMax);
         } else if (flag == "--threads") {
-            o.threads = static_cast<std::size_t>(Number(flag, value, 1, 4096));
+            o.threads = static_cast<std::size_t>(Number(flag, value, 0, 4096));
+        } else if (flag == "--io-threads") {
+            o.ioThreads = static_cast<std::size_t>(Number(flag, value, 1, 256));
         } else if (flag == "--max-connections") {
             o.maxConnections = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
         } else if (flag == "--request-timeout-ms") {

@@ -60,17 +60,21 @@ std::string BodyOf(const std::string& answer) {
 }
 
 TEST(HttpServer, HandsTheHandlerMethodTargetBodyAndAuthorizationAndKeepsTheConnection) {
-    EchoServer echo;
-    RawConnection raw(echo.port);
-    const std::string first = Answered(raw, RawPost("one", "Authorization: Bearer abc\r\n"));
-    EXPECT_EQ(first.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << first;
-    EXPECT_EQ(BodyOf(first), "POST / [Bearer abc] one");
-    // Two requests in one write come back in order on the same connection.
-    const std::string pipelined = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n" + RawPost("three");
-    std::string both = Answered(raw, pipelined);
-    both += raw.Read(200ms);
-    EXPECT_NE(both.find("GET /metrics [] "), std::string::npos) << both;
-    EXPECT_LT(both.find("GET /metrics"), both.find("POST / [] three")) << both;
+    for (const std::size_t handlerThreads : {std::size_t{4}, std::size_t{0}}) {
+        server::HttpOptions options;
+        options.handlerThreads = handlerThreads;
+        EchoServer echo(options);
+        RawConnection raw(echo.port);
+        const std::string first = Answered(raw, RawPost("one", "Authorization: Bearer abc\r\n"));
+        EXPECT_EQ(first.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << first;
+        EXPECT_EQ(BodyOf(first), "POST / [Bearer abc] one") << handlerThreads;
+        // Two requests in one write come back in order on the same connection.
+        const std::string pipelined = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n" + RawPost("three");
+        std::string both = Answered(raw, pipelined);
+        both += raw.Read(200ms);
+        EXPECT_NE(both.find("GET /metrics [] "), std::string::npos) << both;
+        EXPECT_LT(both.find("GET /metrics"), both.find("POST / [] three")) << both;
+    }
 }
 
 TEST(HttpServer, AsksForTheBodyOfARequestThatExpectsToContinue) {

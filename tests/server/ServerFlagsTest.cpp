@@ -10,7 +10,7 @@ TEST(ServerFlags, ReadsEveryOption) {
     const auto flags = server::ParseServerFlags({"--port", "8080", "--db", "/tmp/x.db", "--min-client-version", "1.2.3",
                                                  "--start-balance", "500", "--record-views", "4", "--ad-views", "3",
                                                  "--renewal-seconds", "60", "--ad-reward", "70", "--threads", "9",
-                                                 "--max-connections", "50", "--request-timeout-ms", "700",
+                                                 "--io-threads", "3", "--max-connections", "50", "--request-timeout-ms", "700",
                                                  "--idle-timeout-ms", "300", "--dice-seed", "5"});
     const auto& o = flags.options;
     EXPECT_EQ(o.port, 8080);
@@ -22,6 +22,7 @@ TEST(ServerFlags, ReadsEveryOption) {
     EXPECT_EQ(o.rules.renewalPeriodSeconds, 60);
     EXPECT_EQ(o.rules.adViewReward, 70);
     EXPECT_EQ(o.threads, 9u);
+    EXPECT_EQ(o.ioThreads, 3u);
     EXPECT_EQ(o.maxConnections, 50u);
     EXPECT_EQ(o.requestTimeout, std::chrono::milliseconds(700));
     EXPECT_EQ(o.idleTimeout, std::chrono::milliseconds(300));
@@ -33,7 +34,7 @@ TEST(ServerFlags, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> cases = {
         {"--port", "70000"},       {"--port", "-1"},           {"--port"},
         {"--start-balance", "1e3"}, {"--start-balance", "-5"},  {"--renewal-seconds", "0"},
-        {"--threads", "0"},        {"--db", ""},               {"--max-connections", "0"},
+        {"--io-threads", "0"},     {"--db", ""},               {"--max-connections", "0"},
         {"--idle-timeout-ms", "0"},               {"--colour", "red"},
         {"stray"},                 {"--dice-script", "/nonexistent/dice.txt"},
         {"--dice-seed", "1", "--dice-script", "/nonexistent/dice.txt"},

@@ -144,7 +144,7 @@ TEST(ServerProcess, HelpDescribesEveryFlag) {
     ChildServer child({"--help"});
     const std::string text = child.firstLine + child.Rest();
     for (const char* flag : {"--listen", "--port", "--db", "--create-db", "--min-client-version", "--start-balance", "--record-views",
-                             "--ad-views", "--renewal-seconds", "--ad-reward", "--threads", "--max-connections",
+                             "--ad-views", "--renewal-seconds", "--ad-reward", "--threads", "--io-threads", "--max-connections",
                              "--request-timeout-ms", "--idle-timeout-ms", "--dice-seed", "--dice-script"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
