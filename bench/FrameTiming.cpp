@@ -1,12 +1,15 @@
 // Frame time and idle cost of the table's window against a bare SDL window that only
 // clears each frame, measured in the same run with the same renderer:
 //   - the median time of one frame (engine step, drawing, present) of the open table,
-//     still and drawn in full every frame, beside the bare window's clear and present;
+//     still, with the dice changing every frame, and drawn in full every frame, beside the
+//     bare window's clear and present;
+//   - the frames of a real roll of the dice at 60 frames a second of game time: their
+//     median, mean and longest;
 //   - the CPU share of one core that the open, idle table takes in the game's own frame
 //     loop over a stretch of seconds, beside the bare window clearing at the display's rate;
 //   - how long a roll of the dice takes in the game's own frame loop, wall-clock, from its
 //     start to the dice settling: the animation's 23 waits come to 2.6 s.
-// Goals: the table's frame within 3 times the bare window's; an idle table under 3%; a roll
+// Goals: the table's frame within 3 times the bare window's; an idle table under 1%; a roll
 // within a display frame (17 ms) of 2.6 s.
 // Run it under Xvfb with the software renderer: scripts/bench-window.sh.
 #include <SDL.h>
@@ -93,9 +96,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
 };
 
-// The open table, as the game shows it, on the real clock.
+// The open table, as the game shows it, on the real clock, which the roll's frames step on.
 struct Table {
-    engine::RealClock clock;
+    engine::SkippingClock clock;
     engine::MemorySettingsStore settings;
     engine::Engine engine{clock, settings};
     front::FrontEnd frontEnd{engine, Options()};
@@ -190,6 +193,7 @@ int main(int argc, char** argv) {
     }
 
     double stillFrame = 0, fullFrame = 0, rollingFrame = 0, idleCpu = 0;
+    std::vector<double> rollFrames;
     long idleFrames = 0;
     std::vector<double> rolls;
     {
@@ -205,6 +209,12 @@ int main(int argc, char** argv) {
         table.frontEnd.view().SetFrameReuse(false);
         fullFrame = Median(TimeFrames(settings.frames, [&] { return table.Frame(); }));
         table.frontEnd.view().SetFrameReuse(true);
+        bool settled = false;
+        dice.Roll(2, 4, 6, [&] { settled = true; });
+        while (!settled) {
+            table.clock.Skip(16'667);
+            rollFrames.push_back(table.Frame());
+        }
 
         // The idle stretch, then rolls one after the other in the same loop, each started
         // from a timer as a game answer would start it (the engine quits only once).
@@ -237,10 +247,15 @@ int main(int argc, char** argv) {
     std::printf("bare window, clear and present:  median %.3f ms a frame\n", ms(bareFrame));
     std::printf("open table, still:                median %.3f ms a frame, %.2fx the bare window\n",
                 ms(stillFrame), stillFrame / bareFrame);
-    std::printf("open table, dice changing:        median %.3f ms a frame, %.2fx the bare window\n",
+    std::printf("open table, dice changing always: median %.3f ms a frame, %.2fx the bare window\n",
                 ms(rollingFrame), rollingFrame / bareFrame);
     std::printf("open table, drawn in full:        median %.3f ms a frame, %.2fx the bare window\n",
                 ms(fullFrame), fullFrame / bareFrame);
+    double rollMean = 0;
+    for (double frame : rollFrames) rollMean += frame / static_cast<double>(rollFrames.size());
+    std::printf("a roll, %zu frames at 60 Hz:      median %.3f ms, %.2fx; mean %.3f ms, %.2fx; longest %.3f ms\n",
+                rollFrames.size(), ms(Median(rollFrames)), Median(rollFrames) / bareFrame, ms(rollMean),
+                rollMean / bareFrame, ms(*std::max_element(rollFrames.begin(), rollFrames.end())));
     std::printf("idle table, %.0f s in the game's loop: %.2f%% of one core, %ld frames drawn\n",
                 settings.idleSeconds, idleCpu * 100, idleFrames);
     std::printf("bare window, %.0f s clearing at 60 Hz: %.2f%% of one core\n", settings.idleSeconds,
@@ -248,10 +263,10 @@ int main(int argc, char** argv) {
     const auto [shortest, longest] = std::minmax_element(rolls.begin(), rolls.end());
     std::printf("a roll in the game's loop, %zu runs: median %.3f s, %.3f to %.3f s\n",
                 rolls.size(), Median(rolls), *shortest, *longest);
-    bool met = stillFrame <= 3 * bareFrame && rollingFrame <= 3 * bareFrame && idleCpu < 0.03 &&
+    bool met = stillFrame <= 3 * bareFrame && rollingFrame <= 3 * bareFrame && idleCpu < 0.01 &&
                *longest <= 2.6 + 1.0 / 60;
     std::printf(
-        "goals (frame within 3x the bare window, idle under 3%%, roll within a frame of 2.6 s): "
+        "goals (frame within 3x the bare window, idle under 1%%, roll within a frame of 2.6 s): "
         "%s\n",
         met ? "met" : "missed");
     return 0;

@@ -1,6 +1,8 @@
 // The table's hot paths against their goals: one tap on a spot end to end (chip label
 // rewrite, money labels, chip selector refresh) under 5 us, and a 100-roll record taken
-// into the history board and the win rates under 50 us.
+// into the history board and the win rates under 50 us. Beside them, the engine's step of a
+// frame of the real table scene, still and while the dice roll (the drawing of those frames
+// is timed by frame_timing).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -8,6 +10,7 @@
 
 #include "app/TableScene.h"
 #include "board/ChipSelecter.h"
+#include "board/Dice.h"
 #include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
 #include "board/ScoreBoard.h"
@@ -76,6 +79,26 @@ void BM_RecordUpdate(benchmark::State& state) {
     state.counters["goal_us"] = 50;
 }
 BENCHMARK(BM_RecordUpdate);
+
+void BM_TableFrameStill(benchmark::State& state) {
+    OpenTable table(1'000'000);
+    for (auto _ : state) table.engine.Advance(1.0 / 60);
+}
+BENCHMARK(BM_TableFrameStill);
+
+void BM_TableFrameRolling(benchmark::State& state) {
+    OpenTable table(1'000'000);
+    Dice& dice = *table.system->_resultDice;
+    bool settled = true;
+    for (auto _ : state) {
+        if (settled) {
+            settled = false;
+            dice.Roll(2, 4, 6, [&] { settled = true; });
+        }
+        table.engine.Advance(1.0 / 60);
+    }
+}
+BENCHMARK(BM_TableFrameRolling);
 
 }  // namespace
 

@@ -79,7 +79,8 @@ for players in ${player_counts//,/ }; do
   cp -a "$db" "$db.fresh"
   for c in ${connections//,/ }; do
     rm -rf "$db" && cp -a "$db.fresh" "$db"
-    start_server "$bin/server/sicbo-server" --db "$db/server.db" --threads 16 --max-connections 20000
+    # shellcheck disable=SC2086
+    start_server "$bin/server/sicbo-server" --db "$db/server.db" --max-connections 20000 ${SERVER_FLAGS:-}
     line=$(run_wrk "$c" "$players")
     rounds_kb=$(peak_kb)
     if [[ ! -s "$answer" ]]; then

@@ -8,5 +8,6 @@ cmake --build "$root/build/release"
 for bench in "$root"/build/release/bench/*_bench; do
   "$bench" "$@"
 done
-"$root/build/release/bench/server_load"
 "$root/build/release/bench/game_figures"
+# Real rounds with wrk, in processes of their own (see the script for its flags).
+"$root/scripts/bench-server.sh"
