@@ -338,16 +338,18 @@ private:
 
     // Copies the log back into the file. Passive first, beside the requests. A log only starts
     // over once a checkpoint caught up with its end, which constant writers never let a passive
-    // one do; so past a size the requests wait for the rest to be copied and the log emptied.
+    // one do; so past a size the requests wait while the few pages written meanwhile are
+    // copied too, and the next commit writes the log from its start again. Emptying the file
+    // instead would hold them through more syncs.
     void Checkpoint() {
         std::lock_guard one(checkpointMutex_);
         int logFrames = 0, copied = 0;
         Count(sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied));
         if (logFrames < kEmptiedFrames) return;
         std::lock_guard lock(mutex_);
-        const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
         Count(rc);
-        if (rc == SQLITE_OK) logFrames_ = 0;
+        if (rc == SQLITE_OK && copied == logFrames) logFrames_ = 0;
     }
 
 public:
