@@ -306,8 +306,8 @@ public:
     }
 
 private:
-    // In pages: a checkpoint when the log holds this many, the log emptied past the next, and
-    // writers held back past the last (8 MB a file).
+    // In pages: a checkpoint when the log holds this many, the log started over past the next,
+    // and writers held back past the last (8 MB a file).
     static constexpr int kCheckpointFrames = 1000, kEmptiedFrames = 4096, kHeldBackFrames = 16384;
 
     // Called in the request connection after each commit, with the pages now in the log.
