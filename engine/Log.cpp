@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -114,8 +115,28 @@ std::string Foreground(std::optional<Rgb> colour) {
     return colour ? "\x1b[38;5;" + std::to_string(Palette256(*colour)) + "m" : "\x1b[39m";
 }
 
-// Lines for stderr and the file are written by a thread of their own, in order, so the
-// frame that logs a long answer does not wait for a terminal or a disk.
+const char* Prefix(LogLevel level) {
+    switch (level) {
+        case LogLevel::Warning: return "[warning] ";
+        case LogLevel::Error: return "[error] ";
+        case LogLevel::Info: break;
+    }
+    return "";
+}
+
+// A line on its way to stderr, the file or both: its text is in the writer's buffer.
+struct Pending {
+    LogLevel level;
+    TerminalForm form;
+    bool toStderr;
+    bool toFile;
+    std::size_t length;
+};
+
+// Lines for stderr and the file are set out and written by a thread of their own, in order,
+// so the frame that logs a long answer neither waits for a terminal or a disk nor wakes a
+// thread: the writer looks for lines every kPeriod, and is woken only when many are
+// waiting, for a flush and at the end. The texts go into one buffer, two kept in turn.
 class Writer {
 public:
     ~Writer() {
@@ -127,38 +148,75 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    void Add(std::string toStderr, std::string toFile) {
+    void Add(Pending line, std::string_view text) {
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
-            stderrText_ += toStderr;
-            fileText_ += toFile;
+            text_ += text;
+            pending_.push_back(line);
+            wake = Large();
             if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
         }
-        changed_.notify_all();
+        if (wake) changed_.notify_all();
     }
     // Returns once every line added so far is written.
     void Flush() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return Idle(); });
+        AwaitWritten(lock);
     }
-    // Runs while nothing is being written.
+    // Runs once the lines so far are written, before any other is.
     template <class F>
     void WithFile(F change) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return Idle(); });
+        AwaitWritten(lock);
         change(file_);
     }
 
 private:
-    [[nodiscard]] bool Idle() const { return stderrText_.empty() && fileText_.empty() && !writing_; }
+    static constexpr std::chrono::milliseconds kPeriod{50};
+    static constexpr std::size_t kWakeBytes = 64 * 1024;
+
+    [[nodiscard]] bool Large() const { return text_.size() >= kWakeBytes; }
+    void AwaitWritten(std::unique_lock<std::mutex>& lock) {
+        ++flushing_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return pending_.empty() && !writing_; });
+        --flushing_;
+    }
     void Run() {
+        std::string text, toStderr, toFile;
+        std::vector<Pending> lines;
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return stop_ || !stderrText_.empty() || !fileText_.empty(); });
-            if (stderrText_.empty() && fileText_.empty()) return;
-            std::string toStderr = std::exchange(stderrText_, {}), toFile = std::exchange(fileText_, {});
+            changed_.wait_for(lock, kPeriod,
+                              [this] { return stop_ || Large() || (flushing_ > 0 && !pending_.empty()); });
+            if (pending_.empty()) {
+                if (stop_) return;
+                continue;
+            }
+            text.clear();
+            lines.clear();
+            text.swap(text_);
+            lines.swap(pending_);
             writing_ = true;
             lock.unlock();
+            toStderr.clear();
+            toFile.clear();
+            std::size_t at = 0;
+            for (const Pending& line : lines) {
+                const std::string_view body = std::string_view(text).substr(at, line.length);
+                at += line.length;
+                if (line.toStderr) {
+                    toStderr += Prefix(line.level);
+                    toStderr += TerminalText(body, line.form);
+                    toStderr += '\n';
+                }
+                if (line.toFile) {
+                    toFile += Prefix(line.level);
+                    toFile += body;
+                    toFile += '\n';
+                }
+            }
             if (!toStderr.empty()) std::cerr.write(toStderr.data(), static_cast<std::streamsize>(toStderr.size()));
             // The file is opened and closed only while the writer is idle.
             if (!toFile.empty() && file_.is_open()) file_.write(toFile.data(), static_cast<std::streamsize>(toFile.size())).flush();
@@ -170,10 +228,11 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::string stderrText_;
-    std::string fileText_;
+    std::string text_;
+    std::vector<Pending> pending_;
     bool writing_ = false;
     bool stop_ = false;
+    int flushing_ = 0;
     std::ofstream file_;
     std::thread thread_;
 };
@@ -190,15 +249,6 @@ struct LogState {
 LogState& State() {
     static LogState state;
     return state;
-}
-
-const char* Prefix(LogLevel level) {
-    switch (level) {
-        case LogLevel::Warning: return "[warning] ";
-        case LogLevel::Error: return "[error] ";
-        case LogLevel::Info: break;
-    }
-    return "";
 }
 
 }  // namespace
@@ -241,18 +291,7 @@ void Log::Write(LogLevel level, std::string_view text) {
         state.capture->lines_.push_back({level, std::string(text)});
         echo = echo && state.capture->echo_;
     }
-    std::string toStderr, toFile;
-    if (echo) {
-        toStderr = Prefix(level);
-        toStderr += TerminalText(text, state.form);
-        toStderr += '\n';
-    }
-    if (state.fileOpen) {
-        toFile = Prefix(level);
-        toFile += text;
-        toFile += '\n';
-    }
-    if (!toStderr.empty() || !toFile.empty()) state.writer.Add(std::move(toStderr), std::move(toFile));
+    if (echo || state.fileOpen) state.writer.Add({level, state.form, echo, state.fileOpen, text.size()}, text);
 }
 
 void Log::Flush() { State().writer.Flush(); }
