@@ -11,7 +11,8 @@
 //     start to the dice settling: the animation's 23 waits come to 2.6 s.
 // Goals: the table's frame within 3 times the bare window's; an idle table under 1%; a roll
 // within a display frame (17 ms) of 2.6 s.
-// Run it under Xvfb with the software renderer: scripts/bench-window.sh.
+// The bare window takes the renderer the game picks (the table's line names the game's).
+// Run it under Xvfb: scripts/bench-window.sh.
 #include <SDL.h>
 #include <time.h>
 
@@ -59,15 +60,20 @@ struct Settings {
     int rolls = 5;
 };
 
-// The bare window: one SDL window and renderer made as the game makes its own.
+// The bare window: one SDL window on the renderer the game picks for this machine.
 class BareWindow {
 public:
     BareWindow() {
+        const std::string pick = front::RendererForMachine(front::ThisDrawingMachine());
+        if (pick == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         window_ =
             SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, 0);
-        renderer_ =
-            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (pick == "software") {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        } else {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        }
         if (renderer_ == nullptr)
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -168,7 +174,7 @@ int main(int argc, char** argv) {
     engine::Log::SetStderr(false);
 
     double bareFrame = 0, bareCpu = 0;
-    std::string renderer;
+    std::string renderer, tableRenderer;
     {
         BareWindow bare;
         if (!bare.ok()) {
@@ -198,6 +204,7 @@ int main(int argc, char** argv) {
     std::vector<double> rolls;
     {
         Table table;
+        tableRenderer = table.frontEnd.window().rendererName();
         stillFrame = Median(TimeFrames(settings.frames, [&] { return table.Frame(); }));
         Dice& dice = *KobalSystem::Instance()->_resultDice;
         int face = 0;
@@ -243,7 +250,7 @@ int main(int argc, char** argv) {
     }
 
     auto ms = [](double seconds) { return seconds * 1000; };
-    std::printf("renderer: %s, 1280x720\n", renderer.c_str());
+    std::printf("renderer: %s (the table's: %s), 1280x720\n", renderer.c_str(), tableRenderer.c_str());
     std::printf("bare window, clear and present:  median %.3f ms a frame\n", ms(bareFrame));
     std::printf("open table, still:                median %.3f ms a frame, %.2fx the bare window\n",
                 ms(stillFrame), stillFrame / bareFrame);
