@@ -97,7 +97,8 @@ void Copy(SDL_Renderer* renderer, const Texture& texture, float x, float y, floa
 
 }  // namespace
 
-SceneView::SceneView(Window& window) : window_(window), textures_(window.renderer()) {}
+SceneView::SceneView(Window& window)
+    : window_(window), textures_(window.renderer()), softwareWindow_(window.rendererName() == "software") {}
 
 SceneView::~SceneView() {
     if (frame_ != nullptr) SDL_DestroyTexture(frame_);
@@ -265,7 +266,10 @@ void SceneView::Draw(engine::Engine& engine) {
          ++widget) {
         now.push_back({*widget, (*widget)->sequence(), StateOf(**widget), BoundsOf(**widget)});
     }
-    if (!reuse_ || !EnsureFrameTexture()) {
+    // SDL's software renderer draws into the window's own pixels, which stay as drawn from
+    // one frame to the next: they are the kept picture, and no copy of it is made.
+    const bool direct = softwareWindow_;
+    if (!reuse_ || (!direct && !EnsureFrameTexture())) {
         haveFrame_ = false;
         DrawAll(now);
         ++fullDraws_;
@@ -274,7 +278,7 @@ void SceneView::Draw(engine::Engine& engine) {
     }
     std::optional<std::vector<PixelRect>> changes;
     if (haveFrame_) changes = Changes(now);
-    SDL_SetRenderTarget(renderer, frame_);
+    if (!direct) SDL_SetRenderTarget(renderer, frame_);
     if (!changes) {
         DrawAll(now);
         ++fullDraws_;
@@ -285,8 +289,10 @@ void SceneView::Draw(engine::Engine& engine) {
         SDL_RenderSetClipRect(renderer, nullptr);
         ++partialDraws_;
     }
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_RenderCopy(renderer, frame_, nullptr, nullptr);
+    if (!direct) {
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderCopy(renderer, frame_, nullptr, nullptr);
+    }
     haveFrame_ = true;
     last_ = std::move(now);
     textures_.EndFrame();
