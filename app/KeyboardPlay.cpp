@@ -32,6 +32,10 @@ void KeyboardPlay::Update() {
             TapButton(game, table->_btnRebet.get());
         } else if (key == engine::KeyCode::C) {
             TapButton(game, table->_btnClearBets.get());
+        } else if (key == engine::KeyCode::U || key == engine::KeyCode::Backspace) {
+            TapButton(game, table->_btnUndo.get());
+        } else if (key == engine::KeyCode::D) {
+            TapButton(game, table->_btnDouble.get());
         } else if (auto chip = std::find(kChipKeys.begin(), kChipKeys.end(), key);
                    chip != kChipKeys.end()) {
             ChipSelecter* chips = table->_chipSelecter.get();

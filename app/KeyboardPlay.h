@@ -1,4 +1,5 @@
-// Keyboard play at the table: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears.
+// Keyboard play at the table: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears,
+// U or Backspace undoes the last chip, D doubles the bets.
 // Each key is a tap at the centre of its button, so it does only what that tap would: a
 // hidden button, or one under a panel or the round's blocker, is not reached.
 #pragma once

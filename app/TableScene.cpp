@@ -300,17 +300,28 @@ void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
 
 ui::Button& BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     auto handle = MakeHandle(system);
+    // The bet buttons in a row between the chips and the roll button.
     ui::Button& clear =
-        scene.Button(table, "BtnClear", {620, 590, 150, 70}, "button", "CLEAR", 24, kTableDepth);
+        scene.Button(table, "BtnClear", {580, 590, 100, 70}, "button", "CLEAR", 22, kTableDepth);
     clear.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickClearBet));
     clear.gameObject().SetActive(false);
     system._btnClearBets = MakeHandle(clear);
 
     ui::Button& rebet =
-        scene.Button(table, "BtnRebet", {790, 590, 150, 70}, "button", "REBET", 24, kTableDepth);
+        scene.Button(table, "BtnRebet", {684, 590, 100, 70}, "button", "REBET", 22, kTableDepth);
     rebet.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickRebet));
     rebet.gameObject().SetActive(false);
     system._btnRebet = MakeHandle(rebet);
+
+    ui::Button& undo =
+        scene.Button(table, "BtnUndo", {788, 590, 100, 70}, "button", "UNDO", 22, kTableDepth);
+    undo.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickUndo));
+    system._btnUndo = MakeHandle(undo);
+
+    ui::Button& doubleBet =
+        scene.Button(table, "BtnDouble", {892, 590, 100, 70}, "button", "DOUBLE", 22, kTableDepth);
+    doubleBet.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickDouble));
+    system._btnDouble = MakeHandle(doubleBet);
 
     ui::Button& roll =
         scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", "ROLL", 40, kTableDepth);

@@ -61,11 +61,19 @@ void DiceSlotItem::SetBet(std::string_view bet) {
     UpdateBetText();
 }
 
+std::int64_t DiceSlotItem::Stake() const {
+    const ui::Label* chips = _chipFont.get();
+    std::int64_t stake = 0;
+    if (chips != nullptr) {
+        for (char chip : chips->text()) stake += ChipValue(chip);
+    }
+    return stake;
+}
+
 void DiceSlotItem::UpdateBetText() {
     ui::Label* chips = _chipFont.get();
     if (chips == nullptr) return;
-    _totalBet = 0;
-    for (char chip : chips->text()) _totalBet += ChipValue(chip);
+    _totalBet = Stake();
     chips->SetText("");
     UpdateChipFont(_totalBet);
 }

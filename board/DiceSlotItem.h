@@ -41,6 +41,8 @@ public:
     void UpdateBetText();
     void UpdateChipFont(std::int64_t value);
     void Rebet(std::int64_t totalBet) { UpdateChipFont(totalBet); }
+    // The stake the chip label reads as.
+    [[nodiscard]] std::int64_t Stake() const;
     void UpdateBet(std::int64_t betValue);
     void ClearBet();
     void WinEvent(bool isWin);

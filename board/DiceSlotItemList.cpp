@@ -167,6 +167,13 @@ void DiceSlotItemList::Rebet(const std::vector<std::int64_t>& betHistory) {
     }
 }
 
+std::vector<std::int64_t> DiceSlotItemList::Stakes() const {
+    std::vector<std::int64_t> stakes;
+    stakes.reserve(_listDiceSlotItem.size());
+    for (const auto& spot : _listDiceSlotItem) stakes.push_back(spot ? spot->Stake() : 0);
+    return stakes;
+}
+
 void DiceSlotItemList::ActiveWinRate(bool isActive) {
     for (auto& spot : _listDiceSlotItem) {
         if (spot) spot->ActiveWinRate(isActive);

@@ -85,6 +85,8 @@ public:
     void SetWinEvent(std::span<const std::int64_t> winningBetTypes);
     // Shows amount i as chips on spot i; the session's amounts are the controller's.
     void Rebet(const std::vector<std::int64_t>& betHistory);
+    // The stake on each spot as its chips read, entry i for spot i.
+    [[nodiscard]] std::vector<std::int64_t> Stakes() const;
     void ActiveWinRate(bool isActive);
 
 protected:

@@ -48,7 +48,11 @@ void SetShown(const engine::Handle<T>& handle, bool shown) {
 template <class T>
 [[nodiscard]] bool IsShown(const engine::Handle<T>& handle) {
     T* target = handle.get();
-    return target != nullptr && target->gameObject().activeSelf();
+    if constexpr (std::is_same_v<T, engine::GameObject>) {
+        return target != nullptr && target->activeSelf();
+    } else {
+        return target != nullptr && target->gameObject().activeSelf();
+    }
 }
 
 // The rolls of a record that carry their three dice; a null roll has nothing to show.
@@ -96,8 +100,36 @@ std::vector<std::int64_t> KobalSystem::BetListFromHistory() const {
     return list;
 }
 
+KobalSystem::BetStep KobalSystem::StepBefore(std::vector<std::int64_t> stakes,
+                                             std::int32_t chipBefore) const {
+    BetStep step;
+    step.stakes = std::move(stakes);
+    step.history = _betHistory;
+    step.isNewBet = _isNewBet;
+    step.beforeTotalBet = KobalLocalDB::Instance()->BeforeTotalBet;
+    step.chipBefore = chipBefore;
+    step.chipAfter = chipBefore;
+    step.controls[0] = IsShown(_totalBetObject);
+    step.controls[1] = IsShown(_lastWinObject);
+    step.controls[2] = IsShown(_btnClearBets);
+    step.controls[3] = IsShown(_btnRebet);
+    return step;
+}
+
 void KobalSystem::OnClickDiceSlotItem(std::int64_t betType, std::int64_t betMoney) {
     engine::Log::Info("click dice slot item");
+    {
+        // The spot has paid already and the chip buttons have followed the balance: the
+        // selection before was the chip of this value.
+        std::int32_t chip = KobalLocalDB::Instance()->BetType;
+        for (std::int32_t kind = 1; kind <= 5; ++kind) {
+            if (KobalLocalDB::Bet(kind) == betMoney) chip = kind;
+        }
+        std::vector<std::int64_t> stakes(Constants::Max, 0);
+        if (betType >= 0 && betType < Constants::Max) stakes[static_cast<std::size_t>(betType)] = betMoney;
+        betSteps_.push_back(StepBefore(std::move(stakes), chip));
+        betSteps_.back().chipAfter = KobalLocalDB::Instance()->BetType;
+    }
     if (_isNewBet) {
         engine::Log::Info("new bet & clear bet history");
         _isNewBet = false;
@@ -111,6 +143,7 @@ void KobalSystem::OnClickDiceSlotItem(std::int64_t betType, std::int64_t betMone
 
 void KobalSystem::OnClickRebet() {
     KobalLocalDB* session = KobalLocalDB::Instance();
+    const bool wasNewBet = _isNewBet;
     _isNewBet = false;
     bool covered = (session->TotalBalance > 0 || session->TotalBet > 0) &&
                    session->TotalBalance >= session->BeforeTotalBet;
@@ -122,8 +155,10 @@ void KobalSystem::OnClickRebet() {
     }
     if (session->TotalBet > 0) return;
 
-    ShowControls(true, false, true, false);
     std::vector<std::int64_t> list = BetListFromHistory();
+    BetStep step = StepBefore(list, session->BetType);
+    step.isNewBet = wasNewBet;
+    ShowControls(true, false, true, false);
     session->TotalBet = 0;
     for (std::int64_t amount : list) session->TotalBet += amount;
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->Rebet(list);
@@ -134,6 +169,60 @@ void KobalSystem::OnClickRebet() {
         chips->UpdateData();
     }
     UpdateAssets();
+    step.chipAfter = session->BetType;
+    betSteps_.push_back(std::move(step));
+}
+
+void KobalSystem::OnClickUndo() {
+    if (betSteps_.empty() || IsShown(_colliderTop)) return;
+    BetStep step = std::move(betSteps_.back());
+    betSteps_.pop_back();
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    std::int64_t amount = 0;
+    for (std::int64_t stake : step.stakes) amount += stake;
+    session->TotalBet -= amount;
+    session->TotalBalance += amount;
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        std::vector<std::int64_t> stakes = board->Stakes();
+        for (std::size_t i = 0; i < stakes.size() && i < step.stakes.size(); ++i) stakes[i] -= step.stakes[i];
+        board->Rebet(stakes);
+    }
+    _betHistory = std::move(step.history);
+    _isNewBet = step.isNewBet;
+    session->BeforeTotalBet = step.beforeTotalBet;
+    // A selection the step stepped down goes back up; one the player changed since stays.
+    if (session->BetType == step.chipAfter) session->BetType = step.chipBefore;
+    ShowControls(step.controls[0], step.controls[1], step.controls[2], step.controls[3]);
+    UpdateAssets();
+}
+
+void KobalSystem::OnClickDouble() {
+    if (IsShown(_colliderTop)) return;
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    if (session->TotalBet <= 0) {
+        OnMessage(kPleaseBet, "", 1.0f);
+        return;
+    }
+    if (!session->CanBet(session->TotalBet)) {
+        OnMessage(kLowBalance, "", 1.0f);
+        return;
+    }
+    DiceSlotItemList* board = _ListDiceSlotItem.get();
+    std::vector<std::int64_t> stakes = board != nullptr ? board->Stakes() : BetListFromHistory();
+    BetStep step = StepBefore(stakes, session->BetType);
+    std::vector<std::int64_t> doubled = stakes;
+    for (std::size_t i = 0; i < stakes.size(); ++i) {
+        if (stakes[i] <= 0) continue;
+        _betHistory[static_cast<std::int64_t>(i)] += stakes[i];
+        doubled[i] += stakes[i];
+    }
+    if (board != nullptr) board->Rebet(doubled);
+    session->TotalBalance -= session->TotalBet;
+    session->TotalBet *= 2;
+    UpdateAssets();
+    step.chipAfter = session->BetType;
+    betSteps_.push_back(std::move(step));
+    if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
 }
 
 void KobalSystem::OnClickClearBet() {
@@ -148,6 +237,7 @@ void KobalSystem::OnClickClearBet() {
 void KobalSystem::ClearBet() {
     KobalLocalDB* session = KobalLocalDB::Instance();
     _isNewBet = true;
+    betSteps_.clear();
     if (session->TotalBet < 1) return;
     ShowControls(false, true, false, true);
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
@@ -298,6 +388,7 @@ void KobalSystem::ResumeAfterLostRound(const Response_Login& login) {
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
     _betList.clear();
     _isNewBet = true;
+    betSteps_.clear();
     session->BeforeTotalBet = session->TotalBet;  // a rebet of the lost round needs its total
     session->TotalBet = 0;
     session->TotalBalance = login.data->user_money;
@@ -417,6 +508,7 @@ void KobalSystem::OnClickRoll() {
         return;
     }
     RaiseBlocker(Hold::Round);
+    betSteps_.clear();  // the round's chips are the server's now
     roundOpen_ = true;
     ++roundsSent_;
     SendAwaited(

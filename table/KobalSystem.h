@@ -51,6 +51,8 @@ public:
     engine::Handle<ui::Label> _dataShowCount;  // record views left, "(n/10)"
     engine::Handle<ui::Button> _btnRebet;
     engine::Handle<ui::Button> _btnClearBets;
+    engine::Handle<ui::Button> _btnUndo;
+    engine::Handle<ui::Button> _btnDouble;
     engine::Handle<ui::Label> _totalBalance;
     engine::Handle<ui::Label> _totalBet;
     engine::Handle<ui::Label> _lastWin;
@@ -81,6 +83,12 @@ public:
     void OnClickClearBet();
     // Takes the round's chips off the table; the history stays for a rebet.
     void ClearBet();
+    // Takes the last chip placed (a rebet or a double as a whole) back to the balance, the
+    // table then as before it; nothing while the blocker is up or when nothing is left.
+    void OnClickUndo();
+    // Doubles every stake on the table when the balance covers all of it.
+    void OnClickDouble();
+    [[nodiscard]] bool CanUndo() const { return !betSteps_.empty(); }
     // Rewrites the balance, total-bet and last-win labels and refreshes the chip buttons.
     void UpdateAssets();
 
@@ -187,6 +195,20 @@ private:
     void ShowControls(bool totalBetGroup, bool lastWinGroup, bool clearButton, bool rebetButton);
     // The 52 amounts of the history, entry i for bet type i.
     [[nodiscard]] std::vector<std::int64_t> BetListFromHistory() const;
+
+    // What one chip, rebet or double put on the table, and what it changed, for an undo.
+    struct BetStep {
+        std::vector<std::int64_t> stakes;  // entry i for bet type i
+        std::map<std::int64_t, std::int64_t> history;
+        bool isNewBet = false;
+        std::int64_t beforeTotalBet = 0;
+        std::int32_t chipBefore = 0;  // the selected chip before the step and after it
+        std::int32_t chipAfter = 0;
+        bool controls[4] = {};  // total-bet group, last-win group, clear, rebet
+    };
+    // The step's undo record, with the state as it is before the step changes it.
+    [[nodiscard]] BetStep StepBefore(std::vector<std::int64_t> stakes, std::int32_t chipBefore) const;
+    std::vector<BetStep> betSteps_;  // this round's, oldest first
 
     std::uint64_t tickets_[static_cast<int>(Awaited::Count)] = {};
     std::uint64_t nextTicket_ = 1;

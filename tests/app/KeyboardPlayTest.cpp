@@ -96,4 +96,20 @@ TEST(KeyboardPlay, KeysOfOneFrameActInTheOrderPressed) {
     }
 }
 
+TEST(KeyboardPlay, DDoublesAndUOrBackspaceTakeTheLastStepBack) {
+    TestTable table;
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.TapSpot(Constants::odd);
+    Press(table, engine::KeyCode::D);
+    EXPECT_EQ(table.ChipLabel(Constants::big), "22");
+    EXPECT_EQ(table.session->TotalBet, 40'000);
+    Press(table, engine::KeyCode::U);
+    EXPECT_EQ(table.session->TotalBet, 20'000);
+    Press(table, engine::KeyCode::Backspace);
+    EXPECT_EQ(table.ChipLabel(Constants::odd), "");
+    EXPECT_EQ(table.session->TotalBet, 10'000);
+    EXPECT_EQ(table.session->TotalBalance, 990'000);
+}
+
 }  // namespace

@@ -5,8 +5,11 @@
 #include <numeric>
 #include <random>
 
+#include "protocol/NetworkManager.h"
+#include "support/FakeHttpSender.h"
 #include "support/TestTable.h"
 #include "ui/InputBlocker.h"
+#include "ui/Sprite.h"
 
 namespace {
 
@@ -349,6 +352,226 @@ TEST(KobalSystem, BalanceAndBetAlwaysAddUpToTheBalanceBeforeTheRound) {
     EXPECT_GT(rounds, 5);
     EXPECT_GT(rebets, 5);
     EXPECT_GT(clears, 5);
+}
+
+// The table with a game server played by the test: a round goes through the roll button and
+// the server's answer, and is over when the table opens again.
+class ServedTable {
+public:
+    explicit ServedTable(std::int64_t balance) : table(balance) {
+        NetworkManager* network = NetworkManager::Instance();
+        network->local_url = "http://127.0.0.1:9/sicbo";
+        network->SetHttpSender(&sender);
+        table.session->ID = "p1";
+    }
+    ~ServedTable() { NetworkManager::Instance()->SetHttpSender(nullptr); }
+    ServedTable(const ServedTable&) = delete;
+    ServedTable& operator=(const ServedTable&) = delete;
+
+    ui::Button& Button(std::string_view name) {
+        return *table.Object("Table/" + std::string(name)).GetComponent<ui::Button>();
+    }
+    void TapUndo() { table.Tap(*table.system->_btnUndo); }
+    void TapDouble() { table.Tap(*table.system->_btnDouble); }
+    // Rolls; when the roll goes out, the server answers with the winnings on top of the
+    // balance left. Returns whether a round was played.
+    bool Round(std::int64_t won = 0) {
+        std::size_t before = sender.sent.size();
+        table.Tap(Button("BtnRoll"));
+        if (sender.sent.size() == before) return false;
+        const std::string balance = std::to_string(table.session->TotalBalance + won);
+        testing_support::FakeHttpSender::Answer(
+            *sender.sent.back(), R"({"cmd":"game","data":{"user_money":)" + balance +
+                                     R"(,"total_winnings":)" + std::to_string(won) +
+                                     R"(,"dice":[1,2,4],"game_result":[],"game_record":[[1,2,4]]}})");
+        table.t.Advance(10);
+        return true;
+    }
+
+    TestTable table;
+    testing_support::FakeHttpSender sender;
+};
+
+// Everything a chip changes: the money, the history and new-bet state, every spot's chips,
+// the labels, the chip buttons and the controls.
+std::string TableState(TestTable& table) {
+    const KobalLocalDB& s = *table.session;
+    std::string out = std::to_string(s.TotalBalance) + " " + std::to_string(s.TotalBet) + " " +
+                      std::to_string(s.BeforeBalance) + " " + std::to_string(s.BeforeTotalBet) +
+                      " new=" + std::to_string(table.system->_isNewBet) + " history=";
+    for (const auto& [type, amount] : table.system->_betHistory)
+        out += std::to_string(type) + ":" + std::to_string(amount) + ",";
+    out += " spots=";
+    for (int type = 0; type < Constants::Max; ++type) out += table.ChipLabel(type) + "|";
+    out += " labels=" + table.system->_totalBalance->text() + "/" + table.system->_totalBet->text() +
+           " chip=" + std::to_string(s.BetType) + " buttons=";
+    for (int kind = 1; kind <= 5; ++kind) {
+        out += table.Chip(kind).look() == ui::ButtonLook::Normal ? 'E' : 'd';
+        out += TestTable::Shown(table.system->_chipSelecter->chipOutLines[static_cast<std::size_t>(kind - 1)])
+                   ? 'o'
+                   : '-';
+    }
+    return out + " controls=" + Controls(table);
+}
+
+// Each undo takes back one step, chip, rebet or double, and leaves the table exactly as it
+// was before that step; past the round's first step it does nothing.
+TEST(KobalSystem, UndoStepsBackThroughTheRoundsChipsRebetAndDouble) {
+    ServedTable served(2'000'000);
+    TestTable& table = served.table;
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.TapChip(1);
+    table.TapSpot(Constants::total_number_7);
+    ASSERT_TRUE(served.Round());
+
+    std::vector<std::string> states{TableState(table)};
+    served.TapUndo();  // after a round: nothing until a chip is placed
+    EXPECT_EQ(TableState(table), states.back());
+    table.TapRebet();
+    states.push_back(TableState(table));
+    table.TapSpot(Constants::odd);
+    states.push_back(TableState(table));
+    table.TapSpot(Constants::odd);
+    states.push_back(TableState(table));
+    served.TapDouble();
+    states.push_back(TableState(table));
+    EXPECT_EQ(table.session->TotalBet, 2 * (10'000 + 1'000 + 2'000));
+    EXPECT_EQ(table.ChipLabel(Constants::big), "22");
+
+    while (states.size() > 1) {
+        states.pop_back();
+        served.TapUndo();
+        ASSERT_EQ(TableState(table), states.back()) << "undo back to step " << states.size() - 1;
+    }
+    served.TapUndo();
+    EXPECT_EQ(TableState(table), states.back());
+    EXPECT_FALSE(table.MessageShown());
+
+    // The history is the last round's again: a rebet puts it back.
+    table.TapRebet();
+    EXPECT_EQ(table.ChipLabel(Constants::big), "2");
+    EXPECT_EQ(table.ChipLabel(Constants::total_number_7), "1");
+    EXPECT_EQ(table.session->TotalBet, 11'000);
+}
+
+// A chip that took the balance below the selected chip stepped the selection down; taking
+// it back selects that chip again.
+TEST(KobalSystem, UndoOfAChipTheBalanceCoveredOnlyOnceSelectsItAgain) {
+    TestTable table(1'100'000);
+    const std::string before = (table.TapChip(4), TableState(table));
+    table.TapSpot(Constants::big);
+    ASSERT_EQ(table.session->BetType, 3);
+    table.system->OnClickUndo();
+    EXPECT_EQ(TableState(table), before);
+    EXPECT_EQ(table.session->BetType, 4);
+}
+
+TEST(KobalSystem, UndoAndDoubleAreRefusedWhileTheBlockerIsUp) {
+    TestTable table;
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.system->_colliderTop->gameObject().SetActive(true);
+    const std::string before = TableState(table);
+    table.system->OnClickUndo();
+    table.system->OnClickDouble();
+    EXPECT_EQ(TableState(table), before);
+    EXPECT_FALSE(table.MessageShown());
+}
+
+TEST(KobalSystem, DoubleNeedsTheBalanceToCoverEveryStake) {
+    struct Case {
+        const char* name;
+        std::int64_t balance;
+        bool doubles;
+    };
+    const Case cases[] = {
+        {"covered with room", 100'000, true},
+        {"covered exactly", 60'000, true},
+        {"short by one chip", 59'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTable table(c.balance);
+        table.TapChip(2);
+        table.TapSpot(Constants::big);
+        table.TapSpot(Constants::pair_3);
+        table.TapChip(1);
+        for (int i = 0; i < 10; ++i) table.TapSpot(Constants::single_6);
+        const std::string before = TableState(table);
+        table.Tap(*table.system->_btnDouble);
+        if (c.doubles) {
+            EXPECT_EQ(table.session->TotalBet, 60'000);
+            EXPECT_EQ(table.session->TotalBalance, c.balance - 60'000);
+            EXPECT_EQ(table.ChipLabel(Constants::big), "22");
+            EXPECT_EQ(table.ChipLabel(Constants::single_6), "22");
+            EXPECT_EQ(table.system->_betHistory.at(Constants::pair_3), 20'000);
+            EXPECT_FALSE(table.MessageShown());
+        } else {
+            EXPECT_EQ(TableState(table), before);
+            EXPECT_TRUE(table.MessageShown());
+            EXPECT_EQ(table.MessageTitle(), KobalSystem::kLowBalance);
+        }
+    }
+}
+
+// Seeded taps, undos, doubles, rebets, clears and whole rounds: after every one the chips on
+// the table add up to what the balance lost, spot by spot as in the history.
+TEST(KobalSystem, UndoAndDoubleKeepBalanceAndBetAddingUpToTheBalanceBeforeTheRound) {
+    ServedTable served(5'000'000);
+    TestTable& table = served.table;
+    std::mt19937 random(20261224);
+    auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    int rounds = 0, undos = 0, doubles = 0;
+
+    for (int step = 0; step < 400; ++step) {
+        int roll = pick(20);
+        std::string action;
+        const std::int64_t betBefore = table.session->TotalBet;
+        if (roll < 7) {
+            action = "spot";
+            table.TapSpot(pick(Constants::Max));
+        } else if (roll < 9) {
+            action = "chip";
+            table.TapChip(pick(5) + 1);
+        } else if (roll < 13) {
+            action = "undo";
+            served.TapUndo();
+            undos += table.session->TotalBet < betBefore ? 1 : 0;
+        } else if (roll < 15) {
+            action = "double";
+            served.TapDouble();
+            doubles += table.session->TotalBet > betBefore ? 1 : 0;
+        } else if (roll < 17) {
+            action = "rebet";
+            table.TapRebet();
+        } else if (roll < 18) {
+            action = "clear";
+            table.TapClear();
+        } else {
+            action = "round";
+            std::int64_t won = pick(3) == 0 ? 1000 * std::int64_t{pick(200)} : 0;
+            rounds += served.Round(won) ? 1 : 0;
+        }
+        const KobalLocalDB& s = *table.session;
+        ASSERT_EQ(s.TotalBalance + s.TotalBet, s.BeforeBalance) << "step " << step << " " << action;
+        ASSERT_GE(s.TotalBalance, 0) << "step " << step;
+        ASSERT_GE(s.TotalBet, 0) << "step " << step;
+        std::int64_t onSpots = 0;
+        for (int type = 0; type < Constants::Max; ++type) {
+            onSpots += table.LabelStake(type);
+            if (!table.system->_isNewBet && s.TotalBet > 0) {
+                auto entry = table.system->_betHistory.find(type);
+                ASSERT_EQ(table.LabelStake(type), entry == table.system->_betHistory.end() ? 0 : entry->second)
+                    << "step " << step << " " << action << " type " << type;
+            }
+        }
+        ASSERT_EQ(onSpots, s.TotalBet) << "step " << step << " " << action;
+        ASSERT_EQ(table.system->_totalBalance->text(), platform::MoneyText(s.TotalBalance));
+    }
+    EXPECT_GT(rounds, 5);
+    EXPECT_GT(undos, 20);
+    EXPECT_GT(doubles, 5);
 }
 
 }  // namespace
