@@ -18,6 +18,14 @@ std::optional<engine::KeyCode> GameKey(int sdlKeyCode) {
             return engine::KeyCode::R;
         case SDLK_c:
             return engine::KeyCode::C;
+        case SDLK_u:
+            return engine::KeyCode::U;
+        case SDLK_BACKSPACE:
+            return engine::KeyCode::Backspace;
+        case SDLK_d:
+            return engine::KeyCode::D;
+        case SDLK_s:
+            return engine::KeyCode::S;
         case SDLK_1:
         case SDLK_KP_1:
             return engine::KeyCode::Alpha1;
