@@ -97,8 +97,7 @@ void Copy(SDL_Renderer* renderer, const Texture& texture, float x, float y, floa
 
 }  // namespace
 
-SceneView::SceneView(Window& window)
-    : window_(window), textures_(window.renderer()), softwareWindow_(window.rendererName() == "software") {}
+SceneView::SceneView(Window& window) : window_(window), textures_(window.renderer()) {}
 
 SceneView::~SceneView() {
     if (frame_ != nullptr) SDL_DestroyTexture(frame_);
@@ -268,7 +267,7 @@ void SceneView::Draw(engine::Engine& engine) {
     }
     // SDL's software renderer draws into the window's own pixels, which stay as drawn from
     // one frame to the next: they are the kept picture, and no copy of it is made.
-    const bool direct = softwareWindow_;
+    const bool direct = window_.drawsDirectly();
     if (!reuse_ || (!direct && !EnsureFrameTexture())) {
         haveFrame_ = false;
         DrawAll(now);
@@ -288,6 +287,16 @@ void SceneView::Draw(engine::Engine& engine) {
         for (const PixelRect& region : *changes) DrawRegion(now, region);
         SDL_RenderSetClipRect(renderer, nullptr);
         ++partialDraws_;
+    }
+    if (direct && changes) {
+        std::vector<PixelRegion> shown;
+        SDL_Rect output{0, 0, layout_.outputWidth, layout_.outputHeight}, clipped;
+        for (const PixelRect& region : *changes) {
+            SDL_Rect rect{region.x, region.y, region.w, region.h};
+            if (SDL_IntersectRect(&rect, &output, &clipped) == SDL_TRUE)
+                shown.push_back({clipped.x, clipped.y, clipped.w, clipped.h});
+        }
+        window_.ShowOnly(std::move(shown));
     }
     if (!direct) {
         SDL_SetRenderTarget(renderer, nullptr);

@@ -3,7 +3,7 @@
 // progress bars, and input blockers as a dimming veil when they have a colour.
 //
 // The picture is kept between frames (in a texture, or in the window itself where SDL's
-// software renderer draws). Each frame compares every shown widget with what it
+// software renderer draws, which then sends the display only what changed). Each frame compares every shown widget with what it
 // showed in the last one (place, depth, text, colour, look, value): where nothing changed
 // the kept picture is shown as it is, and where widgets changed, appeared or went, only
 // those regions are drawn again, every widget that touches them in its order. A still
@@ -98,7 +98,6 @@ private:
     int frameHeight_ = 0;
     bool haveFrame_ = false;
     bool reuse_ = true;
-    bool softwareWindow_;  // the window's pixels keep the picture: no frame texture
     std::vector<Shown> last_;  // in drawing order
     std::uint64_t fullDraws_ = 0;
     std::uint64_t partialDraws_ = 0;

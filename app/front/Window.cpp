@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "engine/Log.h"
 #include "ui/Geometry.h"
@@ -139,7 +140,9 @@ Window::Window(const Options& options) {
     if (renderer_ == nullptr) fail(std::string("cannot draw in the window: ") + SDL_GetError());
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        direct_ = std::string_view(info.name) == "software";
+        // Sending only what changed skips SDL's present, and with it the pacing it fakes.
+        vsync_ = !direct_ && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         engine::Log::Info(std::string("drawing with the ") + info.name + " renderer" +
                           (vsync_ ? ", paced by the display" : "") + why);
     }
@@ -197,7 +200,17 @@ std::optional<DesignPoint> Window::TouchToDesign(float fractionX, float fraction
 }
 
 void Window::Present() {
-    SDL_RenderPresent(renderer_);
+    std::optional<std::vector<PixelRegion>> changed = std::exchange(changed_, std::nullopt);
+    if (!direct_ || !changed) {
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    SDL_RenderFlush(renderer_);
+    if (changed->empty()) return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(changed->size());
+    for (const PixelRegion& region : *changed) rects.push_back({region.x, region.y, region.w, region.h});
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 Image Window::Capture() const {

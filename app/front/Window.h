@@ -21,6 +21,11 @@ struct DesignPoint {
     float y = 0;
 };
 
+// A rectangle of output pixels.
+struct PixelRegion {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
 // Where the design space lies in the output: pixel = design * scale + offset.
 struct Layout {
     float scale = 1;
@@ -91,7 +96,14 @@ public:
     [[nodiscard]] std::optional<DesignPoint> ToDesign(float windowX, float windowY) const;
     // A touch, given as fractions of the window's size.
     [[nodiscard]] std::optional<DesignPoint> TouchToDesign(float fractionX, float fractionY) const;
+    // Shows what is drawn: all of it, or only the regions last given to ShowOnly where the
+    // window's own pixels are drawn (SDL's software renderer), which it keeps between frames.
     void Present();
+    // The parts of the next frame that differ from the last one shown; the next Present
+    // sends only them to the display where it can. After a Present, the whole frame again.
+    void ShowOnly(std::vector<PixelRegion> regions) { changed_ = std::move(regions); }
+    // The window's own pixels are drawn, and kept as drawn between frames.
+    [[nodiscard]] bool drawsDirectly() const { return direct_; }
     // What is drawn so far (call it before Present), bars included; empty when unreadable.
     [[nodiscard]] Image Capture() const;
     // Writes what is drawn so far as a PNG; false, with a log line, when it cannot.
@@ -101,6 +113,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool vsync_ = false;
+    bool direct_ = false;
+    std::optional<std::vector<PixelRegion>> changed_;
 };
 
 }  // namespace front
