@@ -8,7 +8,6 @@
 namespace server {
 
 GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
-    if (!options_.dice) options_.dice = std::make_shared<SecureDiceSource>();
     if (!options_.clock) options_.clock = std::make_shared<SystemServerClock>();
     const std::filesystem::path folder = std::filesystem::path(options_.dbPath).parent_path();
     std::error_code ignored;
@@ -16,8 +15,9 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     storage_ = std::make_unique<SqliteStorage>(options_.dbPath, options_.createDatabase
                                                                     ? SqliteStorage::Open::CreateIfMissing
                                                                     : SqliteStorage::Open::ExistingOnly);
-    handler_ =
-        std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock, options_.rules, &metrics_);
+    handler_ = options_.dice ? std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock,
+                                                                options_.rules, &metrics_)
+                             : std::make_unique<RequestHandler>(*storage_, *options_.clock, options_.rules, &metrics_);
 }
 
 GameServer::~GameServer() { Stop(); }

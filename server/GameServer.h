@@ -30,7 +30,8 @@ struct ServerOptions {
     std::size_t maxConnections = 10'000;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
     std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests
-    std::shared_ptr<DiceSource> dice;          // the secure source when empty
+    // Rolls derived from each player's seeds when empty, which the answers let them check.
+    std::shared_ptr<DiceSource> dice;
     std::shared_ptr<const ServerClock> clock;  // the system clock when empty
 };
 

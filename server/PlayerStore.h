@@ -45,6 +45,11 @@ struct PlayerRow {
     std::int64_t adViewCount = 0;
     std::int64_t adViewRenewalTime = 0;  // seconds since the epoch, UTC
     std::vector<Roll> record;            // the latest rolls, oldest first
+    // What the rolls are derived from; both seeds are empty for a player from before there
+    // were any, until given them.
+    std::string serverSeed = {};  // 32 bytes
+    std::string clientSeed = {};
+    std::int64_t nonce = 0;  // rounds played with serverSeed
 };
 
 struct RoundRow {
@@ -66,12 +71,16 @@ public:
     // Fills in the new key.
     virtual void InsertPlayer(PlayerRow& player) = 0;
     virtual void RenamePlayer(const PlayerRow& player) = 0;
-    // Books the round with the player's new balance and record while the stored balance is
-    // still `player.money`, and updates `player` to match. Throws StaleBalanceError else.
+    // Books the round with the player's new balance and record, and one more on the nonce, while
+    // the stored balance and nonce are still `player`'s, and updates `player` to match. Throws
+    // StaleBalanceError else.
     virtual void RecordRound(PlayerRow& player, const RoundRow& round) = 0;
     // Stores `after`'s balance and counters while the stored ones are still `before`'s.
     // Throws StaleBalanceError else.
     virtual void UpdateCounters(const PlayerRow& before, const PlayerRow& after) = 0;
+    // Stores `after`'s seeds and nonce while the stored ones are still `before`'s. Throws
+    // StaleBalanceError else.
+    virtual void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) = 0;
 
     // Reads every file; throws StorageError naming the one that cannot be used.
     virtual void Check() = 0;

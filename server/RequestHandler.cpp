@@ -1,6 +1,7 @@
 #include "server/RequestHandler.h"
 
 #include "platform/IdentityToken.h"
+#include "server/FairDice.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -120,7 +121,21 @@ PlayerRow KnownPlayer(PlayerStore& storage, const std::string& userId) {
 }
 
 bool IsCommand(std::string_view cmd) {
-    return cmd == "genealogy" || cmd == "login" || cmd == "game" || cmd == "payment";
+    return cmd == "genealogy" || cmd == "login" || cmd == "game" || cmd == "payment" || cmd == "fair";
+}
+
+std::string CommitmentOf(const PlayerRow& player) { return fair::Commitment(platform::AsBytes(player.serverSeed)); }
+
+// {"commitment": H, "client_seed": C, "nonce": n}
+void Seeds(JsonWriter& out, const PlayerRow& player, std::int64_t nonce) {
+    out.StartObject();
+    Key(out, "commitment");
+    String(out, CommitmentOf(player));
+    Key(out, "client_seed");
+    String(out, player.clientSeed);
+    Key(out, "nonce");
+    out.Int64(nonce);
+    out.EndObject();
 }
 
 }  // namespace
@@ -152,7 +167,14 @@ struct RequestHandler::Parsed {
     }
 };
 
+RequestHandler::RequestHandler(PlayerStore& storage, const ServerClock& clock, GameRules rules, ServerMetrics* metrics)
+    : RequestHandler(storage, nullptr, clock, std::move(rules), metrics) {}
+
 RequestHandler::RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules,
+                               ServerMetrics* metrics)
+    : RequestHandler(storage, &dice, clock, std::move(rules), metrics) {}
+
+RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                                ServerMetrics* metrics)
     : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)), metrics_(metrics) {
     genealogyReply_ = Answer("genealogy", [&](JsonWriter& out) {
@@ -217,6 +239,7 @@ Reply RequestHandler::Dispatch(const Parsed& request) {
     if (request.cmd == "genealogy") return Genealogy();
     if (request.cmd == "login") return Login(request);
     if (request.cmd == "game") return Game(request);
+    if (request.cmd == "fair") return Fair(request);
     return Payment(request);
 }
 
@@ -237,12 +260,16 @@ Reply RequestHandler::Login(const Parsed& request) {
                            rules_.recordViewsPerPlayer,
                            rules_.adViewsPerPeriod,
                            clock_.Now() + rules_.renewalPeriodSeconds,
-                           {}};
+                           {},
+                           fair::NewServerSeed(),
+                           fair::NewClientSeed(),
+                           0};
         storage_.InsertPlayer(*player);
     } else if (player->userName != userName) {
         player->userName = userName;
         storage_.RenamePlayer(*player);
     }
+    if (dice_ == nullptr) Seed(*player);
     return {200, Answer("login", [&](JsonWriter& out) {
                 Key(out, "user_id");
                 String(out, player->userId);
@@ -254,6 +281,9 @@ Reply RequestHandler::Login(const Parsed& request) {
                 Rolls(out, player->record);
                 Key(out, "record_view_count");
                 out.Int64(player->recordViewCount);
+                if (dice_ != nullptr) return;
+                Key(out, "fair");
+                Seeds(out, *player, player->nonce);
             })};
 }
 
@@ -300,7 +330,10 @@ Reply RequestHandler::Game(const Parsed& request) {
         Refuse("bet_list could win more than a balance can hold");
     }
 
-    const Roll roll = dice_.Next();
+    if (dice_ == nullptr) Seed(player);
+    const std::int64_t nonce = player.nonce;
+    const Roll roll = dice_ != nullptr ? dice_->Next()
+                                       : fair::Dice(platform::AsBytes(player.serverSeed), player.clientSeed, nonce);
     const Settlement settlement = Settle(bets, roll, MacauPayTable());
     const RoundRow round{roll, totalBet, settlement.totalWinnings, left + settlement.totalWinnings, clock_.Now()};
     storage_.RecordRound(player, round);
@@ -331,6 +364,9 @@ Reply RequestHandler::Game(const Parsed& request) {
                     out.EndObject();
                 }
                 out.EndArray();
+                if (dice_ != nullptr) return;
+                Key(out, "fair");
+                Seeds(out, player, nonce);
             })};
 }
 
@@ -396,6 +432,51 @@ Reply RequestHandler::Payment(const Parsed& request) {
                 String(out, FormatUtc(player.adViewRenewalTime));
                 Key(out, "svr_date");
                 String(out, FormatUtc(now));
+            })};
+}
+
+void RequestHandler::Seed(PlayerRow& player) {
+    if (!player.serverSeed.empty()) return;
+    const PlayerRow before = player;
+    player.serverSeed = fair::NewServerSeed();
+    player.clientSeed = fair::NewClientSeed();
+    player.nonce = 0;
+    storage_.ReplaceSeeds(before, player);
+}
+
+Reply RequestHandler::Fair(const Parsed& request) {
+    const rapidjson::Value& data = request.Data();
+    const std::string userId = UserId(data);
+    const std::string clientSeed = TextMember(data, "client_seed", fair::kMaxClientSeedBytes);
+    if (!fair::IsClientSeed(clientSeed)) Refuse("client_seed must be 1 to 64 printable ASCII characters");
+    if (dice_ != nullptr) {
+        Refuse("this server's dice come from --dice-seed or --dice-script, not from seeds; there is none to reveal",
+               409, ErrCode::DEFAULT_ERROR);
+    }
+
+    const auto guard = locks_.Lock(userId);
+    PlayerRow player = KnownPlayer(storage_, userId);
+    Seed(player);
+    PlayerRow next = player;
+    next.serverSeed = fair::NewServerSeed();
+    next.clientSeed = clientSeed;
+    next.nonce = 0;
+    storage_.ReplaceSeeds(player, next);
+
+    return {200, Answer("fair", [&](JsonWriter& out) {
+                Key(out, "previous");
+                out.StartObject();
+                Key(out, "server_seed");
+                String(out, platform::HexText(platform::AsBytes(player.serverSeed)));
+                Key(out, "commitment");
+                String(out, CommitmentOf(player));
+                Key(out, "client_seed");
+                String(out, player.clientSeed);
+                Key(out, "rounds");
+                out.Int64(player.nonce);
+                out.EndObject();
+                Key(out, "current");
+                Seeds(out, next, next.nonce);
             })};
 }
 

@@ -1,4 +1,4 @@
-// Answers one request body with one reply: the four commands of the game, each checked in
+// Answers one request body with one reply: the commands of the game, each checked in
 // full before anything is booked. A refused request gets a 4xx reply with an error document
 // {"cmd", "errCode", "message"} and changes nothing. Handling is parse, then dispatch by
 // `cmd`; a check that every command must pass belongs between the two.
@@ -44,7 +44,10 @@ std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view m
 
 class RequestHandler {
 public:
-    // `metrics`, when given, counts rounds, payments and refusals.
+    // Rolls derived from each player's seeds, which login and game answers name in `fair` and
+    // the "fair" command reveals. `metrics`, when given, counts rounds, payments and refusals.
+    RequestHandler(PlayerStore& storage, const ServerClock& clock, GameRules rules, ServerMetrics* metrics = nullptr);
+    // Rolls from `dice` instead, for tests: answers carry no `fair` and "fair" is refused.
     RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules,
                    ServerMetrics* metrics = nullptr);
 
@@ -52,6 +55,9 @@ public:
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {});
 
 private:
+    RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
+                   ServerMetrics* metrics);
+
     struct Parsed;
     Reply Dispatch(const Parsed& request);
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message);
@@ -60,9 +66,12 @@ private:
     Reply Login(const Parsed& request);
     Reply Game(const Parsed& request);
     Reply Payment(const Parsed& request);
+    Reply Fair(const Parsed& request);
+    // Gives a player from before there were seeds a fresh pair.
+    void Seed(PlayerRow& player);
 
     PlayerStore& storage_;
-    DiceSource& dice_;
+    DiceSource* dice_;  // null: rolls from the players' seeds
     const ServerClock& clock_;
     GameRules rules_;
     ServerMetrics* metrics_;

@@ -46,9 +46,10 @@ Options:
                             closed (default 5000)
   --identity-key-file FILE  refuse requests about a player without a token signed with
                             the key in FILE, shared with the game (default: no check)
-  --dice-seed N             for tests only: dice from a seeded sequence
+  --dice-seed N             for tests only: dice from a seeded sequence, not from the
+                            players' seeds; answers carry no "fair" member
   --dice-script FILE        for tests only: dice from FILE, one roll a line ("1 4 6"),
-                            used in order and then again from the top
+                            used in order and then again from the top, as --dice-seed
   --version                 print the version
   --help                    show this text
 )";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+
+#include "server/FairDice.h"
 
 namespace server {
 
@@ -42,7 +45,10 @@ CREATE TABLE IF NOT EXISTS players (
   record_view_count INTEGER NOT NULL,
   ad_view_count INTEGER NOT NULL,
   ad_view_renewal_time INTEGER NOT NULL,
-  record BLOB NOT NULL  -- the latest rolls, a byte each, oldest first
+  record BLOB NOT NULL,  -- the latest rolls, a byte each, oldest first
+  server_seed BLOB NOT NULL DEFAULT x'',  -- empty for a player from before there were seeds
+  client_seed TEXT NOT NULL DEFAULT '',
+  nonce INTEGER NOT NULL DEFAULT 0  -- rounds played with server_seed
 );
 -- which file of the set this is, and of how many
 CREATE TABLE IF NOT EXISTS place (number INTEGER NOT NULL, count INTEGER NOT NULL);
@@ -153,25 +159,30 @@ struct Statements {
           commit(db, "COMMIT"),
           findPlayer(db,
                      "SELECT key, user_id, user_name, money, record_view_count, ad_view_count, "
-                     "ad_view_renewal_time, record FROM players WHERE user_id = ?"),
+                     "ad_view_renewal_time, record, server_seed, client_seed, nonce FROM players WHERE user_id = ?"),
           rounds(db,
                  "SELECT die1, die2, die3, total_bet, total_winnings, money_after, played_at FROM rounds "
                  "WHERE player = ? ORDER BY key"),
           insertPlayer(db,
                        "INSERT INTO players (user_id, user_name, money, record_view_count, ad_view_count, "
-                       "ad_view_renewal_time, record) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       "ad_view_renewal_time, record, server_seed, client_seed, nonce) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           renamePlayer(db, "UPDATE players SET user_name = ? WHERE key = ?"),
           insertRound(db,
                       "INSERT INTO rounds (player, die1, die2, die3, total_bet, total_winnings, money_after, "
                       "played_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-          setRound(db, "UPDATE players SET money = ?, record = ? WHERE key = ? AND money = ?"),
+          // The nonce moves on in the round's own statement: a round costs no second row write.
+          setRound(db, "UPDATE players SET money = ?, record = ?, nonce = ? WHERE key = ? AND money = ? AND nonce = ?"),
           setCounters(db,
                       "UPDATE players SET money = ?, record_view_count = ?, ad_view_count = ?, "
                       "ad_view_renewal_time = ? WHERE key = ? AND money = ? AND record_view_count = ? AND "
                       "ad_view_count = ? AND ad_view_renewal_time = ?"),
+          setSeeds(db,
+                   "UPDATE players SET server_seed = ?, client_seed = ?, nonce = ? WHERE key = ? AND "
+                   "server_seed = ? AND client_seed = ? AND nonce = ?"),
           check(db, "SELECT count(*) FROM place") {}
     Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters,
-        check;
+        setSeeds, check;
 };
 
 sqlite3* OpenFile(const std::string& path, bool create) {
@@ -205,6 +216,7 @@ public:
             // cut can lose the latest ones.
             Exec(db_, "PRAGMA synchronous=NORMAL");
             if (create) Exec(db_, kSchema);
+            if (!create) AddSeedColumns();
             statements_ = std::make_unique<Statements>(db_);
             CheckPlace(path, number, count, create);
             checkpointDb_ = OpenFile(path, false);
@@ -245,8 +257,9 @@ public:
         std::lock_guard lock(mutex_);
         auto& find = statements_->findPlayer.Run(userId);
         if (!find.Step()) return std::nullopt;
-        PlayerRow row{find.Int(0),        find.Text(1), find.Text(2), find.Int(3), find.Int(4), find.Int(5),
-                      find.Int(6), DecodeRecord(find.Bytes(7))};
+        PlayerRow row{find.Int(0),  find.Text(1),  find.Text(2),  find.Int(3),  find.Int(4),
+                      find.Int(5),  find.Int(6),   DecodeRecord(find.Bytes(7)), find.Bytes(8), find.Text(9),
+                      find.Int(10)};
         find.Done();
         Remember(row);
         return row;
@@ -366,22 +379,36 @@ private:
     // cannot go stale.
     void Remember(const PlayerRow& player) {
         Remembered kept{player.key,        player.money, player.recordViewCount, player.adViewCount,
-                        player.adViewRenewalTime, player.userName, EncodeRecord(player.record)};
+                        player.adViewRenewalTime, player.nonce,   player.userName, EncodeRecord(player.record),
+                        player.serverSeed + player.clientSeed};
         std::lock_guard lock(playersMutex_);
         if (players_.size() >= kRemembered && !players_.contains(player.userId)) players_.erase(players_.begin());
         players_.insert_or_assign(player.userId, std::move(kept));
     }
-    // About 250 bytes a player: a million players of a full set take some 250 MB.
+    // About 350 bytes a player: a million players of a full set take some 350 MB.
     static constexpr std::size_t kRemembered = 131'072;
 
-    // A player as remembered: the record as its bytes, a twelfth of the size of its rolls.
+    // A player as remembered: the record as its bytes, a twelfth of the size of its rolls, and
+    // the two seeds in one string, the server's first.
     struct Remembered {
-        std::int64_t key, money, recordViewCount, adViewCount, adViewRenewalTime;
+        std::int64_t key, money, recordViewCount, adViewCount, adViewRenewalTime, nonce;
         std::string userName;
         std::string record;
+        std::string seeds;
 
         [[nodiscard]] PlayerRow Row(const std::string& userId) const {
-            return {key, userId, userName, money, recordViewCount, adViewCount, adViewRenewalTime, DecodeRecord(record)};
+            const std::size_t serverBytes = std::min(seeds.size(), fair::kServerSeedBytes);
+            return {key,
+                    userId,
+                    userName,
+                    money,
+                    recordViewCount,
+                    adViewCount,
+                    adViewRenewalTime,
+                    DecodeRecord(record),
+                    seeds.substr(0, serverBytes),
+                    seeds.substr(serverBytes),
+                    nonce};
         }
     };
 
@@ -393,6 +420,21 @@ private:
         const std::int64_t found = tables.Int(0);
         tables.Done();
         if (found != 3) throw StorageError(path + " holds no game tables");
+    }
+
+    // A set from before the seeds gets their columns, empty; its players get seeds on first use.
+    void AddSeedColumns() {
+        Statement columns(db_, "SELECT count(*) FROM pragma_table_info('players') WHERE name = 'nonce'");
+        columns.Run().Step();
+        const bool there = columns.Int(0) > 0;
+        columns.Done();
+        if (there) return;
+        Exec(db_,
+             "BEGIN IMMEDIATE;"
+             "ALTER TABLE players ADD COLUMN server_seed BLOB NOT NULL DEFAULT x'';"
+             "ALTER TABLE players ADD COLUMN client_seed TEXT NOT NULL DEFAULT '';"
+             "ALTER TABLE players ADD COLUMN nonce INTEGER NOT NULL DEFAULT 0;"
+             "COMMIT");
     }
 
     // A set is read back with the count it was made with, or players would land in the wrong file.
@@ -544,7 +586,8 @@ void SqliteStorage::InsertPlayer(PlayerRow& player) {
     shard.WriteTransaction(player, [&](Statements& s) {
         s.insertPlayer
             .Run(player.userId, player.userName, player.money, player.recordViewCount, player.adViewCount,
-                 player.adViewRenewalTime, Blob{EncodeRecord(player.record)})
+                 player.adViewRenewalTime, Blob{EncodeRecord(player.record)}, Blob{player.serverSeed},
+                 player.clientSeed, player.nonce)
             .Done();
         player.key = shard.LastKey();
     });
@@ -564,13 +607,14 @@ void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
     }
     after.record.push_back(round.dice);
     after.money = round.moneyAfter;
+    ++after.nonce;
     const Blob bytes{EncodeRecord(after.record)};
     ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
         s.insertRound
             .Run(player.key, std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
                  round.totalBet, round.totalWinnings, round.moneyAfter, round.playedAt)
             .Done();
-        s.setRound.Run(round.moneyAfter, bytes, player.key, player.money).Done();
+        s.setRound.Run(round.moneyAfter, bytes, after.nonce, player.key, player.money, player.nonce).Done();
         if (s.setRound.Changes() != 1) throw StaleBalanceError(StaleMessage(player.userId));
     });
     player = std::move(after);
@@ -584,6 +628,17 @@ void SqliteStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& aft
                  before.money, before.recordViewCount, before.adViewCount, before.adViewRenewalTime)
             .Done();
         if (s.setCounters.Changes() != 1) throw StaleBalanceError(StaleMessage(after.userId));
+    });
+}
+
+void SqliteStorage::ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) {
+    PlayerRow updated = after;
+    ShardFor(after.userId).WriteTransaction(updated, [&](Statements& s) {
+        s.setSeeds
+            .Run(Blob{after.serverSeed}, after.clientSeed, after.nonce, after.key, Blob{before.serverSeed},
+                 before.clientSeed, before.nonce)
+            .Done();
+        if (s.setSeeds.Changes() != 1) throw StaleBalanceError(StaleMessage(after.userId));
     });
 }
 

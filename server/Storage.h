@@ -43,6 +43,7 @@ public:
     void RenamePlayer(const PlayerRow& player) override;
     void RecordRound(PlayerRow& player, const RoundRow& round) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
+    void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
     void Check() override;
     [[nodiscard]] std::uint64_t BackgroundErrors() const override;
 

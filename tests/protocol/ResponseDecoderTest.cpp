@@ -173,6 +173,27 @@ TEST(DecodeResponse, ReadsMembersInAnyOrderWithExtrasTheSame) {
     EXPECT_EQ(plain.value->data->game_record, shuffled.value->data->game_record);
 }
 
+// Servers that let the player check the rolls add `fair` to login and game answers.
+TEST(DecodeResponse, SkipsTheFairMemberOfLoginAndGameAnswers) {
+    const std::string fair =
+        R"("fair":{"commitment":"630dcd2966c4336691125448bbb25b4ff412a49c732db2c8abc1b8581bd710dd",)"
+        R"("client_seed":"a \"quoted\" seed","nonce":7})";
+    auto login = DecodeResponse<Response_Login>(
+        R"({"cmd":"login","data":{"user_id":"p1","user_name":"Ann","user_money":5,"game_record":[[1,1,2]],)"
+        R"("record_view_count":3,)" + fair + "}}");
+    ASSERT_TRUE(login.ok()) << login.error;
+    EXPECT_EQ(login.value->data->user_money, 5);
+    EXPECT_EQ(login.value->data->record_view_count, 3);
+    EXPECT_EQ(login.value->data->game_record, (GameRecord{std::vector<std::int64_t>{1, 1, 2}}));
+    auto game = DecodeResponse<Response_Game>(
+        R"({"cmd":"game","data":{"user_id":"p1",)" + fair +
+        R"(,"user_money":4,"total_winnings":0,"dice":[4,3,5],"game_record":[[4,3,5]],"game_result":[]}})");
+    ASSERT_TRUE(game.ok()) << game.error;
+    EXPECT_EQ(game.value->data->user_money, 4);
+    EXPECT_EQ(game.value->data->dice, (std::vector<std::int64_t>{4, 3, 5}));
+    EXPECT_EQ(game.value->data->game_record, (GameRecord{std::vector<std::int64_t>{4, 3, 5}}));
+}
+
 TEST(DecodeResponse, NullTextDecodesToNothingWithoutAnError) {
     auto result = DecodeResponse<BaseResponse>("null");
     EXPECT_TRUE(result.ok());

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ServerTestSupport.h"
+#include "server/FairDice.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ TEST(GameServer, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"payment of an unknown player", PaymentBody("nobody", "ad_view"), 404, 104, "payment"},
         {"product_id a number", R"({"cmd":"payment","data":{"type":"ad_view","user_id":"p1","product_id":7}})", 400, 103, "payment"},
         {"counter a string", R"({"cmd":"payment","data":{"type":"ad_view","user_id":"p1","ad_view_count":"0"}})", 400, 103, "payment"},
+        {"fair with dice from a script", FairBody("p1", "seed"), 409, 100, "fair"},
     };
     for (const Case& c : cases) {
         const Answer answer = live.Send(c.body);
@@ -207,6 +209,174 @@ TEST(GameServer, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
     }
     EXPECT_EQ(live.Stored("p9").first.userId, "");
     EXPECT_EQ(live.Stored("nobody").first.userId, "");
+}
+
+std::vector<std::string> MemberNames(const rapidjson::Value& object) {
+    std::vector<std::string> names;
+    for (const auto& member : object.GetObject()) names.emplace_back(member.name.GetString());
+    return names;
+}
+
+std::vector<std::int64_t> DiceOf(const Answer& answer) {
+    std::vector<std::int64_t> dice;
+    for (const auto& face : answer.Data()["dice"].GetArray()) dice.push_back(face.GetInt64());
+    return dice;
+}
+
+std::vector<std::int64_t> DiceOf(const server::PlayerRow& player, std::int64_t nonce) {
+    const server::Roll roll = server::fair::Dice(platform::AsBytes(player.serverSeed), player.clientSeed, nonce);
+    return {roll.begin(), roll.end()};
+}
+
+std::string CommitmentOf(const server::PlayerRow& player) {
+    return server::fair::Commitment(platform::AsBytes(player.serverSeed));
+}
+
+// Older clients read the answers as they were: `fair` comes after every member they know,
+// and only where the rolls come from the seeds.
+TEST(GameServer, FairIsTheLastMemberOfLoginAndGameAnswersAndOnlyWithDiceFromSeeds) {
+    const std::vector<std::string> login = {"user_id", "user_name", "user_money", "game_record", "record_view_count"};
+    const std::vector<std::string> game = {"user_id",     "user_money",  "total_winnings",
+                                           "dice",        "game_record", "game_result"};
+    for (const bool seeded : {false, true}) {
+        SCOPED_TRACE(seeded ? "seeded" : "scripted");
+        LiveServer live(seeded ? kDiceFromSeeds : std::vector<server::Roll>{{1, 2, 3}});
+        const Answer loggedIn = live.Send(LoginBody("p1"));
+        const Answer played = live.Send(RoundBody("p1", loggedIn.Int("user_money"), {{server::bet::kBig, 1'000}}));
+        ASSERT_EQ(played.status, 200) << played.body;
+        auto withFair = [&](std::vector<std::string> names) {
+            if (seeded) names.push_back("fair");
+            return names;
+        };
+        EXPECT_EQ(MemberNames(loggedIn.Data()), withFair(login));
+        EXPECT_EQ(MemberNames(played.Data()), withFair(game));
+    }
+}
+
+TEST(GameServer, RollsFromThePlayersSeedsNamingTheCommitmentAndTheNonceOfEachRound) {
+    LiveServer live(kDiceFromSeeds);
+    const Answer login = live.Send(LoginBody("p1"));
+    ASSERT_EQ(login.status, 200) << login.body;
+    const server::PlayerRow player = live.Stored("p1").first;
+    ASSERT_EQ(player.serverSeed.size(), server::fair::kServerSeedBytes);
+    EXPECT_TRUE(server::fair::IsClientSeed(player.clientSeed)) << player.clientSeed;
+    const rapidjson::Value& committed = login.Data()["fair"];
+    EXPECT_EQ(committed["commitment"].GetString(), CommitmentOf(player));
+    EXPECT_EQ(committed["client_seed"].GetString(), player.clientSeed);
+    EXPECT_EQ(committed["nonce"].GetInt64(), 0);
+
+    std::int64_t balance = login.Int("user_money");
+    for (std::int64_t nonce = 0; nonce < 4; ++nonce) {
+        const Answer round = live.Send(RoundBody("p1", balance, {{server::bet::kBig, 1'000}}));
+        ASSERT_EQ(round.status, 200) << round.body;
+        balance = round.Int("user_money");
+        const rapidjson::Value& fair = round.Data()["fair"];
+        EXPECT_EQ(fair["commitment"].GetString(), CommitmentOf(player));
+        EXPECT_EQ(fair["client_seed"].GetString(), player.clientSeed);
+        EXPECT_EQ(fair["nonce"].GetInt64(), nonce);
+        EXPECT_EQ(DiceOf(round), DiceOf(player, nonce));
+    }
+    EXPECT_EQ(live.Stored("p1").first.nonce, 4);
+    EXPECT_EQ(live.Send(LoginBody("p1")).Data()["fair"]["nonce"].GetInt64(), 4);
+}
+
+TEST(GameServer, FairRevealsTheCommittedSeedAndStartsANewOneWithTheGivenClientSeed) {
+    LiveServer live(kDiceFromSeeds);
+    const Answer login = live.Send(LoginBody("p1"));
+    const server::PlayerRow first = live.Stored("p1").first;
+    std::int64_t balance = login.Int("user_money");
+    for (int round = 0; round < 2; ++round) {
+        balance = live.Send(RoundBody("p1", balance, {{server::bet::kSmall, 1'000}})).Int("user_money");
+    }
+
+    const Answer reveal = live.Send(FairBody("p1", "my own seed ~"));
+    ASSERT_EQ(reveal.status, 200) << reveal.body;
+    EXPECT_STREQ(reveal.json["cmd"].GetString(), "fair");
+    EXPECT_EQ(MemberNames(reveal.Data()), (std::vector<std::string>{"previous", "current"}));
+    const rapidjson::Value& previous = reveal.Data()["previous"];
+    EXPECT_EQ(MemberNames(previous), (std::vector<std::string>{"server_seed", "commitment", "client_seed", "rounds"}));
+    EXPECT_EQ(previous["server_seed"].GetString(), platform::HexText(platform::AsBytes(first.serverSeed)));
+    EXPECT_STREQ(previous["commitment"].GetString(), login.Data()["fair"]["commitment"].GetString());
+    EXPECT_EQ(previous["client_seed"].GetString(), first.clientSeed);
+    EXPECT_EQ(previous["rounds"].GetInt64(), 2);
+
+    const server::PlayerRow next = live.Stored("p1").first;
+    EXPECT_NE(next.serverSeed, first.serverSeed);
+    EXPECT_EQ(next.clientSeed, "my own seed ~");
+    EXPECT_EQ(next.nonce, 0);
+    const rapidjson::Value& current = reveal.Data()["current"];
+    EXPECT_EQ(MemberNames(current), (std::vector<std::string>{"commitment", "client_seed", "nonce"}));
+    EXPECT_EQ(current["commitment"].GetString(), CommitmentOf(next));
+    EXPECT_EQ(current["client_seed"].GetString(), next.clientSeed);
+    EXPECT_EQ(current["nonce"].GetInt64(), 0);
+
+    const Answer round = live.Send(RoundBody("p1", balance, {{server::bet::kSmall, 1'000}}));
+    EXPECT_EQ(round.Data()["fair"]["commitment"].GetString(), CommitmentOf(next));
+    EXPECT_EQ(round.Data()["fair"]["nonce"].GetInt64(), 0);
+    EXPECT_EQ(DiceOf(round), DiceOf(next, 0));
+}
+
+TEST(GameServer, FairRefusesABadClientSeedOrAnUnknownPlayerAndChangesNothing) {
+    LiveServer live(kDiceFromSeeds);
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    const server::PlayerRow before = live.Stored("p1").first;
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+        int errCode;
+    } cases[] = {
+        {"empty", FairBody("p1", ""), 400, 103},
+        {"65 characters", FairBody("p1", std::string(65, 'a')), 400, 103},
+        {"a tab", R"({"cmd":"fair","data":{"user_id":"p1","client_seed":"a\tb"}})", 400, 103},
+        {"not ASCII", FairBody("p1", "caf\xc3\xa9"), 400, 103},
+        {"a number", R"({"cmd":"fair","data":{"user_id":"p1","client_seed":5}})", 400, 103},
+        {"missing", R"({"cmd":"fair","data":{"user_id":"p1"}})", 400, 103},
+        {"no user_id", R"({"cmd":"fair","data":{"client_seed":"seed"}})", 400, 103},
+        {"unknown player", FairBody("nobody", "seed"), 404, 104},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = live.Send(c.body);
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+        ASSERT_TRUE(answer.json.IsObject() && answer.json.HasMember("errCode")) << c.name << ": " << answer.body;
+        EXPECT_EQ(answer.json["errCode"].GetInt(), c.errCode) << c.name;
+        EXPECT_STREQ(answer.json.HasMember("cmd") ? answer.json["cmd"].GetString() : "", "fair") << c.name << ": " << answer.body;
+        const server::PlayerRow after = live.Stored("p1").first;
+        EXPECT_EQ(after.serverSeed, before.serverSeed) << c.name;
+        EXPECT_EQ(after.clientSeed, before.clientSeed) << c.name;
+    }
+    EXPECT_EQ(live.Stored("nobody").first.userId, "");
+}
+
+// As a player from a database made before there were seeds, whichever request comes first.
+TEST(GameServer, GivesAPlayerWithoutSeedsFreshOnesOnFirstUse) {
+    LiveServer live(kDiceFromSeeds);
+    for (const char* id : {"by-login", "by-game", "by-fair"}) {
+        server::PlayerRow old{0, id, "Old", 50'000, 10, 5, kStart, {{1, 1, 6}}};
+        live.game->storage().InsertPlayer(old);
+    }
+
+    const Answer login = live.Send(LoginBody("by-login", "Old"));
+    ASSERT_EQ(login.status, 200) << login.body;
+    const server::PlayerRow loggedIn = live.Stored("by-login").first;
+    ASSERT_EQ(loggedIn.serverSeed.size(), server::fair::kServerSeedBytes);
+    EXPECT_EQ(login.Data()["fair"]["commitment"].GetString(), CommitmentOf(loggedIn));
+    EXPECT_EQ(login.Int("user_money"), 50'000);
+
+    const Answer round = live.Send(RoundBody("by-game", 50'000, {{server::bet::kBig, 1'000}}));
+    ASSERT_EQ(round.status, 200) << round.body;
+    const server::PlayerRow played = live.Stored("by-game").first;
+    EXPECT_EQ(round.Data()["fair"]["commitment"].GetString(), CommitmentOf(played));
+    EXPECT_EQ(round.Data()["fair"]["nonce"].GetInt64(), 0);
+    EXPECT_EQ(DiceOf(round), DiceOf(played, 0));
+    EXPECT_EQ(played.nonce, 1);
+
+    const Answer reveal = live.Send(FairBody("by-fair", "mine"));
+    ASSERT_EQ(reveal.status, 200) << reveal.body;
+    const rapidjson::Value& previous = reveal.Data()["previous"];
+    EXPECT_EQ(std::string(previous["server_seed"].GetString()).size(), 2 * server::fair::kServerSeedBytes);
+    EXPECT_EQ(previous["rounds"].GetInt64(), 0);
+    EXPECT_EQ(live.Stored("by-fair").first.clientSeed, "mine");
 }
 
 TEST(GameServer, AnswersOtherMethodsAndOversizedBodiesWithErrorDocuments) {

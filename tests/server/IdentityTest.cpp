@@ -51,7 +51,7 @@ TEST_F(IdentityTest, RequestsAboutAPlayerNeedThatPlayersSignedToken) {
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         for (const std::string& body : {RoundBody("ann", 10'000, {{server::bet::kBig, 1'000}}),
-                                        PaymentBody("ann", "record_view"), LoginBody("ann")}) {
+                                        PaymentBody("ann", "record_view"), LoginBody("ann"), FairBody("ann", "s")}) {
             Answer answer = SendAs(body, c.token);
             EXPECT_EQ(answer.status, 401);
             ASSERT_TRUE(answer.json.IsObject()) << answer.body;

@@ -63,6 +63,10 @@ inline std::string RoundBody(const std::string& id, std::int64_t balance,
     return GameBody(id, balance - total, total, bets);
 }
 
+inline std::string FairBody(const std::string& id, const std::string& clientSeed) {
+    return R"({"cmd":"fair","data":{"user_id":)" + Quoted(id) + R"(,"client_seed":)" + Quoted(clientSeed) + "}}";
+}
+
 inline std::string PaymentBody(const std::string& id, const std::string& type) {
     return R"({"data":{"type":)" + Quoted(type) + R"(,"user_id":)" + Quoted(id) +
            R"(,"product_id":"","payment_receipt":"payment_receipt__)" + id +
@@ -164,7 +168,11 @@ inline std::string RawPost(const std::string& body, const std::string& headers =
            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// A real server on a free port, its own database file, dice from a script, a manual clock.
+// No dice script: the rolls come from the players' seeds.
+inline const std::vector<server::Roll> kDiceFromSeeds;
+
+// A real server on a free port, its own database file, dice from a script (or the seeds), a
+// manual clock.
 class LiveServer {
 public:
     explicit LiveServer(std::vector<server::Roll> rolls = {{6, 2, 4}}, server::GameRules rules = {},
@@ -175,7 +183,7 @@ public:
         options.rules = rules;
         options.threads = threads;
         options.clock = clock;
-        options.dice = std::make_shared<server::ScriptedDiceSource>(std::move(rolls));
+        if (!rolls.empty()) options.dice = std::make_shared<server::ScriptedDiceSource>(std::move(rolls));
         game = std::make_unique<server::GameServer>(std::move(options));
         game->Start();
         client = std::make_unique<httplib::Client>(MakeClient(game->port()));

@@ -58,6 +58,34 @@ void SetMoneyBehind(const std::string& path, const std::string& userId, std::int
     }
 }
 
+// A set as servers made it before there were seeds, every player in every file: the storage
+// looks each up in its own.
+void MakeSetWithoutSeeds(const std::string& path, int players) {
+    for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(server::SqliteStorage::FilePath(path, n).c_str(), &db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        std::string sql =
+            "PRAGMA journal_mode=WAL;"
+            "CREATE TABLE players (key INTEGER PRIMARY KEY, user_id TEXT NOT NULL UNIQUE, user_name TEXT NOT NULL, "
+            "money INTEGER NOT NULL, record_view_count INTEGER NOT NULL, ad_view_count INTEGER NOT NULL, "
+            "ad_view_renewal_time INTEGER NOT NULL, record BLOB NOT NULL);"
+            "CREATE TABLE place (number INTEGER NOT NULL, count INTEGER NOT NULL);"
+            "CREATE TABLE rounds (key INTEGER PRIMARY KEY, player INTEGER NOT NULL REFERENCES players(key), "
+            "die1 INTEGER NOT NULL, die2 INTEGER NOT NULL, die3 INTEGER NOT NULL, total_bet INTEGER NOT NULL, "
+            "total_winnings INTEGER NOT NULL, money_after INTEGER NOT NULL, played_at INTEGER NOT NULL);"
+            "INSERT INTO place VALUES (" + std::to_string(n) + ", 8);";
+        for (int p = 0; p < players; ++p) {
+            sql += "INSERT INTO players (user_id, user_name, money, record_view_count, ad_view_count, "
+                   "ad_view_renewal_time, record) VALUES ('p" + std::to_string(p) + "', 'Player', 1000000000, 10, 5, " +
+                   std::to_string(kStart) + ", x'05');";
+        }
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+}
+
 // Rounds never stop, so the log must be copied back while writers keep coming.
 TEST(Storage, LogStaysBoundedWhileRoundsNeverStop) {
     constexpr int kThreads = 4, kRoundsEach = 15'000;
@@ -202,6 +230,61 @@ TEST(Storage, ChangesMoneyOnlyWhileTheStoredBalanceIsTheOneItWasWorkedOutFrom) {
         EXPECT_EQ(stored->adViewCount, 5) << c.name;
         EXPECT_TRUE(storage.Rounds(*stored).empty()) << c.name;
     }
+}
+
+TEST(Storage, ReadsASetFromBeforeTheSeedsWithItsPlayersUnseededAndKeepsTheirSeedsOnceGiven) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    MakeSetWithoutSeeds(path, 16);
+    {
+        server::SqliteStorage storage(path, server::SqliteStorage::Open::ExistingOnly);
+        const auto old = storage.FindPlayer("p3");
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->money, 1'000'000'000);
+        EXPECT_EQ(old->record, (std::vector<server::Roll>{{1, 1, 6}}));
+        EXPECT_EQ(old->serverSeed, "");
+        EXPECT_EQ(old->clientSeed, "");
+        EXPECT_EQ(old->nonce, 0);
+        server::PlayerRow seeded = *old;
+        seeded.serverSeed = std::string(32, '\x9f');
+        seeded.clientSeed = "c";
+        storage.ReplaceSeeds(*old, seeded);
+        storage.RecordRound(seeded, {{1, 2, 3}, 1'000, 0, seeded.money - 1'000, kStart});
+        EXPECT_EQ(seeded.nonce, 1);
+    }
+    server::SqliteStorage storage(path, server::SqliteStorage::Open::ExistingOnly);
+    const auto again = storage.FindPlayer("p3");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->serverSeed, std::string(32, '\x9f'));
+    EXPECT_EQ(again->clientSeed, "c");
+    EXPECT_EQ(again->nonce, 1);
+    EXPECT_EQ(again->money, 1'000'000'000 - 1'000);
+    EXPECT_EQ(storage.FindPlayer("p4")->serverSeed, "");
+}
+
+// Two rounds worked out from the same nonce would get the same dice: the database books one.
+TEST(Storage, BooksARoundOrNewSeedsOnlyWhileTheStoredNonceAndSeedsAreThoseTheyWereWorkedOutFrom) {
+    TempDir dir;
+    server::SqliteStorage storage(dir.File("s.db"));
+    server::PlayerRow player = NewPlayer("p1");
+    player.serverSeed = std::string(32, 'a');
+    player.clientSeed = "first";
+    storage.InsertPlayer(player);
+    const server::PlayerRow before = player;
+    storage.RecordRound(player, {{1, 2, 3}, 1'000, 0, player.money, kStart});
+    ASSERT_EQ(player.nonce, 1);
+
+    server::PlayerRow stale = before;  // the same balance, an old nonce
+    EXPECT_THROW(storage.RecordRound(stale, {{4, 5, 6}, 1'000, 0, stale.money, kStart}), server::StaleBalanceError);
+    server::PlayerRow reseeded = before;
+    reseeded.serverSeed = std::string(32, 'b');
+    EXPECT_THROW(storage.ReplaceSeeds(before, reseeded), server::StaleBalanceError);
+
+    const auto stored = storage.FindPlayer("p1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->nonce, 1);
+    EXPECT_EQ(stored->serverSeed, std::string(32, 'a'));
+    EXPECT_EQ(storage.Rounds(*stored).size(), 1U);
 }
 
 }  // namespace
