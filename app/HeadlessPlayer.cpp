@@ -1,7 +1,11 @@
 #include "app/HeadlessPlayer.h"
 
+#include "app/SimulatorReport.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <ostream>
 
@@ -94,7 +98,9 @@ void HeadlessPlayer::Start() {
             for (const auto& item : *answer.data->game_result) {
                 if (!item) continue;
                 auto bet = player->perBet_.find(static_cast<std::int32_t>(item->bet_type));
-                if (bet != player->perBet_.end()) bet->second.won += item->winnings;
+                if (bet == player->perBet_.end()) continue;
+                bet->second.won += item->winnings;
+                round.wonPerBet[bet->first] += item->winnings;
             }
         }
     };
@@ -190,6 +196,12 @@ void HeadlessPlayer::Update() {
             current_.number = played_;
             staked_ += current_.staked;
             won_ += current_.won;
+            std::map<std::int32_t, std::int64_t> stakedPerBet;
+            for (const Stake& stake : stakes_) stakedPerBet[stake.betType] += stake.amount;
+            for (const auto& [type, staked] : stakedPerBet) {
+                const double ratio = static_cast<double>(current_.wonPerBet[type]) / static_cast<double>(staked);
+                perBet_[type].returnSquares += ratio * ratio;
+            }
             if (onRound) onRound(current_);
         } else if (++lostInARow_ >= limits_.lostRoundsInARow) {
             GiveUp(std::to_string(lostInARow_) +
@@ -242,14 +254,19 @@ std::vector<std::string> HeadlessPlayer::Summary(std::int64_t balance) const {
 int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pace,
                 std::ostream& out, std::ostream& err, bool progressBar) {
     HeadlessPlayer* player = nullptr;
+    std::vector<std::int64_t> balances;  // for the report: before the first round, then after each
     if (options.rounds) {
         HeadlessLimits limits;
         if (options.lostRounds) limits.lostRoundsInARow = *options.lostRounds;
         if (options.giveUpSeconds) limits.giveUpSeconds = *options.giveUpSeconds;
         player = &engine.CreateObject("HeadlessPlayer")
                       .AddComponent<HeadlessPlayer>(options.bets, *options.rounds, limits);
-        player->onRound = [&options, &out, &err, progressBar](const HeadlessPlayer::Round& round) {
+        player->onRound = [&options, &out, &err, &balances, progressBar](const HeadlessPlayer::Round& round) {
             if (options.json) out << RoundJson(round) << std::endl;
+            if (options.report) {
+                if (balances.empty()) balances.push_back(round.balance - round.won + round.staked);
+                balances.push_back(round.balance);
+            }
             if (progressBar) Progress(err, round.number, *options.rounds);
         };
     }
@@ -258,6 +275,7 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
                                           : options.rounds ? std::nullopt
                                                            : std::optional<double>(1.0);
     constexpr engine::Ticks kFrame = 16'667;
+    const auto started = std::chrono::steady_clock::now();
     while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
            !(seconds && engine.time().realtimeSinceStartup() >= *seconds)) {
         engine.Step();
@@ -274,9 +292,28 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
             << engine.time().frameCount() << " frames headless and closed cleanly" << std::endl;
         return 0;
     }
+    const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
     player->Interrupt(engine.quitRequested() ? "the table closed" : "--seconds ran out");
     for (const std::string& line : player->Summary(KobalLocalDB::Instance()->TotalBalance))
         out << line << '\n';
+    if (options.report) {
+        // The pay table the server sent at start-up, on the spots.
+        std::vector<std::int64_t> multipliers(Constants::Max, 0);
+        const KobalSystem* table = KobalSystem::Instance();
+        const DiceSlotItemList* board = table != nullptr ? table->_ListDiceSlotItem.get() : nullptr;
+        for (std::size_t i = 0; board != nullptr && i < board->_listDiceSlotItem.size() && i < multipliers.size(); ++i) {
+            if (const DiceSlotItem* spot = board->_listDiceSlotItem[i].get()) multipliers[i] = spot->_multiple;
+        }
+        const ReportFigures figures = MakeReportFigures(*player, std::move(balances), multipliers, ran.count());
+        std::ofstream file(*options.report, std::ios::binary | std::ios::trunc);
+        file << ReportHtml(figures);
+        file.close();
+        if (!file) {
+            err << "sicbo: the report could not be written to " << *options.report << std::endl;
+            return 1;
+        }
+        out << ReportSummaryLine(figures, *options.report) << '\n';
+    }
     out.flush();
     if (player->stopReason().empty()) return 0;
     if (progressBar && player->played() > 0) err << '\n';

@@ -36,10 +36,12 @@ public:
         std::int64_t staked = 0;
         std::int64_t won = 0;
         std::int64_t balance = 0;
+        std::map<std::int32_t, std::int64_t> wonPerBet;  // of the staked types
     };
     struct PerBet {
         std::int64_t staked = 0;
         std::int64_t won = 0;
+        double returnSquares = 0;  // the sum over rounds of (won / staked)^2, for the spread
     };
 
     HeadlessPlayer(std::vector<Stake> stakes, int rounds, HeadlessLimits limits = {})

@@ -31,12 +31,15 @@ Options:
                             not ended, after S seconds (default 60)
   --bet LIST                headless: the chips of a round, e.g. big=1000,single_3=10000
   --json                    headless: one JSON line a round
+  --report FILE             headless: write an HTML report of the --rounds (balance chart, each
+                            bet's return beside its exact return), viewable offline
   --version                 print the version
   --help                    show this text
 The embedded server takes: --db PATH, --start-balance N, --min-client-version V,
   --record-views N, --ad-views N, --renewal-seconds N, --ad-reward N, --threads N,
   --dice-seed N, --dice-script FILE (see sicbo-server --help).
-Keys: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears, Escape is the back key.
+Keys: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears, U or Backspace undoes the
+  last chip, D doubles the bets, S shows the session's figures, Escape is the back key.
 )";
 
 namespace {
@@ -128,6 +131,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.lostRounds = static_cast<int>(Whole(flag, value(), 1));
         } else if (flag == "--give-up") {
             options.giveUpSeconds = Seconds(flag, value());
+        } else if (flag == "--report") {
+            options.report = value();
         } else if (flag == "--bet") {
             options.bets = ParseBets(value());
         } else if (flag == "--screenshot") {
@@ -170,6 +175,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         throw std::invalid_argument("--rounds and --json go with --headless");
     }
     if (options.rounds && options.bets.empty()) throw std::invalid_argument("--rounds needs --bet");
+    if (options.report && !options.rounds) throw std::invalid_argument("--report goes with --rounds");
     if ((options.lostRounds || options.giveUpSeconds) && !options.rounds) {
         throw std::invalid_argument("--lost-rounds and --give-up go with --rounds");
     }

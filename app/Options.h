@@ -21,6 +21,7 @@ struct Options {
     std::optional<double> giveUpSeconds;  // headless: for the table to open, or a round to end
     std::vector<Stake> bets;        // headless: the chips of every round
     bool json = false;              // headless: one JSON line a round
+    std::optional<std::string> report;  // headless: an HTML report of the rounds, written at the end
     std::optional<std::string> screenshot;  // window: write this PNG after `after` seconds, then quit
     double after = 1;
     std::optional<std::string> script;  // window: a file of scripted steps

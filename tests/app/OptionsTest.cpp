@@ -54,6 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return o.rounds == 3 && o.json && o.bets.size() == 2 && o.bets[1].betType == 48 &&
                             o.bets[1].amount == 10'000;
                  }},
+        GoodCase{"HeadlessReport",
+                 {"--headless", "--rounds", "3", "--bet", "big=1000", "--report", "r.html"},
+                 [](const Options& o) { return o.report == "r.html"; }},
         GoodCase{"HeadlessLimits",
                  {"--headless", "--rounds", "3", "--bet", "big=1000", "--lost-rounds", "5",
                   "--give-up", "90"},
@@ -106,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RoundsWithoutBet", {"--headless", "--rounds", "2"}, "--rounds needs --bet"},
         BadCase{"RoundsWithWindow", {"--rounds", "2", "--bet", "big=1000"}, "go with --headless"},
         BadCase{"LimitsWithoutRounds", {"--headless", "--give-up", "30"}, "go with --rounds"},
+        BadCase{"ReportWithoutRounds", {"--headless", "--report", "r.html"}, "--report goes with --rounds"},
         BadCase{"NoLostRounds",
                 {"--headless", "--rounds", "2", "--bet", "big=1000", "--lost-rounds", "0"},
                 "--lost-rounds wants a whole number of at least 1"},

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "TestGame.h"
 #include "app/HeadlessPlayer.h"
 #include "app/Options.h"
+#include "server/PayTable.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Gate.h"
 #include "tests/support/ScriptedHttpServer.h"
 
@@ -176,6 +181,70 @@ TEST(HeadlessPlayer, ServerThatNeverAnswersGamesIsGivenUpOnAfterTheLostRounds) {
                       "balance is taken again from the server.\"\n");
         EXPECT_LT(run.seconds, c.bound);
     }
+}
+
+// The report against the run's own JSON lines: the balances, the totals, and each bet's
+// winnings settled again from the dice under the server's pay table.
+TEST(HeadlessPlayer, ReportHoldsTheFiguresOfTheRunsJsonLines) {
+    TestGame game({.dice = {"6 6 6", "4 4 1", "1 2 3", "4 5 6", "2 2 2", "3 4 4", "6 5 4", "1 1 4", "5 5 6"}});
+    testing_support::TempDir dir;
+    const std::string path = (dir.path() / "report.html").string();
+    Outcome run = Play(game, {"--rounds", "40", "--bet", "big=1000,triple_6=1000,single_4=10000", "--json",
+                              "--report", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    server::BetList bets{};
+    bets[server::bet::kBig] = 1'000;
+    bets[server::bet::TripleOf(6)] = 1'000;
+    bets[server::bet::SingleOf(4)] = 10'000;
+    std::vector<std::int64_t> balances;
+    std::int64_t staked = 0, won = 0;
+    std::map<int, std::int64_t> wonPerBet;
+    const std::regex line(R"(\{"round":\d+,"dice":\[(\d),(\d),(\d)\],"staked":(\d+),"won":(\d+),"balance":(\d+)\})");
+    std::istringstream lines(run.out);
+    std::string text;
+    while (std::getline(lines, text)) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line)) continue;
+        const server::Roll roll{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+        const std::int64_t roundStaked = std::stoll(m[4]), roundWon = std::stoll(m[5]), balance = std::stoll(m[6]);
+        if (balances.empty()) balances.push_back(balance - roundWon + roundStaked);
+        balances.push_back(balance);
+        staked += roundStaked;
+        won += roundWon;
+        const server::Settlement settled = server::Settle(bets, roll, server::MacauPayTable());
+        for (int type : {server::bet::kBig, server::bet::TripleOf(6), server::bet::SingleOf(4)})
+            wonPerBet[type] += settled.winnings[static_cast<std::size_t>(type)];
+    }
+    ASSERT_EQ(balances.size(), 41U) << run.out;
+
+    std::ifstream file(path);
+    const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_search(html, figures, std::regex(R"(<script type="application/json" id="figures">(.*)</script>)")));
+    const std::string json = figures[1];
+    std::string balanceList;
+    for (std::int64_t balance : balances) balanceList += (balanceList.empty() ? "" : ",") + std::to_string(balance);
+    EXPECT_NE(json.find(R"("rounds":40,"staked":)" + std::to_string(staked) + R"(,"won":)" + std::to_string(won)),
+              std::string::npos) << json;
+    EXPECT_NE(json.find(R"("balances":[)" + balanceList + "]"), std::string::npos) << json;
+    for (const auto& [type, name] : std::map<int, std::string>{{0, "big"}, {10, "triple_6"}, {49, "single_4"}}) {
+        SCOPED_TRACE(name);
+        std::smatch bet;
+        ASSERT_TRUE(std::regex_search(json, bet, std::regex(R"(\{"bet":")" + name + R"(","staked":(\d+),"won":(\d+),"observed":([\d.]+),"low":([-\d.]+),"high":([-\d.]+))")));
+        const std::int64_t betStaked = bets[static_cast<std::size_t>(type)] * 40;
+        EXPECT_EQ(std::stoll(bet[1]), betStaked);
+        EXPECT_EQ(std::stoll(bet[2]), wonPerBet[type]);
+        const double observed = static_cast<double>(wonPerBet[type]) / static_cast<double>(betStaked);
+        EXPECT_NEAR(std::stod(bet[3]), observed, 1e-6);
+        EXPECT_LT(std::stod(bet[4]), observed);  // the dice vary: an interval of some width
+        EXPECT_GT(std::stod(bet[5]), observed);
+    }
+    // Self-contained: the chart is inline and nothing is fetched.
+    EXPECT_NE(html.find("<svg"), std::string::npos);
+    EXPECT_EQ(html.find("src="), std::string::npos);
+    EXPECT_EQ(html.find("href="), std::string::npos);
+    EXPECT_NE(run.out.find("report " + path + ": big "), std::string::npos) << run.out;
 }
 
 }  // namespace
