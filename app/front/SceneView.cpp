@@ -267,7 +267,7 @@ void SceneView::Draw(engine::Engine& engine) {
     }
     // SDL's software renderer draws into the window's own pixels, which stay as drawn from
     // one frame to the next: they are the kept picture, and no copy of it is made.
-    const bool direct = window_.drawsDirectly();
+    const bool direct = window_.drawsDirectly() && !inTexture_;
     if (!reuse_ || (!direct && !EnsureFrameTexture())) {
         haveFrame_ = false;
         DrawAll(now);

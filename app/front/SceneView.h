@@ -47,6 +47,8 @@ public:
     void Invalidate() { haveFrame_ = false; }
     // Off, every frame is drawn in full (for measuring).
     void SetFrameReuse(bool on) { reuse_ = on; }
+    // On, the picture is kept in a texture whatever the renderer, as on a GPU (for tests).
+    void KeepInTexture(bool on) { inTexture_ = on; }
 
     [[nodiscard]] std::uint64_t fullDraws() const { return fullDraws_; }
     [[nodiscard]] std::uint64_t partialDraws() const { return partialDraws_; }
@@ -98,6 +100,7 @@ private:
     int frameHeight_ = 0;
     bool haveFrame_ = false;
     bool reuse_ = true;
+    bool inTexture_ = false;
     std::vector<Shown> last_;  // in drawing order
     std::uint64_t fullDraws_ = 0;
     std::uint64_t partialDraws_ = 0;

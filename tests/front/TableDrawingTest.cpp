@@ -378,9 +378,12 @@ TEST(TableDrawing, AStillTableIsCopiedAndOnlyWhatChangedIsDrawnAgain) {
 }
 
 // Each change drawn into the kept picture, region by region, against the same scene drawn
-// whole: every pixel the same.
-TEST(TableDrawing, RegionsDrawnAgainMatchTheWholeFrameDrawn) {
+// whole: every pixel the same; the picture kept in the window's pixels or in a texture.
+class RegionsDrawnAgain : public testing::TestWithParam<bool> {};
+
+TEST_P(RegionsDrawnAgain, MatchTheWholeFrameDrawn) {
     DrawnTable drawn;
+    drawn.view.KeepInTexture(GetParam());
     Dice& dice = *drawn.table.system->_resultDice;
     DiceSlotItemList& board = *drawn.table.system->_ListDiceSlotItem;
     const std::vector<std::int64_t> winners{Constants::big, Constants::domino_34};
@@ -422,6 +425,9 @@ TEST(TableDrawing, RegionsDrawnAgainMatchTheWholeFrameDrawn) {
     }
     EXPECT_GE(drawn.view.partialDraws(), 8u);
 }
+
+INSTANTIATE_TEST_SUITE_P(TableDrawing, RegionsDrawnAgain, testing::Bool(),
+                         [](const auto& info) { return info.param ? "InATexture" : "InTheWindow"; });
 
 TEST(TableDrawing, AWideWindowLetterboxesTheTableAtItsScale) {
     DrawnTable drawn(1'000'000, 1920, 720);
