@@ -1,5 +1,7 @@
 #include "app/front/Art.h"
 
+#include "app/front/ChartView.h"
+
 #include <algorithm>
 #include <array>
 #include <numbers>
@@ -324,6 +326,8 @@ Raster PaintArt(std::string_view art, int width, int height, float scale, Rgba t
     } else if (art == "track") {
         Box box = Whole(raster);
         raster.Fill(RoundRect(box, box.hh), tint);
+    } else if (art.starts_with("chart:")) {
+        PaintChart(raster, art.substr(6), 2 * scale, tint);
     } else if (art == "bar") {
         raster.Fill([](float, float) { return -1.0f; }, tint);
         float h = static_cast<float>(raster.height());
