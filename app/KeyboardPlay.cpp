@@ -36,6 +36,8 @@ void KeyboardPlay::Update() {
             TapButton(game, table->_btnUndo.get());
         } else if (key == engine::KeyCode::D) {
             TapButton(game, table->_btnDouble.get());
+        } else if (key == engine::KeyCode::S) {
+            TapButton(game, _btnStats.get());
         } else if (auto chip = std::find(kChipKeys.begin(), kChipKeys.end(), key);
                    chip != kChipKeys.end()) {
             ChipSelecter* chips = table->_chipSelecter.get();

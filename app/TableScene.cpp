@@ -16,6 +16,7 @@
 #include "app/LeaderboardPanel.h"
 #include "app/SceneBuilder.h"
 #include "app/ShopPanel.h"
+#include "app/StatsPanel.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "protocol/NetworkManager.h"
@@ -302,24 +303,24 @@ ui::Button& BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& sy
     auto handle = MakeHandle(system);
     // The bet buttons in a row between the chips and the roll button.
     ui::Button& clear =
-        scene.Button(table, "BtnClear", {580, 590, 100, 70}, "button", "CLEAR", 22, kTableDepth);
+        scene.Button(table, "BtnClear", {580, 590, 100, 70}, "button", "CLEAR", 20, kTableDepth);
     clear.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickClearBet));
     clear.gameObject().SetActive(false);
     system._btnClearBets = MakeHandle(clear);
 
     ui::Button& rebet =
-        scene.Button(table, "BtnRebet", {684, 590, 100, 70}, "button", "REBET", 22, kTableDepth);
+        scene.Button(table, "BtnRebet", {684, 590, 100, 70}, "button", "REBET", 20, kTableDepth);
     rebet.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickRebet));
     rebet.gameObject().SetActive(false);
     system._btnRebet = MakeHandle(rebet);
 
     ui::Button& undo =
-        scene.Button(table, "BtnUndo", {788, 590, 100, 70}, "button", "UNDO", 22, kTableDepth);
+        scene.Button(table, "BtnUndo", {788, 590, 100, 70}, "button", "UNDO", 20, kTableDepth);
     undo.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickUndo));
     system._btnUndo = MakeHandle(undo);
 
     ui::Button& doubleBet =
-        scene.Button(table, "BtnDouble", {892, 590, 100, 70}, "button", "DOUBLE", 22, kTableDepth);
+        scene.Button(table, "BtnDouble", {892, 590, 100, 70}, "button", "DOUBLE", 20, kTableDepth);
     doubleBet.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickDouble));
     system._btnDouble = MakeHandle(doubleBet);
 
@@ -443,9 +444,18 @@ void BuildTableScene(engine::Engine& engine) {
     BuildHistory(scene, table, system);
     BuildChips(scene, table, system);
     ui::Button& roll = BuildButtons(scene, table, system);
-    scene.Object("Keyboard", &controller).AddComponent<KeyboardPlay>()._btnRoll = MakeHandle(roll);
+    auto& keyboard = scene.Object("Keyboard", &controller).AddComponent<KeyboardPlay>();
+    keyboard._btnRoll = MakeHandle(roll);
     BuildShop(scene, table, system);
     BuildLeaderboardPanel(scene, table);
+    ui::Button* statsButton = nullptr;
+    StatsPanel& stats = BuildStatsPanel(scene, table, statsButton);
+    keyboard._btnStats = MakeHandle(statsButton);
+    system._stats = MakeHandle(stats.gameObject());
+    system.onRoundSettled = [panel = MakeHandle(stats)](const Response_Game& answer,
+                                                        const std::vector<std::int64_t>& stakes) {
+        if (StatsPanel* target = panel.get()) target->OnRoundSettled(answer, stakes);
+    };
 
     GameObject& blocker = scene.Object("ColliderTop");
     system._colliderTop =

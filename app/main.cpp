@@ -19,6 +19,7 @@
 #include "app/HeadlessPlayer.h"
 #include "app/LeaderboardPanel.h"
 #include "app/Options.h"
+#include "app/StatsPanel.h"
 #include "app/TableScene.h"
 #include "app/front/FrontEnd.h"
 #include "engine/Application.h"
@@ -146,6 +147,14 @@ int main(int argc, char** argv) {
         runtime->ConfigureScene();
         if (options.storeUrl) {
             if (KobalSystem* table = KobalSystem::Instance()) table->storeUrl = *options.storeUrl;
+        }
+        // The player's own rounds are kept; a headless run's are not theirs.
+        if (frontEnd) {
+            engine::GameObject* panel = engine.FindObject("Stats");
+            if (StatsPanel* stats = panel != nullptr ? panel->GetComponent<StatsPanel>() : nullptr) {
+                if (auto problem = stats->record.Open(engine::UserDirectory("XDG_DATA_HOME", ".local/share") / "session"))
+                    engine::Log::Warning(*problem);
+            }
         }
         if (frontEnd) {
             status = frontEnd->Run();

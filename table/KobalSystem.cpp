@@ -439,6 +439,8 @@ void KobalSystem::OnClickBack() {
         _option->OnClickBack();
     } else if (IsShown(_popup)) {
         _popup->OnClickBack();
+    } else if (IsShown(_stats)) {
+        SetShown(_stats, false);
     } else {
         SetShown(_popup, true);
     }
@@ -525,12 +527,13 @@ void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer) {
     }
     // Shared with the step that runs when the dice settle.
     std::shared_ptr<Response_Game> game(static_cast<Response_Game*>(answer.release()));
+    std::vector<std::int64_t> stakes = std::move(_betList);
     _betList.clear();
     _isNewBet = true;
     const std::vector<std::int64_t>& dice = *game->data->dice;
     auto face = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
     Dice* display = _resultDice.get();
-    auto complete = [this, game] {
+    auto complete = [this, game, stakes = std::move(stakes)] {
         std::vector<std::int64_t> winners;
         if (game->data->game_result) {
             for (const auto& item : *game->data->game_result) {
@@ -547,6 +550,7 @@ void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer) {
         }
         Invoke("DiceResult", 2.0);
         if (onRoundPlayed) onRoundPlayed(*game);
+        if (onRoundSettled) onRoundSettled(*game, stakes);
     };
     if (display == nullptr) {
         complete();

@@ -68,6 +68,7 @@ public:
     engine::Handle<ui::InputBlocker> _colliderTop;
     engine::Handle<Option> _option;
     engine::Handle<Popup> _popup;
+    engine::Handle<engine::GameObject> _stats;  // the session's figures; the back key closes them
     engine::DateTime srvDate = engine::kDateTimeMin;
     engine::Handle<engine::AudioSource> audioSourceBGM;
 
@@ -142,6 +143,8 @@ public:
     }
     // Told of every game answer that is played, when its dice have settled.
     std::function<void(const Response_Game&)> onRoundPlayed;
+    // The same, with the round's stakes, entry i for bet type i, as sent to the server.
+    std::function<void(const Response_Game&, const std::vector<std::int64_t>&)> onRoundSettled;
 
 protected:
     void Awake() override;

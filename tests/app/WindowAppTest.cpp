@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/Pixels.h"
+#include "ui/Sprite.h"
 #include "support/TestTable.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
@@ -158,6 +159,10 @@ TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
     const ui::Point openOptions =
         ui::Canvas::CenterOf(*scene.Object("Table/BtnOption").GetComponent<ui::Button>());
     const ui::Rect diceTray{1012, 64, 256, 124};
+    const ui::Point closeLeaderboard =
+        ui::Canvas::CenterOf(*scene.Object("Leaderboard/BtnBack").GetComponent<ui::Button>());
+    const ui::Point stats = ui::Canvas::CenterOf(*scene.Object("Table/BtnStats").GetComponent<ui::Button>());
+    const ui::Rect chart = scene.Object("Stats/Chart").GetComponent<ui::Sprite>()->rect;
     Rgb openFelt;
 
     std::vector<Step> steps{
@@ -216,6 +221,21 @@ TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
          [&](const Pixels& shot) {
              EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
              EXPECT_GT(shot.Count({340, 80, 600, 90}, Gold), 200);
+         }},
+        {"stats",
+         {Tap(closeLeaderboard), Tap(stats)},
+         [&](const Pixels& shot) {
+             EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
+             // the balance's line across the chart: up from the start, the round won
+             EXPECT_GT(shot.Count(chart, Gold), 300);
+             EXPECT_LT(shot.Count(chart, Gold), chart.width * chart.height / 4);  // a line, not a fill
+             EXPECT_GT(shot.Count({chart.x, chart.y, 40, chart.height}, Gold), 10);
+             EXPECT_GT(shot.Count({chart.x + chart.width - 40, chart.y, 40, chart.height}, Gold), 10);
+         }},
+        {"stats closed by the back key",
+         {"key back"},
+         [&](const Pixels& shot) {
+             EXPECT_NEAR(shot.At(felt.x, felt.y).brightness(), openFelt.brightness(), 0.02f);
          }},
     };
 

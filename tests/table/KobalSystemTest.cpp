@@ -5,14 +5,14 @@
 #include <numeric>
 #include <random>
 
-#include "protocol/NetworkManager.h"
-#include "support/FakeHttpSender.h"
+#include "support/ServedTable.h"
 #include "support/TestTable.h"
 #include "ui/InputBlocker.h"
 #include "ui/Sprite.h"
 
 namespace {
 
+using testing_support::ServedTable;
 using testing_support::TestTable;
 
 // What the table controls show: total-bet group, last-win group, clear, rebet.
@@ -353,44 +353,6 @@ TEST(KobalSystem, BalanceAndBetAlwaysAddUpToTheBalanceBeforeTheRound) {
     EXPECT_GT(rebets, 5);
     EXPECT_GT(clears, 5);
 }
-
-// The table with a game server played by the test: a round goes through the roll button and
-// the server's answer, and is over when the table opens again.
-class ServedTable {
-public:
-    explicit ServedTable(std::int64_t balance) : table(balance) {
-        NetworkManager* network = NetworkManager::Instance();
-        network->local_url = "http://127.0.0.1:9/sicbo";
-        network->SetHttpSender(&sender);
-        table.session->ID = "p1";
-    }
-    ~ServedTable() { NetworkManager::Instance()->SetHttpSender(nullptr); }
-    ServedTable(const ServedTable&) = delete;
-    ServedTable& operator=(const ServedTable&) = delete;
-
-    ui::Button& Button(std::string_view name) {
-        return *table.Object("Table/" + std::string(name)).GetComponent<ui::Button>();
-    }
-    void TapUndo() { table.Tap(*table.system->_btnUndo); }
-    void TapDouble() { table.Tap(*table.system->_btnDouble); }
-    // Rolls; when the roll goes out, the server answers with the winnings on top of the
-    // balance left. Returns whether a round was played.
-    bool Round(std::int64_t won = 0) {
-        std::size_t before = sender.sent.size();
-        table.Tap(Button("BtnRoll"));
-        if (sender.sent.size() == before) return false;
-        const std::string balance = std::to_string(table.session->TotalBalance + won);
-        testing_support::FakeHttpSender::Answer(
-            *sender.sent.back(), R"({"cmd":"game","data":{"user_money":)" + balance +
-                                     R"(,"total_winnings":)" + std::to_string(won) +
-                                     R"(,"dice":[1,2,4],"game_result":[],"game_record":[[1,2,4]]}})");
-        table.t.Advance(10);
-        return true;
-    }
-
-    TestTable table;
-    testing_support::FakeHttpSender sender;
-};
 
 // Everything a chip changes: the money, the history and new-bet state, every spot's chips,
 // the labels, the chip buttons and the controls.

@@ -1,0 +1,103 @@
+#include "app/SessionRecord.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <string_view>
+
+#include "engine/TextFile.h"
+
+namespace {
+
+std::optional<std::int64_t> Whole(std::string_view text) {
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string Amounts(const std::map<std::int32_t, std::int64_t>& amounts) {
+    std::string text;
+    for (const auto& [type, amount] : amounts) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(type) + ':' + std::to_string(amount);
+    }
+    return text;
+}
+
+std::optional<std::map<std::int32_t, std::int64_t>> ParseAmounts(std::string_view text) {
+    std::map<std::int32_t, std::int64_t> amounts;
+    while (!text.empty()) {
+        std::size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos) return std::nullopt;
+        auto type = Whole(item.substr(0, colon));
+        auto amount = Whole(item.substr(colon + 1));
+        if (!type || !amount || *type < 0 || *type > 255) return std::nullopt;
+        amounts[static_cast<std::int32_t>(*type)] = *amount;
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    }
+    return amounts;
+}
+
+}  // namespace
+
+std::string SessionRecord::Line(const Round& round) {
+    return std::to_string(round.balance) + '\t' + std::to_string(round.staked) + '\t' +
+           std::to_string(round.won) + '\t' + Amounts(round.stakes) + '\t' + Amounts(round.wins);
+}
+
+std::optional<SessionRecord::Round> SessionRecord::Parse(const std::string& line) {
+    std::vector<std::string_view> fields = engine::SplitTabs(line);
+    if (fields.size() != 5) return std::nullopt;
+    auto balance = Whole(fields[0]), staked = Whole(fields[1]), won = Whole(fields[2]);
+    auto stakes = ParseAmounts(fields[3]), wins = ParseAmounts(fields[4]);
+    if (!balance || !staked || !won || !stakes || !wins) return std::nullopt;
+    return Round{*balance, *staked, *won, std::move(*stakes), std::move(*wins)};
+}
+
+std::optional<std::string> SessionRecord::Open(const std::filesystem::path& file) {
+    file_ = file;
+    rounds_.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return std::nullopt;
+    std::ifstream in(file);
+    if (!in) return "cannot read " + file.string();
+    std::string line;
+    while (std::getline(in, line)) {
+        if (std::optional<Round> round = Parse(line)) rounds_.push_back(std::move(*round));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SessionRecord::Add(Round round) {
+    rounds_.push_back(std::move(round));
+    if (!file_) return std::nullopt;
+    std::error_code error;
+    std::filesystem::create_directories(file_->parent_path(), error);
+    // One line appended a round: a long history costs no rewrite.
+    std::ofstream out(*file_, std::ios::app);
+    out << Line(rounds_.back()) << '\n';
+    out.flush();
+    if (!out) return "cannot write " + file_->string();
+    return std::nullopt;
+}
+
+std::int64_t SessionRecord::staked() const {
+    std::int64_t total = 0;
+    for (const Round& round : rounds_) total += round.staked;
+    return total;
+}
+
+std::int64_t SessionRecord::won() const {
+    std::int64_t total = 0;
+    for (const Round& round : rounds_) total += round.won;
+    return total;
+}
+
+std::int64_t SessionRecord::biggestWin() const {
+    std::int64_t biggest = 0;
+    for (const Round& round : rounds_) biggest = std::max(biggest, round.won);
+    return biggest;
+}

@@ -1,0 +1,40 @@
+// The player's rounds at this table, for the session's figures: what each round staked and
+// won, per bet type, and the balance after it. Kept in a file of one line a round, appended
+// as rounds are played and read back at start, so the history outlives the game.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SessionRecord {
+public:
+    struct Round {
+        std::int64_t balance = 0;  // after the round
+        std::int64_t staked = 0;
+        std::int64_t won = 0;  // stakes back plus wins
+        std::map<std::int32_t, std::int64_t> stakes;  // by bet type, the staked ones
+        std::map<std::int32_t, std::int64_t> wins;
+    };
+
+    // Reads the rounds of the file and appends the later ones to it; lines that cannot be
+    // read are skipped. Returns why the file could not be read, if it exists but cannot.
+    std::optional<std::string> Open(const std::filesystem::path& file);
+    // Returns why the round could not be kept in the file, if it could not.
+    std::optional<std::string> Add(Round round);
+
+    [[nodiscard]] const std::vector<Round>& rounds() const { return rounds_; }
+    [[nodiscard]] std::int64_t staked() const;
+    [[nodiscard]] std::int64_t won() const;
+    [[nodiscard]] std::int64_t biggestWin() const;
+
+    [[nodiscard]] static std::string Line(const Round& round);
+    [[nodiscard]] static std::optional<Round> Parse(const std::string& line);
+
+private:
+    std::vector<Round> rounds_;
+    std::optional<std::filesystem::path> file_;
+};

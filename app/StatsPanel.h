@@ -1,0 +1,59 @@
+// The session's figures over the table: rounds played, staked, won, net and the biggest
+// win, a chart of the balance after each round, and each bet group's return beside what it
+// returns under the server's pay table. The STATS button and the S key open it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/SessionRecord.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Object.h"
+
+namespace ui {
+class Button;
+class Label;
+class Sprite;
+}  // namespace ui
+namespace app_scene {
+class SceneBuilder;
+}
+class Response_Game;
+
+class StatsPanel : public engine::Component {
+public:
+    static constexpr std::size_t kChartPoints = 120;  // the most the chart draws
+    static constexpr const char* kNoRounds = "No rounds played yet.";
+
+    struct GroupRow {
+        engine::Handle<ui::Label> staked;
+        engine::Handle<ui::Label> observed;  // won / staked
+        engine::Handle<ui::Label> exact;     // under the pay table, for the group's stakes
+    };
+
+    engine::Handle<ui::Label> _rounds;
+    engine::Handle<ui::Label> _staked;
+    engine::Handle<ui::Label> _won;
+    engine::Handle<ui::Label> _net;
+    engine::Handle<ui::Label> _biggest;
+    engine::Handle<ui::Sprite> _chart;  // its art carries the balances, from before the first round
+    engine::Handle<ui::Label> _empty;
+    std::vector<GroupRow> _groups;  // in the order of kBetGroups
+
+    SessionRecord record;
+
+    // Fills the figures and shows the panel.
+    void Open();
+    void OnClickBack();
+    // A round the table played: stakes, entry i for bet type i, as they went to the server.
+    void OnRoundSettled(const Response_Game& answer, const std::vector<std::int64_t>& stakes);
+
+    // "chart:" and the balances, each from 0 (the lowest) to 1000 (the highest), at most
+    // points of them, the last always.
+    [[nodiscard]] static std::string ChartArt(const std::vector<std::int64_t>& balances, std::size_t points);
+};
+
+// The panel (hidden) and the table's button that opens it.
+StatsPanel& BuildStatsPanel(app_scene::SceneBuilder& scene, engine::GameObject& table, ui::Button*& open);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "app/StatsPanel.h"
+#include "board/BetReturns.h"
+#include "services/Popup.h"
+#include "server/PayTable.h"
+#include "support/ServedTable.h"
+#include "support/TempDir.h"
+#include "ui/Sprite.h"
+
+namespace {
+
+using testing_support::ServedTable;
+using testing_support::TestTable;
+
+void Press(TestTable& table, engine::KeyCode key) {
+    table.t.engine.input().PressKey(key);
+    table.t.Frames(1);
+}
+
+struct Figures {
+    std::string rounds, staked, won, net, biggest, chart;
+};
+
+Figures Read(StatsPanel& panel) {
+    return {panel._rounds->text(), panel._staked->text(), panel._won->text(), panel._net->text(),
+            panel._biggest->text(), panel._chart->art};
+}
+
+// Two rounds played at the table: S shows their figures, the balance from before the first
+// round, and each group's return beside its pay table's; the back key closes the panel.
+TEST(StatsPanel, ShowsTheRoundsPlayedAndTheBackKeyClosesIt) {
+    testing_support::TempDir dir;
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    const server::Multipliers& pays = server::MacauPayTable();
+    table.system->_ListDiceSlotItem->UpdateGenealogy({pays.begin(), pays.end()});
+    auto& panel = *table.Object("Stats").GetComponent<StatsPanel>();
+    ASSERT_FALSE(panel.record.Open(dir.path() / "session"));
+
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.TapChip(1);
+    table.TapSpot(Constants::single_4);
+    ASSERT_TRUE(served.Round(20'000, R"({"bet_type":0,"winnings":20000},{"bet_type":3,"winnings":0})"));
+    table.TapRebet();
+    ASSERT_TRUE(served.Round(2'000, R"({"bet_type":49,"winnings":2000})"));
+    ASSERT_EQ(table.session->TotalBalance, 1'000'000);
+
+    Press(table, engine::KeyCode::S);
+    ASSERT_TRUE(panel.gameObject().activeInHierarchy());
+    const Figures shown = Read(panel);
+    EXPECT_EQ(shown.rounds, "2");
+    EXPECT_EQ(shown.staked, "$ 22,000");
+    EXPECT_EQ(shown.won, "$ 22,000");
+    EXPECT_EQ(shown.net, "$ 0");
+    EXPECT_EQ(shown.biggest, "$ 20,000");
+    EXPECT_EQ(shown.chart, "chart:0,1000,0");  // 1,000,000, 1,009,000, 1,000,000
+
+    struct Row {
+        std::size_t group;
+        const char* staked;
+        const char* observed;
+        const char* exact;
+    };
+    const Row rows[] = {
+        {0, "$ 20,000", "100.0%", "97.2%"},  // big/small
+        {1, "$ 0", "-", "97.2%"},            // odd/even: nothing staked, its bets alike
+        {6, "$ 2,000", "100.0%", "92.1%"},   // singles
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(kBetGroups[row.group].name);
+        EXPECT_EQ(panel._groups[row.group].staked->text(), row.staked);
+        EXPECT_EQ(panel._groups[row.group].observed->text(), row.observed);
+        EXPECT_EQ(panel._groups[row.group].exact->text(), row.exact);
+    }
+
+    Press(table, engine::KeyCode::Escape);
+    EXPECT_FALSE(panel.gameObject().activeInHierarchy());
+    EXPECT_FALSE(TestTable::Shown(table.system->_popup));  // the back key closed the panel only
+
+    // The next start reads the same rounds from the data folder.
+    SessionRecord later;
+    ASSERT_FALSE(later.Open(dir.path() / "session"));
+    ASSERT_EQ(later.rounds().size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(SessionRecord::Line(later.rounds()[i]), SessionRecord::Line(panel.record.rounds()[i]));
+    }
+    EXPECT_EQ(later.rounds()[0].stakes, (std::map<std::int32_t, std::int64_t>{{0, 10'000}, {49, 1'000}}));
+}
+
+TEST(StatsPanel, ChartTakesAtMostItsPointsTheFirstAndLastAmongThem) {
+    struct Case {
+        std::vector<std::int64_t> balances;
+        std::size_t points;
+        std::string art;
+    };
+    const Case cases[] = {
+        {{}, 120, "chart:"},
+        {{500}, 120, "chart:500"},
+        {{7, 7, 7}, 120, "chart:500,500,500"},
+        {{0, 10, 20, 30, 40}, 3, "chart:0,500,1000"},
+        {{100, 0, 50, 200, 100}, 2, "chart:500,500"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StatsPanel::ChartArt(c.balances, c.points), c.art);
+}
+
+}  // namespace
