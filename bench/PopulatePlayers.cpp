@@ -1,5 +1,5 @@
 // Makes a database with N players "load-0" to "load-(N-1)", each with the same balance, as
-// many logins would, so that wrk can play rounds among a million players from the start.
+// many logins would (seeds and all), so that wrk can play rounds among a million players from the start.
 //   populate_players DB_PATH COUNT BALANCE
 #include <cstdint>
 #include <iostream>
@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/FairDice.h"
 #include "server/RequestHandler.h"
 #include "server/Storage.h"
 
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
                 for (std::int64_t id = writer; id < count; id += writers) {
                     server::PlayerRow player{0, "load-" + std::to_string(id), "load", balance,
                                              rules.recordViewsPerPlayer, rules.adViewsPerPeriod,
-                                             4'000'000'000, {}};
+                                             4'000'000'000, {}, server::fair::NewServerSeed(),
+                                             server::fair::NewClientSeed(), 0};
                     storage.InsertPlayer(player);
                 }
             });
