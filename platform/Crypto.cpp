@@ -22,6 +22,18 @@ struct CipherFree {
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
+struct MdFree {
+    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+struct MacFree {
+    void operator()(EVP_MAC* mac) const { EVP_MAC_free(mac); }
+};
+struct MacCtxFree {
+    void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
+};
 struct RandFree {
     void operator()(EVP_RAND* rand) const { EVP_RAND_free(rand); }
 };
@@ -111,6 +123,29 @@ EVP_RAND_CTX* ThreadDrbg() {
     return drbg.get();
 }
 
+// Fetched once, and a context a thread used again: OpenSSL's one-shot SHA256() and HMAC() look
+// the algorithm up on every call under a lock all threads share, and a new context counts
+// references on the shared algorithm; on a busy server either costs several times the hashing.
+EVP_MD_CTX* Sha256Context() {
+    static const std::unique_ptr<EVP_MD, MdFree> md{Require(EVP_MD_fetch(nullptr, "SHA256", nullptr), "SHA256 fetch")};
+    thread_local const std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx{Require(EVP_MD_CTX_new(), "SHA256 context")};
+    if (EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr) != 1) Fail("SHA256 init");
+    return ctx.get();
+}
+
+EVP_MAC_CTX* HmacSha256Context() {
+    static const std::unique_ptr<EVP_MAC, MacFree> hmac{Require(EVP_MAC_fetch(nullptr, "HMAC", nullptr), "HMAC fetch")};
+    thread_local const std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx = [] {
+        std::unique_ptr<EVP_MAC_CTX, MacCtxFree> made{Require(EVP_MAC_CTX_new(hmac.get()), "HMAC context")};
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        if (EVP_MAC_CTX_set_params(made.get(), params) != 1) Fail("HMAC digest");
+        return made;
+    }();
+    return ctx.get();
+}
+
 constexpr char HexDigits[] = "0123456789abcdef";
 
 }  // namespace
@@ -123,6 +158,29 @@ Md5Digest Md5(ByteView data) {
     if (MD5_Init(&ctx) != 1 || MD5_Update(&ctx, data.data(), data.size()) != 1 ||
         MD5_Final(digest.data(), &ctx) != 1) {
         Fail("MD5");
+    }
+    return digest;
+}
+
+Sha256Digest Sha256(ByteView data) {
+    Sha256Digest digest{};
+    unsigned int length = 0;
+    EVP_MD_CTX* ctx = Sha256Context();
+    if (EVP_DigestUpdate(ctx, data.data(), data.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 || length != digest.size()) {
+        Fail("SHA-256");
+    }
+    return digest;
+}
+
+Sha256Digest HmacSha256(ByteView key, ByteView data) {
+    Sha256Digest digest{};
+    std::size_t length = 0;
+    EVP_MAC_CTX* ctx = HmacSha256Context();
+    if (EVP_MAC_init(ctx, key.data(), key.size(), nullptr) != 1 ||
+        EVP_MAC_update(ctx, data.data(), data.size()) != 1 ||
+        EVP_MAC_final(ctx, digest.data(), &length, digest.size()) != 1 || length != digest.size()) {
+        Fail("HMAC-SHA-256");
     }
     return digest;
 }

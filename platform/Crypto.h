@@ -27,6 +27,11 @@ using ByteView = std::span<const std::uint8_t>;
 using Md5Digest = std::array<std::uint8_t, 16>;
 [[nodiscard]] Md5Digest Md5(ByteView data);
 
+using Sha256Digest = std::array<std::uint8_t, 32>;
+[[nodiscard]] Sha256Digest Sha256(ByteView data);
+// HMAC (RFC 2104) with SHA-256.
+[[nodiscard]] Sha256Digest HmacSha256(ByteView key, ByteView data);
+
 // PBKDF2 (RFC 8018) with HMAC-SHA-512.
 [[nodiscard]] Bytes Pbkdf2HmacSha512(ByteView password, ByteView salt, int iterations,
                                      std::size_t length);

@@ -1,8 +1,6 @@
 #include "platform/IdentityToken.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <charconv>
 #include <fstream>
@@ -45,13 +43,7 @@ std::string ReadKeyFile(const std::string& path) {
 }
 
 std::string HmacSha256Hex(std::string_view key, std::string_view data) {
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &size) == nullptr) {
-        throw std::runtime_error("HMAC-SHA-256 failed");
-    }
-    return platform::HexText({mac, size});
+    return platform::HexText(platform::HmacSha256(platform::AsBytes(key), platform::AsBytes(data)));
 }
 
 std::string IssueToken(std::string_view key, std::string_view playerId, std::int64_t expiresAt) {

@@ -17,7 +17,7 @@ namespace server::fair {
 inline constexpr std::size_t kServerSeedBytes = 32;
 inline constexpr std::size_t kMaxClientSeedBytes = 64;
 
-using Digest = std::array<std::uint8_t, 32>;
+using Digest = platform::Sha256Digest;
 
 // 1 to 64 printable ASCII characters, space to tilde.
 [[nodiscard]] bool IsClientSeed(std::string_view seed);
