@@ -148,15 +148,13 @@ int main(int argc, char** argv) {
         if (options.storeUrl) {
             if (KobalSystem* table = KobalSystem::Instance()) table->storeUrl = *options.storeUrl;
         }
-        // The player's own rounds are kept; a headless run's are not theirs.
         if (frontEnd) {
+            // The player's own rounds are kept; a headless run's are not theirs.
             engine::GameObject* panel = engine.FindObject("Stats");
             if (StatsPanel* stats = panel != nullptr ? panel->GetComponent<StatsPanel>() : nullptr) {
                 if (auto problem = stats->record.Open(engine::UserDirectory("XDG_DATA_HOME", ".local/share") / "session"))
                     engine::Log::Warning(*problem);
             }
-        }
-        if (frontEnd) {
             status = frontEnd->Run();
         } else {
             RealPace pace(engine, clock);
