@@ -20,6 +20,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "services/MonoSingleton.h"
+#include "table/FairPlay.h"
 
 namespace ui {
 class Label;
@@ -132,6 +133,9 @@ public:
     static constexpr const char* kLowBalance = "LOW BALANCE.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
 
+    // Checkable rolls: the player's seed, the rounds kept and the verdict of a reveal.
+    [[nodiscard]] table::FairPlay& Fair() { return fair_; }
+
     // Whether the loading panel has closed on an open table.
     [[nodiscard]] bool tableOpen() const { return tableOpen_; }
     // Whether an answer of the game server is awaited.
@@ -222,4 +226,5 @@ private:
     std::uint64_t roundsSent_ = 0;
     bool roundOpen_ = false;     // from the roll's request until its result step or its recovery
     bool tableOpen_ = false;
+    table::FairPlay fair_;
 };
