@@ -441,6 +441,8 @@ void KobalSystem::OnClickBack() {
         _popup->OnClickBack();
     } else if (IsShown(_stats)) {
         SetShown(_stats, false);
+    } else if (IsShown(_fair)) {
+        SetShown(_fair, false);
     } else {
         SetShown(_popup, true);
     }

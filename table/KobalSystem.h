@@ -70,6 +70,7 @@ public:
     engine::Handle<Option> _option;
     engine::Handle<Popup> _popup;
     engine::Handle<engine::GameObject> _stats;  // the session's figures; the back key closes them
+    engine::Handle<engine::GameObject> _fair;   // the checkable rolls; the back key closes them
     engine::DateTime srvDate = engine::kDateTimeMin;
     engine::Handle<engine::AudioSource> audioSourceBGM;
 
