@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/FairDice.h"
+#include "protocol/FairDice.h"
 #include "server/RequestHandler.h"
 #include "server/Storage.h"
 
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
                 for (std::int64_t id = writer; id < count; id += writers) {
                     server::PlayerRow player{0, "load-" + std::to_string(id), "load", balance,
                                              rules.recordViewsPerPlayer, rules.adViewsPerPeriod,
-                                             4'000'000'000, {}, server::fair::NewServerSeed(),
-                                             server::fair::NewClientSeed(), 0};
+                                             4'000'000'000, {}, protocol::fair::NewServerSeed(),
+                                             protocol::fair::NewClientSeed(), 0};
                     storage.InsertPlayer(player);
                 }
             });

@@ -1,7 +1,7 @@
 #include "server/RequestHandler.h"
 
 #include "platform/IdentityToken.h"
-#include "server/FairDice.h"
+#include "protocol/FairDice.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -14,6 +14,8 @@
 namespace server {
 
 namespace {
+
+namespace fair = protocol::fair;
 
 constexpr std::size_t kMaxIdBytes = 128;
 constexpr std::size_t kMaxNameBytes = 256;

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "server/FairDice.h"
+#include "protocol/FairDice.h"
 
 namespace server {
 
@@ -397,7 +397,7 @@ private:
         std::string seeds;
 
         [[nodiscard]] PlayerRow Row(const std::string& userId) const {
-            const std::size_t serverBytes = std::min(seeds.size(), fair::kServerSeedBytes);
+            const std::size_t serverBytes = std::min(seeds.size(), protocol::fair::kServerSeedBytes);
             return {key,
                     userId,
                     userName,

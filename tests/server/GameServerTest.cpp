@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ServerTestSupport.h"
-#include "server/FairDice.h"
+#include "protocol/FairDice.h"
 
 namespace {
 
@@ -224,12 +224,12 @@ std::vector<std::int64_t> DiceOf(const Answer& answer) {
 }
 
 std::vector<std::int64_t> DiceOf(const server::PlayerRow& player, std::int64_t nonce) {
-    const server::Roll roll = server::fair::Dice(platform::AsBytes(player.serverSeed), player.clientSeed, nonce);
+    const server::Roll roll = protocol::fair::Dice(platform::AsBytes(player.serverSeed), player.clientSeed, nonce);
     return {roll.begin(), roll.end()};
 }
 
 std::string CommitmentOf(const server::PlayerRow& player) {
-    return server::fair::Commitment(platform::AsBytes(player.serverSeed));
+    return protocol::fair::Commitment(platform::AsBytes(player.serverSeed));
 }
 
 // Older clients read the answers as they were: `fair` comes after every member they know,
@@ -258,8 +258,8 @@ TEST(GameServer, RollsFromThePlayersSeedsNamingTheCommitmentAndTheNonceOfEachRou
     const Answer login = live.Send(LoginBody("p1"));
     ASSERT_EQ(login.status, 200) << login.body;
     const server::PlayerRow player = live.Stored("p1").first;
-    ASSERT_EQ(player.serverSeed.size(), server::fair::kServerSeedBytes);
-    EXPECT_TRUE(server::fair::IsClientSeed(player.clientSeed)) << player.clientSeed;
+    ASSERT_EQ(player.serverSeed.size(), protocol::fair::kServerSeedBytes);
+    EXPECT_TRUE(protocol::fair::IsClientSeed(player.clientSeed)) << player.clientSeed;
     const rapidjson::Value& committed = login.Data()["fair"];
     EXPECT_EQ(committed["commitment"].GetString(), CommitmentOf(player));
     EXPECT_EQ(committed["client_seed"].GetString(), player.clientSeed);
@@ -359,7 +359,7 @@ TEST(GameServer, GivesAPlayerWithoutSeedsFreshOnesOnFirstUse) {
     const Answer login = live.Send(LoginBody("by-login", "Old"));
     ASSERT_EQ(login.status, 200) << login.body;
     const server::PlayerRow loggedIn = live.Stored("by-login").first;
-    ASSERT_EQ(loggedIn.serverSeed.size(), server::fair::kServerSeedBytes);
+    ASSERT_EQ(loggedIn.serverSeed.size(), protocol::fair::kServerSeedBytes);
     EXPECT_EQ(login.Data()["fair"]["commitment"].GetString(), CommitmentOf(loggedIn));
     EXPECT_EQ(login.Int("user_money"), 50'000);
 
@@ -374,7 +374,7 @@ TEST(GameServer, GivesAPlayerWithoutSeedsFreshOnesOnFirstUse) {
     const Answer reveal = live.Send(FairBody("by-fair", "mine"));
     ASSERT_EQ(reveal.status, 200) << reveal.body;
     const rapidjson::Value& previous = reveal.Data()["previous"];
-    EXPECT_EQ(std::string(previous["server_seed"].GetString()).size(), 2 * server::fair::kServerSeedBytes);
+    EXPECT_EQ(std::string(previous["server_seed"].GetString()).size(), 2 * protocol::fair::kServerSeedBytes);
     EXPECT_EQ(previous["rounds"].GetInt64(), 0);
     EXPECT_EQ(live.Stored("by-fair").first.clientSeed, "mine");
 }

@@ -10,14 +10,14 @@
 #include <string_view>
 
 #include "platform/Crypto.h"
-#include "server/PayTable.h"
 
-namespace server::fair {
+namespace protocol::fair {
 
 inline constexpr std::size_t kServerSeedBytes = 32;
 inline constexpr std::size_t kMaxClientSeedBytes = 64;
 
 using Digest = platform::Sha256Digest;
+using Roll = std::array<int, 3>;  // d1, d2, d3
 
 // 1 to 64 printable ASCII characters, space to tilde.
 [[nodiscard]] bool IsClientSeed(std::string_view seed);
@@ -40,4 +40,4 @@ using Digest = platform::Sha256Digest;
 // A client seed for a player who has not chosen one: 16 random hex digits.
 [[nodiscard]] std::string NewClientSeed();
 
-}  // namespace server::fair
+}  // namespace protocol::fair

@@ -1,4 +1,4 @@
-#include "server/FairDice.h"
+#include "protocol/FairDice.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-using server::Roll;
-namespace fair = server::fair;
+namespace fair = protocol::fair;
+using fair::Roll;
 
 platform::Bytes FromHex(const std::string& hex) {
     platform::Bytes bytes;

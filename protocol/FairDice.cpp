@@ -1,8 +1,8 @@
-#include "server/FairDice.h"
+#include "protocol/FairDice.h"
 
 #include <string>
 
-namespace server::fair {
+namespace protocol::fair {
 
 bool IsClientSeed(std::string_view seed) {
     if (seed.empty() || seed.size() > kMaxClientSeedBytes) return false;
@@ -46,4 +46,4 @@ std::string NewServerSeed() { return platform::AsText(platform::SecureRandomByte
 
 std::string NewClientSeed() { return platform::HexText(platform::SecureRandomBytes(8)); }
 
-}  // namespace server::fair
+}  // namespace protocol::fair
