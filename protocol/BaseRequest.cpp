@@ -89,3 +89,12 @@ std::string Request_Payment::ToJson() const {
         AppendJsonInteger(out, d.record_view_count);
     });
 }
+
+std::string Request_Fair::ToJson() const {
+    return WithData(data, cmd, 128, [](std::string& out, const Data& d) {
+        Key(out, "user_id");
+        AppendJsonStringOrNull(out, d.user_id);
+        Key(out, "client_seed");
+        AppendJsonStringOrNull(out, d.client_seed);
+    });
+}

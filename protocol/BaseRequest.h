@@ -1,4 +1,4 @@
-// The four requests the game sends its server. Each writes itself as one line of JSON: the
+// The requests the game sends its server. Each writes itself as one line of JSON: the
 // members its class declares (data) first, then cmd; inside data, members in the order
 // declared here. An absent string, list or record is written as null.
 #pragma once
@@ -90,6 +90,24 @@ public:
     Request_Payment(std::string id, std::string type, std::string productId, std::string paymentReceipt)
         : BaseRequest("payment"),
           data(Data(std::move(id), std::move(type), std::move(productId), std::move(paymentReceipt))) {}
+    [[nodiscard]] std::string ToJson() const override;
+
+    std::optional<Data> data;
+};
+
+// Reveals the seed in play and starts the next one with the given client seed.
+class Request_Fair : public BaseRequest {
+public:
+    struct Data {
+        Data() = default;
+        Data(std::string id, std::string clientSeed) : user_id(std::move(id)), client_seed(std::move(clientSeed)) {}
+        std::optional<std::string> user_id;
+        std::optional<std::string> client_seed;
+    };
+
+    Request_Fair() : BaseRequest("fair") {}
+    Request_Fair(std::string id, std::string clientSeed)
+        : BaseRequest("fair"), data(Data(std::move(id), std::move(clientSeed))) {}
     [[nodiscard]] std::string ToJson() const override;
 
     std::optional<Data> data;

@@ -31,6 +31,15 @@ public:
     std::int64_t winnings = 0;
 };
 
+// The seed in play, of servers whose rolls the player can check: the SHA-256 the server
+// committed to, the client seed, and the nonce of a round (of the next round, at login).
+class FairSeed {
+public:
+    std::optional<std::string> commitment;
+    std::optional<std::string> client_seed;
+    std::int64_t nonce = 0;
+};
+
 class Response_Genealogy : public BaseResponse {
 public:
     struct Data {
@@ -48,6 +57,7 @@ public:
         std::int64_t user_money = 0;
         std::optional<GameRecord> game_record;
         std::int64_t record_view_count = 0;
+        std::optional<FairSeed> fair;
     };
     std::optional<Data> data;
 };
@@ -61,8 +71,28 @@ public:
         std::optional<std::vector<std::int64_t>> dice;
         std::optional<GameRecord> game_record;
         std::optional<std::vector<std::optional<ResultItem>>> game_result;
+        std::optional<FairSeed> fair;  // nonce: this round's
     };
     std::optional<Data> data;
+};
+
+// The seed that was in play, revealed, and the one that follows it. A refusal has no data,
+// but the server's errCode and message.
+class Response_Fair : public BaseResponse {
+public:
+    struct Previous {
+        std::optional<std::string> server_seed;  // hex
+        std::optional<std::string> commitment;
+        std::optional<std::string> client_seed;
+        std::int64_t rounds = 0;
+    };
+    struct Data {
+        std::optional<Previous> previous;
+        std::optional<FairSeed> current;
+    };
+    std::optional<Data> data;
+    std::int64_t errCode = 0;
+    std::optional<std::string> message;
 };
 
 class Response_Payment : public BaseResponse {

@@ -206,6 +206,8 @@ constexpr Field MakeField(std::string_view name) {
 
 SICBO_RECORD(BaseResponse, SICBO_FIELD(BaseResponse, cmd))
 SICBO_RECORD(ResultItem, SICBO_FIELD(ResultItem, bet_type), SICBO_FIELD(ResultItem, winnings))
+SICBO_RECORD(FairSeed, SICBO_FIELD(FairSeed, commitment), SICBO_FIELD(FairSeed, client_seed),
+             SICBO_FIELD(FairSeed, nonce))
 
 using GenealogyData = Response_Genealogy::Data;
 SICBO_RECORD(GenealogyData, SICBO_FIELD(GenealogyData, game_genealogy),
@@ -215,13 +217,13 @@ SICBO_RECORD(Response_Genealogy, SICBO_FIELD(Response_Genealogy, cmd), SICBO_FIE
 using LoginData = Response_Login::Data;
 SICBO_RECORD(LoginData, SICBO_FIELD(LoginData, user_id), SICBO_FIELD(LoginData, user_name),
              SICBO_FIELD(LoginData, user_money), SICBO_FIELD(LoginData, game_record),
-             SICBO_FIELD(LoginData, record_view_count))
+             SICBO_FIELD(LoginData, record_view_count), SICBO_FIELD(LoginData, fair))
 SICBO_RECORD(Response_Login, SICBO_FIELD(Response_Login, cmd), SICBO_FIELD(Response_Login, data))
 
 using GameData = Response_Game::Data;
 SICBO_RECORD(GameData, SICBO_FIELD(GameData, user_id), SICBO_FIELD(GameData, user_money),
              SICBO_FIELD(GameData, total_winnings), SICBO_FIELD(GameData, dice), SICBO_FIELD(GameData, game_record),
-             SICBO_FIELD(GameData, game_result))
+             SICBO_FIELD(GameData, game_result), SICBO_FIELD(GameData, fair))
 SICBO_RECORD(Response_Game, SICBO_FIELD(Response_Game, cmd), SICBO_FIELD(Response_Game, data))
 
 using PaymentData = Response_Payment::Data;
@@ -230,6 +232,14 @@ SICBO_RECORD(PaymentData, SICBO_FIELD(PaymentData, state), SICBO_FIELD(PaymentDa
              SICBO_FIELD(PaymentData, ad_view_count), SICBO_FIELD(PaymentData, record_view_count),
              SICBO_FIELD(PaymentData, ad_view_renewal_time), SICBO_FIELD(PaymentData, svr_date))
 SICBO_RECORD(Response_Payment, SICBO_FIELD(Response_Payment, cmd), SICBO_FIELD(Response_Payment, data))
+
+using FairPrevious = Response_Fair::Previous;
+SICBO_RECORD(FairPrevious, SICBO_FIELD(FairPrevious, server_seed), SICBO_FIELD(FairPrevious, commitment),
+             SICBO_FIELD(FairPrevious, client_seed), SICBO_FIELD(FairPrevious, rounds))
+using FairData = Response_Fair::Data;
+SICBO_RECORD(FairData, SICBO_FIELD(FairData, previous), SICBO_FIELD(FairData, current))
+SICBO_RECORD(Response_Fair, SICBO_FIELD(Response_Fair, cmd), SICBO_FIELD(Response_Fair, data),
+             SICBO_FIELD(Response_Fair, errCode), SICBO_FIELD(Response_Fair, message))
 
 #undef SICBO_RECORD
 #undef SICBO_FIELD
@@ -435,6 +445,7 @@ template DecodeResult<Response_Genealogy> DecodeResponse<Response_Genealogy>(std
 template DecodeResult<Response_Login> DecodeResponse<Response_Login>(std::string_view);
 template DecodeResult<Response_Game> DecodeResponse<Response_Game>(std::string_view);
 template DecodeResult<Response_Payment> DecodeResponse<Response_Payment>(std::string_view);
+template DecodeResult<Response_Fair> DecodeResponse<Response_Fair>(std::string_view);
 
 namespace {
 
@@ -486,6 +497,7 @@ std::unique_ptr<BaseResponse> DecodeAs(std::string_view text, std::string_view c
     if (cmd == "game") return Value(DecodeResponse<Response_Game>(text));
     if (cmd == "genealogy") return Value(DecodeResponse<Response_Genealogy>(text));
     if (cmd == "payment") return Value(DecodeResponse<Response_Payment>(text));
+    if (cmd == "fair") return Value(DecodeResponse<Response_Fair>(text));
     return nullptr;
 }
 

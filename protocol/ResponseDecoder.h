@@ -25,7 +25,7 @@ struct DecodeResult {
     [[nodiscard]] bool ok() const { return error.empty(); }
 };
 
-// T is BaseResponse or one of the four Response_ classes.
+// T is BaseResponse or one of the Response_ classes.
 template <class T>
 [[nodiscard]] DecodeResult<T> DecodeResponse(std::string_view text);
 
@@ -34,8 +34,9 @@ extern template DecodeResult<Response_Genealogy> DecodeResponse<Response_Genealo
 extern template DecodeResult<Response_Login> DecodeResponse<Response_Login>(std::string_view);
 extern template DecodeResult<Response_Game> DecodeResponse<Response_Game>(std::string_view);
 extern template DecodeResult<Response_Payment> DecodeResponse<Response_Payment>(std::string_view);
+extern template DecodeResult<Response_Fair> DecodeResponse<Response_Fair>(std::string_view);
 
-// The answer as the class its cmd names ("login", "game", "genealogy", "payment", exactly):
+// The answer as the class its cmd names ("login", "game", "genealogy", "payment", "fair", exactly):
 // what reading it as a BaseResponse and then as that class gives. None when the text does
 // not decode, its cmd is absent or another text, or it does not decode as that class. An
 // answer whose first cmd is its only one, as the server writes them, is read once.

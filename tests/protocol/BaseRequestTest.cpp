@@ -72,6 +72,8 @@ const Case kCases[] = {
      R"({"data":{"type":"ad_view","user_id":"p1","product_id":"","payment_receipt":"receipt","ad_view_max":0,"ad_view_count":0,"record_view_count":0},"cmd":"payment"})"},
     {"PaymentWithoutDataWritesNull", [] { return std::make_unique<Request_Payment>(); },
      R"({"data":null,"cmd":"payment"})"},
+    {"FairCarriesTheIdAndTheNextClientSeed", [] { return std::make_unique<Request_Fair>("p1", "my \"seed\" ~"); },
+     R"({"data":{"user_id":"p1","client_seed":"my \"seed\" ~"},"cmd":"fair"})"},
 };
 
 class RequestText : public testing::TestWithParam<Case> {};

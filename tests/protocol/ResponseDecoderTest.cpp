@@ -6,6 +6,7 @@
 #include <ostream>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -174,7 +175,7 @@ TEST(DecodeResponse, ReadsMembersInAnyOrderWithExtrasTheSame) {
 }
 
 // Servers that let the player check the rolls add `fair` to login and game answers.
-TEST(DecodeResponse, SkipsTheFairMemberOfLoginAndGameAnswers) {
+TEST(DecodeResponse, ReadsTheFairMemberOfLoginAndGameAnswers) {
     const std::string fair =
         R"("fair":{"commitment":"630dcd2966c4336691125448bbb25b4ff412a49c732db2c8abc1b8581bd710dd",)"
         R"("client_seed":"a \"quoted\" seed","nonce":7})";
@@ -185,6 +186,11 @@ TEST(DecodeResponse, SkipsTheFairMemberOfLoginAndGameAnswers) {
     EXPECT_EQ(login.value->data->user_money, 5);
     EXPECT_EQ(login.value->data->record_view_count, 3);
     EXPECT_EQ(login.value->data->game_record, (GameRecord{std::vector<std::int64_t>{1, 1, 2}}));
+    const std::optional<FairSeed>& seed = login.value->data->fair;
+    ASSERT_TRUE(seed.has_value());
+    EXPECT_EQ(seed->commitment, "630dcd2966c4336691125448bbb25b4ff412a49c732db2c8abc1b8581bd710dd");
+    EXPECT_EQ(seed->client_seed, "a \"quoted\" seed");
+    EXPECT_EQ(seed->nonce, 7);
     auto game = DecodeResponse<Response_Game>(
         R"({"cmd":"game","data":{"user_id":"p1",)" + fair +
         R"(,"user_money":4,"total_winnings":0,"dice":[4,3,5],"game_record":[[4,3,5]],"game_result":[]}})");
@@ -192,6 +198,31 @@ TEST(DecodeResponse, SkipsTheFairMemberOfLoginAndGameAnswers) {
     EXPECT_EQ(game.value->data->user_money, 4);
     EXPECT_EQ(game.value->data->dice, (std::vector<std::int64_t>{4, 3, 5}));
     EXPECT_EQ(game.value->data->game_record, (GameRecord{std::vector<std::int64_t>{4, 3, 5}}));
+    ASSERT_TRUE(game.value->data->fair.has_value());
+    EXPECT_EQ(game.value->data->fair->nonce, 7);
+    EXPECT_EQ(game.value->data->fair->client_seed, "a \"quoted\" seed");
+}
+
+TEST(DecodeAnswer, ReadsARevealAndARefusedOne) {
+    auto revealed = protocol::DecodeAnswer(
+        R"({"cmd":"fair","data":{"previous":{"server_seed":"000102","commitment":"630d","client_seed":"old",)"
+        R"("rounds":12},"current":{"commitment":"9f9f","client_seed":"new","nonce":0}}})");
+    auto* fair = dynamic_cast<Response_Fair*>(revealed.get());
+    ASSERT_NE(fair, nullptr);
+    ASSERT_TRUE(fair->data && fair->data->previous && fair->data->current);
+    EXPECT_EQ(fair->data->previous->server_seed, "000102");
+    EXPECT_EQ(fair->data->previous->commitment, "630d");
+    EXPECT_EQ(fair->data->previous->client_seed, "old");
+    EXPECT_EQ(fair->data->previous->rounds, 12);
+    EXPECT_EQ(fair->data->current->commitment, "9f9f");
+    EXPECT_EQ(fair->data->current->client_seed, "new");
+
+    auto refused = protocol::DecodeAnswer(R"({"cmd":"fair","errCode":100,"message":"client_seed must be 1 to 64"})");
+    fair = dynamic_cast<Response_Fair*>(refused.get());
+    ASSERT_NE(fair, nullptr);
+    EXPECT_FALSE(fair->data.has_value());
+    EXPECT_EQ(fair->errCode, 100);
+    EXPECT_EQ(fair->message, "client_seed must be 1 to 64");
 }
 
 TEST(DecodeResponse, NullTextDecodesToNothingWithoutAnError) {
