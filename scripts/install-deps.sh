@@ -22,6 +22,9 @@ packages=(
   libcurl4-openssl-dev
   libcpp-httplib-dev
   libsqlite3-dev
+  # The server's PostgreSQL engine, and the throwaway cluster its tests run on (pg_virtualenv).
+  libpq-dev
+  postgresql
   # The Debian packages and their test.
   dpkg-dev
   file
@@ -34,6 +37,10 @@ packages=(
   wrk
   curl
   bc
+  # Instances behind nginx on one PostgreSQL: tests/deploy and scripts/bench-cluster.sh
+  # (pgbench comes with the server package postgresql pulls in, pg_virtualenv with
+  # postgresql-common).
+  nginx
 )
 
 missing=()

@@ -3,18 +3,25 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "server/PostgresStorage.h"
 #include "server/Storage.h"
 
 namespace server {
 
 GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     if (!options_.clock) options_.clock = std::make_shared<SystemServerClock>();
-    const std::filesystem::path folder = std::filesystem::path(options_.dbPath).parent_path();
-    std::error_code ignored;
-    if (!folder.empty() && options_.createDatabase) std::filesystem::create_directories(folder, ignored);
-    storage_ = std::make_unique<SqliteStorage>(options_.dbPath, options_.createDatabase
-                                                                    ? SqliteStorage::Open::CreateIfMissing
-                                                                    : SqliteStorage::Open::ExistingOnly);
+    if (IsPostgresConnection(options_.dbPath)) {
+        PostgresOptions postgres;
+        postgres.connections = options_.databaseConnections;
+        storage_ = std::make_unique<PostgresStorage>(options_.dbPath, postgres);
+    } else {
+        const std::filesystem::path folder = std::filesystem::path(options_.dbPath).parent_path();
+        std::error_code ignored;
+        if (!folder.empty() && options_.createDatabase) std::filesystem::create_directories(folder, ignored);
+        storage_ = std::make_unique<SqliteStorage>(options_.dbPath, options_.createDatabase
+                                                                        ? SqliteStorage::Open::CreateIfMissing
+                                                                        : SqliteStorage::Open::ExistingOnly);
+    }
     handler_ = options_.dice ? std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock,
                                                                 options_.rules, &metrics_)
                              : std::make_unique<RequestHandler>(*storage_, *options_.clock, options_.rules, &metrics_);

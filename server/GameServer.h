@@ -19,9 +19,14 @@ namespace server {
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 0;
+    // The SQLite files at a path, or a PostgreSQL database named by a postgresql:// URL or a
+    // libpq connection string (IsPostgresConnection).
     std::string dbPath;
-    // Else a missing database is refused rather than made.
+    // Else a missing SQLite database is refused rather than made. A PostgreSQL database must
+    // be there; the server makes its tables.
     bool createDatabase = true;
+    // Connections to a PostgreSQL database, each serving one statement at a time.
+    std::size_t databaseConnections = 16;
     GameRules rules;
     // Threads running requests, which may wait on the disk; connections hold none. 0 runs them
     // on the I/O threads.
@@ -37,8 +42,8 @@ struct ServerOptions {
 
 class GameServer {
 public:
-    // Opens the database; making it and its folder when missing and allowed. Throws
-    // StorageError, NoDatabaseError when it is missing.
+    // Opens the database; making a SQLite one and its folder when missing and allowed, and
+    // the tables of a PostgreSQL one. Throws StorageError, NoDatabaseError when it is missing.
     explicit GameServer(ServerOptions options);
     ~GameServer();
     GameServer(const GameServer&) = delete;
@@ -50,7 +55,7 @@ public:
     void Stop();
 
     [[nodiscard]] int port() const { return port_; }
-    // The database this server owns; no other connection may open the file while it runs.
+    // The database this server uses; no other connection may open a SQLite file while it runs.
     [[nodiscard]] PlayerStore& storage() { return *storage_; }
     // "http://HOST:PORT/"
     [[nodiscard]] std::string url() const;

@@ -28,7 +28,7 @@ public:
 private:
     using Counter = std::atomic<std::uint64_t>;
     static constexpr std::array<std::string_view, 3> kPayments{"ad_info", "ad_view", "record_view"};
-    static constexpr std::array<int, 5> kErrCodes{100, 102, 103, 104, 202};
+    static constexpr std::array<int, 6> kErrCodes{100, 101, 102, 103, 104, 202};
     // Upper bounds of the latency buckets, in microseconds.
     static constexpr std::array<std::int64_t, 12> kBuckets{100,    250,    500,     1'000,   2'500,     5'000,
                                                            10'000, 25'000, 100'000, 500'000, 2'000'000, 10'000'000};

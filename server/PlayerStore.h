@@ -2,7 +2,7 @@
 // their rounds. Each change is one transaction, and a change of money is made in the database
 // only while the stored balance is still the one it was worked out from, so that no lock
 // outside the database is needed to keep a balance right. SQLite is the engine in
-// server/Storage.h.
+// server/Storage.h, PostgreSQL the one in server/PostgresStorage.h.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,13 @@ public:
 
 // There is no database to open, and the storage was not asked to make one.
 class NoDatabaseError : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
+// The database cannot be reached now, or was lost before it answered; a change may or may not
+// have been made, so the request is answered as refused, never as done.
+class DatabaseUnavailableError : public StorageError {
 public:
     using StorageError::StorageError;
 };

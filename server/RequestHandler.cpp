@@ -214,6 +214,10 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         return Refused(request, refusal.status, refusal.code, refusal.message);
     } catch (const StaleBalanceError& error) {
         return Refused(request, 409, ErrCode::SQL_ERROR, std::string(error.what()) + "; log in again");
+    } catch (const DatabaseUnavailableError& error) {
+        if (metrics_ != nullptr) metrics_->CountDatabaseError();
+        return Refused(request, 503, ErrCode::SQL_CONNECT_ERROR,
+                       std::string(error.what()) + "; log in again once the database is back");
     } catch (const StorageError& error) {
         if (metrics_ != nullptr) metrics_->CountDatabaseError();
         return Refused(request, 500, ErrCode::SQL_ERROR, std::string("storage failed: ") + error.what());

@@ -1,6 +1,8 @@
 // Answers one request body with one reply: the commands of the game, each checked in
 // full before anything is booked. A refused request gets a 4xx reply with an error document
-// {"cmd", "errCode", "message"} and changes nothing. Handling is parse, then dispatch by
+// {"cmd", "errCode", "message"} and changes nothing; one the database could not serve, being
+// unreachable or lost before it answered, gets 503 with errCode 101 (SQL_CONNECT_ERROR) and may
+// be tried again once the player has logged in again. Handling is parse, then dispatch by
 // `cmd`; a check that every command must pass belongs between the two.
 #pragma once
 
@@ -30,7 +32,14 @@ struct GameRules {
 };
 
 // Error codes shared with the client.
-enum class ErrCode : int { DEFAULT_ERROR = 100, SQL_ERROR = 102, UNKNOW_PARAMETER = 103, NOT_LOGIN = 104, NOT_ENOUGHT_GOODS = 202 };
+enum class ErrCode : int {
+    DEFAULT_ERROR = 100,
+    SQL_CONNECT_ERROR = 101,
+    SQL_ERROR = 102,
+    UNKNOW_PARAMETER = 103,
+    NOT_LOGIN = 104,
+    NOT_ENOUGHT_GOODS = 202
+};
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 

@@ -14,7 +14,8 @@ namespace server {
 const char* const kServerUsage = R"(Usage: sicbo-server [options]
 
 The Sic Bo game server. Answers on http://127.0.0.1:PORT/ and keeps players, balances and
-rolls in SQLite. Prints "listening on http://127.0.0.1:PORT/" once it answers.
+rolls in SQLite, or in PostgreSQL for several servers on one database. Prints "listening on
+http://127.0.0.1:PORT/" once it answers.
 
 Options:
   --listen ADDRESS:PORT     address and port to listen on, e.g. 0.0.0.0:8080 or
@@ -26,6 +27,14 @@ Options:
                             $XDG_DATA_HOME/sicbo/server.db, else
                             ~/.local/share/sicbo/server.db). A set with a file
                             missing or emptied is refused, never started afresh
+  --db postgresql://USER:PASSWORD@HOST:PORT/DBNAME
+  --db "host=HOST dbname=DBNAME ..."
+                            database: PostgreSQL, by URL or libpq connection string
+                            (PG* variables fill what it leaves out). The database
+                            must exist; the server makes its tables. Several servers
+                            may share it. While it cannot be reached, requests get
+                            503 with errCode 101 and /healthz 503
+  --db-connections N        connections to a PostgreSQL database (default 16)
   --create-db               make a new database at --db when none is there; the
                             default path's is made on its first start without it
   --min-client-version V    lowest client version accepted (default 1.0.0)
@@ -126,6 +135,8 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
         } else if (flag == "--db") {
             if (value.empty()) throw std::invalid_argument("--db needs a path");
             o.dbPath = value;
+        } else if (flag == "--db-connections") {
+            o.databaseConnections = static_cast<std::size_t>(Number(flag, value, 1, 1'000));
         } else if (flag == "--min-client-version") {
             o.rules.minClientVersion = value;
         } else if (flag == "--start-balance") {

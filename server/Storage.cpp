@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "protocol/FairDice.h"
+#include "server/PlayerRecord.h"
 
 namespace server {
 
@@ -131,27 +132,6 @@ private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
 };
-
-// A roll in one byte, (d1 - 1) x 36 + (d2 - 1) x 6 + (d3 - 1), keeps a player's row small
-// enough for one page.
-std::string EncodeRecord(const std::vector<Roll>& record) {
-    std::string bytes;
-    bytes.reserve(record.size());
-    for (const Roll& roll : record) {
-        bytes += static_cast<char>((roll[0] - 1) * 36 + (roll[1] - 1) * 6 + (roll[2] - 1));
-    }
-    return bytes;
-}
-
-std::vector<Roll> DecodeRecord(const std::string& bytes) {
-    std::vector<Roll> record;
-    record.reserve(bytes.size());
-    for (char byte : bytes) {
-        const int value = static_cast<unsigned char>(byte) % 216;
-        record.push_back({value / 36 + 1, value / 6 % 6 + 1, value % 6 + 1});
-    }
-    return record;
-}
 
 struct Statements {
     explicit Statements(sqlite3* db)
@@ -601,13 +581,7 @@ void SqliteStorage::RenamePlayer(const PlayerRow& player) {
 }
 
 void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
-    PlayerRow after = player;
-    if (after.record.size() >= kRecordLength) {
-        after.record.erase(after.record.begin(), after.record.end() - (kRecordLength - 1));
-    }
-    after.record.push_back(round.dice);
-    after.money = round.moneyAfter;
-    ++after.nonce;
+    PlayerRow after = AfterRound(player, round);
     const Blob bytes{EncodeRecord(after.record)};
     ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
         s.insertRound

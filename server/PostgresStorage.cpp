@@ -1,0 +1,573 @@
+#include "server/PostgresStorage.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "server/PlayerRecord.h"
+#include "server/ReconnectBackoff.h"
+
+namespace server {
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+using Connection = std::unique_ptr<PGconn, ConnectionCloser>;
+
+struct ResultClearer {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultClearer>;
+
+// libpq's messages run over several lines; ours are one.
+std::string OneLine(const char* text) {
+    std::string line;
+    for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
+        if (*c == '\n' || *c == '\r' || *c == '\t') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += *c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line.empty() ? "unknown error" : line;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsUrl(const std::string& db) { return StartsWith(db, "postgresql://") || StartsWith(db, "postgres://"); }
+
+// The first migration makes the tables; each later one brings a database of the version before
+// it to its own. Each runs once, in the transaction that records its version.
+constexpr std::array<const char*, PostgresStorage::kSchemaVersion> kMigrations = {
+    R"sql(
+CREATE TABLE players (
+  key bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  user_id text NOT NULL UNIQUE,
+  user_name text NOT NULL,
+  money bigint NOT NULL,
+  record_view_count bigint NOT NULL,
+  ad_view_count bigint NOT NULL,
+  ad_view_renewal_time bigint NOT NULL,
+  record bytea NOT NULL,  -- the latest rolls, a byte each, oldest first
+  server_seed bytea NOT NULL DEFAULT '',
+  client_seed text NOT NULL DEFAULT '',
+  nonce bigint NOT NULL DEFAULT 0  -- rounds played with server_seed
+);
+CREATE TABLE rounds (
+  key bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  player bigint NOT NULL REFERENCES players(key),
+  die1 smallint NOT NULL,
+  die2 smallint NOT NULL,
+  die3 smallint NOT NULL,
+  total_bet bigint NOT NULL,
+  total_winnings bigint NOT NULL,
+  money_after bigint NOT NULL,
+  played_at bigint NOT NULL
+);
+CREATE INDEX rounds_of_player ON rounds (player, key);
+)sql",
+};
+
+// Held while the schema is looked at and changed: servers starting together migrate once.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7170201001)";
+
+enum Statement { kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kSetCounters, kSetSeeds, kCheck, kStatements };
+
+struct Prepared {
+    const char* name;
+    const char* sql;  // PREPARE name (types) AS ...
+    bool changes;
+};
+
+// Every statement is prepared once a connection, in one round trip.
+constexpr std::array<Prepared, kStatements> kPrepared = {{
+    {"find_player",
+     "PREPARE find_player (text) AS SELECT key, user_id, user_name, money, record_view_count, ad_view_count, "
+     "ad_view_renewal_time, record, server_seed, client_seed, nonce FROM players WHERE user_id = $1",
+     false},
+    {"player_rounds",
+     "PREPARE player_rounds (bigint) AS SELECT die1, die2, die3, total_bet, total_winnings, money_after, played_at "
+     "FROM rounds WHERE player = $1 ORDER BY key",
+     false},
+    {"insert_player",
+     "PREPARE insert_player (text, text, bigint, bigint, bigint, bigint, bytea, bytea, text, bigint) AS "
+     "INSERT INTO players (user_id, user_name, money, record_view_count, ad_view_count, ad_view_renewal_time, "
+     "record, server_seed, client_seed, nonce) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
+     "ON CONFLICT (user_id) DO NOTHING RETURNING key",
+     true},
+    {"rename_player", "PREPARE rename_player (text, bigint) AS UPDATE players SET user_name = $1 WHERE key = $2", true},
+    // The balance, record and nonce move and the round is inserted in one statement, so in one
+    // transaction and one round trip; with a stale balance or nonce it changes nothing.
+    {"record_round",
+     "PREPARE record_round (bigint, bytea, bigint, bigint, bigint, bigint, bigint, bigint, bigint, bigint, bigint, "
+     "bigint) AS WITH moved AS (UPDATE players SET money = $1, record = $2, nonce = $3 WHERE key = $4 AND "
+     "money = $5 AND nonce = $6 RETURNING key) INSERT INTO rounds (player, die1, die2, die3, total_bet, "
+     "total_winnings, money_after, played_at) SELECT key, $7, $8, $9, $10, $11, $1, $12 FROM moved",
+     true},
+    {"set_counters",
+     "PREPARE set_counters (bigint, bigint, bigint, bigint, bigint, bigint, bigint, bigint, bigint) AS "
+     "UPDATE players SET money = $1, record_view_count = $2, ad_view_count = $3, ad_view_renewal_time = $4 "
+     "WHERE key = $5 AND money = $6 AND record_view_count = $7 AND ad_view_count = $8 AND "
+     "ad_view_renewal_time = $9",
+     true},
+    {"set_seeds",
+     "PREPARE set_seeds (bytea, text, bigint, bigint, bytea, text, bigint) AS UPDATE players SET "
+     "server_seed = $1, client_seed = $2, nonce = $3 WHERE key = $4 AND server_seed = $5 AND "
+     "client_seed = $6 AND nonce = $7",
+     true},
+    {"check_schema", "PREPARE check_schema AS SELECT version FROM schema_version", false},
+}};
+
+// Parameters sent in binary: integers as 8 bytes, most significant first; text and bytea as
+// they are.
+class Params {
+public:
+    Params& Int(std::int64_t value) {
+        auto& bytes = ints_[static_cast<std::size_t>(count_)];
+        for (int i = 7; i >= 0; --i) {
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xff);
+            value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) >> 8);
+        }
+        return Add(bytes.data(), 8);
+    }
+    Params& Bytes(const std::string& bytes) { return Add(bytes.data(), static_cast<int>(bytes.size())); }
+
+    [[nodiscard]] int count() const { return count_; }
+    [[nodiscard]] const char* const* values() const { return values_.data(); }
+    [[nodiscard]] const int* lengths() const { return lengths_.data(); }
+    [[nodiscard]] const int* formats() const { return formats_.data(); }
+
+private:
+    Params& Add(const char* value, int length) {
+        const auto at = static_cast<std::size_t>(count_++);
+        values_[at] = value;
+        lengths_[at] = length;
+        formats_[at] = 1;
+        return *this;
+    }
+
+    static constexpr std::size_t kMax = 12;
+    std::array<std::array<char, 8>, kMax> ints_{};
+    std::array<const char*, kMax> values_{};
+    std::array<int, kMax> lengths_{};
+    std::array<int, kMax> formats_{};
+    int count_ = 0;
+};
+
+// Results come in binary too.
+std::int64_t Int(const PGresult* result, int row, int column) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(result, row, column));
+    const int length = PQgetlength(result, row, column);
+    std::uint64_t value = length > 0 && (bytes[0] & 0x80) != 0 ? ~std::uint64_t{0} : 0;
+    for (int i = 0; i < length; ++i) value = (value << 8) | bytes[i];
+    return static_cast<std::int64_t>(value);
+}
+
+std::string Bytes(const PGresult* result, int row, int column) {
+    return {PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column))};
+}
+
+// The connection itself failed, or the server is going away: another connection may work.
+bool IsLost(PGconn* connection, const PGresult* result) {
+    if (PQstatus(connection) != CONNECTION_OK) return true;
+    const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state == nullptr) return true;  // no answer at all
+    // 08: connection exceptions; 57P: the server shutting down or the session terminated.
+    return std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0;
+}
+
+std::string ErrorOf(PGconn* connection, const PGresult* result) {
+    const char* message = result != nullptr ? PQresultErrorMessage(result) : nullptr;
+    return OneLine(message != nullptr && *message != '\0' ? message : PQerrorMessage(connection));
+}
+
+void IgnoreNotice(void*, const char*) {}
+
+// Simple statements of the start, in text; throws StorageError.
+Result Exec(PGconn* connection, const char* sql) {
+    Result result(PQexec(connection, sql));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        throw StorageError(ErrorOf(connection, result.get()));
+    }
+    return result;
+}
+
+// Settings a connection gets unless the connection string says otherwise: a start-up that
+// cannot reach the database ends, and a database gone quiet is noticed.
+constexpr std::array<std::pair<const char*, const char*>, 6> kConnectionDefaults = {{
+    {"connect_timeout", "5"},
+    {"keepalives_idle", "10"},
+    {"keepalives_interval", "5"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "15000"},
+    {"application_name", "sicbo-server"},
+}};
+
+// Throws DatabaseUnavailableError.
+Connection Connect(const std::string& db, const std::string& shown) {
+    std::vector<const char*> keywords, values;
+    for (const auto& [keyword, value] : kConnectionDefaults) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    }
+    // Its settings override those before it.
+    keywords.push_back("dbname");
+    values.push_back(db.c_str());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    Connection connection(PQconnectdbParams(keywords.data(), values.data(), 1));
+    if (connection == nullptr) throw DatabaseUnavailableError("cannot connect to " + shown + ": out of memory");
+    if (PQstatus(connection.get()) != CONNECTION_OK) {
+        throw DatabaseUnavailableError("cannot connect to " + shown + ": " + OneLine(PQerrorMessage(connection.get())));
+    }
+    // CREATE ... IF NOT EXISTS and the like would print notices on stderr.
+    PQsetNoticeProcessor(connection.get(), IgnoreNotice, nullptr);
+    return connection;
+}
+
+void Prepare(PGconn* connection) {
+    std::string all;
+    for (const Prepared& statement : kPrepared) all += std::string(statement.sql) + ";\n";
+    try {
+        Exec(connection, all.c_str());
+    } catch (const StorageError& error) {
+        throw StorageError(std::string("cannot prepare the statements: ") + error.what());
+    }
+}
+
+std::string StaleMessage(const std::string& userId) {
+    return "the stored balance of " + userId + " changed while the request was handled; nothing was booked";
+}
+
+}  // namespace
+
+bool IsPostgresConnection(const std::string& db) {
+    if (IsUrl(db)) return true;
+    if (db.find('=') == std::string::npos) return false;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(db.c_str(), &error);
+    PQfreemem(error);
+    if (options == nullptr) return false;
+    PQconninfoFree(options);
+    return true;
+}
+
+std::string MaskPassword(const std::string& db) {
+    std::string text = db;
+    constexpr const char* kMask = "***";
+    if (IsUrl(text)) {
+        // postgresql://user:password@host/db?password=...
+        const std::size_t start = text.find("://") + 3;
+        const std::size_t end = std::min(text.find_first_of("/?", start), text.size());
+        const std::size_t at = text.rfind('@', end);
+        const std::size_t colon = text.find(':', start);
+        if (at != std::string::npos && at >= start && colon < at) text.replace(colon + 1, at - colon - 1, kMask);
+        for (std::size_t q = text.find('?'); q != std::string::npos; q = text.find('&', q + 1)) {
+            if (text.compare(q + 1, 9, "password=") != 0) continue;
+            const std::size_t value = q + 10;
+            text.replace(value, std::min(text.find('&', value), text.size()) - value, kMask);
+        }
+        return text;
+    }
+    // key=value pairs: password = 'quoted \' value' or a bare word.
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t key = text.find_first_not_of(" \t\n", i);
+        if (key == std::string::npos) break;
+        const std::size_t equals = text.find('=', key);
+        if (equals == std::string::npos) break;
+        std::size_t nameEnd = equals;
+        while (nameEnd > key && (text[nameEnd - 1] == ' ' || text[nameEnd - 1] == '\t')) --nameEnd;
+        std::size_t value = text.find_first_not_of(" \t\n", equals + 1);
+        if (value == std::string::npos) value = text.size();
+        std::size_t end = value;
+        if (end < text.size() && text[end] == '\'') {
+            for (++end; end < text.size() && text[end] != '\''; ++end) {
+                if (text[end] == '\\') ++end;
+            }
+            end = std::min(end + 1, text.size());
+        } else {
+            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
+        }
+        if (text.compare(key, nameEnd - key, "password") == 0) {
+            text.replace(value, end - value, kMask);
+            end = value + std::strlen(kMask);
+        }
+        i = end;
+    }
+    return text;
+}
+
+// The connections, each serving one statement at a time. A connection found lost is opened
+// again on its next use, as ReconnectBackoff allows.
+class PostgresStorage::Pool {
+public:
+    Pool(std::string db, PostgresOptions options)
+        : db_(std::move(db)), shown_(MaskPassword(db_)), backoff_(options.firstRetry, options.lastRetry) {
+        Connection first = Connect(db_, shown_);
+        try {
+            Migrate(first.get());
+            Prepare(first.get());
+        } catch (const DatabaseUnavailableError&) {
+            throw;
+        } catch (const StorageError& error) {
+            throw StorageError("cannot use " + shown_ + ": " + error.what());
+        }
+        idle_.push_back(std::move(first));
+        for (std::size_t n = 1; n < std::max<std::size_t>(options.connections, 1); ++n) {
+            Connection connection = Connect(db_, shown_);
+            Prepare(connection.get());
+            idle_.push_back(std::move(connection));
+        }
+    }
+
+    // Runs one prepared statement; gives the result of one that succeeded. Throws
+    // DatabaseUnavailableError when there is no connection or it was lost before the answer
+    // came, and StorageError for any other failure.
+    Result Run(Statement statement, const Params& params) {
+        Lease lease(*this);
+        PGconn* connection = lease.Ready();
+        Result result(PQexecPrepared(connection, kPrepared[statement].name, params.count(), params.values(),
+                                     params.lengths(), params.formats(), 1));
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+        const std::string error = ErrorOf(connection, result.get());
+        if (!IsLost(connection, result.get())) throw StorageError(error);
+        lease.Lost(error);
+        // A statement sent, then no answer: it may have been committed all the same.
+        throw DatabaseUnavailableError(kPrepared[statement].changes
+                                           ? "the connection to the database was lost before it answered, so "
+                                             "whether the change was made is not known"
+                                           : "the connection to the database was lost");
+    }
+
+    // Why the last connection failed, empty once one succeeded.
+    std::string LastFailure() {
+        std::lock_guard lock(mutex_);
+        return backoff_.failing() ? lastFailure_ : std::string();
+    }
+
+private:
+    // A connection taken from the pool for one statement, and given back after.
+    class Lease {
+    public:
+        explicit Lease(Pool& pool) : pool_(pool), connection_(pool.Take()) {}
+        ~Lease() { pool_.Give(std::move(connection_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        // The connection, opened again first if it was lost.
+        PGconn* Ready() {
+            // Reading what waits on an idle connection tells whether the server closed it.
+            if (connection_ && (PQconsumeInput(connection_.get()) == 0 || PQstatus(connection_.get()) != CONNECTION_OK)) {
+                connection_.reset();
+            }
+            if (!connection_) connection_ = pool_.Reopen();
+            return connection_.get();
+        }
+        void Lost(const std::string& error) {
+            connection_.reset();
+            std::lock_guard lock(pool_.mutex_);
+            pool_.lastFailure_ = error;
+        }
+
+    private:
+        Pool& pool_;
+        Connection connection_;
+    };
+
+    Connection Take() {
+        std::unique_lock lock(mutex_);
+        given_.wait(lock, [this] { return !idle_.empty(); });
+        Connection connection = std::move(idle_.back());
+        idle_.pop_back();
+        return connection;
+    }
+    // `connection` may be empty: its place in the pool waits to be opened again.
+    void Give(Connection connection) {
+        {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(std::move(connection));
+        }
+        given_.notify_one();
+    }
+
+    Connection Reopen() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!backoff_.TryStart(ReconnectBackoff::Clock::now())) {
+                throw DatabaseUnavailableError("the database cannot be reached");
+            }
+        }
+        try {
+            Connection connection = Connect(db_, shown_);
+            Prepare(connection.get());
+            std::lock_guard lock(mutex_);
+            backoff_.Succeeded();
+            return connection;
+        } catch (const StorageError& error) {
+            std::lock_guard lock(mutex_);
+            backoff_.Failed(ReconnectBackoff::Clock::now());
+            lastFailure_ = error.what();
+            throw DatabaseUnavailableError("the database cannot be reached");
+        }
+    }
+
+    void Migrate(PGconn* connection) {
+        Exec(connection, "BEGIN");
+        Exec(connection, kMigrationLock);
+        Exec(connection, "CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)");
+        const Result stored = Exec(connection, "SELECT coalesce(max(version), 0) FROM schema_version");
+        const int version = std::atoi(PQgetvalue(stored.get(), 0, 0));
+        if (version > kSchemaVersion) {
+            Exec(connection, "ROLLBACK");
+            throw StorageError("its schema is version " + std::to_string(version) + ", made by a newer server than " +
+                               "this one (version " + std::to_string(kSchemaVersion) + "); run that server");
+        }
+        for (int next = version + 1; next <= kSchemaVersion; ++next) {
+            Exec(connection, kMigrations[static_cast<std::size_t>(next - 1)]);
+        }
+        if (version < kSchemaVersion) {
+            const std::string record = "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" +
+                                       std::to_string(kSchemaVersion) + ")";
+            Exec(connection, record.c_str());
+        }
+        Exec(connection, "COMMIT");
+    }
+
+    const std::string db_;
+    const std::string shown_;  // db_ with the password masked
+    std::mutex mutex_;
+    std::condition_variable given_;
+    std::vector<Connection> idle_;  // the latest given back last, so the busiest stay warm
+    ReconnectBackoff backoff_;
+    std::string lastFailure_;
+};
+
+PostgresStorage::PostgresStorage(const std::string& db, PostgresOptions options)
+    : pool_(std::make_unique<Pool>(db, options)) {}
+
+PostgresStorage::~PostgresStorage() = default;
+
+std::optional<PlayerRow> PostgresStorage::FindPlayer(const std::string& userId) {
+    const Result found = pool_->Run(kFindPlayer, Params().Bytes(userId));
+    const PGresult* r = found.get();
+    if (PQntuples(r) == 0) return std::nullopt;
+    return PlayerRow{Int(r, 0, 0), Bytes(r, 0, 1), Bytes(r, 0, 2),
+                     Int(r, 0, 3), Int(r, 0, 4),   Int(r, 0, 5),
+                     Int(r, 0, 6), DecodeRecord(Bytes(r, 0, 7)), Bytes(r, 0, 8),
+                     Bytes(r, 0, 9), Int(r, 0, 10)};
+}
+
+std::vector<RoundRow> PostgresStorage::Rounds(const PlayerRow& player) {
+    const Result all = pool_->Run(kRounds, Params().Int(player.key));
+    const PGresult* r = all.get();
+    std::vector<RoundRow> rounds;
+    rounds.reserve(static_cast<std::size_t>(PQntuples(r)));
+    for (int row = 0; row < PQntuples(r); ++row) {
+        rounds.push_back({{static_cast<int>(Int(r, row, 0)), static_cast<int>(Int(r, row, 1)),
+                           static_cast<int>(Int(r, row, 2))},
+                          Int(r, row, 3),
+                          Int(r, row, 4),
+                          Int(r, row, 5),
+                          Int(r, row, 6)});
+    }
+    return rounds;
+}
+
+void PostgresStorage::InsertPlayer(PlayerRow& player) {
+    const std::string record = EncodeRecord(player.record);
+    const Result inserted = pool_->Run(kInsertPlayer, Params()
+                                                          .Bytes(player.userId)
+                                                          .Bytes(player.userName)
+                                                          .Int(player.money)
+                                                          .Int(player.recordViewCount)
+                                                          .Int(player.adViewCount)
+                                                          .Int(player.adViewRenewalTime)
+                                                          .Bytes(record)
+                                                          .Bytes(player.serverSeed)
+                                                          .Bytes(player.clientSeed)
+                                                          .Int(player.nonce));
+    if (PQntuples(inserted.get()) != 1) {
+        throw StaleBalanceError(player.userId + " was made by another server meanwhile; nothing was booked");
+    }
+    player.key = Int(inserted.get(), 0, 0);
+}
+
+void PostgresStorage::RenamePlayer(const PlayerRow& player) {
+    (void)pool_->Run(kRenamePlayer, Params().Bytes(player.userName).Int(player.key));
+}
+
+namespace {
+
+bool ChangedOneRow(const Result& result) { return std::strcmp(PQcmdTuples(result.get()), "1") == 0; }
+
+}  // namespace
+
+void PostgresStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
+    PlayerRow after = AfterRound(player, round);
+    const std::string record = EncodeRecord(after.record);
+    const Result booked = pool_->Run(kRecordRound, Params()
+                                                       .Int(round.moneyAfter)
+                                                       .Bytes(record)
+                                                       .Int(after.nonce)
+                                                       .Int(player.key)
+                                                       .Int(player.money)
+                                                       .Int(player.nonce)
+                                                       .Int(round.dice[0])
+                                                       .Int(round.dice[1])
+                                                       .Int(round.dice[2])
+                                                       .Int(round.totalBet)
+                                                       .Int(round.totalWinnings)
+                                                       .Int(round.playedAt));
+    if (!ChangedOneRow(booked)) throw StaleBalanceError(StaleMessage(player.userId));
+    player = std::move(after);
+}
+
+void PostgresStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& after) {
+    const Result updated = pool_->Run(kSetCounters, Params()
+                                                        .Int(after.money)
+                                                        .Int(after.recordViewCount)
+                                                        .Int(after.adViewCount)
+                                                        .Int(after.adViewRenewalTime)
+                                                        .Int(after.key)
+                                                        .Int(before.money)
+                                                        .Int(before.recordViewCount)
+                                                        .Int(before.adViewCount)
+                                                        .Int(before.adViewRenewalTime));
+    if (!ChangedOneRow(updated)) throw StaleBalanceError(StaleMessage(after.userId));
+}
+
+void PostgresStorage::ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) {
+    const Result updated = pool_->Run(kSetSeeds, Params()
+                                                     .Bytes(after.serverSeed)
+                                                     .Bytes(after.clientSeed)
+                                                     .Int(after.nonce)
+                                                     .Int(after.key)
+                                                     .Bytes(before.serverSeed)
+                                                     .Bytes(before.clientSeed)
+                                                     .Int(before.nonce));
+    if (!ChangedOneRow(updated)) throw StaleBalanceError(StaleMessage(after.userId));
+}
+
+void PostgresStorage::Check() {
+    try {
+        (void)pool_->Run(kCheck, Params());
+    } catch (const DatabaseUnavailableError& error) {
+        const std::string why = pool_->LastFailure();
+        throw DatabaseUnavailableError(why.empty() ? error.what() : std::string(error.what()) + ": " + why);
+    }
+}
+
+}  // namespace server
