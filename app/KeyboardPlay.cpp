@@ -38,6 +38,8 @@ void KeyboardPlay::Update() {
             TapButton(game, table->_btnDouble.get());
         } else if (key == engine::KeyCode::S) {
             TapButton(game, _btnStats.get());
+        } else if (key == engine::KeyCode::F) {
+            TapButton(game, _btnFair.get());
         } else if (auto chip = std::find(kChipKeys.begin(), kChipKeys.end(), key);
                    chip != kChipKeys.end()) {
             ChipSelecter* chips = table->_chipSelecter.get();

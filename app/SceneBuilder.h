@@ -36,6 +36,7 @@ inline constexpr ui::Color kDarkFelt{0.02f, 0.2f, 0.12f, 1};
 inline constexpr ui::Color kGold{0.96f, 0.8f, 0.33f, 1};
 inline constexpr ui::Color kLine{0.93f, 0.86f, 0.6f, 1};
 inline constexpr ui::Color kDim{0, 0, 0, 0.6f};
+inline constexpr ui::Color kWarning{1, 0.42f, 0.36f, 1};  // what does not match
 
 class SceneBuilder {
 public:

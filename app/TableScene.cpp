@@ -12,6 +12,7 @@
 #include "board/GameTypeName.h"
 #include "board/ScoreBoard.h"
 #include "board/ScoreItem.h"
+#include "app/FairPanel.h"
 #include "app/KeyboardPlay.h"
 #include "app/LeaderboardPanel.h"
 #include "app/SceneBuilder.h"
@@ -205,14 +206,15 @@ void BuildMoney(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     GameObject& totalBet = scene.Object("TotalBet", &table);
     scene.Label(totalBet, "Caption", {380, 6, 320, 18}, "TOTAL BET", 14, kTableDepth + 1, kGold,
                 ui::Align::Left);
-    system._totalBet = MakeHandle(scene.Label(totalBet, "Value", {380, 24, 320, 30}, "$ 0", 26,
+    // Up to the FAIR button: a larger amount is set smaller rather than run under it.
+    system._totalBet = MakeHandle(scene.Label(totalBet, "Value", {380, 24, 180, 30}, "$ 0", 26,
                                               kTableDepth + 1, ui::colors::White, ui::Align::Left));
     system._totalBetObject = MakeHandle(totalBet);
 
     GameObject& lastWin = scene.Object("LastWin", &table);
     scene.Label(lastWin, "Caption", {380, 6, 320, 18}, "LAST WIN", 14, kTableDepth + 1, kGold,
                 ui::Align::Left);
-    system._lastWin = MakeHandle(scene.Label(lastWin, "Value", {380, 24, 320, 30}, "$ 0", 26,
+    system._lastWin = MakeHandle(scene.Label(lastWin, "Value", {380, 24, 180, 30}, "$ 0", 26,
                                              kTableDepth + 1, kGold, ui::Align::Left));
     system._lastWinObject = MakeHandle(lastWin);
     lastWin.SetActive(false);
@@ -452,6 +454,9 @@ void BuildTableScene(engine::Engine& engine) {
     StatsPanel& stats = BuildStatsPanel(scene, table, statsButton);
     keyboard._btnStats = MakeHandle(statsButton);
     system._stats = MakeHandle(stats.gameObject());
+    ui::Button* fairButton = nullptr;
+    BuildFairPanel(scene, table, system, fairButton);
+    keyboard._btnFair = MakeHandle(fairButton);
     system.onRoundSettled = [panel = MakeHandle(stats)](const Response_Game& answer,
                                                         const std::vector<std::int64_t>& stakes) {
         if (StatsPanel* target = panel.get()) target->OnRoundSettled(answer, stakes);

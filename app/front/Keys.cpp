@@ -26,6 +26,8 @@ std::optional<engine::KeyCode> GameKey(int sdlKeyCode) {
             return engine::KeyCode::D;
         case SDLK_s:
             return engine::KeyCode::S;
+        case SDLK_f:
+            return engine::KeyCode::F;
         case SDLK_1:
         case SDLK_KP_1:
             return engine::KeyCode::Alpha1;

@@ -45,6 +45,7 @@ constexpr KeyName kKeys[] = {
     {"enter", engine::KeyCode::Return},
     {"r", engine::KeyCode::R},
     {"c", engine::KeyCode::C},
+    {"f", engine::KeyCode::F},
     {"1", engine::KeyCode::Alpha1},
     {"2", engine::KeyCode::Alpha2},
     {"3", engine::KeyCode::Alpha3},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DrawnTable.h"
+#include "app/FairPanel.h"
 #include "app/front/Art.h"
 #include "board/Dice.h"
 #include "board/DiceSlotItemList.h"
@@ -14,6 +15,7 @@
 #include "board/ScoreBoard.h"
 #include "board/ScoreItem.h"
 #include "services/Loading.h"
+#include "ui/Button.h"
 #include "ui/InputBlocker.h"
 #include "ui/Label.h"
 #include "ui/ProgressBar.h"
@@ -278,8 +280,57 @@ TEST_P(Panels, CoverTheTableWithTheirWindowAndDimTheRest) {
 INSTANTIATE_TEST_SUITE_P(TableDrawing, Panels,
                          testing::Values(PanelCase{"Option", {400, 150, 480, 420}},
                                          PanelCase{"Popup", {390, 210, 500, 300}},
-                                         PanelCase{"Leaderboard", {340, 80, 600, 560}}),
+                                         PanelCase{"Leaderboard", {340, 80, 600, 560}},
+                                         PanelCase{"Fair", {290, 90, 700, 540}}),
                          [](const auto& info) { return std::string(info.param.object); });
+
+// However large, the total bet and the last win are set smaller rather than run under FAIR.
+TEST(TableDrawing, LargeAmountsInTheTopBarStayLeftOfItsButtons) {
+    DrawnTable drawn;
+    KobalSystem& system = *drawn.table.system;
+    const ui::Rect fair = drawn.table.Object("Table/BtnFair").GetComponent<ui::Button>()->rect;
+    for (bool lastWin : {false, true}) {
+        SCOPED_TRACE(lastWin ? "last win" : "total bet");
+        system._totalBetObject->SetActive(!lastWin);
+        system._lastWinObject->SetActive(lastWin);
+        ui::Label& amount = lastWin ? *system._lastWin : *system._totalBet;
+        amount.SetText(platform::MoneyText(999'999'999'999'999));
+        drawn.Draw();
+        auto ink = [](Rgb c) { return c.brightness() > 0.6f; };
+        EXPECT_GT(drawn.Count({amount.rect.x, amount.rect.y, 160, amount.rect.height}, ink), 100);
+        EXPECT_EQ(drawn.Count({fair.x - 8, amount.rect.y, 8, amount.rect.height}, ink), 0);
+    }
+}
+
+bool Warning(Rgb c) {
+    return c.r > 0.8f && c.g > 0.25f && c.g < 0.55f && c.b < 0.5f;
+}
+
+// The commitment's 64 characters in two whole lines inside their box; a roll that does not
+// match in the warning colour, a verified seed not.
+TEST(TableDrawing, TheFairPanelShowsTheWholeCommitmentAndAMismatchInTheWarningColour) {
+    DrawnTable drawn;
+    auto& panel = *drawn.table.Object("Fair").GetComponent<FairPanel>();
+    table::FairStatus status{"6e340b9cffb37a989ca544e6bb780a2c78901d3fb33738768511a30617afa01d",
+                             "0123456789abcdef0123456789abcdef", 12,
+                             "Round 7: server said 3 4 5, seed gives 1 2 6", true, false};
+    panel.status = [&status]() -> const table::FairStatus& { return status; };
+    panel.Open();
+    drawn.Draw();
+    const ui::Rect box = panel._commitment->rect;
+    EXPECT_GT(drawn.Count({box.x, box.y, box.width, box.height / 2}, White), 300);
+    EXPECT_GT(drawn.Count({box.x, box.Center().y, box.width, box.height / 2}, White), 300);
+    for (float x : {box.x - 10, box.right()}) EXPECT_EQ(drawn.Count({x, box.y, 10, box.height}, White), 0);
+    const ui::Rect verdict = panel._verdict->rect;
+    EXPECT_GT(drawn.Count(verdict, Warning), 100);
+
+    status.verdict = "12 of 12 rounds verified";
+    status.mismatch = false;
+    drawn.table.t.Frames(1);
+    drawn.Draw();
+    EXPECT_EQ(drawn.Count(verdict, Warning), 0);
+    EXPECT_GT(drawn.Count(verdict, Gold), 100);
+}
 
 TEST(TableDrawing, TheRoundsBlockerDimsTheTableButNotTheDice) {
     DrawnTable drawn;

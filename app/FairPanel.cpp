@@ -1,0 +1,125 @@
+#include "app/FairPanel.h"
+
+#include "app/SceneBuilder.h"
+#include "table/KobalSystem.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+
+namespace {
+
+using namespace app_scene;
+using engine::MakeHandle;
+
+constexpr int kFairDepth = kOptionDepth + 45;  // over the table and the shop, under the popup
+constexpr Rect kWindow{290, 90, 700, 540};
+constexpr float kLeft = kWindow.x + 40;
+constexpr float kWidth = kWindow.width - 80;
+
+void SetText(const engine::Handle<ui::Label>& label, std::string text, ui::Color color) {
+    if (ui::Label* target = label.get()) {
+        if (target->text() != text) target->SetText(std::move(text));
+        target->color = color;
+    }
+}
+
+bool Same(const table::FairStatus& a, const table::FairStatus& b) {
+    return a.commitment == b.commitment && a.clientSeed == b.clientSeed && a.rounds == b.rounds &&
+           a.verdict == b.verdict && a.mismatch == b.mismatch && a.busy == b.busy;
+}
+
+}  // namespace
+
+std::string FairPanel::TwoLines(const std::string& text) {
+    if (text.size() <= 32) return text;
+    const std::size_t half = (text.size() + 1) / 2;
+    return text.substr(0, half) + '\n' + text.substr(half);
+}
+
+void FairPanel::Open() {
+    filled_ = false;
+    if (status) Show(status());
+    gameObject().SetActive(true);
+}
+
+void FairPanel::OnClickBack() { gameObject().SetActive(false); }
+
+void FairPanel::OnClickNewSeed() {
+    if (newSeed) newSeed();
+    if (status) Show(status());  // busy at once, so a second tap finds the button off
+}
+
+bool FairPanel::animating() const { return status && (!filled_ || !Same(status(), shown_)); }
+
+void FairPanel::Update() {
+    if (status) Show(status());
+}
+
+void FairPanel::Show(const table::FairStatus& now) {
+    if (filled_ && Same(now, shown_)) return;
+    shown_ = now;
+    filled_ = true;
+    const bool committed = !now.commitment.empty();
+    SetText(_commitment, committed ? TwoLines(now.commitment) : kNoCommitment,
+            committed ? ui::colors::White : ui::colors::Gray);
+    SetText(_clientSeed, now.clientSeed, ui::colors::White);
+    SetText(_rounds, std::to_string(now.rounds), ui::colors::White);
+    // A mismatch seen in play, before any reveal, is named too.
+    const std::string verdict = now.verdict.empty() && now.mismatch ? kMismatch : now.verdict;
+    SetText(_verdict, verdict, now.mismatch ? kWarning : kLine);
+    if (ui::Button* button = _btnNewSeed.get()) {
+        const bool usable = committed && !now.busy;
+        button->SetIsEnabled(usable);
+        button->SetLook(usable ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
+    }
+}
+
+FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& system, ui::Button*& open) {
+    constexpr int d = kFairDepth;
+    auto& panel = scene.Panel<FairPanel>("Fair", d, kWindow, "FAIR ROLLS");
+    GameObject& object = panel.gameObject();
+    auto handle = MakeHandle(panel);
+    auto caption = [&](std::string name, float y, std::string text) {
+        scene.Label(object, std::move(name), {kLeft, y, kWidth, 20}, std::move(text), 14, d + 2, kGold,
+                    ui::Align::Left);
+    };
+
+    caption("CommitmentCaption", 176, "THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED");
+    scene.Sprite(object, "CommitmentGround", {kLeft - 10, 198, kWidth + 20, 72}, "row", {0, 0, 0, 0.3f}, d + 2);
+    panel._commitment = MakeHandle(scene.Label(object, "Commitment", {kLeft, 200, kWidth, 68}, "", 24, d + 3,
+                                               ui::colors::White, ui::Align::Left));
+    caption("ClientSeedCaption", 288, "YOUR CLIENT SEED");
+    panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 310, kWidth, 32}, "", 22, d + 2,
+                                               ui::colors::White, ui::Align::Left));
+    caption("RoundsCaption", 358, "ROUNDS PLAYED WITH THIS SEED");
+    panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 380, kWidth, 32}, "", 22, d + 2,
+                                           ui::colors::White, ui::Align::Left));
+    panel._verdict =
+        MakeHandle(scene.Label(object, "Verdict", {kWindow.x + 20, 432, kWindow.width - 40, 36}, "", 24, d + 2, kLine));
+    scene.Label(object, "Hint", {kWindow.x + 20, 476, kWindow.width - 40, 44},
+                "NEW SEED reveals this seed, checks it against the commitment\nand works out every round again.", 16,
+                d + 2, ui::colors::Gray);
+
+    ui::Button& newSeed = scene.Button(object, "BtnNewSeed", {410, 548, 220, 56}, "button", "NEW SEED", 24, d + 2);
+    newSeed.onClick.push_back(ui::Call(handle, &FairPanel::OnClickNewSeed));
+    panel._btnNewSeed = MakeHandle(newSeed);
+    ui::Button& back = scene.Button(object, "BtnBack", {650, 548, 220, 56}, "button", "CLOSE", 24, d + 2);
+    back.onClick.push_back(ui::Call(handle, &FairPanel::OnClickBack));
+    object.SetActive(false);
+
+    auto controller = MakeHandle(system);
+    panel.status = [controller]() -> const table::FairStatus& {
+        static const table::FairStatus kNone;
+        KobalSystem* owner = controller.get();
+        return owner != nullptr ? owner->Fair().Status() : kNone;
+    };
+    panel.newSeed = [controller] {
+        if (KobalSystem* owner = controller.get()) owner->Fair().OnClickNewSeed();
+    };
+    system._fair = MakeHandle(object);
+
+    // In the top bar, left of STATS.
+    ui::Button& button = scene.Button(table, "BtnFair", {568, 8, 88, 40}, "button", "FAIR", 16, kTableDepth + 1);
+    button.onClick.push_back(ui::Call(handle, &FairPanel::Open));
+    open = &button;
+    return panel;
+}

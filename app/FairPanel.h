@@ -1,0 +1,62 @@
+// The checkable rolls over the table: the server's commitment to the seed in play, the
+// player's client seed, the rounds kept with that seed and the verdict of the last reveal,
+// and NEW SEED, which reveals the seed and checks every round. The FAIR button and the F key
+// open it; it follows the status while it is open.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Object.h"
+#include "table/FairPlay.h"
+
+namespace ui {
+class Button;
+class Label;
+}  // namespace ui
+namespace app_scene {
+class SceneBuilder;
+}
+class KobalSystem;
+
+class FairPanel : public engine::Component {
+public:
+    static constexpr const char* kNoCommitment = "The server has not committed to a seed yet.";
+    static constexpr const char* kMismatch = "Something the server sent does not match its commitment.";
+
+    engine::Handle<ui::Label> _commitment;  // in two lines: 64 hex characters
+    engine::Handle<ui::Label> _clientSeed;
+    engine::Handle<ui::Label> _rounds;
+    engine::Handle<ui::Label> _verdict;
+    engine::Handle<ui::Button> _btnNewSeed;
+
+    // What the panel shows and what NEW SEED does: the table's fair play, set when the scene
+    // is built; a test may show a status of its own.
+    std::function<const table::FairStatus&()> status;
+    std::function<void()> newSeed;
+
+    void Open();
+    void OnClickBack();
+    void OnClickNewSeed();
+
+    // The commitment split in the middle, so that it reads at the panel's size.
+    [[nodiscard]] static std::string TwoLines(const std::string& text);
+
+    // While what is shown lags behind the status, the window draws another frame.
+    [[nodiscard]] bool animating() const override;
+
+protected:
+    void Update() override;
+
+private:
+    void Show(const table::FairStatus& now);
+
+    table::FairStatus shown_;
+    bool filled_ = false;
+};
+
+// The panel (hidden) and the table's button that opens it.
+FairPanel& BuildFairPanel(app_scene::SceneBuilder& scene, engine::GameObject& table, KobalSystem& system,
+                          ui::Button*& open);
