@@ -1,0 +1,122 @@
+# shellcheck shell=bash
+# Sourced, not run: the parts of a cluster on this machine's loopback, for
+# tests/deploy/cluster-test.sh and scripts/bench-cluster.sh. Inside pg_virtualenv, whose
+# PGHOST, PGPORT, PGUSER and PGPASSWORD reach a throwaway PostgreSQL.
+#   local_database_make FILE       the game's role and database, as deploy/README.md makes
+#                                  them, and FILE the environment file the servers read
+#   local_instance_start ENV_FILE LOG COMMAND...
+#                                  COMMAND (a server on port 0) with ENV_FILE's variables, until
+#                                  it prints its address; sets local_instance_pid and _port
+#   local_nginx_start FOLDER LISTEN_PORT WORKERS INSTANCE_PORT...
+#                                  nginx from Debian with deploy/nginx/sicbo.conf in front of
+#                                  the instances, in FOLDER, never the machine's nginx or its
+#                                  port 80; LOCAL_NGINX_PREFIX goes before it (taskset ...)
+#   local_nginx_stop
+
+local_database_make() {
+  local password
+  password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  psql -X -q -v ON_ERROR_STOP=1 -c "CREATE ROLE sicbo LOGIN PASSWORD '$password'" \
+    -c "CREATE DATABASE sicbo OWNER sicbo" || return 1
+  cat >"$1" <<EOF
+PGHOST=$PGHOST
+PGPORT=$PGPORT
+PGDATABASE=sicbo
+PGUSER=sicbo
+PGPASSWORD=$password
+EOF
+}
+
+local_instance_pid=
+local_instance_port=
+
+local_instance_start() {
+  local env_file=$1 log=$2 url=
+  shift 2
+  (
+    set -a
+    # shellcheck disable=SC1090
+    source "$env_file"
+    exec "$@"
+  ) >"$log" 2>&1 &
+  local_instance_pid=$!
+  for _ in $(seq 1 400); do
+    url=$(sed -n 's/^listening on \(.*\)$/\1/p' "$log")
+    [[ -n $url ]] && break
+    kill -0 "$local_instance_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [[ -z $url ]]; then
+    echo "local-cluster.sh: the server did not start:" >&2
+    cat "$log" >&2
+    return 1
+  fi
+  url=${url%/}
+  # shellcheck disable=SC2034  # read by the caller
+  local_instance_port=${url##*:}
+}
+
+local_nginx_pid=
+
+local_nginx_start() {
+  local folder=$1 listen=$2 workers=$3 source
+  shift 3
+  source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/deploy/nginx/sicbo.conf
+  mkdir -p "$folder/temp"
+  # The upstream's first server line, with its parameters, once for each instance.
+  awk -v listen="127.0.0.1:$listen" -v ports="$*" '
+    /^ *server 127\.0\.0\.1:[0-9]+ / {
+      if (!written) {
+        sub(/^ *server 127\.0\.0\.1:[0-9]+/, "")
+        n = split(ports, each, " ")
+        for (i = 1; i <= n; i++) print "    server 127.0.0.1:" each[i] $0
+        written = 1
+      }
+      next
+    }
+    /^ *listen 80;/ { print "    listen " listen ";"; next }
+    { print }' "$source" >"$folder/sicbo.conf"
+  if [[ $(grep -c '^ *server 127\.0\.0\.1:' "$folder/sicbo.conf") != "$#" ]] ||
+    ! grep -q "listen 127.0.0.1:$listen;" "$folder/sicbo.conf"; then
+    echo "local-cluster.sh: $source no longer has the upstream or listen lines looked for" >&2
+    return 1
+  fi
+  cat >"$folder/nginx.conf" <<EOF
+daemon off;
+worker_processes $workers;
+pid $folder/nginx.pid;
+error_log $folder/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $folder/temp/body;
+  proxy_temp_path $folder/temp/proxy;
+  fastcgi_temp_path $folder/temp/fastcgi;
+  uwsgi_temp_path $folder/temp/uwsgi;
+  scgi_temp_path $folder/temp/scgi;
+  include $folder/sicbo.conf;
+}
+EOF
+  local nginx
+  nginx=$(PATH=$PATH:/usr/sbin command -v nginx) || {
+    echo "local-cluster.sh: nginx is missing; run scripts/install-deps.sh" >&2
+    return 1
+  }
+  ${LOCAL_NGINX_PREFIX:-} "$nginx" -p "$folder" -e "$folder/error.log" -c "$folder/nginx.conf" &
+  local_nginx_pid=$!
+  for _ in $(seq 1 200); do
+    [[ $(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$listen/healthz") == 200 ]] && return 0
+    kill -0 "$local_nginx_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "local-cluster.sh: nginx did not answer on port $listen:" >&2
+  cat "$folder/error.log" >&2
+  return 1
+}
+
+local_nginx_stop() {
+  [[ -n $local_nginx_pid ]] || return 0
+  kill -TERM "$local_nginx_pid" 2>/dev/null || true
+  wait "$local_nginx_pid" 2>/dev/null || true
+  local_nginx_pid=
+}
