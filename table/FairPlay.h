@@ -2,16 +2,27 @@
 // names before any round); every round's dice are kept here, by nonce, in the data folder.
 // A reveal hands over the seed: its SHA-256 must be the commitment held, and every kept round
 // must come out of it again. Anything that does not match goes to the strip and the status.
+//
+// The login names the seed in play and the nonce the server stands at: that is where the
+// record picks up. Rounds between the last one kept and that nonce (a round whose answer was
+// lost, say) have no dice here: they are unseen, counted but not checked, and no alarm.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "table/FairRecord.h"
+
 class FairSeed;
 class Response_Fair;
+
+namespace engine {
+class SettingsStore;
+}
 
 namespace table {
 
@@ -26,11 +37,17 @@ struct FairStatus {
 
 class FairPlay {
 public:
-    // Sends "fair" with a client seed; answered gets the answer, or null when none came.
-    using Sender = std::function<void(const std::string& clientSeed,
-                                      std::function<void(const Response_Fair* answer)> answered)>;
-    // Puts a short text on the table's strip.
-    using Warner = std::function<void(const std::string& text)>;
+    // Gets the answer to "fair", or null when none came.
+    using Answered = std::function<void(const Response_Fair* answer)>;
+    // Sends "fair" with the next client seed; false when it cannot go now (a round is open).
+    using Sender = std::function<bool(const std::string& clientSeed, Answered answered)>;
+    // Puts a title and a text on the table's strip.
+    using Warner = std::function<void(const std::string& title, const std::string& text)>;
+
+    static constexpr const char* kClientSeedKey = "FairClientSeed";
+    static constexpr const char* kMismatchTitle = "NOT VERIFIED";
+    static constexpr const char* kVerifiedTitle = "VERIFIED";
+    static constexpr const char* kNotRevealedTitle = "NOT REVEALED";
 
     FairPlay();
     ~FairPlay();
@@ -44,28 +61,52 @@ public:
     // The NEW SEED button: reveals the seed in play, checks it, recomputes every kept round, starts the next seed. Does nothing while busy or before login.
     void OnClickNewSeed();
 
-    // The folder the kept rounds live in and the player's client seed.
-    void Open(std::filesystem::path folder, std::string clientSeed);
+    // The player's client seed from the settings; made from the secure random source and
+    // saved the first time.
+    [[nodiscard]] static std::string PlayerClientSeed(engine::SettingsStore& settings);
+    // The folder the kept rounds live in (none: in memory) and the player's client seed.
+    void Open(std::optional<std::filesystem::path> folder, std::string clientSeed);
     void SetSender(Sender send) { send_ = std::move(send); }
     void SetWarner(Warner warn) { warn_ = std::move(warn); }
 
-    // The login answer's fair member; null when the server names none.
+    // The login answer's fair member; null when the server names none (its rolls cannot be
+    // checked). Sends the player's client seed when the server's differs.
     void OnLogin(const FairSeed* fair);
     // A played round's fair member and dice.
     void OnRound(const FairSeed* fair, const std::vector<std::int64_t>& dice);
+    // Whether the server named a seed at login.
+    [[nodiscard]] bool active() const { return active_; }
 
-    // Told when a reveal has ended, with its verdict (or why it did not take place) in Status().
-    std::function<void()> onRevealed;
+    // The verdict texts.
+    [[nodiscard]] static std::string VerifiedText(std::int64_t verified, std::int64_t unseen);
+    // nonce n is round n + 1.
+    [[nodiscard]] static std::string RollMismatchText(std::int64_t nonce, const protocol::fair::Roll& said,
+                                                      const protocol::fair::Roll& derived);
 
 private:
-    void Changed() { ++revision_; }
+    void Changed();
+    // Something that does not match: into the status and onto the strip.
+    void Mismatch(const std::string& why);
+    void Warn(const std::string& title, const std::string& text);
+    void Keep(std::optional<std::string> problem);
+    // Starts keeping the rounds of a seed, from nonce `at`.
+    void Hold(const std::string& commitment, const std::string& clientSeed, std::int64_t at);
+    void Reveal(bool asked);
+    void OnRevealed(const Response_Fair* answer, bool asked);
+    // The verdict of a revealed seed over the rounds kept of it; empty when all match.
+    [[nodiscard]] std::string Check(const std::string& serverSeedHex, const std::string& commitment,
+                                    const std::string& clientSeed, std::int64_t rounds,
+                                    std::int64_t* unseen) const;
 
     FairStatus status_;
     std::uint64_t revision_ = 0;
-    std::filesystem::path folder_;
+    std::optional<std::filesystem::path> folder_;
     Sender send_;
     Warner warn_;
-    bool loggedIn_ = false;
+    FairRecord record_;        // of the seed in play
+    std::string seedMismatch_;  // the first thing seen wrong with the seed in play while it was played
+    bool active_ = false;
+    bool revealLost_ = false;  // a reveal got no answer: the server may have moved to a new seed
 };
 
 }  // namespace table

@@ -10,6 +10,7 @@
 #include "board/DiceSlotItemList.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/SettingsStore.h"
 #include "platform/Culture.h"
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
@@ -278,6 +279,11 @@ void KobalSystem::GameQuit() {
 
 void KobalSystem::Start() {
     SetApplication();
+    fair_.Open(fairFolder, table::FairPlay::PlayerClientSeed(engine().settings()));
+    fair_.SetSender([this](const std::string& clientSeed, table::FairPlay::Answered answered) {
+        return SendFair(clientSeed, std::move(answered));
+    });
+    fair_.SetWarner([this](const std::string& title, const std::string& text) { OnFairNotice(title, text); });
     // Every integer of an answer is read as 64 bits already, so no reader setting is needed.
     if (Loading* loading = _loading.get()) {
         loading->gameObject().SetActive(true);
@@ -366,9 +372,11 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
     }
     retryDelay_ = 1;
     if (Loading* loading = _loading.get()) loading->ShowStatus("");
+    const FairSeed* seed = login->data->fair ? &*login->data->fair : nullptr;
     if (recovering_) {
         recovering_ = false;
         ResumeAfterLostRound(*login);
+        fair_.OnLogin(seed);
         return;
     }
     KobalLocalDB::Instance()->Init(login->data->user_money, login->data->record_view_count);
@@ -380,6 +388,33 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
         if (Loading* loading = _loading.get()) loading->UpdateSlider(0.711f);
     }
     Init();
+    fair_.OnLogin(seed);  // after Init, which clears the strip
+}
+
+bool KobalSystem::SendFair(const std::string& clientSeed, std::function<void(const Response_Fair*)> answered) {
+    if (roundOpen_ || recovering_) return false;
+    // No roll until the answer says which seed the next round is played with.
+    RaiseBlocker(Hold::Fair);
+    auto done = std::make_shared<std::function<void(const Response_Fair*)>>(std::move(answered));
+    SendAwaited(
+        Awaited::Fair, Request_Fair(KobalLocalDB::Instance()->ID.value_or(""), clientSeed),
+        [this, done](std::unique_ptr<BaseResponse> answer) {
+            LowerBlocker(Hold::Fair);
+            (*done)(dynamic_cast<const Response_Fair*>(answer.get()));
+        },
+        [this, done] {
+            LowerBlocker(Hold::Fair);
+            (*done)(nullptr);
+        });
+    return true;
+}
+
+void KobalSystem::OnFairNotice(const std::string& title, const std::string& text) {
+    if (roundOpen_) {
+        fairNotice_.emplace(title, text);
+        return;
+    }
+    OnMessage(title, text, 8.0f);
 }
 
 void KobalSystem::ResumeAfterLostRound(const Response_Login& login) {
@@ -529,6 +564,7 @@ void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer) {
     }
     // Shared with the step that runs when the dice settle.
     std::shared_ptr<Response_Game> game(static_cast<Response_Game*>(answer.release()));
+    fair_.OnRound(game->data->fair ? &*game->data->fair : nullptr, *game->data->dice);
     std::vector<std::int64_t> stakes = std::move(_betList);
     _betList.clear();
     _isNewBet = true;
@@ -581,6 +617,11 @@ void KobalSystem::DiceResult() {
     SetShown(_btnClearBets, false);
     SetShown(_btnRebet, true);
     Invoke("HideCollider", 2.0);
+    // What the round's checks found matters more than its win, which the labels show.
+    if (fairNotice_) {
+        OnMessage(fairNotice_->first, fairNotice_->second, 8.0f);
+        fairNotice_.reset();
+    }
 }
 
 void KobalSystem::RecoverRound(const std::string& why) {

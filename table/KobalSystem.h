@@ -8,10 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/AudioSource.h"
@@ -41,6 +44,7 @@ class BaseRequest;
 class BaseResponse;
 class Response_Game;
 class Response_Login;
+class Response_Fair;
 
 class KobalSystem : public MonoSingleton<KobalSystem> {
 public:
@@ -130,6 +134,7 @@ public:
     // Settings of the deployment.
     std::string storeUrl = "market://details?id=com.kobal.sicbo";
     double answerTimeoutSeconds = 15;  // an answer later than this counts as lost
+    std::optional<std::filesystem::path> fairFolder;  // where the rounds are kept for checking; none: in memory
 
     static constexpr const char* kLowBalance = "LOW BALANCE.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
@@ -159,11 +164,11 @@ protected:
 private:
     // The requests whose answers are awaited; an answer to one given up on is ignored.
     // One of each kind at a time; payments of different kinds may overlap.
-    enum class Awaited { Genealogy, Login, Game, RecordView, AdInfo, AdView, Count };
+    enum class Awaited { Genealogy, Login, Game, RecordView, AdInfo, AdView, Fair, Count };
 
     // What holds the input blocker up; it is shown while any of them does, and each lets go
     // of its own hold only, so a late answer never opens a table that a round still blocks.
-    enum class Hold : unsigned { None = 0, Round = 1, RecordView = 2, Shop = 4, AdView = 8 };
+    enum class Hold : unsigned { None = 0, Round = 1, RecordView = 2, Shop = 4, AdView = 8, Fair = 16 };
     void RaiseBlocker(Hold hold);
     void LowerBlocker(Hold hold);
     // The hold a payment of this kind keeps until its answer.
@@ -178,6 +183,10 @@ private:
 
     void OnGenealogy(std::unique_ptr<BaseResponse> answer);
     void OnLogin(std::unique_ptr<BaseResponse> answer);
+    // Sends "fair" for the checkable rolls; false while a round is open.
+    bool SendFair(const std::string& clientSeed, std::function<void(const Response_Fair*)> answered);
+    // What the checkable rolls put on the strip; during a round it waits for the round's result.
+    void OnFairNotice(const std::string& title, const std::string& text);
     void OnGame(std::unique_ptr<BaseResponse> answer);
     // roundsAtSend: how many rounds had been sent when the payment was.
     void OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type, std::uint64_t roundsAtSend);
@@ -228,4 +237,5 @@ private:
     bool roundOpen_ = false;     // from the roll's request until its result step or its recovery
     bool tableOpen_ = false;
     table::FairPlay fair_;
+    std::optional<std::pair<std::string, std::string>> fairNotice_;  // title and text, after the round
 };

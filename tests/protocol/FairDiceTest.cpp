@@ -110,4 +110,14 @@ TEST(FairDice, NewSeedsAreFreshAndOfTheirForm) {
     EXPECT_NE(client, fair::NewClientSeed());
 }
 
+TEST(FairDice, ReadsHexOfEitherCaseAndRefusesAnythingElse) {
+    EXPECT_EQ(fair::BytesFromHex("00ff7F"), (platform::Bytes{0x00, 0xff, 0x7f}));
+    EXPECT_EQ(fair::BytesFromHex(""), platform::Bytes{});
+    for (const char* bad : {"0", "0g", " 00", "00 ", "-1"}) EXPECT_FALSE(fair::BytesFromHex(bad).has_value()) << bad;
+    EXPECT_TRUE(fair::IsCommitment(kCountingCommitment));
+    EXPECT_FALSE(fair::IsCommitment(std::string(kCountingCommitment).substr(1)));
+    EXPECT_FALSE(fair::IsCommitment("630DCD2966C4336691125448BBB25B4FF412A49C732DB2C8ABC1B8581BD710DD"));
+    EXPECT_FALSE(fair::IsCommitment("../../../../../../../../../../../../../../../../../../../etc/passwd"));
+}
+
 }  // namespace
