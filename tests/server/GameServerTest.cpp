@@ -19,6 +19,10 @@ using server::bet::PairOf;
 using server::bet::SingleOf;
 using server::bet::TotalOf;
 
+// What the server keeps, on each engine.
+class GameServerOn : public OnEachEngine {};
+INSTANTIATE_TEST_SUITE_P(, GameServerOn, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
 std::vector<std::vector<std::int64_t>> RecordOf(const Answer& answer) {
     std::vector<std::vector<std::int64_t>> record;
     for (const auto& roll : answer.Data()["game_record"].GetArray()) {
@@ -44,11 +48,11 @@ TEST(GameServer, GenealogyGivesFiftyTwoMultipliersAndTheLowestVersion) {
     EXPECT_EQ(answer.Text("client_build_version"), "1.2.0");
 }
 
-TEST(GameServer, LoginCreatesAnUnknownPlayerWithTheStartingBalance) {
+TEST_P(GameServerOn, LoginCreatesAnUnknownPlayerWithTheStartingBalance) {
     server::GameRules rules;
     rules.startBalance = 5'000;
     rules.recordViewsPerPlayer = 3;
-    LiveServer live({{1, 2, 3}}, rules);
+    LiveServer live({{1, 2, 3}}, rules, 8, GetParam());
     const Answer first = live.Send(LoginBody("p1", "Ann"));
     ASSERT_EQ(first.status, 200) << first.body;
     EXPECT_STREQ(first.json["cmd"].GetString(), "login");
@@ -64,8 +68,8 @@ TEST(GameServer, LoginCreatesAnUnknownPlayerWithTheStartingBalance) {
     EXPECT_EQ(RecordOf(again), (std::vector<std::vector<std::int64_t>>{{1, 2, 3}}));
 }
 
-TEST(GameServer, GameRollsPaysAndReturnsTheRecordOldestFirst) {
-    LiveServer live({{6, 2, 4}, {1, 1, 1}, {3, 3, 5}});
+TEST_P(GameServerOn, GameRollsPaysAndReturnsTheRecordOldestFirst) {
+    LiveServer live({{6, 2, 4}, {1, 1, 1}, {3, 3, 5}}, {}, 8, GetParam());
     std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
     struct Case {
         std::vector<std::pair<int, std::int64_t>> stakes;
@@ -114,8 +118,8 @@ TEST(GameServer, GameRollsPaysAndReturnsTheRecordOldestFirst) {
     EXPECT_EQ(live.Stored("p1").first.money, balance);
 }
 
-TEST(GameServer, RecordKeepsTheLatestHundredRolls) {
-    LiveServer live({{1, 2, 3}, {4, 5, 6}, {2, 2, 2}, {3, 3, 1}});
+TEST_P(GameServerOn, RecordKeepsTheLatestHundredRolls) {
+    LiveServer live({{1, 2, 3}, {4, 5, 6}, {2, 2, 2}, {3, 3, 1}}, {}, 8, GetParam());
     std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
     Answer last;
     for (int round = 0; round < 101; ++round) {
@@ -139,10 +143,10 @@ std::string Repeat(const std::string& item, int count) {
     return text;
 }
 
-TEST(GameServer, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
+TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
     server::GameRules rules;
     rules.startBalance = 10'000;
-    LiveServer live({{1, 2, 3}}, rules);
+    LiveServer live({{1, 2, 3}}, rules, 8, GetParam());
     ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
     ASSERT_EQ(live.Send(RoundBody("p1", 10'000, {{server::bet::kSmall, 1'000}})).status, 200);
     const std::int64_t balance = live.Stored("p1").first.money;
@@ -253,8 +257,8 @@ TEST(GameServer, FairIsTheLastMemberOfLoginAndGameAnswersAndOnlyWithDiceFromSeed
     }
 }
 
-TEST(GameServer, RollsFromThePlayersSeedsNamingTheCommitmentAndTheNonceOfEachRound) {
-    LiveServer live(kDiceFromSeeds);
+TEST_P(GameServerOn, RollsFromThePlayersSeedsNamingTheCommitmentAndTheNonceOfEachRound) {
+    LiveServer live(kDiceFromSeeds, {}, 8, GetParam());
     const Answer login = live.Send(LoginBody("p1"));
     ASSERT_EQ(login.status, 200) << login.body;
     const server::PlayerRow player = live.Stored("p1").first;
@@ -280,8 +284,8 @@ TEST(GameServer, RollsFromThePlayersSeedsNamingTheCommitmentAndTheNonceOfEachRou
     EXPECT_EQ(live.Send(LoginBody("p1")).Data()["fair"]["nonce"].GetInt64(), 4);
 }
 
-TEST(GameServer, FairRevealsTheCommittedSeedAndStartsANewOneWithTheGivenClientSeed) {
-    LiveServer live(kDiceFromSeeds);
+TEST_P(GameServerOn, FairRevealsTheCommittedSeedAndStartsANewOneWithTheGivenClientSeed) {
+    LiveServer live(kDiceFromSeeds, {}, 8, GetParam());
     const Answer login = live.Send(LoginBody("p1"));
     const server::PlayerRow first = live.Stored("p1").first;
     std::int64_t balance = login.Int("user_money");
@@ -316,8 +320,8 @@ TEST(GameServer, FairRevealsTheCommittedSeedAndStartsANewOneWithTheGivenClientSe
     EXPECT_EQ(DiceOf(round), DiceOf(next, 0));
 }
 
-TEST(GameServer, FairRefusesABadClientSeedOrAnUnknownPlayerAndChangesNothing) {
-    LiveServer live(kDiceFromSeeds);
+TEST_P(GameServerOn, FairRefusesABadClientSeedOrAnUnknownPlayerAndChangesNothing) {
+    LiveServer live(kDiceFromSeeds, {}, 8, GetParam());
     ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
     const server::PlayerRow before = live.Stored("p1").first;
     struct Case {
@@ -349,8 +353,8 @@ TEST(GameServer, FairRefusesABadClientSeedOrAnUnknownPlayerAndChangesNothing) {
 }
 
 // As a player from a database made before there were seeds, whichever request comes first.
-TEST(GameServer, GivesAPlayerWithoutSeedsFreshOnesOnFirstUse) {
-    LiveServer live(kDiceFromSeeds);
+TEST_P(GameServerOn, GivesAPlayerWithoutSeedsFreshOnesOnFirstUse) {
+    LiveServer live(kDiceFromSeeds, {}, 8, GetParam());
     for (const char* id : {"by-login", "by-game", "by-fair"}) {
         server::PlayerRow old{0, id, "Old", 50'000, 10, 5, kStart, {{1, 1, 6}}};
         live.game->storage().InsertPlayer(old);
@@ -427,14 +431,14 @@ TEST(GameServer, HealthCheckReadsTheDatabaseAndNamesALostFile) {
     EXPECT_NE(live.client->Get("/metrics")->body.find("sicbo_database_errors_total 1\n"), std::string::npos);
 }
 
-TEST(GameServer, BooksVideoViewsAndRecordViewsAndRenewsViewsAfterThePeriod) {
+TEST_P(GameServerOn, BooksVideoViewsAndRecordViewsAndRenewsViewsAfterThePeriod) {
     server::GameRules rules;
     rules.startBalance = 1'000;
     rules.adViewsPerPeriod = 2;
     rules.recordViewsPerPlayer = 1;
     rules.adViewReward = 500;
     rules.renewalPeriodSeconds = 3'600;
-    LiveServer live({{1, 2, 3}}, rules);
+    LiveServer live({{1, 2, 3}}, rules, 8, GetParam());
     ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
     const std::string renewal = server::FormatUtc(kStart + 3'600);
     live.clock->Advance(60);
@@ -477,11 +481,11 @@ TEST(GameServer, BooksVideoViewsAndRecordViewsAndRenewsViewsAfterThePeriod) {
 }
 
 // Each player's answers must chain: new balance = old balance - stake + winnings.
-TEST(GameServer, ThirtyTwoPlayersAtOnceKeepBalancesEqualToTheirHistory) {
+TEST_P(GameServerOn, ThirtyTwoPlayersAtOnceKeepBalancesEqualToTheirHistory) {
     constexpr int kPlayers = 32, kRounds = 25;
     server::GameRules rules;
     rules.startBalance = 1'000'000;
-    LiveServer live({{1, 2, 3}, {4, 4, 6}, {5, 5, 5}, {2, 3, 6}, {6, 6, 1}}, rules, kPlayers + 4);
+    LiveServer live({{1, 2, 3}, {4, 4, 6}, {5, 5, 5}, {2, 3, 6}, {6, 6, 1}}, rules, kPlayers + 4, GetParam());
     std::atomic<int> faults{0};
     std::vector<std::thread> players;
     for (int p = 0; p < kPlayers; ++p) {
@@ -520,9 +524,9 @@ TEST(GameServer, ThirtyTwoPlayersAtOnceKeepBalancesEqualToTheirHistory) {
 }
 
 // Many connections of one player racing: whatever is accepted must still chain.
-TEST(GameServer, AppliesOnePlayersRequestsOneAtATime) {
+TEST_P(GameServerOn, AppliesOnePlayersRequestsOneAtATime) {
     constexpr int kConnections = 8, kTries = 20;
-    LiveServer live({{1, 2, 3}, {6, 6, 6}, {2, 5, 5}}, {}, kConnections + 2);
+    LiveServer live({{1, 2, 3}, {6, 6, 6}, {2, 5, 5}}, {}, kConnections + 2, GetParam());
     ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
     std::atomic<std::int64_t> known{live.Stored("p1").first.money};
     std::vector<std::thread> connections;

@@ -11,7 +11,7 @@ TEST(ServerFlags, ReadsEveryOption) {
                                                  "--start-balance", "500", "--record-views", "4", "--ad-views", "3",
                                                  "--renewal-seconds", "60", "--ad-reward", "70", "--threads", "9",
                                                  "--io-threads", "3", "--max-connections", "50", "--request-timeout-ms", "700",
-                                                 "--idle-timeout-ms", "300", "--dice-seed", "5"});
+                                                 "--idle-timeout-ms", "300", "--dice-seed", "5", "--db-connections", "7"});
     const auto& o = flags.options;
     EXPECT_EQ(o.port, 8080);
     EXPECT_EQ(o.dbPath, "/tmp/x.db");
@@ -26,6 +26,7 @@ TEST(ServerFlags, ReadsEveryOption) {
     EXPECT_EQ(o.maxConnections, 50u);
     EXPECT_EQ(o.requestTimeout, std::chrono::milliseconds(700));
     EXPECT_EQ(o.idleTimeout, std::chrono::milliseconds(300));
+    EXPECT_EQ(o.databaseConnections, 7u);
     ASSERT_TRUE(o.dice);
     EXPECT_EQ(o.dice->Next(), server::SeededDiceSource(5).Next());
 }
@@ -35,7 +36,7 @@ TEST(ServerFlags, RefusesWhatItCannotUse) {
         {"--port", "70000"},       {"--port", "-1"},           {"--port"},
         {"--start-balance", "1e3"}, {"--start-balance", "-5"},  {"--renewal-seconds", "0"},
         {"--io-threads", "0"},     {"--db", ""},               {"--max-connections", "0"},
-        {"--idle-timeout-ms", "0"},               {"--colour", "red"},
+        {"--idle-timeout-ms", "0"},               {"--colour", "red"},       {"--db-connections", "0"},
         {"stray"},                 {"--dice-script", "/nonexistent/dice.txt"},
         {"--dice-seed", "1", "--dice-script", "/nonexistent/dice.txt"},
     };

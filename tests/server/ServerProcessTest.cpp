@@ -143,7 +143,7 @@ TEST(ServerProcess, ExitsSoonAfterTermEvenWithSlowClients) {
 TEST(ServerProcess, HelpDescribesEveryFlag) {
     ChildServer child({"--help"});
     const std::string text = child.firstLine + child.Rest();
-    for (const char* flag : {"--listen", "--port", "--db", "--create-db", "--min-client-version", "--start-balance", "--record-views",
+    for (const char* flag : {"--listen", "--port", "--db", "--db-connections", "--create-db", "--min-client-version", "--start-balance", "--record-views",
                              "--ad-views", "--renewal-seconds", "--ad-reward", "--threads", "--io-threads", "--max-connections",
                              "--request-timeout-ms", "--idle-timeout-ms", "--dice-seed", "--dice-script"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
@@ -176,9 +176,23 @@ TEST(ServerProcess, MakesANewDatabaseOnlyWhenAsked) {
     EXPECT_GT(reopened.port, 0) << reopened.firstLine;
 }
 
-TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
-    TempDir dir;
-    const std::string db = dir.File("server.db");
+TEST(ServerProcess, RefusesAnUnreachableDatabaseInOneLineWithoutItsPassword) {
+    ChildServer refused({"--port", "0", "--db", "postgresql://ann:s3cret@127.0.0.1:1/sicbo"});
+    EXPECT_EQ(refused.port, 0);
+    const std::string text = refused.firstLine + refused.Rest();
+    EXPECT_EQ(text.rfind("sicbo-server: cannot connect to postgresql://ann:***@127.0.0.1:1/sicbo: ", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    const int status = refused.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+class ServerProcessOn : public OnEachEngine {};
+INSTANTIATE_TEST_SUITE_P(, ServerProcessOn, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+TEST_P(ServerProcessOn, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
+    EngineDatabase database(GetParam());
+    const std::string& db = database.location;
     struct Played {
         server::Roll dice;
         std::int64_t money;
@@ -221,10 +235,10 @@ TEST(ServerProcess, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
 
     std::vector<server::RoundRow> stored;
     {
-        server::SqliteStorage storage(db);
-        const auto player = storage.FindPlayer("p1");
+        const auto storage = database.Open();
+        const auto player = storage->FindPlayer("p1");
         ASSERT_TRUE(player);
-        stored = storage.Rounds(*player);
+        stored = storage->Rounds(*player);
     }
     // Every answered round is on file in order; at most the one in flight was booked unanswered.
     ASSERT_GE(stored.size(), answered.size());

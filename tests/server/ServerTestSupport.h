@@ -1,7 +1,9 @@
 // What the server tests share: a temporary folder, request bodies as the client writes them,
-// and a live server on 127.0.0.1 with a scripted dice source and a clock the test moves.
+// a live server on 127.0.0.1 with a scripted dice source and a clock the test moves, on either
+// engine, and a fixture that runs a test on each.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,14 +16,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "server/GameServer.h"
 #include "server/PayTable.h"
+#include "server/PostgresStorage.h"
 #include "server/ServerClock.h"
 #include "server/Storage.h"
+#include "tests/server/PostgresTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace server_test {
@@ -171,22 +176,62 @@ inline std::string RawPost(const std::string& body, const std::string& headers =
 // No dice script: the rolls come from the players' seeds.
 inline const std::vector<server::Roll> kDiceFromSeeds;
 
-// A real server on a free port, its own database file, dice from a script (or the seeds), a
-// manual clock.
+enum class Engine { Sqlite, Postgres };
+
+inline std::string EngineName(const testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+}
+inline void PrintTo(Engine engine, std::ostream* out) { *out << (engine == Engine::Sqlite ? "SQLite" : "PostgreSQL"); }
+
+// A test of what storage does, run on each engine:
+//   TEST_P(Fixture, ...) { LiveServer live(..., GetParam()); }
+//   INSTANTIATE_TEST_SUITE_P(, Fixture, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+class OnEachEngine : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Engine::Postgres) SKIP_WITHOUT_POSTGRES();
+    }
+};
+
+// One database for one test: SQLite files in a folder of its own, or a PostgreSQL database of
+// its own.
+class EngineDatabase {
+public:
+    explicit EngineDatabase(Engine engine) {
+        if (engine == Engine::Postgres) postgres.emplace();
+        location = postgres ? postgres->connection() : dir.File("server.db");
+    }
+
+    // A storage on it, as a server opens one.
+    [[nodiscard]] std::unique_ptr<server::PlayerStore> Open() const {
+        if (!postgres) return std::make_unique<server::SqliteStorage>(location);
+        server::PostgresOptions options;
+        options.connections = 2;
+        return std::make_unique<server::PostgresStorage>(location, options);
+    }
+
+    TempDir dir;
+    std::optional<TestDatabase> postgres;
+    std::string location;  // what --db takes
+};
+
+// Few connections a server: tests of many servers run side by side on one PostgreSQL.
+inline constexpr std::size_t kTestDatabaseConnections = 4;
+
+// A real server on a free port, its own database, dice from a script (or the seeds), a manual
+// clock.
 class LiveServer {
 public:
     explicit LiveServer(std::vector<server::Roll> rolls = {{6, 2, 4}}, server::GameRules rules = {},
-                        std::size_t threads = 8)
-        : clock(std::make_shared<server::ManualServerClock>(kStart)) {
-        server::ServerOptions options;
-        options.dbPath = dir.File("server.db");
-        options.rules = rules;
-        options.threads = threads;
-        options.clock = clock;
-        if (!rolls.empty()) options.dice = std::make_shared<server::ScriptedDiceSource>(std::move(rolls));
-        game = std::make_unique<server::GameServer>(std::move(options));
-        game->Start();
-        client = std::make_unique<httplib::Client>(MakeClient(game->port()));
+                        std::size_t threads = 8, Engine engine = Engine::Sqlite)
+        : database(engine), dir(database.dir), clock(std::make_shared<server::ManualServerClock>(kStart)) {
+        Start(database.location, std::move(rolls), std::move(rules), threads);
+    }
+    // On a database given by what --db takes, which other servers may share.
+    LiveServer(const std::string& db, std::vector<server::Roll> rolls, server::GameRules rules = {},
+               std::size_t threads = 8)
+        : database(Engine::Sqlite), dir(database.dir), clock(std::make_shared<server::ManualServerClock>(kStart)) {
+        Start(db, std::move(rolls), std::move(rules), threads);
     }
 
     Answer Send(const std::string& body) { return Post(*client, body); }
@@ -198,10 +243,25 @@ public:
         return {*player, game->storage().Rounds(*player).size()};
     }
 
-    TempDir dir;
+    EngineDatabase database;  // unused when given one
+    TempDir& dir;
     std::shared_ptr<server::ManualServerClock> clock;
     std::unique_ptr<server::GameServer> game;
     std::unique_ptr<httplib::Client> client;
+
+private:
+    void Start(const std::string& db, std::vector<server::Roll> rolls, server::GameRules rules, std::size_t threads) {
+        server::ServerOptions options;
+        options.dbPath = db;
+        options.databaseConnections = kTestDatabaseConnections;
+        options.rules = std::move(rules);
+        options.threads = threads;
+        options.clock = clock;
+        if (!rolls.empty()) options.dice = std::make_shared<server::ScriptedDiceSource>(std::move(rolls));
+        game = std::make_unique<server::GameServer>(std::move(options));
+        game->Start();
+        client = std::make_unique<httplib::Client>(MakeClient(game->port()));
+    }
 };
 
 }  // namespace server_test

@@ -44,17 +44,24 @@ std::string RefusalOf(const std::string& path) {
     return {};
 }
 
-// Another process writing the set behind the server's back, as a second engine's server might.
-void SetMoneyBehind(const std::string& path, const std::string& userId, std::int64_t money) {
+class StorageOn : public OnEachEngine {};
+INSTANTIATE_TEST_SUITE_P(, StorageOn, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+// Another process writing the database behind the server's back.
+void SetMoneyBehind(const EngineDatabase& db, const std::string& userId, std::int64_t money) {
+    const std::string sql = "UPDATE players SET money = " + std::to_string(money) + " WHERE user_id = '" + userId + "'";
+    if (db.postgres) {
+        db.postgres->Query(sql);
+        return;
+    }
     for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(server::SqliteStorage::FilePath(path, n).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        sqlite3* file = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(server::SqliteStorage::FilePath(db.location, n).c_str(), &file, SQLITE_OPEN_READWRITE,
+                                  nullptr),
                   SQLITE_OK);
-        sqlite3_busy_timeout(db, 5'000);
-        const std::string sql =
-            "UPDATE players SET money = " + std::to_string(money) + " WHERE user_id = '" + userId + "'";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+        sqlite3_busy_timeout(file, 5'000);
+        EXPECT_EQ(sqlite3_exec(file, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
+        sqlite3_close(file);
     }
 }
 
@@ -198,18 +205,18 @@ TEST(Storage, ReadsBackThroughASymlinkOnceFree) {
 
 // The balance a change was worked out from is checked by the database itself, not only by
 // the server's own locks.
-TEST(Storage, ChangesMoneyOnlyWhileTheStoredBalanceIsTheOneItWasWorkedOutFrom) {
-    using Change = std::function<void(server::SqliteStorage&, server::PlayerRow&)>;
+TEST_P(StorageOn, ChangesMoneyOnlyWhileTheStoredBalanceIsTheOneItWasWorkedOutFrom) {
+    using Change = std::function<void(server::PlayerStore&, server::PlayerRow&)>;
     struct Case {
         const char* name;
         Change change;
     } cases[] = {
         {"round",
-         [](server::SqliteStorage& storage, server::PlayerRow& player) {
+         [](server::PlayerStore& storage, server::PlayerRow& player) {
              storage.RecordRound(player, {{1, 2, 3}, 1'000, 0, player.money - 1'000, kStart});
          }},
         {"video credit",
-         [](server::SqliteStorage& storage, server::PlayerRow& player) {
+         [](server::PlayerStore& storage, server::PlayerRow& player) {
              server::PlayerRow after = player;
              after.money += 500;
              --after.adViewCount;
@@ -217,18 +224,17 @@ TEST(Storage, ChangesMoneyOnlyWhileTheStoredBalanceIsTheOneItWasWorkedOutFrom) {
          }},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        const std::string path = dir.File("s.db");
-        server::SqliteStorage storage(path);
+        EngineDatabase db(GetParam());
+        const auto storage = db.Open();
         server::PlayerRow player = NewPlayer("p1");
-        storage.InsertPlayer(player);
-        SetMoneyBehind(path, "p1", 7);
-        EXPECT_THROW(c.change(storage, player), server::StaleBalanceError) << c.name;
-        const auto stored = storage.FindPlayer("p1");
+        storage->InsertPlayer(player);
+        SetMoneyBehind(db, "p1", 7);
+        EXPECT_THROW(c.change(*storage, player), server::StaleBalanceError) << c.name;
+        const auto stored = storage->FindPlayer("p1");
         ASSERT_TRUE(stored) << c.name;
         EXPECT_EQ(stored->money, 7) << c.name;
         EXPECT_EQ(stored->adViewCount, 5) << c.name;
-        EXPECT_TRUE(storage.Rounds(*stored).empty()) << c.name;
+        EXPECT_TRUE(storage->Rounds(*stored).empty()) << c.name;
     }
 }
 
@@ -263,9 +269,10 @@ TEST(Storage, ReadsASetFromBeforeTheSeedsWithItsPlayersUnseededAndKeepsTheirSeed
 }
 
 // Two rounds worked out from the same nonce would get the same dice: the database books one.
-TEST(Storage, BooksARoundOrNewSeedsOnlyWhileTheStoredNonceAndSeedsAreThoseTheyWereWorkedOutFrom) {
-    TempDir dir;
-    server::SqliteStorage storage(dir.File("s.db"));
+TEST_P(StorageOn, BooksARoundOrNewSeedsOnlyWhileTheStoredNonceAndSeedsAreThoseTheyWereWorkedOutFrom) {
+    EngineDatabase db(GetParam());
+    const auto opened = db.Open();
+    server::PlayerStore& storage = *opened;
     server::PlayerRow player = NewPlayer("p1");
     player.serverSeed = std::string(32, 'a');
     player.clientSeed = "first";
