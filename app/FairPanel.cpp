@@ -65,6 +65,7 @@ void FairPanel::Show(const table::FairStatus& now) {
     SetText(_rounds, std::to_string(now.rounds), ui::colors::White);
     // A mismatch seen in play, before any reveal, is named too.
     const std::string verdict = now.verdict.empty() && now.mismatch ? kMismatch : now.verdict;
+    SetText(_verdictCaption, now.verdict.empty() ? "" : kVerdictCaption, kGold);
     SetText(_verdict, verdict, now.mismatch ? kWarning : kLine);
     if (ui::Button* button = _btnNewSeed.get()) {
         const bool usable = committed && !now.busy;
@@ -87,15 +88,17 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
     scene.Sprite(object, "CommitmentGround", {kLeft - 10, 198, kWidth + 20, 72}, "row", {0, 0, 0, 0.3f}, d + 2);
     panel._commitment = MakeHandle(scene.Label(object, "Commitment", {kLeft, 200, kWidth, 68}, "", 24, d + 3,
                                                ui::colors::White, ui::Align::Left));
-    caption("ClientSeedCaption", 288, "YOUR CLIENT SEED");
-    panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 310, kWidth, 32}, "", 22, d + 2,
+    caption("ClientSeedCaption", 284, "YOUR CLIENT SEED");
+    panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 306, kWidth, 32}, "", 22, d + 2,
                                                ui::colors::White, ui::Align::Left));
-    caption("RoundsCaption", 358, "ROUNDS PLAYED WITH THIS SEED");
-    panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 380, kWidth, 32}, "", 22, d + 2,
+    caption("RoundsCaption", 350, "ROUNDS PLAYED WITH THIS SEED");
+    panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 372, kWidth, 32}, "", 22, d + 2,
                                            ui::colors::White, ui::Align::Left));
-    panel._verdict =
-        MakeHandle(scene.Label(object, "Verdict", {kWindow.x + 20, 432, kWindow.width - 40, 36}, "", 24, d + 2, kLine));
-    scene.Label(object, "Hint", {kWindow.x + 20, 476, kWindow.width - 40, 44},
+    panel._verdictCaption = MakeHandle(scene.Label(object, "VerdictCaption", {kLeft, 418, kWidth, 20}, "", 14,
+                                                   d + 2, kGold, ui::Align::Left));
+    panel._verdict = MakeHandle(
+        scene.Label(object, "Verdict", {kLeft, 440, kWidth, 32}, "", 22, d + 2, kLine, ui::Align::Left));
+    scene.Label(object, "Hint", {kWindow.x + 20, 484, kWindow.width - 40, 44},
                 "NEW SEED reveals this seed, checks it against the commitment\nand works out every round again.", 16,
                 d + 2, ui::colors::Gray);
 

@@ -24,11 +24,13 @@ class KobalSystem;
 class FairPanel : public engine::Component {
 public:
     static constexpr const char* kNoCommitment = "The server has not committed to a seed yet.";
+    static constexpr const char* kVerdictCaption = "THE LAST SEED REVEALED";
     static constexpr const char* kMismatch = "Something the server sent does not match its commitment.";
 
     engine::Handle<ui::Label> _commitment;  // in two lines: 64 hex characters
     engine::Handle<ui::Label> _clientSeed;
     engine::Handle<ui::Label> _rounds;
+    engine::Handle<ui::Label> _verdictCaption;  // over a reveal's verdict, which is of the seed before
     engine::Handle<ui::Label> _verdict;
     engine::Handle<ui::Button> _btnNewSeed;
 

@@ -87,6 +87,7 @@ TEST(FairPanel, ShowsTheStatusAndFollowsItWhileOpen) {
         fair.table.t.Frames(1);
         EXPECT_EQ(fair.panel._rounds->text(), std::to_string(c.status.rounds));
         EXPECT_EQ(fair.panel._verdict->text(), c.verdict);
+        EXPECT_EQ(fair.panel._verdictCaption->text().empty(), c.status.verdict.empty());  // a reveal's only
         EXPECT_EQ(fair.panel._verdict->color == app_scene::kWarning, c.warned);
         EXPECT_EQ(fair.panel._btnNewSeed->look() == ui::ButtonLook::Normal, c.newSeed);
 
