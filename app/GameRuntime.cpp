@@ -104,7 +104,10 @@ void GameRuntime::ConfigureScene() {
         network->server_type = NetworkManager::Local;
         network->SetHttpSender(&sender_);
     }
-    if (KobalSystem* table = KobalSystem::Instance()) table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
+    if (KobalSystem* table = KobalSystem::Instance()) {
+        table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
+        if (options_.dataFolder) table->fairFolder = *options_.dataFolder / "fair";
+    }
     engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>();
 }
 

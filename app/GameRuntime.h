@@ -28,6 +28,7 @@ struct RuntimeOptions {
     std::vector<std::string> serverArgs;   // flags for the embedded server
     std::string identityKey;               // shared with a server given by address
     double answerTimeoutSeconds = 15;
+    std::optional<std::filesystem::path> dataFolder;  // the player's rounds kept for checking; none: in memory
     LocalGamesServices::Options games;
     LocalRewardedVideos::Options videos;
     std::shared_ptr<const server::ServerClock> serverClock;  // tests: the embedded server's clock

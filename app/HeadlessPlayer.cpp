@@ -18,6 +18,7 @@
 #include "platform/Culture.h"
 #include "protocol/BaseResponse.h"
 #include "services/Loading.h"
+#include "table/FairPlay.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 #include "ui/Button.h"
@@ -276,8 +277,7 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
                                                            : std::optional<double>(1.0);
     constexpr engine::Ticks kFrame = 16'667;
     const auto started = std::chrono::steady_clock::now();
-    while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
-           !(seconds && engine.time().realtimeSinceStartup() >= *seconds)) {
+    auto step = [&engine, &pace] {
         engine.Step();
         const KobalSystem* table = KobalSystem::Instance();
         if (table != nullptr && table->awaitingAnswer()) {
@@ -286,6 +286,10 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
             std::optional<engine::Ticks> idle = engine.IdleTime();
             pace.Idle(idle && *idle > 0 ? std::min(*idle, engine::Ticks{1'000'000}) : kFrame);
         }
+    };
+    while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
+           !(seconds && engine.time().realtimeSinceStartup() >= *seconds)) {
+        step();
     }
     if (player == nullptr) {
         out << "sicbo " << engine::Application::version() << ": the table ran "
@@ -296,6 +300,27 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
     player->Interrupt(engine.quitRequested() ? "the table closed" : "--seconds ran out");
     for (const std::string& line : player->Summary(KobalLocalDB::Instance()->TotalBalance))
         out << line << '\n';
+    // The rounds played, checked: the server reveals its seed and each kept roll is derived again.
+    std::string unchecked;
+    if (KobalSystem* table = KobalSystem::Instance(); table != nullptr && table->Fair().active()) {
+        table::FairPlay& fair = table->Fair();
+        if (player->stopReason().empty() && !fair.Status().mismatch) {
+            fair.OnClickNewSeed();
+            const double until = engine.time().realtimeSinceStartup() + options.giveUpSeconds.value_or(60);
+            while (fair.Status().busy && !engine.quitRequested() && engine.time().realtimeSinceStartup() < until) {
+                step();
+            }
+        }
+        const table::FairStatus& status = fair.Status();
+        out << "fair: " << (status.busy ? "the reveal did not end" : status.verdict) << '\n';
+        if (status.mismatch) {
+            unchecked = "the rolls do not check out: " + status.verdict;
+        } else if (player->stopReason().empty() && status.verdict.find(" rounds verified") == std::string::npos) {
+            unchecked = "the rolls could not be checked: " + (status.busy ? "the reveal did not end" : status.verdict);
+        }
+    } else if (player->played() > 0) {
+        out << "fair: the server names no seed; its rolls cannot be checked\n";
+    }
     if (options.report) {
         // The pay table the server sent at start-up, on the spots.
         std::vector<std::int64_t> multipliers(Constants::Max, 0);
@@ -315,9 +340,12 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
         out << ReportSummaryLine(figures, *options.report) << '\n';
     }
     out.flush();
-    if (player->stopReason().empty()) return 0;
-    if (progressBar && player->played() > 0) err << '\n';
-    err << "sicbo: stopped after " << player->played() << " of " << player->rounds()
-        << " rounds: " << player->stopReason() << std::endl;
+    if (player->stopReason().empty() && unchecked.empty()) return 0;
+    if (!player->stopReason().empty()) {
+        if (progressBar && player->played() > 0) err << '\n';
+        err << "sicbo: stopped after " << player->played() << " of " << player->rounds()
+            << " rounds: " << player->stopReason() << std::endl;
+    }
+    if (!unchecked.empty()) err << "sicbo: " << unchecked << std::endl;
     return 1;
 }

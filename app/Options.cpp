@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "board/GameTypeName.h"
+#include "platform/Crypto.h"
+#include "protocol/FairDice.h"
 #include "table/Constants.h"
 
 const char* const kUsage = R"(Usage: sicbo [options]
@@ -32,14 +34,20 @@ Options:
   --bet LIST                headless: the chips of a round, e.g. big=1000,single_3=10000
   --json                    headless: one JSON line a round
   --report FILE             headless: write an HTML report of the --rounds (balance chart, each
-                            bet's return beside its exact return), viewable offline
+                            bet's return beside its exact return), viewable offline; a headless
+                            run reveals the server's seed at its end and prints how many of
+                            its rounds the seed gives again
+  --verify SERVER_SEED_HEX CLIENT_SEED NONCE
+                            print the dice d1 d2 d3 that a revealed server seed gives the round
+                            with this nonce (round n + 1 has nonce n), then exit
   --version                 print the version
   --help                    show this text
 The embedded server takes: --db PATH, --start-balance N, --min-client-version V,
   --record-views N, --ad-views N, --renewal-seconds N, --ad-reward N, --threads N,
   --dice-seed N, --dice-script FILE (see sicbo-server --help).
 Keys: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears, U or Backspace undoes the
-  last chip, D doubles the bets, S shows the session's figures, Escape is the back key.
+  last chip, D doubles the bets, S shows the session's figures, F the checkable rolls, Escape
+  is the back key.
 )";
 
 namespace {
@@ -82,6 +90,27 @@ bool IsServerFlag(const std::string& flag) {
     return false;
 }
 
+// SERVER_SEED_HEX CLIENT_SEED NONCE after --verify, which goes alone.
+VerifyRound ParseVerify(const std::vector<std::string>& args) {
+    if (args.size() != 4) {
+        throw std::invalid_argument("--verify wants SERVER_SEED_HEX CLIENT_SEED NONCE and nothing else");
+    }
+    VerifyRound round;
+    std::optional<platform::Bytes> seed = protocol::fair::BytesFromHex(args[1]);
+    if (!seed || seed->empty()) {
+        throw std::invalid_argument("--verify: the server seed is hex, two digits a byte, as revealed, not \"" +
+                                    args[1] + "\"");
+    }
+    round.serverSeed = platform::AsText(*seed);
+    if (!protocol::fair::IsClientSeed(args[2])) {
+        throw std::invalid_argument("--verify: the client seed is 1 to 64 printable ASCII characters, not \"" +
+                                    args[2] + "\"");
+    }
+    round.clientSeed = args[2];
+    round.nonce = Whole("--verify's nonce", args[3], 0);
+    return round;
+}
+
 }  // namespace
 
 std::vector<Stake> ParseBets(const std::string& text) {
@@ -108,6 +137,10 @@ std::vector<Stake> ParseBets(const std::string& text) {
 
 Options ParseOptions(const std::vector<std::string>& args) {
     Options options;
+    if (!args.empty() && args[0] == "--verify") {
+        options.verify = ParseVerify(args);
+        return options;
+    }
     bool after = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -155,6 +188,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.answerTimeoutSeconds = Seconds(flag, value());
         } else if (flag == "--store-url") {
             options.storeUrl = value();
+        } else if (flag == "--verify") {
+            throw std::invalid_argument("--verify goes alone: sicbo --verify SERVER_SEED_HEX CLIENT_SEED NONCE");
         } else if (IsServerFlag(flag)) {
             options.serverArgs.push_back(flag);
             options.serverArgs.push_back(value());

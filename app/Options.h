@@ -11,6 +11,13 @@ struct Stake {
     std::int64_t amount = 0;
 };
 
+// --verify: a round's dice from a revealed server seed, a client seed and a nonce.
+struct VerifyRound {
+    std::string serverSeed;  // the bytes
+    std::string clientSeed;
+    std::int64_t nonce = 0;
+};
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -33,6 +40,7 @@ struct Options {
     std::vector<std::string> serverArgs;  // for the embedded server
     double answerTimeoutSeconds = 15;
     std::optional<std::string> storeUrl;
+    std::optional<VerifyRound> verify;
 };
 
 // Throws std::invalid_argument with a message for the player.

@@ -28,7 +28,9 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
+#include "platform/Crypto.h"
 #include "platform/IdentityToken.h"
+#include "protocol/FairDice.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 
@@ -100,6 +102,13 @@ int main(int argc, char** argv) {
         std::cout << "sicbo " << engine::Application::version() << '\n';
         return 0;
     }
+    if (options.verify) {
+        const VerifyRound& round = *options.verify;
+        std::cout << protocol::fair::RollText(protocol::fair::Dice(platform::AsBytes(round.serverSeed),
+                                                                   round.clientSeed, round.nonce))
+                  << '\n';
+        return 0;
+    }
 
     engine::Log::OpenFile(LogPath());
     engine::Log::SetStderr(!options.rounds);  // a headless player prints its own lines
@@ -128,6 +137,8 @@ int main(int argc, char** argv) {
         runtimeOptions.serverUrl = options.serverUrl;
         runtimeOptions.serverArgs = options.serverArgs;
         runtimeOptions.answerTimeoutSeconds = options.answerTimeoutSeconds;
+        // Window and headless runs play the same player's seeds: they keep its rounds in one place.
+        runtimeOptions.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         runtimeOptions.videos.presentInScene = frontEnd != nullptr;
         std::unique_ptr<GameRuntime> runtime;
         try {

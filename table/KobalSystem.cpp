@@ -602,7 +602,8 @@ void KobalSystem::DiceResult() {
     if (session->LastWin >= 1) {
         SetShown(_totalBetObject, false);
         SetShown(_lastWinObject, true);
-        OnMessage("YOU WIN", platform::MoneyText(session->LastWin), 2.0f);
+        // What the round's checks found matters more than its win, which the labels show.
+        if (!fairNotice_) OnMessage("YOU WIN", platform::MoneyText(session->LastWin), 2.0f);
     }
     session->BeforeTotalBet = session->TotalBet;
     session->BeforeBalance = session->TotalBalance;
@@ -617,7 +618,6 @@ void KobalSystem::DiceResult() {
     SetShown(_btnClearBets, false);
     SetShown(_btnRebet, true);
     Invoke("HideCollider", 2.0);
-    // What the round's checks found matters more than its win, which the labels show.
     if (fairNotice_) {
         OnMessage(fairNotice_->first, fairNotice_->second, 8.0f);
         fairNotice_.reset();

@@ -69,6 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"Renderer",
                  {"--renderer", "opengl"},
                  [](const Options& o) { return o.renderer == "opengl"; }},
+        GoodCase{"Verify",
+                 {"--verify", "00fF", "a b", "21"},
+                 [](const Options& o) {
+                     return o.verify && o.verify->serverSeed == std::string("\x00\xff", 2) &&
+                            o.verify->clientSeed == "a b" && o.verify->nonce == 21;
+                 }},
         GoodCase{"VersionAndHelp",
                  {"--version", "--help"},
                  [](const Options& o) { return o.version && o.help; }}),
@@ -115,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "--lost-rounds wants a whole number of at least 1"},
         BadCase{"UnknownBet", {"--headless", "--bet", "huge=1000"}, "no bet named \"huge\""},
         BadCase{"OddChips", {"--headless", "--bet", "big=1500"}, "chips come in thousands"},
+        BadCase{"VerifyOddHex", {"--verify", "abc", "player", "0"}, "the server seed is hex, two digits a byte"},
+        BadCase{"VerifyLongClientSeed", {"--verify", "ab", std::string(65, 'x'), "0"},
+                "the client seed is 1 to 64 printable ASCII characters"},
+        BadCase{"VerifyNegativeNonce", {"--verify", "ab", "player", "-1"}, "nonce wants a whole number of at least 0"},
+        BadCase{"VerifyTooFew", {"--verify", "ab", "player"}, "--verify wants SERVER_SEED_HEX CLIENT_SEED NONCE"},
+        BadCase{"VerifyWithOthers", {"--headless", "--verify", "ab", "player", "0"}, "--verify goes alone"},
         BadCase{"ServerFlagsWithServer",
                 {"--server", "http://127.0.0.1:1/", "--db", "x"},
                 "do not go with --server"}),

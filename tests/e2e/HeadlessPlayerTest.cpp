@@ -26,19 +26,7 @@ namespace {
 using e2e::Setup;
 using e2e::TestGame;
 
-// The test's clock steps a frame while an answer is awaited, and jumps over idle stretches.
-class ManualPace final : public HeadlessPace {
-public:
-    explicit ManualPace(TestGame& game) : game_(game) {}
-    void AwaitAnswer() override {
-        game_.runtime->WaitForNetwork(std::chrono::milliseconds(5));
-        game_.clock.Advance(16'667);
-    }
-    void Idle(engine::Ticks ticks) override { game_.clock.Advance(ticks); }
-
-private:
-    TestGame& game_;
-};
+using e2e::ManualPace;
 
 struct Outcome {
     int status = -1;
@@ -154,15 +142,7 @@ TEST(HeadlessPlayer, ServerThatNeverAnswersGamesIsGivenUpOnAfterTheLostRounds) {
                     gate.Wait();
                     return testing_support::ScriptedAnswer(503);
                 }
-                httplib::Client client(realServer);
-                httplib::Headers headers;
-                if (auto who = request.headers.find("Authorization");
-                    who != request.headers.end()) {
-                    headers.insert(*who);
-                }
-                auto answer = client.Post(request.path, headers, request.body, "text/json");
-                return answer ? testing_support::ScriptedAnswer(answer->status, answer->body)
-                              : testing_support::ScriptedAnswer(502);
+                return e2e::Forward(realServer, request);
             });
         struct Opener {
             testing_support::Gate& gate;

@@ -1,7 +1,8 @@
 // The whole client, headless, against the real game server on 127.0.0.1: the table scene,
 // the games-services and video stand-ins, the HTTP client and an embedded server with dice
-// from a script and a database in a folder of its own. Frames are stepped by the test's
-// manual clock; the server's answers take the real time they take.
+// from a script (or from the players' seeds) and a database and data folder in a folder of
+// its own. Frames are stepped by the test's manual clock; the server's answers take the real
+// time they take.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/GameRuntime.h"
+#include "app/HeadlessPlayer.h"
 #include "app/TableScene.h"
 #include "board/ChipSelecter.h"
 #include "board/DiceSlotItem.h"
@@ -29,6 +31,7 @@
 #include "services/Loading.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
+#include "tests/support/ScriptedHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
@@ -57,12 +60,22 @@ private:
     HttpSender& real_;
 };
 
+// Passes a request on to the game server at `server` ("http://127.0.0.1:PORT") as it came.
+inline testing_support::ScriptedAnswer Forward(const std::string& server, const testing_support::ReceivedRequest& request) {
+    httplib::Client client(server);
+    httplib::Headers headers;
+    if (auto who = request.headers.find("Authorization"); who != request.headers.end()) headers.insert(*who);
+    auto answer = client.Post(request.path, headers, request.body, "text/json");
+    return answer ? testing_support::ScriptedAnswer(answer->status, answer->body) : testing_support::ScriptedAnswer(502);
+}
+
 struct Setup {
-    std::vector<std::string> dice{"6 2 4"};
+    std::vector<std::string> dice{"6 2 4"};  // empty: from the players' seeds, which the client checks
     std::vector<std::string> serverArgs{};  // besides the database and the dice
     int failSignIns = 0;
     std::shared_ptr<const server::ServerClock> serverClock{};
     std::optional<fs::path> settingsFile{};  // none: settings in memory
+    std::optional<fs::path> folder{};        // of the database and the data folder; none: the game's own
 };
 
 class TestGame {
@@ -73,15 +86,17 @@ public:
                            : nullptr) {
         platform::Culture::SetCurrent(platform::Culture::Invariant());
         KobalLocalDB::Instance()->Clear();
-        {
-            std::ofstream script(dir_.path() / "dice");
-            for (const std::string& roll : setup.dice) script << roll << '\n';
-        }
+        const fs::path folder = setup.folder.value_or(dir_.path());
         RuntimeOptions options;
-        options.serverArgs = {"--db", (dir_.path() / "server.db").string(), "--dice-script", (dir_.path() / "dice").string(),
-                              "--threads", "4"};
+        options.serverArgs = {"--db", (folder / "server.db").string(), "--threads", "4"};
+        if (!setup.dice.empty()) {
+            std::ofstream script(folder / "dice");
+            for (const std::string& roll : setup.dice) script << roll << '\n';
+            options.serverArgs.insert(options.serverArgs.end(), {"--dice-script", (folder / "dice").string()});
+        }
+        options.dataFolder = folder / "data";
         options.serverArgs.insert(options.serverArgs.end(), setup.serverArgs.begin(), setup.serverArgs.end());
-        options.games = {dir_.path() / "leaderboard", 0.2, 0.3};
+        options.games = {folder / "leaderboard", 0.2, 0.3};
         options.videos = {};
         options.serverClock = setup.serverClock;
         runtime = std::make_unique<GameRuntime>(engine, options);
@@ -155,6 +170,20 @@ public:
 
 private:
     testing_support::TempDir dir_;
+};
+
+// A headless run's clock: a frame while an answer is awaited, over idle stretches at once.
+class ManualPace final : public HeadlessPace {
+public:
+    explicit ManualPace(TestGame& game) : game_(game) {}
+    void AwaitAnswer() override {
+        game_.runtime->WaitForNetwork(std::chrono::milliseconds(5));
+        game_.clock.Advance(16'667);
+    }
+    void Idle(engine::Ticks ticks) override { game_.clock.Advance(ticks); }
+
+private:
+    TestGame& game_;
 };
 
 }  // namespace e2e
