@@ -66,10 +66,11 @@ TEST(CheckableRolls, EveryRoundOfTheRealServerIsVerifiedAlsoAcrossARestart) {
 // A test-only server in front of the real one that lies about one round, its second or the
 // first after it that can be told apart: it says other dice, the same ones in another order,
 // so that every bet, the winnings and the balance stay as the real server settled them (or,
-// the other lie, it names the next nonce). It keeps what the client must find.
+// the other lie, it names the next nonce). It keeps what the client must find. Or it plays
+// the round and loses its answer, which is no lie.
 class LyingServer {
 public:
-    enum class Lie { None, OtherDice, SkippedNonce };
+    enum class Lie { None, OtherDice, SkippedNonce, LostAnswer };
 
     explicit LyingServer(Lie lie)
         : lie_(lie), proxy_([this](const testing_support::ReceivedRequest& request) { return Answer(request); }) {}
@@ -99,6 +100,10 @@ private:
         }
         std::smatch m;
         static const std::regex kDice(R"re("dice":\[(\d),(\d),(\d)\](.*)"nonce":(\d+)\}\}\}$)re");
+        if (lie_ == Lie::LostAnswer) {
+            told_ = "lost";
+            return testing_support::ScriptedAnswer(503);
+        }
         if (!std::regex_search(answer.body, m, kDice)) return answer;
         const protocol::fair::Roll rolled{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
         const protocol::fair::Roll other{rolled[1], rolled[2], rolled[0]};
@@ -164,6 +169,24 @@ INSTANTIATE_TEST_SUITE_P(CheckableRolls, Lying,
                          testing::Values(LieCase{"OtherDice", LyingServer::Lie::OtherDice, true},
                                          LieCase{"SkippedNonce", LyingServer::Lie::SkippedNonce, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The recovery's login says where the server stands: the lost round is unseen, not a gap.
+TEST(CheckableRolls, RoundPlayedWhoseAnswerWasLostIsUnseenAndNoAlarm) {
+    LyingServer server(LyingServer::Lie::LostAnswer);
+    TestGame game({.dice = {}});
+    server.Serve(game);
+    game.table->answerTimeoutSeconds = 1;
+    ASSERT_TRUE(game.OpenTable());
+    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 5));
+    for (int round = 0; round < 4; ++round) ASSERT_TRUE(PlayRound(game)) << round;
+    ASSERT_EQ(server.told(), "lost");
+    const table::FairStatus& status = game.table->Fair().Status();
+    EXPECT_FALSE(status.mismatch) << status.verdict;
+    EXPECT_EQ(status.rounds, 3);
+    ASSERT_TRUE(Reveal(game));
+    EXPECT_EQ(status.verdict, "3 of 3 rounds verified (1 unseen)");
+    EXPECT_FALSE(status.mismatch);
+}
 
 TEST(CheckableRolls, HeadlessRunRevealsAtItsEndAndFailsOnALie) {
     for (LyingServer::Lie lie : {LyingServer::Lie::None, LyingServer::Lie::OtherDice}) {

@@ -67,6 +67,16 @@ struct FairPlayTest : ::testing::Test {
         fair.SetWarner([this](const std::string& title, const std::string& text) { strip.push_back({title, text}); });
     }
     void Answer(const Response_Fair* answer) { std::exchange(pending, nullptr)(answer); }
+    // Plays two rounds in a game that then quits, and logs in again at nonce `at`.
+    void RestartAt(FairPlay& fair, std::int64_t at) {
+        {
+            FairPlay before;
+            PlayTwo(before);
+        }
+        Wire(fair);
+        const FairSeed login = Seed(kCommitment, "player", at);
+        fair.OnLogin(&login);
+    }
     // Logs in at nonce 0 and plays the rounds of nonce 0 and 1 as the server rolled them.
     void PlayTwo(FairPlay& fair, const std::vector<std::int64_t>& second = kRound1) {
         Wire(fair);
@@ -188,16 +198,11 @@ TEST_F(FairPlayTest, RoundOfAnotherSeedOrOutOfTurnIsAMismatchAtOnce) {
     }
 }
 
-// The answer of round 3 (nonce 2) was lost; a restart logs in where the server stands.
-TEST_F(FairPlayTest, RoundsKeptBeforeARestartAreVerifiedAndALostOneIsUnseenNotAnAlarm) {
-    {
-        FairPlay fair;
-        PlayTwo(fair);
-    }
+// Rounds 3 to 21 were played but never answered (a crash, lost answers): the login after
+// the restart says where the server stands.
+TEST_F(FairPlayTest, RoundsKeptBeforeARestartAreVerifiedAndLostOnesAreUnseenNotAnAlarm) {
     FairPlay fair;
-    Wire(fair);
-    const FairSeed login = Seed(kCommitment, "player", 21);
-    fair.OnLogin(&login);
+    RestartAt(fair, 21);
     EXPECT_EQ(fair.Status().rounds, 2);
     const FairSeed round = Seed(kCommitment, "player", 21);
     fair.OnRound(&round, kRound21);
@@ -211,14 +216,8 @@ TEST_F(FairPlayTest, RoundsKeptBeforeARestartAreVerifiedAndALostOneIsUnseenNotAn
 }
 
 TEST_F(FairPlayTest, LoginBehindTheRoundsKeptIsAMismatch) {
-    {
-        FairPlay fair;
-        PlayTwo(fair);
-    }
     FairPlay fair;
-    Wire(fair);
-    const FairSeed login = Seed(kCommitment, "player", 1);
-    fair.OnLogin(&login);
+    RestartAt(fair, 1);
     EXPECT_TRUE(fair.Status().mismatch);
     EXPECT_EQ(fair.Status().verdict, "The server is back at round 2 after round 2");
 }
