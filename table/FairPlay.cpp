@@ -75,7 +75,7 @@ void FairPlay::Mismatch(const std::string& why) {
 void FairPlay::Keep(std::optional<std::string> problem) {
     if (!problem) return;
     engine::Log::Warning("checkable rolls: " + *problem);
-    Warn(kNotKeptTitle, "The rounds cannot be kept for checking: " + *problem);
+    Warn(kNotKeptTitle, "The rounds to check cannot be kept in the data folder; the log says why.");
 }
 
 void FairPlay::Hold(const std::string& commitment, const std::string& clientSeed, std::int64_t at) {
