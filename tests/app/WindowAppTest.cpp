@@ -21,6 +21,7 @@
 #include "ui/Sprite.h"
 #include "support/TestTable.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/Canvas.h"
 
 namespace {
@@ -101,9 +102,21 @@ protected:
             "ASAN_OPTIONS=detect_leaks=0 "
             "XDG_CONFIG_HOME='" + dir_.string() + "/config' XDG_STATE_HOME='" + dir_.string() +
             "/state' XDG_DATA_HOME='" + dir_.string() + "/data' '" SICBO_BINARY
-            "' --dice-script dice.txt --script steps.txt " + arguments + " > game.out 2>&1";
+            "'" + (scriptedDice ? " --dice-script dice.txt" : "") + " --script steps.txt " + arguments +
+            " > game.out 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // Plays the steps and checks the shot taken after each.
+    void PlayAndCheck(const std::vector<Step>& steps) {
+        ASSERT_TRUE(Play(steps)) << Output();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(steps[i].name);
+            Pixels shot = LoadPng(Shot(i));
+            ASSERT_EQ(shot.width(), 1280) << Output();
+            ASSERT_EQ(shot.height(), 720);
+            steps[i].check(shot);
+        }
     }
     [[nodiscard]] fs::path Shot(std::size_t step) const {
         return dir_ / ("shot" + std::to_string(step) + ".png");
@@ -115,6 +128,7 @@ protected:
 
     fs::path dir_;
     std::string arguments;
+    bool scriptedDice = true;  // else the server derives the dice from its seed, and commits to it
 };
 
 // Xvfb has no GPU: OpenGL there is a software rasteriser, and SDL's software renderer draws
@@ -239,14 +253,56 @@ TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
          }},
     };
 
-    ASSERT_TRUE(Play(steps)) << Output();
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        SCOPED_TRACE(steps[i].name);
-        Pixels shot = LoadPng(Shot(i));
-        ASSERT_EQ(shot.width(), 1280) << Output();
-        ASSERT_EQ(shot.height(), 720);
-        steps[i].check(shot);
-    }
+    PlayAndCheck(steps);
+}
+
+// Against the server's own dice: the panel shows the commitment it made at login, and NEW SEED
+// reveals the seed and verifies the round played with it.
+TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
+    scriptedDice = false;
+    TestTable scene;
+    auto center = [&](const char* path) {
+        return ui::Canvas::CenterOf(*scene.Object(path).GetComponent<ui::Button>());
+    };
+    const ui::Rect commitment = scene.Object("Fair/Commitment").GetComponent<ui::Label>()->rect;
+    const ui::Rect verdict = scene.Object("Fair/Verdict").GetComponent<ui::Label>()->rect;
+    const ui::Point felt{560, 700};
+    auto white = [](Rgb c) { return c.brightness() > 0.9f; };
+    auto ink = [](Rgb c) { return c.brightness() > 0.6f; };
+    auto warning = [](Rgb c) { return c.r > 0.8f && c.g > 0.25f && c.g < 0.55f && c.b < 0.5f; };
+    Rgb openFelt;
+
+    std::vector<Step> steps{
+        {"round",
+         {"wait 2.5",  // the login reveals the server's own client seed and puts the player's in its place
+          Tap(scene.Chip(1).rect.Center()), Tap(scene.SpotArea(Constants::big).rect.Center()),
+          Tap(center("Table/BtnRoll")), "wait 10"},
+         [&](const Pixels& shot) { openFelt = shot.At(felt.x, felt.y); }},
+        {"fair",
+         {"key f"},
+         [&](const Pixels& shot) {
+             EXPECT_LT(shot.At(felt.x, felt.y).brightness(), openFelt.brightness() * 0.6f);
+             // the commitment's two lines
+             EXPECT_GT(shot.Count({commitment.x, commitment.y, commitment.width, commitment.height / 2}, white), 300);
+             EXPECT_GT(shot.Count({commitment.x, commitment.Center().y, commitment.width, commitment.height / 2}, white),
+                       300);
+         }},
+        {"reveal",
+         {Tap(center("Fair/BtnNewSeed")), "wait 1"},
+         [&](const Pixels& shot) {
+             // "1 of 1 rounds verified", its lower half under the strip that says it too
+             EXPECT_GT(shot.Count({verdict.x, 446, verdict.width, verdict.bottom() - 446}, ink), 60);
+             EXPECT_EQ(shot.Count(verdict, warning), 0);
+         }},
+        {"closed by the back key",
+         {"key back"},
+         [&](const Pixels& shot) {
+             EXPECT_NEAR(shot.At(felt.x, felt.y).brightness(), openFelt.brightness(), 0.02f);
+         }},
+    };
+
+    PlayAndCheck(steps);
+    EXPECT_NE(Output().find(R"("rounds":1},"current")"), std::string::npos) << Output();  // the seed played
 }
 
 }  // namespace
