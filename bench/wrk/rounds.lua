@@ -6,6 +6,8 @@
 --   PLAYERS        players in all (default: one a thread)
 --   START_BALANCE  the balance every player has at the start; without it each first logs in
 --   MODE           "rounds" (default) or "login": only log the players in, in turn
+--   THREAD_OFFSET  added to each thread's number (default 0), for several wrk processes on
+--                  one database: each gets its own threads' players, THREADS counting them all
 -- wrk -t N -c N (one connection a thread) -s rounds.lua URL
 
 local threads = {}
@@ -22,7 +24,7 @@ for type = 0, 51 do bets[#bets + 1] = (type == 0 or type == 47) and "1000" or "0
 local betList = "[" .. table.concat(bets, ",") .. "]"
 
 function init(args)
-  index = tonumber(wrk.thread:get("index"))
+  index = tonumber(wrk.thread:get("index")) + tonumber(os.getenv("THREAD_OFFSET") or "0")
   threadCount = tonumber(os.getenv("THREADS") or "1")
   players = tonumber(os.getenv("PLAYERS") or tostring(threadCount))
   loginOnly = os.getenv("MODE") == "login"

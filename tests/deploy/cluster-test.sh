@@ -108,6 +108,8 @@ check nginx --exact
 for n in 1 2 3; do
   (($(rounds_of "$n") > 0)) || fail "nginx sent instance $n no round"
 done
+status=$(head -c 70000 /dev/zero | tr '\0' ' ' | curl -s -o /dev/null -w '%{http_code}' --data-binary @- "$through_nginx")
+[[ $status == 413 ]] || fail "a body over the server's 64 KiB limit got $status through nginx, not 413"
 
 echo "== 2. the whole balance staked at once through two instances"
 "$driver" burst --urls "$(url 1),$(url 2)" --players 16 --copies 8 --prefix burst --answers "$work/burst.answers" ||
