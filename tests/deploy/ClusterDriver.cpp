@@ -381,6 +381,8 @@ struct Round {
 };
 
 struct History {
+    bool greeted = false;                  // a login was answered
+    std::optional<std::int64_t> balance;  // as the last answer left it, if that is known
     std::vector<Round> answered;
     std::optional<std::int64_t> final;
     std::vector<std::string> faults;
@@ -392,19 +394,19 @@ std::map<std::string, History> ReadAnswers(const Flags& f) {
     std::ifstream in(f.answers);
     if (!in) throw std::runtime_error("cannot read " + f.answers);
     std::map<std::string, History> players;
-    std::map<std::string, std::optional<std::int64_t>> known;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::string kind, id;
         words >> kind >> id;
         History& history = players[id];
-        auto& balance = known.try_emplace(id, std::nullopt).first->second;
-        const bool first = history.answered.empty() && !history.final && balance == std::nullopt;
+        const bool first = !history.greeted;
+        std::optional<std::int64_t>& balance = history.balance;
         auto fault = [&](const std::string& what) { history.faults.push_back(what + " (" + line + ")"); };
         if (kind == "login" || kind == "final") {
             std::int64_t money = 0;
             words >> money;
             if (first && money != f.startBalance) fault("first login not at the start balance");
+            history.greeted = true;
             if (balance && *balance != money) fault("login shows " + std::to_string(money) + ", answers gave " +
                                                     std::to_string(*balance));
             balance = money;

@@ -129,6 +129,10 @@ echo "== 4. PostgreSQL restarted under load"
   --seconds 150 || fail "the players did not go on after the restart"
 for n in 1 2; do
   kill -0 "${pids[n]}" 2>/dev/null || fail "instance $n died"
+  for _ in $(seq 1 300); do
+    [[ $(curl -s -o /dev/null -w '%{http_code}' "$(url "$n")healthz") == 200 ]] && break
+    sleep 0.1
+  done
   "$driver" play --urls "$(url "$n")" --players 1 --rounds 3 --prefix "after-$n" \
     --answers "$work/after-$n.answers" --no-loss --seconds 30 || fail "instance $n did not reconnect"
 done
