@@ -449,7 +449,7 @@ void BuildTableScene(engine::Engine& engine) {
     auto& keyboard = scene.Object("Keyboard", &controller).AddComponent<KeyboardPlay>();
     keyboard._btnRoll = MakeHandle(roll);
     BuildShop(scene, table, system);
-    BuildLeaderboardPanel(scene, table);
+    system._ranking = MakeHandle(BuildLeaderboardPanel(scene, table).gameObject());
     ui::Button* statsButton = nullptr;
     StatsPanel& stats = BuildStatsPanel(scene, table, statsButton);
     keyboard._btnStats = MakeHandle(statsButton);

@@ -478,6 +478,8 @@ void KobalSystem::OnClickBack() {
         SetShown(_stats, false);
     } else if (IsShown(_fair)) {
         SetShown(_fair, false);
+    } else if (IsShown(_ranking)) {
+        SetShown(_ranking, false);
     } else {
         SetShown(_popup, true);
     }

@@ -75,6 +75,7 @@ public:
     engine::Handle<Popup> _popup;
     engine::Handle<engine::GameObject> _stats;  // the session's figures; the back key closes them
     engine::Handle<engine::GameObject> _fair;   // the checkable rolls; the back key closes them
+    engine::Handle<engine::GameObject> _ranking;  // the leaderboard; the back key closes it
     engine::DateTime srvDate = engine::kDateTimeMin;
     engine::Handle<engine::AudioSource> audioSourceBGM;
 

@@ -10,6 +10,7 @@
 
 #include "app/LeaderboardPanel.h"
 #include "platform/LocalGamesServices.h"
+#include "services/Popup.h"
 #include "support/TestTable.h"
 #include "ui/InputBlocker.h"
 #include "ui/Sprite.h"
@@ -73,6 +74,17 @@ TEST(LeaderboardPanel, OpensFromTheTableWithTheBestBalancesAndThePlayersOwnRank)
 
     board.table.Tap(*board.table.Object("Leaderboard/BtnBack").GetComponent<ui::Button>());
     EXPECT_FALSE(board.panel.gameObject().activeSelf());
+}
+
+TEST(LeaderboardPanel, TheBackKeyClosesItAndAsksNothing) {
+    FakeLeaderboard source(3);
+    Board board;
+    board.Open();
+    ASSERT_TRUE(board.panel.gameObject().activeSelf());
+    board.table.t.engine.input().PressKey(engine::KeyCode::Escape);
+    board.table.t.Frames(1);
+    EXPECT_FALSE(board.panel.gameObject().activeSelf());
+    EXPECT_FALSE(TestTable::Shown(board.table.system->_popup));
 }
 
 TEST(LeaderboardPanel, MarksThePlayersOwnRowAndListsOnlyWhoIsThere) {
