@@ -64,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Back to a known balance so the seed rounds stay valid and reach the payout code.
     {
         if (auto player = world.storage->FindPlayer("fuzz")) {
-            player->money = 1'000'000;
-            player->recordViewCount = 2;
-            world.storage->UpdateCounters(*player);
+            server::PlayerRow topped = *player;
+            topped.money = 1'000'000;
+            topped.recordViewCount = 2;
+            world.storage->UpdateCounters(*player, topped);
         }
     }
     const server::Reply reply =

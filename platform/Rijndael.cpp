@@ -39,14 +39,16 @@ constexpr Word RotateRight8(Word w) {
 
 constexpr Tables MakeTables() {
     Tables t;
+    // Inverses through powers of the generator 3: a search of every pair would exceed some
+    // compilers' limit on constant evaluation.
+    std::array<std::uint8_t, 255> power{};
+    std::array<std::uint8_t, 256> logarithm{};
+    power[0] = 1;
+    for (std::size_t k = 1; k < power.size(); ++k) power[k] = Multiply(power[k - 1], 3);
+    for (std::size_t k = 0; k < power.size(); ++k) logarithm[power[k]] = static_cast<std::uint8_t>(k);
     for (int x = 0; x < 256; ++x) {
-        std::uint8_t inverse = 0;
-        for (int y = 1; y < 256 && x != 0; ++y) {
-            if (Multiply(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1) {
-                inverse = static_cast<std::uint8_t>(y);
-                break;
-            }
-        }
+        const std::uint8_t inverse =
+            x == 0 ? 0 : power[(255 - logarithm[static_cast<std::size_t>(x)]) % 255];
         std::uint8_t s = inverse;
         for (int shift = 1; shift <= 4; ++shift) {
             s ^= static_cast<std::uint8_t>((inverse << shift) | (inverse >> (8 - shift)));
@@ -89,15 +91,13 @@ void Store(Word w, std::uint8_t* p) {
 }
 
 // Column c of a round: byte r of the result comes from column c + shift[r].
-template <const std::array<std::array<Word, 256>, 4>& Table>
-Word RoundColumn(Word a, Word b, Word c, Word d, Word key) {
-    return Table[0][Byte(a, 0)] ^ Table[1][Byte(b, 1)] ^ Table[2][Byte(c, 2)] ^
-           Table[3][Byte(d, 3)] ^ key;
+inline Word RoundColumn(const std::array<std::array<Word, 256>, 4>& table, Word a, Word b, Word c, Word d,
+                        Word key) {
+    return table[0][Byte(a, 0)] ^ table[1][Byte(b, 1)] ^ table[2][Byte(c, 2)] ^ table[3][Byte(d, 3)] ^ key;
 }
 
-template <const std::array<std::uint8_t, 256>& Box>
-Word FinalColumn(Word a, Word b, Word c, Word d, Word key) {
-    return Pack(Box[Byte(a, 0)], Box[Byte(b, 1)], Box[Byte(c, 2)], Box[Byte(d, 3)]) ^ key;
+inline Word FinalColumn(const std::array<std::uint8_t, 256>& box, Word a, Word b, Word c, Word d, Word key) {
+    return Pack(box[Byte(a, 0)], box[Byte(b, 1)], box[Byte(c, 2)], box[Byte(d, 3)]) ^ key;
 }
 
 }  // namespace
@@ -141,17 +141,17 @@ void Rijndael::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
          s3 = Load(in + 12) ^ k[3];
     for (int round = 1; round < rounds_; ++round) {
         k += 4;
-        const Word t0 = RoundColumn<T.encrypt>(s0, s1, s2, s3, k[0]);
-        const Word t1 = RoundColumn<T.encrypt>(s1, s2, s3, s0, k[1]);
-        const Word t2 = RoundColumn<T.encrypt>(s2, s3, s0, s1, k[2]);
-        const Word t3 = RoundColumn<T.encrypt>(s3, s0, s1, s2, k[3]);
+        const Word t0 = RoundColumn(T.encrypt, s0, s1, s2, s3, k[0]);
+        const Word t1 = RoundColumn(T.encrypt, s1, s2, s3, s0, k[1]);
+        const Word t2 = RoundColumn(T.encrypt, s2, s3, s0, s1, k[2]);
+        const Word t3 = RoundColumn(T.encrypt, s3, s0, s1, s2, k[3]);
         s0 = t0, s1 = t1, s2 = t2, s3 = t3;
     }
     k += 4;
-    Store(FinalColumn<T.sbox>(s0, s1, s2, s3, k[0]), out);
-    Store(FinalColumn<T.sbox>(s1, s2, s3, s0, k[1]), out + 4);
-    Store(FinalColumn<T.sbox>(s2, s3, s0, s1, k[2]), out + 8);
-    Store(FinalColumn<T.sbox>(s3, s0, s1, s2, k[3]), out + 12);
+    Store(FinalColumn(T.sbox, s0, s1, s2, s3, k[0]), out);
+    Store(FinalColumn(T.sbox, s1, s2, s3, s0, k[1]), out + 4);
+    Store(FinalColumn(T.sbox, s2, s3, s0, s1, k[2]), out + 8);
+    Store(FinalColumn(T.sbox, s3, s0, s1, s2, k[3]), out + 12);
 }
 
 void Rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
@@ -160,17 +160,17 @@ void Rijndael::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
          s3 = Load(in + 12) ^ k[3];
     for (int round = 1; round < rounds_; ++round) {
         k += 4;
-        const Word t0 = RoundColumn<T.decrypt>(s0, s3, s2, s1, k[0]);
-        const Word t1 = RoundColumn<T.decrypt>(s1, s0, s3, s2, k[1]);
-        const Word t2 = RoundColumn<T.decrypt>(s2, s1, s0, s3, k[2]);
-        const Word t3 = RoundColumn<T.decrypt>(s3, s2, s1, s0, k[3]);
+        const Word t0 = RoundColumn(T.decrypt, s0, s3, s2, s1, k[0]);
+        const Word t1 = RoundColumn(T.decrypt, s1, s0, s3, s2, k[1]);
+        const Word t2 = RoundColumn(T.decrypt, s2, s1, s0, s3, k[2]);
+        const Word t3 = RoundColumn(T.decrypt, s3, s2, s1, s0, k[3]);
         s0 = t0, s1 = t1, s2 = t2, s3 = t3;
     }
     k += 4;
-    Store(FinalColumn<T.inverseSbox>(s0, s3, s2, s1, k[0]), out);
-    Store(FinalColumn<T.inverseSbox>(s1, s0, s3, s2, k[1]), out + 4);
-    Store(FinalColumn<T.inverseSbox>(s2, s1, s0, s3, k[2]), out + 8);
-    Store(FinalColumn<T.inverseSbox>(s3, s2, s1, s0, k[3]), out + 12);
+    Store(FinalColumn(T.inverseSbox, s0, s3, s2, s1, k[0]), out);
+    Store(FinalColumn(T.inverseSbox, s1, s0, s3, s2, k[1]), out + 4);
+    Store(FinalColumn(T.inverseSbox, s2, s1, s0, s3, k[2]), out + 8);
+    Store(FinalColumn(T.inverseSbox, s3, s2, s1, s0, k[3]), out + 12);
 }
 
 }  // namespace platform
