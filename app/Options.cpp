@@ -96,7 +96,7 @@ VerifyRound ParseVerify(const std::vector<std::string>& args) {
         throw std::invalid_argument("--verify wants SERVER_SEED_HEX CLIENT_SEED NONCE and nothing else");
     }
     VerifyRound round;
-    std::optional<platform::Bytes> seed = protocol::fair::BytesFromHex(args[1]);
+    std::optional<platform::Bytes> seed = platform::BytesFromHex(args[1]);
     if (!seed || seed->empty()) {
         throw std::invalid_argument("--verify: the server seed is hex, two digits a byte, as revealed, not \"" +
                                     args[1] + "\"");

@@ -51,6 +51,8 @@ void SecureRandom(std::span<std::uint8_t> out);
 [[nodiscard]] Bytes SecureRandomBytes(std::size_t size);
 // Two lower-case hex digits a byte.
 [[nodiscard]] std::string HexText(ByteView bytes);
+// The bytes of hex text of either case; none for an odd length or a character that is not hex.
+[[nodiscard]] std::optional<Bytes> BytesFromHex(std::string_view hex);
 // A version 4 UUID in lower-case hex, 8-4-4-4-12.
 [[nodiscard]] std::string NewUuid();
 

@@ -11,18 +11,6 @@
 namespace identity {
 namespace {
 
-bool FromHex(std::string_view hex, std::string& out) {
-    if (hex.size() % 2 != 0) return false;
-    out.clear();
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
-        if (error != std::errc() || end != hex.data() + i + 2) return false;
-        out += static_cast<char>(value);
-    }
-    return true;
-}
-
 std::string Payload(std::string_view playerId, std::int64_t expiresAt) {
     return std::string(playerId) + "\n" + std::to_string(expiresAt);
 }
@@ -74,12 +62,14 @@ TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_
     std::int64_t expiresAt = 0;
     std::string_view expiry = token.substr(0, first);
     auto [end, error] = std::from_chars(expiry.data(), expiry.data() + expiry.size(), expiresAt);
-    std::string named;
+    const std::optional<platform::Bytes> namedBytes =
+        platform::BytesFromHex(token.substr(first + 1, second - first - 1));
     std::string_view mac = token.substr(second + 1);
     if (expiry.empty() || error != std::errc() || end != expiry.data() + expiry.size() ||
-        !FromHex(token.substr(first + 1, second - first - 1), named) || mac.size() != 64) {
+        !namedBytes || mac.size() != 64) {
         return TokenCheck::Malformed;
     }
+    const std::string named = platform::AsText(*namedBytes);
     std::string expected = HmacSha256Hex(key, Payload(named, expiresAt));
     if (CRYPTO_memcmp(expected.data(), mac.data(), expected.size()) != 0) return TokenCheck::BadSignature;
     if (now >= expiresAt) return TokenCheck::Expired;

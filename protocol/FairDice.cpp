@@ -42,24 +42,6 @@ Roll Dice(platform::ByteView serverSeed, std::string_view clientSeed, std::int64
     return DiceFromBlocks([&](int k) { return Block(serverSeed, clientSeed, nonce, k); });
 }
 
-std::optional<platform::Bytes> BytesFromHex(std::string_view hex) {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    if (hex.size() % 2 != 0) return std::nullopt;
-    platform::Bytes bytes;
-    bytes.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = digit(hex[i]), low = digit(hex[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
-}
-
 bool IsCommitment(std::string_view text) {
     if (text.size() != 2 * std::tuple_size_v<Digest>) return false;
     for (char c : text) {

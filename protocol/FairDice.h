@@ -36,8 +36,6 @@ using Roll = std::array<int, 3>;  // d1, d2, d3
 // The dice of the round with nonce n.
 [[nodiscard]] Roll Dice(platform::ByteView serverSeed, std::string_view clientSeed, std::int64_t nonce);
 
-// The bytes of hex text of either case; none for an odd length or a character that is not hex.
-[[nodiscard]] std::optional<platform::Bytes> BytesFromHex(std::string_view hex);
 // Lower-case hex of a SHA-256, as a commitment is written.
 [[nodiscard]] bool IsCommitment(std::string_view text);
 // "3 5 1".

@@ -182,7 +182,7 @@ std::string FairPlay::Check(const std::string& serverSeedHex, const std::string&
     if (commitment != record_.commitment()) {
         return "The server revealed seed " + Short(commitment) + ", not " + Short(record_.commitment());
     }
-    const std::optional<platform::Bytes> seed = fair::BytesFromHex(serverSeedHex);
+    const std::optional<platform::Bytes> seed = platform::BytesFromHex(serverSeedHex);
     if (!seed || fair::Commitment(*seed) != record_.commitment()) {
         return "The revealed seed's SHA-256 is not the commitment " + Short(record_.commitment());
     }

@@ -112,6 +112,14 @@ TEST(SecureRandom, FillsEveryRequestWithFreshBytes) {
     EXPECT_TRUE(platform::SecureRandomBytes(0).empty());
 }
 
+TEST(BytesFromHex, ReadsHexOfEitherCaseAndRefusesAnythingElse) {
+    EXPECT_EQ(platform::BytesFromHex("00ff7F"), (platform::Bytes{0x00, 0xff, 0x7f}));
+    EXPECT_EQ(platform::BytesFromHex(""), platform::Bytes{});
+    for (const char* bad : {"0", "0g", " 00", "00 ", "-1"}) {
+        EXPECT_FALSE(platform::BytesFromHex(bad).has_value()) << bad;
+    }
+}
+
 TEST(NewUuid, IsVersion4InLowerCaseGroups) {
     const std::string uuid = platform::NewUuid();
     ASSERT_EQ(uuid.size(), 36U);

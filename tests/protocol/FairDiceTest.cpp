@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/Hex.h"
+
 namespace {
 
 namespace fair = protocol::fair;
 using fair::Roll;
 
-platform::Bytes FromHex(const std::string& hex) {
-    platform::Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
+using testing_support::FromHex;
 
 fair::Digest DigestOf(const std::string& hex) {
     fair::Digest digest{};
@@ -110,10 +106,7 @@ TEST(FairDice, NewSeedsAreFreshAndOfTheirForm) {
     EXPECT_NE(client, fair::NewClientSeed());
 }
 
-TEST(FairDice, ReadsHexOfEitherCaseAndRefusesAnythingElse) {
-    EXPECT_EQ(fair::BytesFromHex("00ff7F"), (platform::Bytes{0x00, 0xff, 0x7f}));
-    EXPECT_EQ(fair::BytesFromHex(""), platform::Bytes{});
-    for (const char* bad : {"0", "0g", " 00", "00 ", "-1"}) EXPECT_FALSE(fair::BytesFromHex(bad).has_value()) << bad;
+TEST(FairDice, KnowsACommitmentFromAnythingElse) {
     EXPECT_TRUE(fair::IsCommitment(kCountingCommitment));
     EXPECT_FALSE(fair::IsCommitment(std::string(kCountingCommitment).substr(1)));
     EXPECT_FALSE(fair::IsCommitment("630DCD2966C4336691125448BBB25B4FF412A49C732DB2C8ABC1B8581BD710DD"));
