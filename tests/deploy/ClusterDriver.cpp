@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "server/PayTable.h"
+#include "tests/server/RequestBodies.h"
 
 namespace {
 
@@ -133,18 +134,14 @@ Answer Post(httplib::Client& client, const std::string& body) {
 }
 
 std::string LoginBody(const std::string& id) {
-    return R"({"data":{"user_id":")" + id + R"(","user_name":"cluster"},"cmd":"login"})";
+    return server_test::LoginBody(id, "cluster");
 }
 
+// The whole stake comes off the balance the round is sent with.
 std::string GameBody(const std::string& id, std::int64_t balance, const server::BetList& bets) {
     std::int64_t total = 0;
-    std::string list;
-    for (std::int64_t amount : bets) {
-        list += (list.empty() ? "" : ",") + std::to_string(amount);
-        total += amount;
-    }
-    return R"({"data":{"user_id":")" + id + R"(","user_money":)" + std::to_string(balance - total) +
-           R"(,"total_bet":)" + std::to_string(total) + R"(,"bet_list":[)" + list + R"(]},"cmd":"game"})";
+    for (std::int64_t amount : bets) total += amount;
+    return server_test::GameBody(id, balance - total, total, {bets.begin(), bets.end()});
 }
 
 // A 4xx with an error document: refused, nothing booked. Anything else but a 200 may or may
