@@ -2,7 +2,6 @@
 // server's settings: the baseline that wrk's real rounds are measured against.
 //   fixed_answer_server ANSWER_FILE [--port N] [--threads N]
 // Prints "listening on http://127.0.0.1:PORT/" once it answers; stops on SIGINT or SIGTERM.
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,13 +9,10 @@
 
 #include "server/GameServer.h"
 #include "server/HttpServer.h"
+#include "server/StopSignals.h"
 
 int main(int argc, char** argv) {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const server::StopSignals stopSignals;
 
     if (argc < 2) {
         std::cerr << "usage: fixed_answer_server ANSWER_FILE [--port N] [--threads N]\n";
@@ -47,8 +43,7 @@ int main(int argc, char** argv) {
         [](int, const std::string& message) { return message; });
     const int port = http.Start();
     std::cout << "listening on http://127.0.0.1:" << port << "/" << std::endl;
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    stopSignals.Wait();
     http.Stop();
     return 0;
 }

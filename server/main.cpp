@@ -1,6 +1,5 @@
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -8,14 +7,10 @@
 #include "engine/Version.h"
 #include "server/GameServer.h"
 #include "server/ServerFlags.h"
+#include "server/StopSignals.h"
 
 int main(int argc, char** argv) {
-    // Block the stop signals before any thread starts, so only sigwait sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const server::StopSignals stopSignals;
     // A connection is a descriptor and no more, so let the server have as many as it may.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
@@ -42,8 +37,7 @@ int main(int argc, char** argv) {
         server::GameServer game(std::move(flags.options));
         game.Start();
         std::cout << "listening on " << game.url() << std::endl;
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        stopSignals.Wait();
         game.Stop();
     } catch (const server::NoDatabaseError& error) {
         std::cerr << "sicbo-server: " << error.what() << "; give --create-db to make a new one there, or --db the path "
