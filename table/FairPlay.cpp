@@ -82,10 +82,13 @@ void FairPlay::Hold(const std::string& commitment, const std::string& clientSeed
     seedMismatch_.clear();
     Keep(record_.Open(folder_, commitment, clientSeed, at));
     Changed();
-    if (record_.clientSeed() != clientSeed) {
-        Mismatch("The server names client seed \"" + clientSeed + "\" for the seed played with \"" +
-                 record_.clientSeed() + "\"");
-    }
+    CheckClientSeed(clientSeed);
+}
+
+void FairPlay::CheckClientSeed(const std::string& named) {
+    if (named == record_.clientSeed()) return;
+    Mismatch("The server names client seed \"" + named + "\" for the seed played with \"" +
+             record_.clientSeed() + "\"");
 }
 
 void FairPlay::OnLogin(const FairSeed* seed) {
@@ -110,9 +113,8 @@ void FairPlay::OnLogin(const FairSeed* seed) {
     revealLost_ = false;
     if (!record_.open() || commitment != record_.commitment()) {
         Hold(commitment, clientSeed, seed->nonce);
-    } else if (clientSeed != record_.clientSeed()) {
-        Mismatch("The server names client seed \"" + clientSeed + "\" for the seed played with \"" +
-                 record_.clientSeed() + "\"");
+    } else {
+        CheckClientSeed(clientSeed);
     }
     // Ahead: rounds whose answers never came. Behind: the server would play a nonce again.
     if (seed->nonce < record_.nextNonce()) {

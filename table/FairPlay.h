@@ -89,6 +89,8 @@ private:
     void Mismatch(const std::string& why);
     void Warn(const std::string& title, const std::string& text);
     void Keep(std::optional<std::string> problem);
+    // A mismatch unless the server names the client seed the rounds kept were played with.
+    void CheckClientSeed(const std::string& named);
     // Starts keeping the rounds of a seed, from nonce `at`.
     void Hold(const std::string& commitment, const std::string& clientSeed, std::int64_t at);
     void Reveal(bool asked);
