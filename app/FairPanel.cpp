@@ -22,11 +22,6 @@ void SetText(const engine::Handle<ui::Label>& label, std::string text, ui::Color
     }
 }
 
-bool Same(const table::FairStatus& a, const table::FairStatus& b) {
-    return a.commitment == b.commitment && a.clientSeed == b.clientSeed && a.rounds == b.rounds &&
-           a.verdict == b.verdict && a.mismatch == b.mismatch && a.busy == b.busy;
-}
-
 }  // namespace
 
 std::string FairPanel::TwoLines(const std::string& text) {
@@ -48,14 +43,14 @@ void FairPanel::OnClickNewSeed() {
     if (status) Show(status());  // busy at once, so a second tap finds the button off
 }
 
-bool FairPanel::animating() const { return status && (!filled_ || !Same(status(), shown_)); }
+bool FairPanel::animating() const { return status && (!filled_ || status() != shown_); }
 
 void FairPanel::Update() {
     if (status) Show(status());
 }
 
 void FairPanel::Show(const table::FairStatus& now) {
-    if (filled_ && Same(now, shown_)) return;
+    if (filled_ && now == shown_) return;
     shown_ = now;
     filled_ = true;
     const bool committed = !now.commitment.empty();
