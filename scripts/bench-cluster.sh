@@ -29,12 +29,8 @@ while (($#)); do
   esac
 done
 
-# A port nothing listens on now.
-free_port() {
-  local port=$((20000 + RANDOM % 40000))
-  while (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 40000)); done
-  echo "$port"
-}
+# shellcheck source=scripts/local-cluster.sh
+source "$root/scripts/local-cluster.sh"
 
 if [[ -z ${SICBO_BENCH_WORK:-} ]]; then
   "$root/scripts/install-deps.sh"
@@ -59,15 +55,13 @@ if [[ -z ${SICBO_BENCH_WORK:-} ]]; then
   trap 'exit 1' INT TERM
   export SICBO_BENCH_WORK=$work db_cores server_cores nginx_cores nginx_count load_cores
   # pg_virtualenv turns fsync off for its clusters; a benchmark of commits needs it on.
-  PGPORT=$(free_port) taskset -c "$db_cores" pg_virtualenv -t -o fsync=on -o shared_buffers=1GB \
+  PGPORT=$(local_free_port) taskset -c "$db_cores" pg_virtualenv -t -o fsync=on -o shared_buffers=1GB \
     -o max_connections=500 bash "$0" "${flags[@]}"
   exit
 fi
 
 # Inside pg_virtualenv, on the database's cores.
 work=$SICBO_BENCH_WORK
-# shellcheck source=scripts/local-cluster.sh
-source "$root/scripts/local-cluster.sh"
 export LOCAL_NGINX_PREFIX="taskset -c $nginx_cores"
 start_balance=1000000000000
 server_pids=()
@@ -182,7 +176,7 @@ for players in ${player_counts//,/ }; do
         echo "direct $instances players $players commit $commit: rounds/s $r p99_ms $p refused $refused errors $errors"
         keep "$players,$commit,direct$instances" "$r" "$p"
         reset
-        nginx_port=$(free_port)
+        nginx_port=$(local_free_port)
         local_nginx_start "$work/nginx" "$nginx_port" "$nginx_count" "${ports[@]}"
         read -r r p refused errors <<<"$(run_wrk "$players" "http://127.0.0.1:$nginx_port/")"
         echo "nginx $instances players $players commit $commit: rounds/s $r p99_ms $p refused $refused errors $errors"

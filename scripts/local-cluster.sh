@@ -12,6 +12,20 @@
 #                                  the instances, in FOLDER, never the machine's nginx or its
 #                                  port 80; LOCAL_NGINX_PREFIX goes before it (taskset ...)
 #   local_nginx_stop
+#   local_free_port                a loopback port nothing listens on now
+
+local_free_port() {
+  local port
+  for _ in $(seq 1 200); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  echo "local-cluster.sh: no free port found" >&2
+  return 1
+}
 
 local_database_make() {
   local password

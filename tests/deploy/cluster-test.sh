@@ -18,18 +18,8 @@ fail() {
   exit 1
 }
 
-# A port nothing listens on now.
-free_port() {
-  local port
-  for _ in $(seq 1 200); do
-    port=$((20000 + RANDOM % 40000))
-    if ! (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
-      return 0
-    fi
-  done
-  fail "no free port found"
-}
+# shellcheck source=scripts/local-cluster.sh
+source "$root/scripts/local-cluster.sh"
 
 if [[ -z ${SICBO_CLUSTER_WORK:-} ]]; then
   for tool in pg_virtualenv pg_ctlcluster psql nginx curl; do
@@ -39,15 +29,13 @@ if [[ -z ${SICBO_CLUSTER_WORK:-} ]]; then
   trap 'rm -rf "$work"' EXIT
   trap 'exit 1' INT TERM
   # -t keeps the cluster in a folder of its own, never in /etc/postgresql, even as root.
-  SICBO_CLUSTER_WORK=$work PGPORT=$(free_port) timeout 420 \
+  SICBO_CLUSTER_WORK=$work PGPORT=$(local_free_port) timeout 420 \
     pg_virtualenv -t -o max_connections=200 bash "$0" "$@"
   exit
 fi
 
 # Inside pg_virtualenv: PGHOST, PGPORT, PGUSER and PGPASSWORD reach its cluster.
 work=$SICBO_CLUSTER_WORK
-# shellcheck source=scripts/local-cluster.sh
-source "$root/scripts/local-cluster.sh"
 pids=()
 cleanup() {
   local status=$?
@@ -78,7 +66,7 @@ start_instance() {  # N
 for n in 1 2 3; do start_instance "$n"; done
 echo "instances on ports ${ports[1]} ${ports[2]} ${ports[3]}"
 
-nginx_port=$(free_port)
+nginx_port=$(local_free_port)
 local_nginx_start "$work/nginx" "$nginx_port" 2 "${ports[1]}" "${ports[2]}" "${ports[3]}" || fail "nginx did not start"
 through_nginx=http://127.0.0.1:$nginx_port/
 url() { echo "http://127.0.0.1:${ports[$1]}/"; }
