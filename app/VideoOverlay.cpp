@@ -5,7 +5,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Engine.h"
-#include "services/RewardedVideoService.h"
+#include "platform/RewardedVideoService.h"
 #include "ui/Label.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/Clock.h"
 #include "engine/TimerGroup.h"
-#include "services/GamesServicesClient.h"
+#include "platform/GamesServicesClient.h"
 
 namespace engine {
 class Engine;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/TimerGroup.h"
-#include "services/RewardedVideoService.h"
+#include "platform/RewardedVideoService.h"
 
 namespace engine {
 class Engine;

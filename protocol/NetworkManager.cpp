@@ -5,7 +5,7 @@
 
 #include "engine/Log.h"
 #include "protocol/ResponseDecoder.h"
-#include "services/GamesServicesClient.h"
+#include "platform/GamesServicesClient.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "services/GooglePlay.h"
 
 #include "engine/Log.h"
-#include "services/GamesServicesClient.h"
+#include "platform/GamesServicesClient.h"
 #include "table/KobalLocalDB.h"
 #include "ui/Label.h"
 

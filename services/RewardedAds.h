@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "services/MonoSingleton.h"
-#include "services/RewardedVideoService.h"
+#include "platform/RewardedVideoService.h"
 
 class RewardedAds : public MonoSingleton<RewardedAds> {
 public:

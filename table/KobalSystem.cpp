@@ -15,7 +15,7 @@
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
 #include "protocol/NetworkManager.h"
-#include "services/GamesServicesClient.h"
+#include "platform/GamesServicesClient.h"
 #include "services/GooglePlay.h"
 #include "services/Loading.h"
 #include "services/Option.h"
