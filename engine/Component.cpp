@@ -36,6 +36,10 @@ void Component::Invoke(std::string_view operation, double seconds) {
     engine().ScheduleCall(*this, std::string(operation), seconds);
 }
 
+void Component::ScheduleOwnCall(std::function<void()> work, double seconds) {
+    engine().ScheduleCall(*this, std::move(work), seconds);
+}
+
 void Component::CancelInvoke() { engine().CancelCalls(*this, std::nullopt); }
 
 void Component::CancelInvoke(std::string_view operation) { engine().CancelCalls(*this, operation); }

@@ -51,6 +51,12 @@ public:
     void CancelInvoke();
     void CancelInvoke(std::string_view operation);
     [[nodiscard]] bool IsInvoking(std::string_view operation) const;
+    // The same for one of the component's own member functions, named by the compiler
+    // rather than by a string. CancelInvoke() cancels these too.
+    template <class Self>
+    void Invoke(void (Self::*operation)(), double seconds) {
+        ScheduleOwnCall([self = static_cast<Self*>(this), operation] { (self->*operation)(); }, seconds);
+    }
 
     // True while the component changes something every frame on its own (a spinner, a
     // frame-counted countdown): an idle window then keeps drawing frames.
@@ -73,6 +79,8 @@ protected:
     void RegisterOperation(std::string name, std::function<void()> operation);
 
 private:
+    void ScheduleOwnCall(std::function<void()> work, double seconds);
+
     friend class Engine;
     friend class GameObject;
 

@@ -293,13 +293,19 @@ void Engine::ScheduleCall(Component& owner, std::string operation, double second
         return;
     }
     Ticks due = time_.gameTicks() + std::max<Ticks>(SecondsToTicks(seconds), 0);
-    calls_.push_back({due, nextCallSequence_++, MakeHandle(owner), std::move(operation)});
+    calls_.push_back({due, nextCallSequence_++, MakeHandle(owner), std::move(operation), {}, false});
+    std::push_heap(calls_.begin(), calls_.end(), LaterCall{});
+}
+
+void Engine::ScheduleCall(Component& owner, std::function<void()> work, double seconds) {
+    Ticks due = time_.gameTicks() + std::max<Ticks>(SecondsToTicks(seconds), 0);
+    calls_.push_back({due, nextCallSequence_++, MakeHandle(owner), {}, std::move(work), false});
     std::push_heap(calls_.begin(), calls_.end(), LaterCall{});
 }
 
 void Engine::CancelCalls(const Component& owner, std::optional<std::string_view> operation) {
     for (DelayedCall& call : calls_) {
-        if (call.owner.get() == &owner && (!operation || call.operation == *operation)) {
+        if (call.owner.get() == &owner && (!operation || (!call.work && call.operation == *operation))) {
             call.cancelled = true;
         }
     }
@@ -307,7 +313,7 @@ void Engine::CancelCalls(const Component& owner, std::optional<std::string_view>
 
 bool Engine::HasPendingCall(const Component& owner, std::string_view operation) const {
     return std::any_of(calls_.begin(), calls_.end(), [&](const DelayedCall& call) {
-        return !call.cancelled && call.owner.get() == &owner && call.operation == operation;
+        return !call.cancelled && !call.work && call.owner.get() == &owner && call.operation == operation;
     });
 }
 
@@ -319,7 +325,13 @@ void Engine::RunDelayedCalls() {
         DelayedCall call = std::move(calls_.back());
         calls_.pop_back();
         if (call.cancelled) continue;
-        if (Component* owner = call.owner.get()) owner->CallOperation(call.operation);
+        Component* owner = call.owner.get();
+        if (owner == nullptr) continue;
+        if (call.work) {
+            call.work();
+        } else {
+            owner->CallOperation(call.operation);
+        }
     }
 }
 

@@ -122,6 +122,7 @@ public:
     void StopRoutines(Component& owner, std::optional<std::string_view> name);
     [[nodiscard]] std::size_t RunningRoutines(const Component& owner) const;
     void ScheduleCall(Component& owner, std::string operation, double seconds);
+    void ScheduleCall(Component& owner, std::function<void()> work, double seconds);
     void CancelCalls(const Component& owner, std::optional<std::string_view> operation);
     [[nodiscard]] bool HasPendingCall(const Component& owner, std::string_view operation) const;
 
@@ -147,7 +148,8 @@ private:
         Ticks due;
         std::uint64_t sequence;
         Handle<Component> owner;
-        std::string operation;
+        std::string operation;  // empty for a typed call, which runs work
+        std::function<void()> work;
         bool cancelled = false;
     };
 

@@ -54,6 +54,7 @@ public:
             if (ticks < 3) Invoke("Again", 1);
         });
     }
+    void Bump() { ++ticks; }
     int ticks = 0;
 };
 
@@ -204,6 +205,25 @@ TEST_F(SchedulerTest, DelayedCallForADestroyedObjectIsDropped) {
     engine::Handle<Host> handle = engine::MakeHandle(host);
     engine.Destroy(object);
     t.Advance(1.0);
+    EXPECT_FALSE(handle);
+}
+
+TEST_F(SchedulerTest, TypedDelayedCallRunsAtItsTimeUnlessCancelledOrDestroyed) {
+    host.Invoke(&Host::Bump, 2.0);
+    t.Advance(2.0 - 1.0 / 60);
+    EXPECT_EQ(host.ticks, 0);
+    t.Advance(1.0 / 60);
+    EXPECT_EQ(host.ticks, 1);
+
+    host.Invoke(&Host::Bump, 0.5);
+    host.CancelInvoke();
+    t.Advance(1.0);
+    EXPECT_EQ(host.ticks, 1);
+
+    host.Invoke(&Host::Bump, 0.5);
+    engine::Handle<Host> handle = engine::MakeHandle(host);
+    engine.Destroy(object);
+    t.Advance(1.0);  // a call on a freed host would trip the sanitizer here
     EXPECT_FALSE(handle);
 }
 
