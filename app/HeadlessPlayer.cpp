@@ -139,8 +139,8 @@ bool HeadlessPlayer::PlaceChips() {
     KobalLocalDB& session = *KobalLocalDB::Instance();
     std::int64_t total = 0;
     for (const Stake& stake : stakes_) total += stake.amount;
-    if (session.TotalBalance < total) {
-        Stop("the balance of " + platform::MoneyText(session.TotalBalance) + " does not cover the bet of " +
+    if (session.TotalBalance() < total) {
+        Stop("the balance of " + platform::MoneyText(session.TotalBalance()) + " does not cover the bet of " +
              platform::MoneyText(total));
         return false;
     }
@@ -161,7 +161,7 @@ bool HeadlessPlayer::PlaceChips() {
             ui::Canvas::TapCenterOf(engine(), *spotArea);
         }
     }
-    if (session.TotalBet != total) {
+    if (session.TotalBet() != total) {
         Stop("the chips on the table do not add up to the bet");
         return false;
     }
@@ -298,7 +298,7 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
     }
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
     player->Interrupt(engine.quitRequested() ? "the table closed" : "--seconds ran out");
-    for (const std::string& line : player->Summary(KobalLocalDB::Instance()->TotalBalance))
+    for (const std::string& line : player->Summary(KobalLocalDB::Instance()->TotalBalance()))
         out << line << '\n';
     // The rounds played, checked: the server reveals its seed and each kept roll is derived again.
     std::string unchecked;

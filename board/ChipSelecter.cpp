@@ -3,9 +3,18 @@
 #include <cstdint>
 
 #include "engine/GameObject.h"
-#include "table/KobalLocalDB.h"
+#include "board/ChipWallet.h"
 #include "ui/Button.h"
 #include "ui/Sprite.h"
+
+namespace {
+
+std::int64_t ChipValue(std::int32_t kind) {
+    static constexpr std::int64_t kValues[] = {1000, 10000, 100000, 1000000, 10000000};
+    return kind >= 1 && kind <= 5 ? kValues[kind - 1] : 0;
+}
+
+}  // namespace
 
 void ChipSelecter::Init() {
     ClearOutLine();
@@ -23,40 +32,39 @@ void ChipSelecter::ClearOutLine() {
 }
 
 void ChipSelecter::AutoSelecter() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    if (session->BetType != 0) return;
-    std::int64_t balance = session->TotalBalance;
+    if (wallet_ == nullptr || wallet_->SelectedChip() != 0) return;
+    std::int64_t balance = wallet_->Balance();
     if (balance >= 100'000'000) {
-        session->BetType = 5;
+        wallet_->SelectChip(5);
     } else if (balance >= 10'000'000) {
-        session->BetType = 4;
+        wallet_->SelectChip(4);
     } else if (balance >= 1'000'000) {
-        session->BetType = 3;
+        wallet_->SelectChip(3);
     } else if (balance >= 100'000) {
-        session->BetType = 2;
+        wallet_->SelectChip(2);
     } else if (balance >= 1'000) {
-        session->BetType = 1;
+        wallet_->SelectChip(1);
     }
 }
 
 void ChipSelecter::UpdateData() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
+    if (wallet_ == nullptr) return;
     for (std::size_t i = chipButton.size(); i-- > 0;) {
         auto kind = static_cast<std::int32_t>(i + 1);
         ui::Button* button = chipButton[i].get();
-        if (session->CanBet(KobalLocalDB::Bet(kind))) {
+        if (wallet_->CanBet(ChipValue(kind))) {
             if (button != nullptr) {
                 button->SetIsEnabled(true);
                 button->SetLook(ui::ButtonLook::Normal);
             }
-            ShowOutline(i, kind == session->BetType);
+            ShowOutline(i, kind == wallet_->SelectedChip());
         } else {
             if (button != nullptr) {
                 button->SetIsEnabled(false);
                 button->SetLook(ui::ButtonLook::Disabled);
             }
             ShowOutline(i, false);
-            if (kind == session->BetType) --session->BetType;
+            if (kind == wallet_->SelectedChip()) wallet_->SelectChip(kind - 1);
         }
     }
 }
@@ -66,8 +74,7 @@ void ChipSelecter::OnClickChip(const ui::Button* chip) {
     std::size_t index = 0;
     while (index < chipButton.size() && chipButton[index].get() != chip) ++index;
     auto kind = index < chipButton.size() ? static_cast<std::int32_t>(index + 1) : 0;
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    if (!session->CanBet(KobalLocalDB::Bet(kind))) return;
+    if (wallet_ == nullptr || !wallet_->CanBet(ChipValue(kind))) return;
     ShowOutline(index, true);
-    session->BetType = kind;
+    wallet_->SelectChip(kind);
 }

@@ -1,7 +1,7 @@
 // The row of chip buttons: the player picks the chip kind that the next taps on spots
 // place. The buttons follow the balance: a chip the balance cannot cover is disabled, and
 // a selection it no longer covers steps down to a smaller chip. The selection itself is
-// the session's BetType.
+// the wallet's, which the table hands the selector.
 #pragma once
 
 #include <vector>
@@ -14,8 +14,12 @@ class Button;
 class Sprite;
 }  // namespace ui
 
+class ChipWallet;
+
 class ChipSelecter : public engine::Component {
 public:
+    void Bind(ChipWallet* wallet) { wallet_ = wallet; }
+
     std::vector<engine::Handle<ui::Button>> chipButton;    // position i holds kind i + 1
     std::vector<engine::Handle<ui::Sprite>> chipOutLines;  // the selection outline of each
 
@@ -29,5 +33,7 @@ public:
     void ClearOutLine();
 
 private:
+    ChipWallet* wallet_ = nullptr;
+
     void ShowOutline(std::size_t index, bool shown);
 };

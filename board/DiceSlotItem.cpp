@@ -2,22 +2,25 @@
 
 #include <string>
 
+#include "board/ChipWallet.h"
 #include "engine/GameObject.h"
-#include "table/KobalLocalDB.h"
-#include "table/KobalSystem.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"
 
 namespace {
 
 std::int64_t ChipValue(char chip) {
-    return chip >= '1' && chip <= '5' ? KobalLocalDB::Bet(chip - '0') : 0;
+    static constexpr std::int64_t kValues[] = {1000, 10000, 100000, 1000000, 10000000};
+    return chip >= '1' && chip <= '5' ? kValues[chip - '1'] : 0;
 }
 
 }  // namespace
 
-DiceSlotItem::DiceSlotItem() {
-    RegisterOperation("ResetBet", [this] { ResetBet(); });
+DiceSlotItem::DiceSlotItem() = default;
+
+void DiceSlotItem::Bind(const ChipWallet* wallet, ChipPlaced placed) {
+    wallet_ = wallet;
+    placed_ = std::move(placed);
 }
 
 void DiceSlotItem::Start() {
@@ -29,53 +32,38 @@ void DiceSlotItem::Start() {
 }
 
 void DiceSlotItem::ClearBet() {
+    _totalBet = 0;
     if (ui::Label* chips = _chipFont.get()) chips->SetText("");
 }
 
 void DiceSlotItem::OnClickSlot() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    if (!session->CanBet()) return;
-    SetBet(std::to_string(session->BetType));
-    std::int64_t amount = KobalLocalDB::Bet(session->BetType);
+    if (wallet_ == nullptr) return;
+    const std::int32_t kind = wallet_->SelectedChip();
+    const std::int64_t amount = kind >= 1 && kind <= 5 ? ChipValue(static_cast<char>('0' + kind)) : 0;
+    if (!wallet_->CanBet(amount)) return;
     UpdateBet(amount);
-    if (KobalSystem* table = KobalSystem::Instance()) {
-        table->OnClickDiceSlotItem(static_cast<std::int64_t>(_gameType), amount);
-    }
 }
 
 void DiceSlotItem::UpdateBet(std::int64_t betValue) {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    session->TotalBet += betValue;
-    session->TotalBalance -= betValue;
-    if (KobalSystem* table = KobalSystem::Instance()) table->UpdateAssets();
+    _totalBet += betValue;
+    UpdateBetText();
+    if (placed_) placed_(static_cast<std::int64_t>(_gameType), betValue);
 }
 
 void DiceSlotItem::SetBet(std::string_view bet) {
-    ui::Label* chips = _chipFont.get();
-    if (chips == nullptr) return;
     if (bet.empty()) {
-        chips->SetText("");
+        ClearBet();
         return;
     }
-    chips->SetText(chips->text() + std::string(bet));
+    for (char chip : bet) _totalBet += ChipValue(chip);
     UpdateBetText();
 }
 
-std::int64_t DiceSlotItem::Stake() const {
-    const ui::Label* chips = _chipFont.get();
-    std::int64_t stake = 0;
-    if (chips != nullptr) {
-        for (char chip : chips->text()) stake += ChipValue(chip);
-    }
-    return stake;
-}
+void DiceSlotItem::UpdateBetText() { UpdateChipFont(_totalBet); }
 
-void DiceSlotItem::UpdateBetText() {
-    ui::Label* chips = _chipFont.get();
-    if (chips == nullptr) return;
-    _totalBet = Stake();
-    chips->SetText("");
-    UpdateChipFont(_totalBet);
+void DiceSlotItem::Rebet(std::int64_t totalBet) {
+    _totalBet = totalBet;
+    UpdateChipFont(totalBet);
 }
 
 void DiceSlotItem::UpdateChipFont(std::int64_t value) {
@@ -84,7 +72,7 @@ void DiceSlotItem::UpdateChipFont(std::int64_t value) {
     std::string text;
     std::int64_t rest = value;
     for (int kind = 5; kind >= 1 && rest > 0; --kind) {
-        std::int64_t chip = KobalLocalDB::Bet(kind);
+        std::int64_t chip = ChipValue(static_cast<char>('0' + kind));
         text.append(static_cast<std::size_t>(rest / chip), static_cast<char>('0' + kind));
         rest %= chip;
     }
@@ -96,12 +84,11 @@ void DiceSlotItem::WinEvent(bool isWin) {
         mark->color = ui::colors::White;
         mark->gameObject().SetActive(isWin);
     }
-    Invoke("ResetBet", kResetDelay);
+    Invoke(&DiceSlotItem::ResetBet, kResetDelay);
 }
 
 void DiceSlotItem::ResetBet() {
     _prvTotalBet = _totalBet;
-    _totalBet = 0;
     SetBet("");
     if (ui::Sprite* mark = _winMark.get()) mark->gameObject().SetActive(false);
 }

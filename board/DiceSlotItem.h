@@ -1,12 +1,14 @@
 // One bet spot of the board: the tap that places a chip of the selected kind, the chip
 // stack, the win mark after a round and, on request, the spot's win rate.
 //
-// The chip label is the spot's record of its stake: each character "1" to "5" is one chip
-// of 1,000 to 10,000,000, and the label is always rewritten largest chips first, with as
-// few chips as possible.
+// The spot keeps its stake as a number; the chip label only shows it, each character "1"
+// to "5" one chip of 1,000 to 10,000,000, largest chips first, with as few as possible.
+// A tap asks the wallet the board was handed whether the selected chip is covered, and
+// tells the board's listener of the chip, which pays it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +21,13 @@ class Label;
 class Sprite;
 }  // namespace ui
 
+class ChipWallet;
+
 class DiceSlotItem : public engine::Component {
 public:
+    // Told of a chip this spot took: its bet type and its value.
+    using ChipPlaced = std::function<void(std::int64_t betType, std::int64_t betMoney)>;
+
     DiceSlotItem();
 
     std::int32_t _multiple = 0;  // payout, to one, from the server; 0 to the 32-bit top
@@ -30,19 +37,25 @@ public:
     engine::Handle<ui::Sprite> _winMark;  // also the tinted ground of the win rate
     engine::Handle<ui::Label> _winRate;
     engine::Handle<ui::Label> _chipFontWinRate;
-    std::int64_t _totalBet = 0;  // the stake as last read from the chip label
-    std::int64_t _prvTotalBet = 0;
-    std::int32_t _totalWin = 0;
+    std::int64_t _totalBet = 0;  // the stake
+    std::int64_t _prvTotalBet = 0;  // the stake at the last reset
     std::int32_t _totalWinBet = 0;
     std::int32_t _totalWinRate = 0;  // percent
 
+    // What the board hands every spot: the money taps play with, and who pays a chip.
+    void Bind(const ChipWallet* wallet, ChipPlaced placed);
+
     void OnClickSlot();
+    // Adds the chips a text of chip characters names to the stake; an empty text empties it.
     void SetBet(std::string_view bet);
+    // Shows the stake as chips.
     void UpdateBetText();
+    // Writes an amount as chips on the label; the stake stays as it is.
     void UpdateChipFont(std::int64_t value);
-    void Rebet(std::int64_t totalBet) { UpdateChipFont(totalBet); }
-    // The stake the chip label reads as.
-    [[nodiscard]] std::int64_t Stake() const;
+    // The stake becomes this amount (a rebet, an undo, a double).
+    void Rebet(std::int64_t totalBet);
+    [[nodiscard]] std::int64_t Stake() const { return _totalBet; }
+    // The stake grows by a chip, and the listener pays it.
     void UpdateBet(std::int64_t betValue);
     void ClearBet();
     void WinEvent(bool isWin);
@@ -54,4 +67,8 @@ public:
 
 protected:
     void Start() override;
+
+private:
+    const ChipWallet* wallet_ = nullptr;
+    ChipPlaced placed_;
 };

@@ -10,8 +10,6 @@
 #include "board/GameTypeName.h"
 #include "engine/Log.h"
 #include "table/Constants.h"
-#include "table/KobalLocalDB.h"
-#include "table/KobalSystem.h"
 #include "ui/Label.h"
 
 std::int32_t DiceSlotItemList::GetBetType_Domino(std::int64_t number_0, std::int64_t number_1) {
@@ -141,14 +139,16 @@ void DiceSlotItemList::UpdateGameRecored(GameRecord& gameRecored) {
     }
 }
 
+void DiceSlotItemList::Bind(const ChipWallet* wallet, const DiceSlotItem::ChipPlaced& placed) {
+    for (auto& spot : _listDiceSlotItem) {
+        if (spot) spot->Bind(wallet, placed);
+    }
+}
+
 void DiceSlotItemList::ResetItems() {
     for (auto& spot : _listDiceSlotItem) {
         if (spot) spot->ResetBet();
     }
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    session->TotalBalance = session->BeforeBalance;
-    session->TotalBet = 0;
-    if (KobalSystem* table = KobalSystem::Instance()) table->UpdateAssets();
 }
 
 void DiceSlotItemList::SetWinEvent(std::span<const std::int64_t> winningBetTypes) {

@@ -15,7 +15,9 @@
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 
-class DiceSlotItem;
+#include "board/DiceSlotItem.h"
+
+class ChipWallet;
 
 namespace ui {
 class Label;
@@ -69,7 +71,9 @@ public:
     void UpdateGameRecored(GameRecord& gameRecored);
     // How many rolls of the record each bet type won, entry i for type i.
     [[nodiscard]] std::vector<std::int64_t> GetWinRate(GameRecord& gameRecord);
-    // Empties every spot, then puts the round's chips back on the balance.
+    // Hands every spot the wallet its taps play with and who pays the chips they take.
+    void Bind(const ChipWallet* wallet, const DiceSlotItem::ChipPlaced& placed);
+    // Empties every spot; the chips' money is the table's to give back.
     void ResetItems();
     // Marks the spots of the bet types in the result list (entries with a bet_type);
     // every spot clears its chips three seconds later.

@@ -69,7 +69,7 @@ engine::Routine GooglePlay::UserPictureLoad() {
 }
 
 void GooglePlay::SaveScore() {
-    std::int64_t balance = KobalLocalDB::Instance()->TotalBalance;
+    std::int64_t balance = KobalLocalDB::Instance()->TotalBalance();
     GamesServicesClient* client = GamesServicesClient::Active();
     if (client == nullptr) {
         GooglePlayLog("ReportScore Fail");

@@ -1,9 +1,8 @@
 #include "table/KobalLocalDB.h"
 
-#include "engine/AudioSource.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/SettingsStore.h"
-#include "table/KobalSystem.h"
 
 namespace {
 
@@ -17,11 +16,11 @@ bool ReadSwitch(engine::SettingsStore& settings, const char* key) {
 }  // namespace
 
 void KobalLocalDB::Init(std::int64_t startBalance, std::int64_t dataShowCount) {
-    LastWin = 0;
-    TotalBet = 0;
-    TotalBalance = startBalance;
-    BeforeBalance = startBalance;
-    BeforeTotalBet = 0;
+    lastWin_ = 0;
+    totalBet_ = 0;
+    totalBalance_ = startBalance;
+    beforeBalance_ = startBalance;
+    beforeTotalBet_ = 0;
     TotalGameCount = 0;
     DataShowCount = dataShowCount;
 
@@ -31,16 +30,63 @@ void KobalLocalDB::Init(std::int64_t startBalance, std::int64_t dataShowCount) {
     SoundEffect = ReadSwitch(settings, kSoundEffectKey);
     if (!effectStored) settings.Save();
 
-    KobalSystem* table = KobalSystem::Instance();
-    engine::AudioSource* music = table != nullptr ? table->audioSourceBGM.get() : nullptr;
-    if (music == nullptr) return;
-    if (SoundBGM) {
-        music->SetEnabled(true);
-        music->Play();
-    } else {
-        music->SetEnabled(false);
-        music->Stop();
-    }
+    if (onMusic) onMusic(SoundBGM);
+}
+
+void KobalLocalDB::Stake(std::int64_t amount) {
+    totalBet_ += amount;
+    totalBalance_ -= amount;
+    CheckBalanced("stake");
+}
+
+void KobalLocalDB::TakeBack(std::int64_t amount) {
+    totalBet_ -= amount;
+    totalBalance_ += amount;
+    CheckBalanced("take back");
+}
+
+void KobalLocalDB::Restake(std::int64_t amount) {
+    beforeBalance_ = totalBalance_ + totalBet_;
+    Stake(amount);
+}
+
+void KobalLocalDB::ClearBets() {
+    totalBalance_ = beforeBalance_;
+    totalBet_ = 0;
+}
+
+void KobalLocalDB::Settle(std::int64_t serverBalance, std::int64_t winnings) {
+    totalBalance_ = serverBalance;
+    lastWin_ = winnings;
+}
+
+void KobalLocalDB::EndRound() {
+    beforeTotalBet_ = totalBet_;
+    beforeBalance_ = totalBalance_;
+    totalBet_ = 0;
+}
+
+bool KobalLocalDB::TakeServerBalance(std::int64_t serverBalance) {
+    beforeBalance_ = serverBalance;
+    if (totalBet_ > 0 && serverBalance < totalBet_) return false;
+    totalBalance_ = serverBalance - totalBet_;
+    CheckBalanced("server balance");
+    return true;
+}
+
+void KobalLocalDB::ResumeFromServer(std::int64_t serverBalance) {
+    beforeTotalBet_ = totalBet_;
+    totalBet_ = 0;
+    totalBalance_ = serverBalance;
+    beforeBalance_ = serverBalance;
+    lastWin_ = 0;
+}
+
+void KobalLocalDB::CheckBalanced(const char* operation) const {
+    if (Balanced()) return;
+    engine::Log::Error(std::string("session out of balance after ") + operation + ": balance " +
+                       std::to_string(totalBalance_) + " + bet " + std::to_string(totalBet_) +
+                       " != " + std::to_string(beforeBalance_));
 }
 
 std::int64_t KobalLocalDB::Bet(std::int32_t betType) {

@@ -72,15 +72,29 @@ void SetMoney(const engine::Handle<ui::Label>& label, std::int64_t amount) {
 
 }  // namespace
 
-KobalSystem::KobalSystem() {
-    RegisterOperation("HideMessage", [this] { HideMessage(); });
-    RegisterOperation("HideCollider", [this] { HideCollider(); });
-    RegisterOperation("DiceResult", [this] { DiceResult(); });
-}
+KobalSystem::KobalSystem() = default;
 
 void KobalSystem::Awake() {
     MonoSingleton<KobalSystem>::Awake();
     ui::SoundPlayer::SetGate(&InterfaceSoundsOn);
+    KobalLocalDB::Instance()->onMusic = [self = engine::MakeHandle(this)](bool on) {
+        KobalSystem* system = self.get();
+        engine::AudioSource* music = system != nullptr ? system->audioSourceBGM.get() : nullptr;
+        if (music == nullptr) return;
+        music->SetEnabled(on);
+        if (on) {
+            music->Play();
+        } else {
+            music->Stop();
+        }
+    };
+}
+
+void KobalSystem::FollowBalance() {
+    if (ChipSelecter* chips = _chipSelecter.get()) {
+        chips->AutoSelecter();
+        chips->UpdateData();
+    }
 }
 
 void KobalSystem::ShowControls(bool totalBetGroup, bool lastWinGroup, bool clearButton,
@@ -91,23 +105,10 @@ void KobalSystem::ShowControls(bool totalBetGroup, bool lastWinGroup, bool clear
     SetShown(_btnRebet, rebetButton);
 }
 
-std::vector<std::int64_t> KobalSystem::BetListFromHistory() const {
-    std::vector<std::int64_t> list;
-    list.reserve(Constants::Max);
-    for (std::int64_t betType = 0; betType < Constants::Max; ++betType) {
-        auto entry = _betHistory.find(betType);
-        list.push_back(entry != _betHistory.end() ? entry->second : 0);
-    }
-    return list;
-}
-
-KobalSystem::BetStep KobalSystem::StepBefore(std::vector<std::int64_t> stakes,
-                                             std::int32_t chipBefore) const {
-    BetStep step;
-    step.stakes = std::move(stakes);
-    step.history = _betHistory;
-    step.isNewBet = _isNewBet;
-    step.beforeTotalBet = KobalLocalDB::Instance()->BeforeTotalBet;
+table::BetHistory::Step KobalSystem::StepBefore(std::vector<std::int64_t> stakes,
+                                                std::int32_t chipBefore) const {
+    BetHistory::Step step = history_.StepFrom(std::move(stakes));
+    step.beforeTotalBet = KobalLocalDB::Instance()->BeforeTotalBet();
     step.chipBefore = chipBefore;
     step.chipAfter = chipBefore;
     step.controls[0] = IsShown(_totalBetObject);
@@ -118,117 +119,106 @@ KobalSystem::BetStep KobalSystem::StepBefore(std::vector<std::int64_t> stakes,
 }
 
 void KobalSystem::OnClickDiceSlotItem(std::int64_t betType, std::int64_t betMoney) {
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    // The selection before the chip was the chip of this value; the buttons may step it
+    // down once the balance has paid.
+    std::int32_t chip = session->BetType;
+    for (std::int32_t kind = 1; kind <= 5; ++kind) {
+        if (KobalLocalDB::Bet(kind) == betMoney) chip = kind;
+    }
+    session->Stake(betMoney);
+    UpdateAssets();
     engine::Log::Info("click dice slot item");
-    {
-        // The spot has paid already and the chip buttons have followed the balance: the
-        // selection before was the chip of this value.
-        std::int32_t chip = KobalLocalDB::Instance()->BetType;
-        for (std::int32_t kind = 1; kind <= 5; ++kind) {
-            if (KobalLocalDB::Bet(kind) == betMoney) chip = kind;
-        }
-        std::vector<std::int64_t> stakes(Constants::Max, 0);
-        if (betType >= 0 && betType < Constants::Max) stakes[static_cast<std::size_t>(betType)] = betMoney;
-        betSteps_.push_back(StepBefore(std::move(stakes), chip));
-        betSteps_.back().chipAfter = KobalLocalDB::Instance()->BetType;
-    }
-    if (_isNewBet) {
+    std::vector<std::int64_t> stakes(Constants::Max, 0);
+    if (betType >= 0 && betType < Constants::Max) stakes[static_cast<std::size_t>(betType)] = betMoney;
+    BetHistory::Step step = StepBefore(std::move(stakes), chip);
+    step.chipAfter = session->BetType;
+    history_.Push(std::move(step));
+    if (history_.Add(betType, betMoney)) {
         engine::Log::Info("new bet & clear bet history");
-        _isNewBet = false;
-        _betHistory.clear();
-        KobalLocalDB::Instance()->BeforeTotalBet = KobalLocalDB::Instance()->TotalBalance;
+        session->BeginNewBet();
     }
-    _betHistory[betType] += betMoney;
     ShowControls(true, false, true, false);
     if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
 }
 
 void KobalSystem::OnClickRebet() {
     KobalLocalDB* session = KobalLocalDB::Instance();
-    const bool wasNewBet = _isNewBet;
-    _isNewBet = false;
-    bool covered = (session->TotalBalance > 0 || session->TotalBet > 0) &&
-                   session->TotalBalance >= session->BeforeTotalBet;
+    const bool wasNewBet = history_.isNewBet();
+    history_.KeepBet();
+    bool covered = (session->TotalBalance() > 0 || session->TotalBet() > 0) &&
+                   session->TotalBalance() >= session->BeforeTotalBet();
     if (!covered) {
         // With chips on the table a new bet would drop them from the history.
-        _isNewBet = session->TotalBet <= 0;
+        if (session->TotalBet() <= 0) history_.StartNewBet();
         OnMessage(kLowBalance, "", 1.0f);
         return;
     }
-    if (session->TotalBet > 0) return;
+    if (session->TotalBet() > 0) return;
 
-    std::vector<std::int64_t> list = BetListFromHistory();
-    BetStep step = StepBefore(list, session->BetType);
+    std::vector<std::int64_t> list = history_.List();
+    BetHistory::Step step = StepBefore(list, session->BetType);
     step.isNewBet = wasNewBet;
     ShowControls(true, false, true, false);
-    session->TotalBet = 0;
-    for (std::int64_t amount : list) session->TotalBet += amount;
+    std::int64_t total = 0;
+    for (std::int64_t amount : list) total += amount;
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->Rebet(list);
-    session->BeforeBalance = session->TotalBalance;
-    session->TotalBalance -= session->TotalBet;
-    if (ChipSelecter* chips = _chipSelecter.get()) {
-        chips->AutoSelecter();
-        chips->UpdateData();
-    }
+    session->Restake(total);
+    FollowBalance();
     UpdateAssets();
     step.chipAfter = session->BetType;
-    betSteps_.push_back(std::move(step));
+    history_.Push(std::move(step));
 }
 
 void KobalSystem::OnClickUndo() {
-    if (betSteps_.empty() || IsShown(_colliderTop)) return;
-    BetStep step = std::move(betSteps_.back());
-    betSteps_.pop_back();
+    if (!history_.CanUndo() || IsShown(_colliderTop)) return;
+    std::optional<BetHistory::Step> step = history_.Undo();
     KobalLocalDB* session = KobalLocalDB::Instance();
     std::int64_t amount = 0;
-    for (std::int64_t stake : step.stakes) amount += stake;
-    session->TotalBet -= amount;
-    session->TotalBalance += amount;
+    for (std::int64_t stake : step->stakes) amount += stake;
+    session->TakeBack(amount);
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
         std::vector<std::int64_t> stakes = board->Stakes();
-        for (std::size_t i = 0; i < stakes.size() && i < step.stakes.size(); ++i) stakes[i] -= step.stakes[i];
+        for (std::size_t i = 0; i < stakes.size() && i < step->stakes.size(); ++i) stakes[i] -= step->stakes[i];
         board->Rebet(stakes);
     }
-    _betHistory = std::move(step.history);
-    _isNewBet = step.isNewBet;
-    session->BeforeTotalBet = step.beforeTotalBet;
+    session->SetRebetNeed(step->beforeTotalBet);
     // A selection the step stepped down goes back up; one the player changed since stays.
-    if (session->BetType == step.chipAfter) session->BetType = step.chipBefore;
-    ShowControls(step.controls[0], step.controls[1], step.controls[2], step.controls[3]);
+    if (session->BetType == step->chipAfter) session->BetType = step->chipBefore;
+    ShowControls(step->controls[0], step->controls[1], step->controls[2], step->controls[3]);
     UpdateAssets();
 }
 
 void KobalSystem::OnClickDouble() {
     if (IsShown(_colliderTop)) return;
     KobalLocalDB* session = KobalLocalDB::Instance();
-    if (session->TotalBet <= 0) {
+    if (session->TotalBet() <= 0) {
         OnMessage(kPleaseBet, "", 1.0f);
         return;
     }
-    if (!session->CanBet(session->TotalBet)) {
+    if (!session->CanBet(session->TotalBet())) {
         OnMessage(kLowBalance, "", 1.0f);
         return;
     }
     DiceSlotItemList* board = _ListDiceSlotItem.get();
-    std::vector<std::int64_t> stakes = board != nullptr ? board->Stakes() : BetListFromHistory();
-    BetStep step = StepBefore(stakes, session->BetType);
+    std::vector<std::int64_t> stakes = board != nullptr ? board->Stakes() : history_.List();
+    BetHistory::Step step = StepBefore(stakes, session->BetType);
+    history_.AddEach(stakes);
     std::vector<std::int64_t> doubled = stakes;
     for (std::size_t i = 0; i < stakes.size(); ++i) {
-        if (stakes[i] <= 0) continue;
-        _betHistory[static_cast<std::int64_t>(i)] += stakes[i];
-        doubled[i] += stakes[i];
+        if (stakes[i] > 0) doubled[i] += stakes[i];
     }
     if (board != nullptr) board->Rebet(doubled);
-    session->TotalBalance -= session->TotalBet;
-    session->TotalBet *= 2;
+    session->Stake(session->TotalBet());
     UpdateAssets();
     step.chipAfter = session->BetType;
-    betSteps_.push_back(std::move(step));
+    history_.Push(std::move(step));
     if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
 }
 
 void KobalSystem::OnClickClearBet() {
-    _isNewBet = true;
-    if (KobalLocalDB::Instance()->TotalBet <= 0) {
+    history_.StartNewBet();
+    if (KobalLocalDB::Instance()->TotalBet() <= 0) {
         OnMessage(kPleaseBet, "", 1.0f);
         return;
     }
@@ -237,23 +227,21 @@ void KobalSystem::OnClickClearBet() {
 
 void KobalSystem::ClearBet() {
     KobalLocalDB* session = KobalLocalDB::Instance();
-    _isNewBet = true;
-    betSteps_.clear();
-    if (session->TotalBet < 1) return;
+    history_.StartNewBet();
+    history_.ForgetSteps();
+    if (session->TotalBet() < 1) return;
     ShowControls(false, true, false, true);
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
-    session->TotalBalance = session->BeforeBalance;
-    if (ChipSelecter* chips = _chipSelecter.get()) {
-        chips->AutoSelecter();
-        chips->UpdateData();
-    }
+    session->ClearBets();
+    UpdateAssets();
+    FollowBalance();
 }
 
 void KobalSystem::UpdateAssets() {
     const KobalLocalDB* session = KobalLocalDB::Instance();
-    SetMoney(_totalBalance, session->TotalBalance);
-    SetMoney(_totalBet, session->TotalBet);
-    SetMoney(_lastWin, session->LastWin);
+    SetMoney(_totalBalance, session->TotalBalance());
+    SetMoney(_totalBet, session->TotalBet());
+    SetMoney(_lastWin, session->LastWin());
     if (ChipSelecter* chips = _chipSelecter.get()) chips->UpdateData();
 }
 
@@ -264,7 +252,7 @@ void KobalSystem::OnMessage(const std::string& msgTitle, const std::string& msgT
     title->gameObject().SetActive(true);
     title->SetText(msgTitle);
     if (ui::Label* body = _messageText.get()) body->SetText(msgText);
-    Invoke("HideMessage", onCloseTime);
+    Invoke(&KobalSystem::HideMessage, onCloseTime);
 }
 
 void KobalSystem::HideMessage() {
@@ -279,6 +267,13 @@ void KobalSystem::GameQuit() {
 
 void KobalSystem::Start() {
     SetApplication();
+    KobalLocalDB* session = KobalLocalDB::Instance();
+    if (ChipSelecter* chips = _chipSelecter.get()) chips->Bind(session);
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        board->Bind(session, [self = engine::MakeHandle(this)](std::int64_t betType, std::int64_t betMoney) {
+            if (KobalSystem* system = self.get()) system->OnClickDiceSlotItem(betType, betMoney);
+        });
+    }
     fair_.Open(fairFolder, table::FairPlay::PlayerClientSeed(engine().settings()));
     fair_.SetSender([this](const std::string& clientSeed, table::FairPlay::Answered answered) {
         return SendFair(clientSeed, std::move(answered));
@@ -306,8 +301,8 @@ void KobalSystem::SetApplication() {
 }
 
 void KobalSystem::GameGenealogy() {
-    SendAwaited(
-        Awaited::Genealogy, Request_Genealogy(),
+    requests_.Send(
+        Awaited::Genealogy, Request_Genealogy(), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnGenealogy(std::move(answer)); },
         [this] { RetryLater([this] { GameGenealogy(); }); });
 }
@@ -358,8 +353,8 @@ engine::Routine KobalSystem::Login() {
 
 void KobalSystem::SendLogin() {
     const KobalLocalDB* session = KobalLocalDB::Instance();
-    SendAwaited(
-        Awaited::Login, Request_Login(session->ID.value_or(""), session->Name.value_or("")),
+    requests_.Send(
+        Awaited::Login, Request_Login(session->ID.value_or(""), session->Name.value_or("")), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnLogin(std::move(answer)); },
         [this] { RetryLater([this] { SendLogin(); }); });
 }
@@ -394,16 +389,16 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
 bool KobalSystem::SendFair(const std::string& clientSeed, std::function<void(const Response_Fair*)> answered) {
     if (roundOpen_ || recovering_) return false;
     // No roll until the answer says which seed the next round is played with.
-    RaiseBlocker(Hold::Fair);
+    blocker_.Raise(Hold::Fair);
     auto done = std::make_shared<std::function<void(const Response_Fair*)>>(std::move(answered));
-    SendAwaited(
-        Awaited::Fair, Request_Fair(KobalLocalDB::Instance()->ID.value_or(""), clientSeed),
+    requests_.Send(
+        Awaited::Fair, Request_Fair(KobalLocalDB::Instance()->ID.value_or(""), clientSeed), answerTimeoutSeconds,
         [this, done](std::unique_ptr<BaseResponse> answer) {
-            LowerBlocker(Hold::Fair);
+            blocker_.Lower(Hold::Fair);
             (*done)(dynamic_cast<const Response_Fair*>(answer.get()));
         },
         [this, done] {
-            LowerBlocker(Hold::Fair);
+            blocker_.Lower(Hold::Fair);
             (*done)(nullptr);
         });
     return true;
@@ -421,30 +416,23 @@ void KobalSystem::ResumeAfterLostRound(const Response_Login& login) {
     // The round's chips are gone either way: the server's balance says whether it was played.
     KobalLocalDB* session = KobalLocalDB::Instance();
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
-    _betList.clear();
-    _isNewBet = true;
-    betSteps_.clear();
-    session->BeforeTotalBet = session->TotalBet;  // a rebet of the lost round needs its total
-    session->TotalBet = 0;
-    session->TotalBalance = login.data->user_money;
-    session->BeforeBalance = login.data->user_money;
-    session->LastWin = 0;
+    history_.StartNewBet();
+    history_.ForgetSteps();
+    session->ResumeFromServer(login.data->user_money);
     session->DataShowCount = login.data->record_view_count;
     if (login.data->game_record) {
         std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*login.data->game_record);
         UpdateGameRecord(&rolls);
     }
     // The music, the panels and a quit question the player has open stay as they are.
-    if (ChipSelecter* chips = _chipSelecter.get()) {
-        chips->AutoSelecter();
-        chips->UpdateData();
-    }
+    FollowBalance();
     UpdateAssets();
     UpdateDataShow();
     ShowControls(true, false, false, false);
     roundOpen_ = false;
-    LowerBlocker(Hold::Round);
+    blocker_.Lower(Hold::Round);
     OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
+    if (onRoundEnded) onRoundEnded();
 }
 
 void KobalSystem::Init() {
@@ -506,120 +494,94 @@ engine::Routine KobalSystem::RetryAfter(double seconds, std::function<void()> at
 
 // Requests and their answers.
 
-bool KobalSystem::SendAwaited(Awaited kind, const BaseRequest& request,
-                              std::function<void(std::unique_ptr<BaseResponse>)> answered,
-                              std::function<void()> lost) {
-    const std::uint64_t ticket = nextTicket_++;
-    tickets_[static_cast<int>(kind)] = ticket;
-    engine::Handle<KobalSystem> self = engine::MakeHandle(this);
-    NetworkManager* network = NetworkManager::Instance();
-    bool sent = network != nullptr &&
-                network->Send(request, [self, kind, ticket, answered = std::move(answered)](
-                                           std::unique_ptr<BaseResponse> answer) {
-                    KobalSystem* system = self.get();
-                    if (system == nullptr || system->tickets_[static_cast<int>(kind)] != ticket) return;
-                    system->tickets_[static_cast<int>(kind)] = 0;
-                    answered(std::move(answer));
-                });
-    if (!sent) engine::Log::Error("request not sent: no network manager or no valid server address");
-    // A request that could not even be sent is lost at once, on the next frame.
-    StartCoroutine(WatchAnswer(kind, ticket, sent ? answerTimeoutSeconds : 0, std::move(lost)), "WatchAnswer");
-    return sent;
-}
-
-engine::Routine KobalSystem::WatchAnswer(Awaited kind, std::uint64_t ticket, double seconds,
-                                         std::function<void()> lost) {
-    co_await engine::WaitForSecondsRealtime{seconds};
-    if (tickets_[static_cast<int>(kind)] != ticket) co_return;
-    tickets_[static_cast<int>(kind)] = 0;
-    lost();
-}
-
 // Rounds.
 
 void KobalSystem::OnClickRoll() {
     KobalLocalDB* session = KobalLocalDB::Instance();
-    if (session->TotalBalance <= 0 && session->TotalBet <= 0) {
+    if (session->TotalBalance() <= 0 && session->TotalBet() <= 0) {
         OnMessage(kLowBalance, "", 1.0f);
         return;
     }
-    _betList = BetListFromHistory();
-    if (session->TotalBet < 1) {
+    std::vector<std::int64_t> betList = history_.List();
+    if (session->TotalBet() < 1) {
         OnMessage(kPleaseBet, "", 1.0f);
         return;
     }
-    RaiseBlocker(Hold::Round);
-    betSteps_.clear();  // the round's chips are the server's now
+    blocker_.Raise(Hold::Round);
+    history_.ForgetSteps();  // the round's chips are the server's now
     roundOpen_ = true;
     ++roundsSent_;
-    SendAwaited(
-        Awaited::Game, Request_Game(session->ID.value_or(""), session->TotalBalance, session->TotalBet, _betList),
-        [this](std::unique_ptr<BaseResponse> answer) { OnGame(std::move(answer)); },
+    Request_Game request(session->ID.value_or(""), session->TotalBalance(), session->TotalBet(), betList);
+    requests_.Send(
+        Awaited::Game, request, answerTimeoutSeconds,
+        [this, stakes = std::move(betList)](std::unique_ptr<BaseResponse> answer) mutable {
+            OnGame(std::move(answer), std::move(stakes));
+        },
         [this] { RecoverRound("The server did not answer in time."); });
 }
 
-void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer) {
+void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer, std::vector<std::int64_t> stakes) {
     auto* played = dynamic_cast<Response_Game*>(answer.get());
     if (played == nullptr || !played->data || !played->data->dice || !IsDiceRoll(*played->data->dice)) {
         RecoverRound("The server's answer could not be played.");
         return;
     }
-    // Shared with the step that runs when the dice settle.
     std::shared_ptr<Response_Game> game(static_cast<Response_Game*>(answer.release()));
     fair_.OnRound(game->data->fair ? &*game->data->fair : nullptr, *game->data->dice);
-    std::vector<std::int64_t> stakes = std::move(_betList);
-    _betList.clear();
-    _isNewBet = true;
+    history_.StartNewBet();
     const std::vector<std::int64_t>& dice = *game->data->dice;
     auto face = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
-    Dice* display = _resultDice.get();
-    auto complete = [this, game, stakes = std::move(stakes)] {
-        std::vector<std::int64_t> winners;
-        if (game->data->game_result) {
-            for (const auto& item : *game->data->game_result) {
-                if (item) winners.push_back(item->bet_type);
-            }
-        }
-        if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->SetWinEvent(winners);
-        KobalLocalDB* session = KobalLocalDB::Instance();
-        session->TotalBalance = game->data->user_money;
-        session->LastWin = game->data->total_winnings;
-        if (game->data->game_record) {
-            std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*game->data->game_record);
-            UpdateGameRecord(&rolls);
-        }
-        Invoke("DiceResult", 2.0);
-        if (onRoundPlayed) onRoundPlayed(*game);
-        if (onRoundSettled) onRoundSettled(*game, stakes);
+    auto settle = [self = engine::MakeHandle(this), game, stakes = std::move(stakes)]() mutable {
+        if (KobalSystem* system = self.get()) system->StartCoroutine(system->PlayRound(game, std::move(stakes)), "PlayRound");
     };
-    if (display == nullptr) {
-        complete();
-        return;
+    if (Dice* display = _resultDice.get()) {
+        display->Roll(face(dice[0]), face(dice[1]), face(dice[2]), std::move(settle));
+    } else {
+        settle();
     }
-    display->Roll(face(dice[0]), face(dice[1]), face(dice[2]), complete);
+}
+
+engine::Routine KobalSystem::PlayRound(std::shared_ptr<Response_Game> game, std::vector<std::int64_t> stakes) {
+    // Settle: the board marks the winners (their chips clear three seconds later), the
+    // balance and the win are the server's, and the record is rebuilt.
+    std::vector<std::int64_t> winners;
+    if (game->data->game_result) {
+        for (const auto& item : *game->data->game_result) {
+            if (item) winners.push_back(item->bet_type);
+        }
+    }
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->SetWinEvent(winners);
+    KobalLocalDB::Instance()->Settle(game->data->user_money, game->data->total_winnings);
+    if (game->data->game_record) {
+        std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*game->data->game_record);
+        UpdateGameRecord(&rolls);
+    }
+    if (onRoundPlayed) onRoundPlayed(*game);
+    if (onRoundSettled) onRoundSettled(*game, stakes);
+
+    co_await engine::WaitForSeconds{2.0};
+    DiceResult();
+
+    co_await engine::WaitForSeconds{2.0};
+    HideCollider();
+    if (onRoundEnded) onRoundEnded();
 }
 
 void KobalSystem::DiceResult() {
     KobalLocalDB* session = KobalLocalDB::Instance();
-    if (session->LastWin >= 1) {
+    if (session->LastWin() >= 1) {
         SetShown(_totalBetObject, false);
         SetShown(_lastWinObject, true);
         // What the round's checks found matters more than its win, which the labels show.
-        if (!fairNotice_) OnMessage("YOU WIN", platform::MoneyText(session->LastWin), 2.0f);
+        if (!fairNotice_) OnMessage("YOU WIN", platform::MoneyText(session->LastWin()), 2.0f);
     }
-    session->BeforeTotalBet = session->TotalBet;
-    session->BeforeBalance = session->TotalBalance;
-    session->TotalBet = 0;
+    session->EndRound();
     roundOpen_ = false;
     if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
-    if (ChipSelecter* chips = _chipSelecter.get()) {
-        chips->AutoSelecter();
-        chips->UpdateData();
-    }
+    FollowBalance();
     UpdateAssets();
     SetShown(_btnClearBets, false);
     SetShown(_btnRebet, true);
-    Invoke("HideCollider", 2.0);
     if (fairNotice_) {
         OnMessage(fairNotice_->first, fairNotice_->second, 8.0f);
         fairNotice_.reset();
@@ -629,7 +591,7 @@ void KobalSystem::DiceResult() {
 void KobalSystem::RecoverRound(const std::string& why) {
     engine::Log::Warning("round not completed: " + why);
     recovering_ = true;
-    RaiseBlocker(Hold::Round);
+    blocker_.Raise(Hold::Round);
     recoveryText_ = why + "\nYour balance is taken again from the server.";
     OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
     SendLogin();
@@ -641,37 +603,9 @@ void KobalSystem::UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameR
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->UpdateGameRecored(*gameRecord);
 }
 
-void KobalSystem::OnWinEvent(bool isWin, std::int64_t betAmount, std::int32_t betScale) {
-    if (!isWin) return;
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    // The multiplier comes from the server: what does not fit is held at the nearer end.
-    auto held = [](bool up) {
-        return up ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    };
-    std::int64_t winnings = 0;
-    if (__builtin_mul_overflow(betAmount, betScale, &winnings)) winnings = held((betAmount < 0) == (betScale < 0));
-    if (__builtin_add_overflow(winnings, betAmount, &winnings)) winnings = held(betAmount > 0);
-    auto add = [&held](std::int64_t& total, std::int64_t amount) {
-        if (__builtin_add_overflow(total, amount, &total)) total = held(amount > 0);
-    };
-    add(session->TotalBalance, winnings);
-    add(session->LastWin, winnings);
-}
-
 // Record views, payments and the server clock.
 
-void KobalSystem::HideCollider() { LowerBlocker(Hold::Round); }
-
-void KobalSystem::RaiseBlocker(Hold hold) {
-    blockerHolds_ |= static_cast<unsigned>(hold);
-    SetShown(_colliderTop, true);
-}
-
-void KobalSystem::LowerBlocker(Hold hold) {
-    if (hold == Hold::None) return;
-    blockerHolds_ &= ~static_cast<unsigned>(hold);
-    if (blockerHolds_ == 0) SetShown(_colliderTop, false);
-}
+void KobalSystem::HideCollider() { blocker_.Lower(Hold::Round); }
 
 void KobalSystem::UpdateDataShow() {
     ui::Label* label = _dataShowCount.get();
@@ -691,10 +625,10 @@ void KobalSystem::OnClickWinRate() {
 engine::Routine KobalSystem::CorDataShow() {
     Payment("", "record_view");
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ActiveWinRate(true);
-    RaiseBlocker(Hold::RecordView);
+    blocker_.Raise(Hold::RecordView);
     co_await engine::WaitForSeconds{5.0};
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ActiveWinRate(false);
-    LowerBlocker(Hold::RecordView);
+    blocker_.Lower(Hold::RecordView);
 }
 
 void KobalSystem::OnClickAD() {
@@ -703,7 +637,7 @@ void KobalSystem::OnClickAD() {
 
 void KobalSystem::OnClickShop() {
     ClearBet();
-    RaiseBlocker(Hold::Shop);
+    blocker_.Raise(Hold::Shop);
     Payment("", "ad_info");
 }
 
@@ -720,16 +654,16 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
     auto now = std::chrono::time_point_cast<std::chrono::seconds>(engine().wallClock().UtcNow());
     std::string receipt = "payment_receipt_" + productId + "_" + id + "_" + platform::GeneralDateTimeText(now);
     // A watched video's chips are booked before the table takes another bet.
-    if (type == "ad_view") RaiseBlocker(Hold::AdView);
-    SendAwaited(
+    if (type == "ad_view") blocker_.Raise(Hold::AdView);
+    requests_.Send(
         type == "record_view" ? Awaited::RecordView : type == "ad_info" ? Awaited::AdInfo : Awaited::AdView,
-        Request_Payment(id, type, productId, receipt),
+        Request_Payment(id, type, productId, receipt), answerTimeoutSeconds,
         [this, type, rounds = roundsSent_](std::unique_ptr<BaseResponse> answer) {
             OnPayment(std::move(answer), type, rounds);
         },
         [this, type] {
             // No answer: let the player go on; the counters stay as the server last said.
-            LowerBlocker(PaymentHold(type));
+            blocker_.Lower(PaymentHold(type));
             OnMessage("CONNECTION LOST", "The server did not answer. Please try again.", 2.0f);
         });
 }
@@ -737,7 +671,7 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
 void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type,
                             std::uint64_t roundsAtSend) {
     // A record view keeps its own hold while it is on display.
-    LowerBlocker(PaymentHold(type));
+    blocker_.Lower(PaymentHold(type));
     auto* payment = dynamic_cast<Response_Payment*>(answer.get());
     if (payment == nullptr || !payment->data || payment->data->state != "success") return;
     const Response_Payment::Data& data = *payment->data;
@@ -765,13 +699,8 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
 }
 
 void KobalSystem::TakeServerBalance(std::int64_t serverBalance) {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    session->BeforeBalance = serverBalance;
-    if (session->TotalBet > 0 && serverBalance < session->TotalBet) {
-        ClearBet();  // the server no longer covers the chips on the table: they go back
-        return;
-    }
-    session->TotalBalance = serverBalance - session->TotalBet;
+    // The server no longer covering the chips on the table: they go back.
+    if (!KobalLocalDB::Instance()->TakeServerBalance(serverBalance)) ClearBet();
 }
 
 void KobalSystem::UpdateSrvDate(engine::DateTime date) {

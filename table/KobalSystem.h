@@ -1,10 +1,12 @@
-// The table controller: drives start-up and sign-in, betting, rounds, the message strip,
-// record views, payments and the server clock. One object of the table scene.
+// The table controller: the face of the table's operations (start-up and sign-in,
+// betting, rounds, the message strip, record views, payments and the server clock). One
+// object of the table scene. It delegates what it keeps: the money to the session
+// (KobalLocalDB), the chips per bet type and the undo steps to its BetHistory, the input
+// blocker to its BlockerHolds, the awaited answers to its AwaitedRequests, and the
+// checkable rolls to its FairPlay.
 //
-// Betting: a spot's tap pays the chip and hands it here; the controller keeps the chips
-// per bet type of the current bet (between rounds, of the last one) so that a roll can
-// send the whole bet and a rebet can put it back. _isNewBet says that the next chip starts
-// a new bet and empties that history.
+// A round, from tap to settled spot: OnClickRoll sends the bet; OnGame checks the answer
+// and rolls the dice; PlayRound settles, shows the result and lets the table go, in order.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,9 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "services/MonoSingleton.h"
+#include "table/AwaitedRequests.h"
+#include "table/BetHistory.h"
+#include "table/BlockerHolds.h"
 #include "table/FairPlay.h"
 
 namespace ui {
@@ -79,13 +84,14 @@ public:
     engine::DateTime srvDate = engine::kDateTimeMin;
     engine::Handle<engine::AudioSource> audioSourceBGM;
 
-    // Chips per bet type in the current bet (between rounds, in the last one).
-    std::map<std::int64_t, std::int64_t> _betHistory;
-    std::vector<std::int64_t> _betList;  // the 52 amounts of the roll request
-    bool _isNewBet = false;
+    // Chips per bet type in the current bet (between rounds, in the last one), and whether
+    // the next chip starts a new bet.
+    [[nodiscard]] const table::BetHistory::Chips& betHistory() const { return history_.chips(); }
+    [[nodiscard]] bool isNewBet() const { return history_.isNewBet(); }
+    [[nodiscard]] table::BetHistory& bets() { return history_; }
 
     // Betting.
-    // Records one chip that a spot has already paid from the balance.
+    // Pays one chip a spot took from the balance and records it.
     void OnClickDiceSlotItem(std::int64_t betType, std::int64_t betMoney);
     void OnClickRebet();
     void OnClickClearBet();
@@ -96,7 +102,7 @@ public:
     void OnClickUndo();
     // Doubles every stake on the table when the balance covers all of it.
     void OnClickDouble();
-    [[nodiscard]] bool CanUndo() const { return !betSteps_.empty(); }
+    [[nodiscard]] bool CanUndo() const { return history_.CanUndo(); }
     // Rewrites the balance, total-bet and last-win labels and refreshes the chip buttons.
     void UpdateAssets();
 
@@ -114,10 +120,10 @@ public:
 
     // Rounds.
     void OnClickRoll();
+    // The round's result step, two seconds after its settling.
     void DiceResult();
     // Hands the record to the history board and the win rates; nothing when absent.
     void UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameRecord);
-    void OnWinEvent(bool isWin, std::int64_t betAmount, std::int32_t betScale);
 
     // Record views, payments and the server clock.
     // The round's delayed step: the round lets go of the input blocker.
@@ -146,16 +152,15 @@ public:
     // Whether the loading panel has closed on an open table.
     [[nodiscard]] bool tableOpen() const { return tableOpen_; }
     // Whether an answer of the game server is awaited.
-    [[nodiscard]] bool awaitingAnswer() const {
-        for (std::uint64_t ticket : tickets_) {
-            if (ticket != 0) return true;
-        }
-        return false;
-    }
+    [[nodiscard]] bool awaitingAnswer() const { return requests_.Awaiting(); }
+    // Whether a round is open, from the roll's request until its result step or its recovery.
+    [[nodiscard]] bool roundOpen() const { return roundOpen_; }
     // Told of every game answer that is played, when its dice have settled.
     std::function<void(const Response_Game&)> onRoundPlayed;
     // The same, with the round's stakes, entry i for bet type i, as sent to the server.
     std::function<void(const Response_Game&, const std::vector<std::int64_t>&)> onRoundSettled;
+    // Told when a round has ended and the table takes bets again, or its recovery has.
+    std::function<void()> onRoundEnded;
 
 protected:
     void Awake() override;
@@ -163,24 +168,12 @@ protected:
     void Update() override;
 
 private:
-    // The requests whose answers are awaited; an answer to one given up on is ignored.
-    // One of each kind at a time; payments of different kinds may overlap.
-    enum class Awaited { Genealogy, Login, Game, RecordView, AdInfo, AdView, Fair, Count };
+    using Awaited = table::AwaitedRequests::Kind;
+    using Hold = table::BlockerHolds::Hold;
+    using BetHistory = table::BetHistory;
 
-    // What holds the input blocker up; it is shown while any of them does, and each lets go
-    // of its own hold only, so a late answer never opens a table that a round still blocks.
-    enum class Hold : unsigned { None = 0, Round = 1, RecordView = 2, Shop = 4, AdView = 8, Fair = 16 };
-    void RaiseBlocker(Hold hold);
-    void LowerBlocker(Hold hold);
     // The hold a payment of this kind keeps until its answer.
     [[nodiscard]] static Hold PaymentHold(const std::string& type);
-
-    // Sends through the network manager and watches for the answer; when none arrives in
-    // time, lost() runs instead, once. Returns false when nothing could be sent.
-    bool SendAwaited(Awaited kind, const BaseRequest& request,
-                     std::function<void(std::unique_ptr<BaseResponse>)> answered,
-                     std::function<void()> lost);
-    engine::Routine WatchAnswer(Awaited kind, std::uint64_t ticket, double seconds, std::function<void()> lost);
 
     void OnGenealogy(std::unique_ptr<BaseResponse> answer);
     void OnLogin(std::unique_ptr<BaseResponse> answer);
@@ -188,7 +181,9 @@ private:
     bool SendFair(const std::string& clientSeed, std::function<void(const Response_Fair*)> answered);
     // What the checkable rolls put on the strip; during a round it waits for the round's result.
     void OnFairNotice(const std::string& title, const std::string& text);
-    void OnGame(std::unique_ptr<BaseResponse> answer);
+    void OnGame(std::unique_ptr<BaseResponse> answer, std::vector<std::int64_t> stakes);
+    // A played round after its dice: settle, the result step, the table let go.
+    engine::Routine PlayRound(std::shared_ptr<Response_Game> game, std::vector<std::int64_t> stakes);
     // roundsAtSend: how many rounds had been sent when the payment was.
     void OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type, std::uint64_t roundsAtSend);
     // Takes the server's balance of a payment answer, with the chips on the table already paid from it.
@@ -200,6 +195,8 @@ private:
     void RecoverRound(const std::string& why);
     // The server's state after a lost round, on the table as the player left it.
     void ResumeAfterLostRound(const Response_Login& login);
+    // Refreshes the chip buttons after the balance changed.
+    void FollowBalance();
 
     engine::Routine Login();
     engine::Routine GotoPlayStore();
@@ -211,29 +208,15 @@ private:
     // The table controls of the betting state table: the two display groups and the
     // clear and rebet buttons (the roll button never changes).
     void ShowControls(bool totalBetGroup, bool lastWinGroup, bool clearButton, bool rebetButton);
-    // The 52 amounts of the history, entry i for bet type i.
-    [[nodiscard]] std::vector<std::int64_t> BetListFromHistory() const;
+    // The undo record of a step, with the table as it is before the step changes it.
+    [[nodiscard]] BetHistory::Step StepBefore(std::vector<std::int64_t> stakes, std::int32_t chipBefore) const;
 
-    // What one chip, rebet or double put on the table, and what it changed, for an undo.
-    struct BetStep {
-        std::vector<std::int64_t> stakes;  // entry i for bet type i
-        std::map<std::int64_t, std::int64_t> history;
-        bool isNewBet = false;
-        std::int64_t beforeTotalBet = 0;
-        std::int32_t chipBefore = 0;  // the selected chip before the step and after it
-        std::int32_t chipAfter = 0;
-        bool controls[4] = {};  // total-bet group, last-win group, clear, rebet
-    };
-    // The step's undo record, with the state as it is before the step changes it.
-    [[nodiscard]] BetStep StepBefore(std::vector<std::int64_t> stakes, std::int32_t chipBefore) const;
-    std::vector<BetStep> betSteps_;  // this round's, oldest first
-
-    std::uint64_t tickets_[static_cast<int>(Awaited::Count)] = {};
-    std::uint64_t nextTicket_ = 1;
+    BetHistory history_;
+    table::BlockerHolds blocker_{_colliderTop};
+    table::AwaitedRequests requests_{*this};
     double retryDelay_ = 1;     // seconds; doubles up to 30 while the server cannot be reached
     bool recovering_ = false;   // a lost round waits for the server's balance
     std::string recoveryText_;
-    unsigned blockerHolds_ = 0;  // Hold bits
     std::uint64_t roundsSent_ = 0;
     bool roundOpen_ = false;     // from the roll's request until its result step or its recovery
     bool tableOpen_ = false;

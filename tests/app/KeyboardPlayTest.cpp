@@ -31,10 +31,10 @@ TEST(KeyboardPlay, CClearsAndRPutsTheChipsBack) {
     table.TapSpot(Constants::big);
     Press(table, engine::KeyCode::C);
     EXPECT_EQ(table.ChipLabel(Constants::big), "");
-    EXPECT_EQ(table.session->TotalBet, 0);
+    EXPECT_EQ(table.session->TotalBet(), 0);
     Press(table, engine::KeyCode::R);
     EXPECT_EQ(table.ChipLabel(Constants::big), "2");
-    EXPECT_EQ(table.session->TotalBet, 10'000);
+    EXPECT_EQ(table.session->TotalBet(), 10'000);
 }
 
 TEST(KeyboardPlay, KeysDoNothingWhereTheirButtonCannotBeTapped) {
@@ -103,13 +103,13 @@ TEST(KeyboardPlay, DDoublesAndUOrBackspaceTakeTheLastStepBack) {
     table.TapSpot(Constants::odd);
     Press(table, engine::KeyCode::D);
     EXPECT_EQ(table.ChipLabel(Constants::big), "22");
-    EXPECT_EQ(table.session->TotalBet, 40'000);
+    EXPECT_EQ(table.session->TotalBet(), 40'000);
     Press(table, engine::KeyCode::U);
-    EXPECT_EQ(table.session->TotalBet, 20'000);
+    EXPECT_EQ(table.session->TotalBet(), 20'000);
     Press(table, engine::KeyCode::Backspace);
     EXPECT_EQ(table.ChipLabel(Constants::odd), "");
-    EXPECT_EQ(table.session->TotalBet, 10'000);
-    EXPECT_EQ(table.session->TotalBalance, 990'000);
+    EXPECT_EQ(table.session->TotalBet(), 10'000);
+    EXPECT_EQ(table.session->TotalBalance(), 990'000);
 }
 
 }  // namespace

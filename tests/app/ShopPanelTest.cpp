@@ -43,9 +43,9 @@ TEST(ShopPanel, OpensOverTheTableWithTheChipsClearedAndClosesWithItsBackButton) 
     ShopTable shop;
     shop.table.TapChip(1);
     shop.table.TapSpot(Constants::big);
-    ASSERT_EQ(shop.table.session->TotalBalance, ShopTable::kBalance - 1000);
+    ASSERT_EQ(shop.table.session->TotalBalance(), ShopTable::kBalance - 1000);
     shop.OpenShop(3, 5, "2026-12-22 12:01:30");
-    EXPECT_EQ(shop.table.session->TotalBalance, ShopTable::kBalance);
+    EXPECT_EQ(shop.table.session->TotalBalance(), ShopTable::kBalance);
     EXPECT_EQ(shop.table.ChipLabel(Constants::big), "");
     EXPECT_EQ(shop.table.TapSpot(Constants::big), shop.Shop().GetComponent<ui::InputBlocker>());
 

@@ -45,7 +45,7 @@ TEST(StatsPanel, ShowsTheRoundsPlayedAndTheBackKeyClosesIt) {
     ASSERT_TRUE(served.Round(20'000, R"({"bet_type":0,"winnings":20000},{"bet_type":3,"winnings":0})"));
     table.TapRebet();
     ASSERT_TRUE(served.Round(2'000, R"({"bet_type":49,"winnings":2000})"));
-    ASSERT_EQ(table.session->TotalBalance, 1'000'000);
+    ASSERT_EQ(table.session->TotalBalance(), 1'000'000);
 
     Press(table, engine::KeyCode::S);
     ASSERT_TRUE(panel.gameObject().activeInHierarchy());

@@ -52,7 +52,7 @@ TEST(ChipSelecter, PicksAChipByTheBalanceWhenNoneIsSelected) {
 TEST(ChipSelecter, StepsSelectionDownWhenBalanceFalls) {
     TestTable table(5'000'000);
     table.TapChip(4);
-    table.session->TotalBalance = 50'000;
+    table.session->TakeServerBalance(50'000);
     table.system->_chipSelecter->UpdateData();
     EXPECT_EQ(table.session->BetType, 2);
     EXPECT_EQ(Row(table), "11000 2");
@@ -72,12 +72,12 @@ TEST(ChipSelecter, PlacingChipsUntilTheBalanceRunsOutStepsDownToNothing) {
         {3, "11100 3"}, {2, "11000 2"}, {2, "11000 2"}, {1, "10000 1"},
         {1, "10000 1"}, {1, "10000 1"}, {0, "00000 0"}};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(table.session->TotalBalance, 0);
-    EXPECT_EQ(table.session->TotalBet, 1'123'000);
+    EXPECT_EQ(table.session->TotalBalance(), 0);
+    EXPECT_EQ(table.session->TotalBet(), 1'123'000);
     EXPECT_EQ(table.ChipLabel(Constants::big), "4322111");
 
     table.TapSpot(Constants::big);
-    EXPECT_EQ(table.session->TotalBet, 1'123'000);
+    EXPECT_EQ(table.session->TotalBet(), 1'123'000);
 }
 
 TEST(ChipSelecter, TappingAChipSelectsItAndMovesTheOutline) {

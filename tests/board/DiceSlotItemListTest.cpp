@@ -119,10 +119,10 @@ TEST(DiceSlotItemList, ClearingPutsTheRoundsChipsBackOnTheBalance) {
     TestTable table(50'000);
     table.TapChip(2);
     for (int type : {Constants::odd, Constants::odd, Constants::pair_1}) table.TapSpot(type);
-    ASSERT_EQ(table.session->TotalBalance, 20'000);
-    table.system->_ListDiceSlotItem->ResetItems();
-    EXPECT_EQ(table.session->TotalBalance, 50'000);
-    EXPECT_EQ(table.session->TotalBet, 0);
+    ASSERT_EQ(table.session->TotalBalance(), 20'000);
+    table.system->ClearBet();
+    EXPECT_EQ(table.session->TotalBalance(), 50'000);
+    EXPECT_EQ(table.session->TotalBet(), 0);
     EXPECT_EQ(table.system->_totalBalance->text(), "$ 50,000");
     EXPECT_EQ(table.ChipLabel(Constants::odd), "");
 }
@@ -197,7 +197,7 @@ TEST(DiceSlotItemList, RebetShowsEachAmountOnItsSpot) {
     EXPECT_EQ(table.ChipLabel(7), "111");
     EXPECT_EQ(table.ChipLabel(51), "522");
     EXPECT_EQ(table.ChipLabel(0), "");
-    EXPECT_EQ(table.session->TotalBet, 0);
+    EXPECT_EQ(table.session->TotalBet(), 0);
 }
 
 }  // namespace

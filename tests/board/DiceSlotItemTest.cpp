@@ -35,13 +35,14 @@ TEST(DiceSlotItem, TenSmallChipsBecomeOneOfTheNextKind) {
     for (int i = 0; i < 10; ++i) table.TapSpot(Constants::pair_3);
     EXPECT_EQ(table.ChipLabel(Constants::pair_3), "2");
     EXPECT_EQ(table.Spot(Constants::pair_3)._totalBet, 10'000);
-    EXPECT_EQ(table.session->TotalBet, 10'000);
-    EXPECT_EQ(table.session->TotalBalance, 990'000);
+    EXPECT_EQ(table.session->TotalBet(), 10'000);
+    EXPECT_EQ(table.session->TotalBalance(), 990'000);
 }
 
 TEST(DiceSlotItem, ATapDropsCharactersThatAreNoChips) {
     TestTable table;
     table.TapChip(1);
+    table.Spot(Constants::odd).Rebet(10'000);
     table.Spot(Constants::odd)._chipFont->SetText("x2?");
     table.TapSpot(Constants::odd);
     EXPECT_EQ(table.ChipLabel(Constants::odd), "21");
@@ -53,10 +54,10 @@ TEST(DiceSlotItem, IgnoresTapsTheBalanceCannotCover) {
     table.session->BetType = 1;
     table.TapSpot(Constants::small);
     table.session->BetType = 0;
-    table.session->TotalBalance = 1'000'000;
+    table.session->TakeServerBalance(1'000'000);
     table.TapSpot(Constants::small);
     EXPECT_EQ(table.ChipLabel(Constants::small), "");
-    EXPECT_EQ(table.session->TotalBet, 0);
+    EXPECT_EQ(table.session->TotalBet(), 0);
     EXPECT_FALSE(table.t.log.Contains("click dice slot item"));
 }
 

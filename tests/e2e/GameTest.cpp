@@ -35,7 +35,7 @@ TEST(Game, FreshStartOpensTheTableWithTheServersBalance) {
     EXPECT_FALSE(game.table->_loading->gameObject().activeSelf());
     EXPECT_EQ(game.session->ID, game.runtime->games().PlayerId());
     EXPECT_EQ(game.session->Name, game.runtime->games().DisplayName());
-    EXPECT_EQ(game.session->TotalBalance, 50'000);
+    EXPECT_EQ(game.session->TotalBalance(), 50'000);
     EXPECT_EQ(game.session->DataShowCount, 4);
     EXPECT_EQ(game.table->_totalBalance->text(), "$ 50,000");
     EXPECT_EQ(game.table->_dataShowCount->text(), "(4/10)");
@@ -69,7 +69,7 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     game.PlaceChip(1, C::big);
     game.PlaceChip(1, C::single_2);
     game.PlaceChip(2, C::total_number_12);
-    ASSERT_EQ(game.session->TotalBet, 12'000);
+    ASSERT_EQ(game.session->TotalBet(), 12'000);
     game.Tap(game.Button("Table/BtnRoll"));
     EXPECT_TRUE(game.BlockerUp());
 
@@ -78,13 +78,13 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
         answer = std::make_shared<Response_Game>(played);
     };
     game.Frame();  // the answer arrives; the dice start rolling
-    EXPECT_EQ(game.session->TotalBalance, 88'000);  // nothing changes while the dice roll
+    EXPECT_EQ(game.session->TotalBalance(), 88'000);  // nothing changes while the dice roll
     game.Run(2.5);
     EXPECT_FALSE(answer);
     ASSERT_TRUE(game.RunUntil([&] { return answer != nullptr; }, 0.2));  // the dice settle at 2.6 s
     const std::int64_t winnings = answer->data->total_winnings;
     EXPECT_GT(winnings, 12'000);
-    EXPECT_EQ(game.session->TotalBalance, 88'000 + winnings);
+    EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings);
     EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark->gameObject().activeSelf());
     EXPECT_FALSE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::small]->_winMark->gameObject().activeSelf());
     EXPECT_EQ(game.table->_totalBalance->text(), "$ 88,000");  // labels wait for the result step
@@ -107,12 +107,12 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     game.Run(2.0 / 60);
     EXPECT_FALSE(game.BlockerUp());
     EXPECT_FALSE(game.MessageShown());
-    EXPECT_EQ(game.session->TotalBet, 0);
-    EXPECT_EQ(game.session->BeforeTotalBet, 12'000);
+    EXPECT_EQ(game.session->TotalBet(), 0);
+    EXPECT_EQ(game.session->BeforeTotalBet(), 12'000);
 
     game.Tap(game.Button("Table/BtnRebet"));  // the same chips again
-    EXPECT_EQ(game.session->TotalBet, 12'000);
-    EXPECT_EQ(game.session->TotalBalance, 88'000 + winnings - 12'000);
+    EXPECT_EQ(game.session->TotalBet(), 12'000);
+    EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings - 12'000);
 }
 
 TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
@@ -136,8 +136,8 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     EXPECT_TRUE(game.MessageShown());
     EXPECT_EQ(game.Message(), "CONNECTION LOST");
     EXPECT_EQ(game.MessageBody(), "The server did not answer in time.\nYour balance is taken again from the server.");
-    EXPECT_EQ(game.session->TotalBalance, 100'000);
-    EXPECT_EQ(game.session->TotalBet, 0);
+    EXPECT_EQ(game.session->TotalBalance(), 100'000);
+    EXPECT_EQ(game.session->TotalBet(), 0);
     EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");
     EXPECT_EQ(music.playCount(), musicStarts);  // the music goes on, not from the start
     EXPECT_TRUE(game.table->_popup->gameObject().activeSelf());
@@ -149,7 +149,7 @@ TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) 
     auto serverHolds = [&] {
         return game.runtime->embeddedServer()->storage().FindPlayer(*game.session->ID)->money;
     };
-    auto tableHolds = [&] { return game.session->TotalBalance + game.session->TotalBet; };
+    auto tableHolds = [&] { return game.session->TotalBalance() + game.session->TotalBet(); };
     game.PlaceChip(2, C::big);
     game.PlaceChip(1, C::small);
     EXPECT_EQ(tableHolds(), serverHolds());
@@ -165,8 +165,8 @@ TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) 
     ASSERT_TRUE(game.BlockerUp());
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 8));
     EXPECT_EQ(game.Message(), "YOU WIN");  // played, not refused and recovered
-    EXPECT_EQ(game.session->TotalBet, 0);
-    EXPECT_EQ(game.session->TotalBalance, 100'000 - 11'000 + 2'000);  // 1, 2, 3 is small
+    EXPECT_EQ(game.session->TotalBet(), 0);
+    EXPECT_EQ(game.session->TotalBalance(), 100'000 - 11'000 + 2'000);  // 1, 2, 3 is small
     EXPECT_EQ(tableHolds(), serverHolds());
 }
 
@@ -193,8 +193,8 @@ TEST(Game, UnplayableAnswerChangesNothingOnTheTable) {
         EXPECT_EQ(game.Message(), "CONNECTION LOST") << dice;
         EXPECT_EQ(game.MessageBody(), "The server's answer could not be played.\nYour balance is taken again from the server.");
         ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3)) << dice;
-        EXPECT_EQ(game.session->TotalBalance, 100'000) << dice;
-        EXPECT_EQ(game.session->LastWin, 0) << dice;
+        EXPECT_EQ(game.session->TotalBalance(), 100'000) << dice;
+        EXPECT_EQ(game.session->LastWin(), 0) << dice;
     }
 }
 
@@ -228,12 +228,12 @@ TEST(Game, ShopVideosAreBookedUntilTheViewsRunOutAndRenewAfterTheCountdown) {
     game.runtime->videos().ScriptResults({ShowResult::Skipped});
     game.Tap(*entry.col);
     game.Run(0.5);
-    EXPECT_EQ(game.session->TotalBalance, 1'000);  // a skipped video books nothing
+    EXPECT_EQ(game.session->TotalBalance(), 1'000);  // a skipped video books nothing
     EXPECT_EQ(entry.labelPrice->text(), "VIEW(1/1)");
 
     game.Tap(*entry.col);
     game.Run(5.0);  // watched to the end, then booked
-    ASSERT_TRUE(game.RunUntil([&] { return game.session->TotalBalance == 6'000; }, 2));
+    ASSERT_TRUE(game.RunUntil([&] { return game.session->TotalBalance() == 6'000; }, 2));
     EXPECT_EQ(game.session->ADViewCount, 0);
     EXPECT_EQ(entry.labelPrice->text(), "00:01:30");
     EXPECT_FALSE(entry.col->isEnabled());

@@ -394,7 +394,7 @@ TEST(TableDrawing, ChipsTheBalanceCannotCoverLookDisabled) {
     };
     float enabled = brightness(1);
     float disabled = brightness(2);
-    drawn.table.session->TotalBalance = 1'000'000'000;
+    drawn.table.session->TakeServerBalance(1'000'000'000);
     drawn.table.system->UpdateAssets();
     drawn.Draw();
     EXPECT_LT(disabled, brightness(2) * 0.6f);

@@ -99,11 +99,11 @@ TEST_F(GooglePlayTest, AlreadySignedInPlayerIsTakenWithoutARequest) {
 TEST_F(GooglePlayTest, ReportsTheBalanceWhateverItIsAndLogsTheAnswer) {
     play->AutoLogin();
     t.Advance(0.2);
-    KobalLocalDB::Instance()->TotalBalance = 7000;
+    KobalLocalDB::Instance()->TakeServerBalance(7000);
     play->SaveScore();
     t.Frames(1);
     EXPECT_EQ(Lines().back(), Line("ReportScore Sucess"));
-    KobalLocalDB::Instance()->TotalBalance = 2000;  // a lost round still reports
+    KobalLocalDB::Instance()->TakeServerBalance(2000);  // a lost round still reports
     play->SaveScore();
     t.Frames(1);
     EXPECT_EQ(client.TopEntries(play->leaderboard_money, 1).at(0).score, 7000);

@@ -114,7 +114,7 @@ TEST(Option, PanelCoversTheTable) {
     table.system->_option->gameObject().SetActive(true);
     table.TapChip(1);
     table.TapSpot(Constants::big);
-    EXPECT_EQ(table.session->TotalBet, 0);
+    EXPECT_EQ(table.session->TotalBet(), 0);
 }
 
 TEST(Popup, QuitsOnOkAndClosesOnCancelAboveTheBlocker) {

@@ -135,7 +135,7 @@ TEST(RewardedAds, VideoResultDecidesWhetherTheViewIsBooked) {
         shop.table.t.Advance(5.1);
         EXPECT_EQ(shop.PaymentKinds(), c.kinds) << static_cast<int>(c.result);
         EXPECT_EQ(shop.Caption(), "VIEW(3/5)");
-        EXPECT_EQ(shop.table.session->TotalBalance, ShopTable::kBalance);
+        EXPECT_EQ(shop.table.session->TotalBalance(), ShopTable::kBalance);
         EXPECT_EQ(shop.table.t.log.Count("Advertisement is Not Ready"), 0u);
     }
 }
@@ -147,7 +147,7 @@ TEST(RewardedAds, LastViewWatchedStartsTheCountdown) {
     shop.table.t.Advance(5.1);
     ASSERT_EQ(shop.PaymentKinds(), (Kinds{"ad_info", "ad_view"}));
     shop.AnswerPayment(0, 5, "2026-12-22 13:00:00", 1'010'000, "2026-12-22 12:00:05");
-    EXPECT_EQ(shop.table.session->TotalBalance, 1'010'000);
+    EXPECT_EQ(shop.table.session->TotalBalance(), 1'010'000);
     EXPECT_EQ(shop.table.system->_totalBalance->text(), "$ 1,010,000");
     EXPECT_EQ(shop.Caption(), "00:59:55");
     EXPECT_FALSE(shop.Tappable());

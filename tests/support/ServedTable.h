@@ -36,7 +36,7 @@ public:
         std::size_t before = sender.sent.size();
         table.Tap(Button("BtnRoll"));
         if (sender.sent.size() == before) return false;
-        const std::string balance = std::to_string(table.session->TotalBalance + won);
+        const std::string balance = std::to_string(table.session->TotalBalance() + won);
         FakeHttpSender::Answer(*sender.sent.back(), R"({"cmd":"game","data":{"user_money":)" + balance +
                                                         R"(,"total_winnings":)" + std::to_string(won) +
                                                         R"(,"dice":[1,2,4],"game_result":[)" + results +

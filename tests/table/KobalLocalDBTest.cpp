@@ -25,7 +25,7 @@ struct SessionTest : ::testing::Test {
 
 TEST_F(SessionTest, StartsEmpty) {
     EXPECT_EQ(db->BetType, 0);
-    EXPECT_EQ(db->TotalBalance, 0);
+    EXPECT_EQ(db->TotalBalance(), 0);
     EXPECT_FALSE(db->SoundBGM);
     EXPECT_FALSE(db->SoundEffect);
     EXPECT_FALSE(db->ID.has_value());
@@ -36,17 +36,17 @@ TEST_F(SessionTest, StartsEmpty) {
 TEST_F(SessionTest, InitTakesTheServersMoneyAndLeavesThePlayerAlone) {
     db->ID = "player";
     db->BetType = 3;
-    db->TotalBet = 5000;
-    db->LastWin = 9;
-    db->BeforeTotalBet = 7;
+    db->Stake(5000);
+    db->Settle(db->TotalBalance(), 9);
+    db->SetRebetNeed(7);
     db->TotalGameCount = 4;
     db->GameRecord = {{1, 2, 3}};
     db->Init(100000, 3);
-    EXPECT_EQ(db->TotalBalance, 100000);
-    EXPECT_EQ(db->BeforeBalance, 100000);
-    EXPECT_EQ(db->TotalBet, 0);
-    EXPECT_EQ(db->LastWin, 0);
-    EXPECT_EQ(db->BeforeTotalBet, 0);
+    EXPECT_EQ(db->TotalBalance(), 100000);
+    EXPECT_EQ(db->BeforeBalance(), 100000);
+    EXPECT_EQ(db->TotalBet(), 0);
+    EXPECT_EQ(db->LastWin(), 0);
+    EXPECT_EQ(db->BeforeTotalBet(), 0);
     EXPECT_EQ(db->TotalGameCount, 0);
     EXPECT_EQ(db->DataShowCount, 3);
     EXPECT_EQ(db->ID, "player");
@@ -98,12 +98,12 @@ TEST_F(SessionTest, ChipValuesAndTheBetRule) {
                    Case{0, 0}, Case{6, 0}, Case{-1, 0}}) {
         EXPECT_EQ(KobalLocalDB::Bet(c.betType), c.value) << c.betType;
     }
-    db->TotalBalance = 1000;
+    db->TakeServerBalance(1000);
     db->BetType = 1;
     EXPECT_TRUE(db->CanBet());  // the whole balance may be bet
-    db->TotalBalance = 999;
+    db->TakeServerBalance(999);
     EXPECT_FALSE(db->CanBet());
-    db->TotalBalance = 1'000'000'000;
+    db->TakeServerBalance(1'000'000'000);
     for (std::int32_t none : {0, 6}) {
         db->BetType = none;
         EXPECT_FALSE(db->CanBet()) << none;

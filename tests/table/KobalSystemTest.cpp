@@ -33,13 +33,10 @@ std::string Controls(TestTable& table) {
 void EndRound(TestTable& table, std::int64_t winnings = 0) {
     KobalSystem& system = *table.system;
     KobalLocalDB& session = *table.session;
-    system._isNewBet = true;
+    system.bets().StartNewBet();
     system._ListDiceSlotItem->SetWinEvent(std::span<const std::int64_t>{});
-    session.TotalBalance += winnings;
-    session.LastWin = winnings;
-    session.BeforeTotalBet = session.TotalBet;
-    session.BeforeBalance = session.TotalBalance;
-    session.TotalBet = 0;
+    session.Settle(session.TotalBalance() + winnings, winnings);
+    session.EndRound();
     system._chipSelecter->AutoSelecter();
     system._chipSelecter->UpdateData();
     system.UpdateAssets();
@@ -50,7 +47,7 @@ void EndRound(TestTable& table, std::int64_t winnings = 0) {
 
 std::int64_t HistoryTotal(const KobalSystem& system) {
     std::int64_t total = 0;
-    for (const auto& [type, amount] : system._betHistory) total += amount;
+    for (const auto& [type, amount] : system.betHistory()) total += amount;
     return total;
 }
 
@@ -69,11 +66,11 @@ TEST(KobalSystem, ChipsGoIntoTheHistoryPerBetType) {
     table.TapChip(2);
     table.TapSpot(51);
 
-    EXPECT_EQ(table.system->_betHistory,
+    EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{7, 3000}, {51, 10'000}}));
     EXPECT_EQ(Controls(table), "1010");
-    EXPECT_EQ(table.session->TotalBet, 13'000);
-    EXPECT_EQ(table.session->BeforeTotalBet,
+    EXPECT_EQ(table.session->TotalBet(), 13'000);
+    EXPECT_EQ(table.session->BeforeTotalBet(),
               0);  // the first round after start-up starts no new bet
     EXPECT_EQ(table.system->_totalBet->text(), "$ 13,000");
     EXPECT_EQ(table.system->_totalBalance->text(), "$ 987,000");
@@ -101,18 +98,18 @@ TEST(KobalSystem, RebetPutsTheLastRoundBackWhenTheBalanceCoversIt) {
     EXPECT_EQ(Controls(table), "1001");
 
     table.TapRebet();
-    EXPECT_EQ(table.session->BeforeBalance, 80'000);
-    EXPECT_EQ(table.session->TotalBalance, 60'000);
-    EXPECT_EQ(table.session->TotalBet, 20'000);
+    EXPECT_EQ(table.session->BeforeBalance(), 80'000);
+    EXPECT_EQ(table.session->TotalBalance(), 60'000);
+    EXPECT_EQ(table.session->TotalBet(), 20'000);
     EXPECT_EQ(Controls(table), "1010");
     EXPECT_EQ(table.ChipLabel(Constants::big), "2");
     EXPECT_EQ(table.system->_totalBalance->text(), "$ 60,000");
-    EXPECT_FALSE(table.system->_isNewBet);
+    EXPECT_FALSE(table.system->isNewBet());
 
     // Chips placed after a rebet add to the re-placed ones.
     table.TapSpot(Constants::big);
     EXPECT_EQ(table.ChipLabel(Constants::big), "22");
-    EXPECT_EQ(table.system->_betHistory[Constants::big], 20'000);
+    EXPECT_EQ(table.system->betHistory().at(Constants::big), 20'000);
 }
 
 TEST(KobalSystem, RebetThatTheBalanceCannotCoverSaysLowBalanceAndStartsANewBet) {
@@ -125,17 +122,17 @@ TEST(KobalSystem, RebetThatTheBalanceCannotCoverSaysLowBalanceAndStartsANewBet) 
     EXPECT_TRUE(table.MessageShown());
     EXPECT_EQ(table.MessageTitle(), "LOW BALANCE.");
     EXPECT_EQ(table.system->_messageText->text(), "");
-    EXPECT_EQ(table.session->TotalBalance, 10'000);
-    EXPECT_EQ(table.session->TotalBet, 0);
-    EXPECT_TRUE(table.system->_isNewBet);
+    EXPECT_EQ(table.session->TotalBalance(), 10'000);
+    EXPECT_EQ(table.session->TotalBet(), 0);
+    EXPECT_TRUE(table.system->isNewBet());
     table.t.Advance(1.0);
     EXPECT_FALSE(table.MessageShown());
 
     table.TapSpot(Constants::odd);
     EXPECT_TRUE(table.t.log.Contains("new bet & clear bet history"));
-    EXPECT_EQ(table.system->_betHistory,
+    EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{Constants::odd, 10'000}}));
-    EXPECT_EQ(table.session->BeforeTotalBet, 0);  // the balance once the chip was taken off
+    EXPECT_EQ(table.session->BeforeTotalBet(), 0);  // the balance once the chip was taken off
 }
 
 TEST(KobalSystem, RebetBeforeAnyChipNeedsOnlySomeBalance) {
@@ -150,10 +147,10 @@ TEST(KobalSystem, RebetBeforeAnyChipNeedsOnlySomeBalance) {
         table.system->_btnRebet->gameObject().SetActive(true);
         table.TapRebet();
         EXPECT_EQ(table.MessageShown(), c.refused) << c.balance;
-        EXPECT_EQ(table.system->_isNewBet, c.refused) << c.balance;
+        EXPECT_EQ(table.system->isNewBet(), c.refused) << c.balance;
         EXPECT_EQ(Controls(table), c.controls) << c.balance;
-        EXPECT_EQ(table.session->TotalBalance, c.balance);
-        EXPECT_EQ(table.session->TotalBet, 0);
+        EXPECT_EQ(table.session->TotalBalance(), c.balance);
+        EXPECT_EQ(table.session->TotalBet(), 0);
     }
 }
 
@@ -170,12 +167,12 @@ TEST(KobalSystem, RefusedRebetWithChipsOnTheTableKeepsTheirHistory) {
     table.TapSpot(Constants::small);  // balance 10,000: below what a rebet needs
     table.system->OnClickRebet();
     EXPECT_EQ(table.MessageTitle(), "LOW BALANCE.");
-    EXPECT_FALSE(table.system->_isNewBet);
+    EXPECT_FALSE(table.system->isNewBet());
     table.TapSpot(Constants::odd);
-    EXPECT_EQ(table.system->_betHistory,
+    EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{Constants::small, 30'000},
                                                     {Constants::odd, 10'000}}));
-    EXPECT_EQ(table.session->TotalBet, 40'000);
+    EXPECT_EQ(table.session->TotalBet(), 40'000);
 }
 
 TEST(KobalSystem, SecondRebetInARowChangesNothing) {
@@ -186,10 +183,10 @@ TEST(KobalSystem, SecondRebetInARowChangesNothing) {
     table.TapRebet();
     table.system->_btnRebet->gameObject().SetActive(true);  // a rebet with chips on the table
     table.TapRebet();
-    EXPECT_EQ(table.session->TotalBet, 1'000);
-    EXPECT_EQ(table.session->TotalBalance, 98'000);
+    EXPECT_EQ(table.session->TotalBet(), 1'000);
+    EXPECT_EQ(table.session->TotalBalance(), 98'000);
     EXPECT_EQ(table.ChipLabel(Constants::even), "1");
-    EXPECT_FALSE(table.system->_isNewBet);
+    EXPECT_FALSE(table.system->isNewBet());
     EXPECT_FALSE(table.MessageShown());
 }
 
@@ -201,16 +198,16 @@ TEST(KobalSystem, ClearAfterARebetRestoresTheBalanceAndKeepsTheHistory) {
     table.TapRebet();
     table.TapClear();
 
-    EXPECT_EQ(table.session->TotalBalance, 90'000);
-    EXPECT_EQ(table.session->TotalBet, 0);
+    EXPECT_EQ(table.session->TotalBalance(), 90'000);
+    EXPECT_EQ(table.session->TotalBet(), 0);
     EXPECT_EQ(table.ChipLabel(Constants::triple_5), "");
     EXPECT_EQ(Controls(table), "0101");
-    EXPECT_TRUE(table.system->_isNewBet);
-    EXPECT_EQ(table.system->_betHistory,
+    EXPECT_TRUE(table.system->isNewBet());
+    EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{Constants::triple_5, 10'000}}));
 
     table.TapRebet();
-    EXPECT_EQ(table.session->TotalBalance, 80'000);
+    EXPECT_EQ(table.session->TotalBalance(), 80'000);
     EXPECT_EQ(table.ChipLabel(Constants::triple_5), "2");
     EXPECT_EQ(Controls(table), "1010");
 }
@@ -223,16 +220,16 @@ TEST(KobalSystem, ClearPutsEveryChipBackAndTheNextChipStartsANewBet) {
     table.TapSpot(Constants::pair_2);
     table.TapSpot(Constants::single_1);
     table.TapClear();
-    EXPECT_EQ(table.session->TotalBalance, 500'000);
-    EXPECT_EQ(table.session->BeforeBalance, 500'000);
+    EXPECT_EQ(table.session->TotalBalance(), 500'000);
+    EXPECT_EQ(table.session->BeforeBalance(), 500'000);
     EXPECT_EQ(table.system->_totalBalance->text(), "$ 500,000");
     EXPECT_EQ(table.ChipLabel(Constants::pair_2), "");
     EXPECT_EQ(Controls(table), "0101");
 
     table.TapSpot(Constants::single_6);
-    EXPECT_EQ(table.system->_betHistory,
+    EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{Constants::single_6, 1'000}}));
-    EXPECT_EQ(table.session->BeforeTotalBet, 499'000);
+    EXPECT_EQ(table.session->BeforeTotalBet(), 499'000);
     EXPECT_EQ(Controls(table), "1010");
 }
 
@@ -240,7 +237,7 @@ TEST(KobalSystem, ClearWithNothingOnTheTableAsksForABet) {
     TestTable table;
     table.system->OnClickClearBet();
     EXPECT_EQ(table.MessageTitle(), "PLEASE BET.");
-    EXPECT_TRUE(table.system->_isNewBet);
+    EXPECT_TRUE(table.system->isNewBet());
     EXPECT_EQ(Controls(table), "1000");
     table.t.Advance(0.99);
     EXPECT_TRUE(table.MessageShown());
@@ -257,14 +254,13 @@ TEST(KobalSystem, NewBetStateTakesRefusedAndAllowedRebets) {
     table.TapRebet();
     table.TapRebet();
     EXPECT_EQ(table.t.log.Count("new bet & clear bet history"), 0u);
-    EXPECT_TRUE(table.system->_isNewBet);
+    EXPECT_TRUE(table.system->isNewBet());
 
-    table.session->TotalBalance = table.session->BeforeBalance =
-        50'000;        // the server credits a video
+    table.session->TakeServerBalance(50'000);  // the server credits a video
     table.TapRebet();  // the last round's bets, 20,000 on big
     EXPECT_EQ(table.ChipLabel(Constants::big), "22");
-    EXPECT_EQ(table.session->TotalBalance, 30'000);
-    EXPECT_FALSE(table.system->_isNewBet);
+    EXPECT_EQ(table.session->TotalBalance(), 30'000);
+    EXPECT_FALSE(table.system->isNewBet());
 }
 
 TEST(KobalSystem, LaterMessageDoesNotCancelAnEarlierHide) {
@@ -284,15 +280,6 @@ TEST(KobalSystem, LaterMessageDoesNotCancelAnEarlierHide) {
     EXPECT_FALSE(table.MessageShown());
 }
 
-TEST(KobalSystem, WinEventThatDoesNotFitHoldsTheBalanceAtTheTop) {
-    TestTable table(1'000);
-    table.system->OnWinEvent(true, 1'000'000, std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(table.session->TotalBalance, 1'000 + 1'000'000 + 1'000'000 * std::int64_t{std::numeric_limits<std::int32_t>::max()});
-    table.system->OnWinEvent(true, std::numeric_limits<std::int64_t>::max() / 2, 3);
-    EXPECT_EQ(table.session->TotalBalance, std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(table.session->LastWin, std::numeric_limits<std::int64_t>::max());
-}
-
 TEST(KobalSystem, ShownBlockerKeepsTapsOffSpotsAndButtons) {
     TestTable table;
     table.TapChip(1);
@@ -301,7 +288,7 @@ TEST(KobalSystem, ShownBlockerKeepsTapsOffSpotsAndButtons) {
     EXPECT_EQ(table.TapSpot(Constants::big), table.system->_colliderTop.get());
     table.TapClear();
     table.TapChip(2);
-    EXPECT_EQ(table.session->TotalBet, 1'000);
+    EXPECT_EQ(table.session->TotalBet(), 1'000);
     EXPECT_EQ(table.session->BetType, 1);
 }
 
@@ -339,15 +326,15 @@ TEST(KobalSystem, BalanceAndBetAlwaysAddUpToTheBalanceBeforeTheRound) {
             ++rounds;
         }
         const KobalLocalDB& s = *table.session;
-        ASSERT_EQ(s.TotalBalance + s.TotalBet, s.BeforeBalance) << "step " << step << " " << action;
-        ASSERT_GE(s.TotalBalance, 0) << "step " << step;
+        ASSERT_EQ(s.TotalBalance() + s.TotalBet(), s.BeforeBalance()) << "step " << step << " " << action;
+        ASSERT_GE(s.TotalBalance(), 0) << "step " << step;
         std::int64_t onSpots = 0;
         for (int type = 0; type < Constants::Max; ++type) onSpots += table.LabelStake(type);
-        ASSERT_EQ(onSpots, s.TotalBet) << "step " << step << " " << action;
-        if (!table.system->_isNewBet) {
-            ASSERT_EQ(HistoryTotal(*table.system), s.TotalBet) << "step " << step;
+        ASSERT_EQ(onSpots, s.TotalBet()) << "step " << step << " " << action;
+        if (!table.system->isNewBet()) {
+            ASSERT_EQ(HistoryTotal(*table.system), s.TotalBet()) << "step " << step;
         }
-        ASSERT_EQ(table.system->_totalBalance->text(), platform::MoneyText(s.TotalBalance));
+        ASSERT_EQ(table.system->_totalBalance->text(), platform::MoneyText(s.TotalBalance()));
     }
     EXPECT_GT(rounds, 5);
     EXPECT_GT(rebets, 5);
@@ -358,10 +345,10 @@ TEST(KobalSystem, BalanceAndBetAlwaysAddUpToTheBalanceBeforeTheRound) {
 // the labels, the chip buttons and the controls.
 std::string TableState(TestTable& table) {
     const KobalLocalDB& s = *table.session;
-    std::string out = std::to_string(s.TotalBalance) + " " + std::to_string(s.TotalBet) + " " +
-                      std::to_string(s.BeforeBalance) + " " + std::to_string(s.BeforeTotalBet) +
-                      " new=" + std::to_string(table.system->_isNewBet) + " history=";
-    for (const auto& [type, amount] : table.system->_betHistory)
+    std::string out = std::to_string(s.TotalBalance()) + " " + std::to_string(s.TotalBet()) + " " +
+                      std::to_string(s.BeforeBalance()) + " " + std::to_string(s.BeforeTotalBet()) +
+                      " new=" + std::to_string(table.system->isNewBet()) + " history=";
+    for (const auto& [type, amount] : table.system->betHistory())
         out += std::to_string(type) + ":" + std::to_string(amount) + ",";
     out += " spots=";
     for (int type = 0; type < Constants::Max; ++type) out += table.ChipLabel(type) + "|";
@@ -398,7 +385,7 @@ TEST(KobalSystem, UndoStepsBackThroughTheRoundsChipsRebetAndDouble) {
     states.push_back(TableState(table));
     served.TapDouble();
     states.push_back(TableState(table));
-    EXPECT_EQ(table.session->TotalBet, 2 * (10'000 + 1'000 + 2'000));
+    EXPECT_EQ(table.session->TotalBet(), 2 * (10'000 + 1'000 + 2'000));
     EXPECT_EQ(table.ChipLabel(Constants::big), "22");
 
     while (states.size() > 1) {
@@ -414,7 +401,7 @@ TEST(KobalSystem, UndoStepsBackThroughTheRoundsChipsRebetAndDouble) {
     table.TapRebet();
     EXPECT_EQ(table.ChipLabel(Constants::big), "2");
     EXPECT_EQ(table.ChipLabel(Constants::total_number_7), "1");
-    EXPECT_EQ(table.session->TotalBet, 11'000);
+    EXPECT_EQ(table.session->TotalBet(), 11'000);
 }
 
 // A chip that took the balance below the selected chip stepped the selection down; taking
@@ -463,11 +450,11 @@ TEST(KobalSystem, DoubleNeedsTheBalanceToCoverEveryStake) {
         const std::string before = TableState(table);
         table.Tap(*table.system->_btnDouble);
         if (c.doubles) {
-            EXPECT_EQ(table.session->TotalBet, 60'000);
-            EXPECT_EQ(table.session->TotalBalance, c.balance - 60'000);
+            EXPECT_EQ(table.session->TotalBet(), 60'000);
+            EXPECT_EQ(table.session->TotalBalance(), c.balance - 60'000);
             EXPECT_EQ(table.ChipLabel(Constants::big), "22");
             EXPECT_EQ(table.ChipLabel(Constants::single_6), "22");
-            EXPECT_EQ(table.system->_betHistory.at(Constants::pair_3), 20'000);
+            EXPECT_EQ(table.system->betHistory().at(Constants::pair_3), 20'000);
             EXPECT_FALSE(table.MessageShown());
         } else {
             EXPECT_EQ(TableState(table), before);
@@ -489,7 +476,7 @@ TEST(KobalSystem, UndoAndDoubleKeepBalanceAndBetAddingUpToTheBalanceBeforeTheRou
     for (int step = 0; step < 400; ++step) {
         int roll = pick(20);
         std::string action;
-        const std::int64_t betBefore = table.session->TotalBet;
+        const std::int64_t betBefore = table.session->TotalBet();
         if (roll < 7) {
             action = "spot";
             table.TapSpot(pick(Constants::Max));
@@ -499,11 +486,11 @@ TEST(KobalSystem, UndoAndDoubleKeepBalanceAndBetAddingUpToTheBalanceBeforeTheRou
         } else if (roll < 13) {
             action = "undo";
             served.TapUndo();
-            undos += table.session->TotalBet < betBefore ? 1 : 0;
+            undos += table.session->TotalBet() < betBefore ? 1 : 0;
         } else if (roll < 15) {
             action = "double";
             served.TapDouble();
-            doubles += table.session->TotalBet > betBefore ? 1 : 0;
+            doubles += table.session->TotalBet() > betBefore ? 1 : 0;
         } else if (roll < 17) {
             action = "rebet";
             table.TapRebet();
@@ -516,20 +503,20 @@ TEST(KobalSystem, UndoAndDoubleKeepBalanceAndBetAddingUpToTheBalanceBeforeTheRou
             rounds += served.Round(won) ? 1 : 0;
         }
         const KobalLocalDB& s = *table.session;
-        ASSERT_EQ(s.TotalBalance + s.TotalBet, s.BeforeBalance) << "step " << step << " " << action;
-        ASSERT_GE(s.TotalBalance, 0) << "step " << step;
-        ASSERT_GE(s.TotalBet, 0) << "step " << step;
+        ASSERT_EQ(s.TotalBalance() + s.TotalBet(), s.BeforeBalance()) << "step " << step << " " << action;
+        ASSERT_GE(s.TotalBalance(), 0) << "step " << step;
+        ASSERT_GE(s.TotalBet(), 0) << "step " << step;
         std::int64_t onSpots = 0;
         for (int type = 0; type < Constants::Max; ++type) {
             onSpots += table.LabelStake(type);
-            if (!table.system->_isNewBet && s.TotalBet > 0) {
-                auto entry = table.system->_betHistory.find(type);
-                ASSERT_EQ(table.LabelStake(type), entry == table.system->_betHistory.end() ? 0 : entry->second)
+            if (!table.system->isNewBet() && s.TotalBet() > 0) {
+                auto entry = table.system->betHistory().find(type);
+                ASSERT_EQ(table.LabelStake(type), entry == table.system->betHistory().end() ? 0 : entry->second)
                     << "step " << step << " " << action << " type " << type;
             }
         }
-        ASSERT_EQ(onSpots, s.TotalBet) << "step " << step << " " << action;
-        ASSERT_EQ(table.system->_totalBalance->text(), platform::MoneyText(s.TotalBalance));
+        ASSERT_EQ(onSpots, s.TotalBet()) << "step " << step << " " << action;
+        ASSERT_EQ(table.system->_totalBalance->text(), platform::MoneyText(s.TotalBalance()));
     }
     EXPECT_GT(rounds, 5);
     EXPECT_GT(undos, 20);

@@ -48,9 +48,9 @@ TEST(PaymentAnswer, BalanceKeepsTheChipsOnTheTablePaid) {
         }
         shop.AnswerPayment(3, 5, kRenewal, c.serverBalance);
         const KobalLocalDB& session = *shop.table.session;
-        EXPECT_EQ(session.TotalBalance, c.balance) << c.kind << " " << c.serverBalance;
-        EXPECT_EQ(session.TotalBet, c.totalBet) << c.kind << " " << c.serverBalance;
-        EXPECT_EQ(session.BeforeBalance, c.serverBalance) << c.kind;
+        EXPECT_EQ(session.TotalBalance(), c.balance) << c.kind << " " << c.serverBalance;
+        EXPECT_EQ(session.TotalBet(), c.totalBet) << c.kind << " " << c.serverBalance;
+        EXPECT_EQ(session.BeforeBalance(), c.serverBalance) << c.kind;
         EXPECT_EQ(shop.table.system->_totalBalance->text(), platform::MoneyText(c.balance)) << c.kind;
         EXPECT_EQ(shop.table.LabelStake(Constants::big) + shop.table.LabelStake(Constants::small), c.totalBet);
 
@@ -88,8 +88,8 @@ TEST(PaymentAnswer, LateOrLostRecordViewLeavesTheRoundsBlockerAndBalanceAlone) {
         }
         EXPECT_TRUE(BlockerUp(shop)) << answered;
         EXPECT_EQ(shop.table.TapSpot(Constants::small), shop.table.system->_colliderTop.get()) << answered;
-        EXPECT_EQ(shop.table.session->TotalBalance, ShopTable::kBalance - 10'000) << answered;
-        EXPECT_EQ(shop.table.session->TotalBet, 10'000) << answered;
+        EXPECT_EQ(shop.table.session->TotalBalance(), ShopTable::kBalance - 10'000) << answered;
+        EXPECT_EQ(shop.table.session->TotalBet(), 10'000) << answered;
     }
 }
 

@@ -1,0 +1,52 @@
+#include "table/AwaitedRequests.h"
+
+#include "engine/Component.h"
+#include "engine/Log.h"
+#include "protocol/BaseRequest.h"
+#include "protocol/BaseResponse.h"
+#include "protocol/NetworkManager.h"
+
+namespace table {
+
+bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeoutSeconds,
+                           Answered answered, std::function<void()> lost) {
+    const std::uint64_t ticket = nextTicket_++;
+    tickets_[static_cast<std::size_t>(kind)] = ticket;
+    NetworkManager* network = NetworkManager::Instance();
+    // The tickets are shared with the answer, which may come after the table is gone.
+    std::weak_ptr<std::uint64_t[]> tickets = tickets_;
+    bool sent = network != nullptr &&
+                network->Send(request, [tickets, kind, ticket, answered = std::move(answered)](
+                                           std::unique_ptr<BaseResponse> answer) {
+                    std::shared_ptr<std::uint64_t[]> held = tickets.lock();
+                    if (!held || held[static_cast<std::size_t>(kind)] != ticket) return;
+                    held[static_cast<std::size_t>(kind)] = 0;
+                    answered(std::move(answer));
+                });
+    if (!sent) engine::Log::Error("request not sent: no network manager or no valid server address");
+    owner_.StartCoroutine(WatchAnswer(kind, ticket, sent ? timeoutSeconds : 0, std::move(lost)),
+                          "WatchAnswer");
+    return sent;
+}
+
+bool AwaitedRequests::Awaiting() const {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Kind::Count); ++i) {
+        if (tickets_[i] != 0) return true;
+    }
+    return false;
+}
+
+bool AwaitedRequests::Take(Kind kind, std::uint64_t ticket) {
+    std::uint64_t& awaited = tickets_[static_cast<std::size_t>(kind)];
+    if (awaited != ticket) return false;
+    awaited = 0;
+    return true;
+}
+
+engine::Routine AwaitedRequests::WatchAnswer(Kind kind, std::uint64_t ticket, double seconds,
+                                             std::function<void()> lost) {
+    co_await engine::WaitForSecondsRealtime{seconds};
+    if (Take(kind, ticket)) lost();
+}
+
+}  // namespace table

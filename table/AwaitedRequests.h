@@ -1,0 +1,48 @@
+// The requests to the game server whose answers the table awaits, one of each kind at a
+// time. Each send takes a ticket; an answer for a ticket given up on is ignored, and when
+// no answer comes in time the request's lost() runs instead, once. Payments of different
+// kinds may overlap.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/Routine.h"
+
+namespace engine {
+class Component;
+}
+class BaseRequest;
+class BaseResponse;
+
+namespace table {
+
+class AwaitedRequests {
+public:
+    enum class Kind { Genealogy, Login, Game, RecordView, AdInfo, AdView, Fair, Count };
+    using Answered = std::function<void(std::unique_ptr<BaseResponse>)>;
+
+    // owner runs the time-outs and outlives every request: answers after it is gone are dropped.
+    explicit AwaitedRequests(engine::Component& owner) : owner_(owner) {}
+    AwaitedRequests(const AwaitedRequests&) = delete;
+    AwaitedRequests& operator=(const AwaitedRequests&) = delete;
+
+    // Sends through the network manager; lost() runs when no answer came within the time
+    // out. False when nothing could be sent, and then lost() runs on the next frame.
+    bool Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered,
+              std::function<void()> lost);
+    [[nodiscard]] bool Awaiting() const;
+
+private:
+    engine::Routine WatchAnswer(Kind kind, std::uint64_t ticket, double seconds, std::function<void()> lost);
+    // Whether ticket is the one awaited for kind; it is then no longer awaited.
+    bool Take(Kind kind, std::uint64_t ticket);
+
+    engine::Component& owner_;
+    std::shared_ptr<std::uint64_t[]> tickets_ =
+        std::make_shared<std::uint64_t[]>(static_cast<std::size_t>(Kind::Count));
+    std::uint64_t nextTicket_ = 1;
+};
+
+}  // namespace table
