@@ -6,26 +6,21 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <ostream>
 
-#include "board/ChipSelecter.h"
-#include "board/DiceSlotItem.h"
-#include "board/DiceSlotItemList.h"
 #include "board/GameTypeName.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "platform/Culture.h"
 #include "protocol/BaseResponse.h"
 #include "services/Loading.h"
+#include "table/Constants.h"
 #include "table/FairPlay.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
-#include "ui/Button.h"
-#include "ui/Canvas.h"
-#include "ui/InputBlocker.h"
 #include "ui/Label.h"
-#include "ui/TapArea.h"
 
 namespace {
 
@@ -37,11 +32,6 @@ std::vector<std::int32_t> ChipsFor(std::int64_t amount) {
         for (; amount >= value; amount -= value) chips.push_back(kind);
     }
     return chips;
-}
-
-bool BlockerUp(const KobalSystem& table) {
-    const ui::InputBlocker* blocker = table._colliderTop.get();
-    return blocker != nullptr && blocker->gameObject().activeInHierarchy();
 }
 
 const ui::Label* Shown(const ui::Label* label) {
@@ -105,6 +95,9 @@ void HeadlessPlayer::Start() {
             }
         }
     };
+    table->onRoundEnded = [self] {
+        if (HeadlessPlayer* player = self.get()) player->ended_ = true;
+    };
     waitingSince_ = engine().time().realtimeSinceStartup();
 }
 
@@ -145,20 +138,13 @@ bool HeadlessPlayer::PlaceChips() {
         return false;
     }
     for (const Stake& stake : stakes_) {
-        DiceSlotItem* spot = table._ListDiceSlotItem->_listDiceSlotItem.at(static_cast<std::size_t>(stake.betType)).get();
-        ui::TapArea* spotArea = spot != nullptr ? spot->GetComponent<ui::TapArea>() : nullptr;
         for (std::int32_t kind : ChipsFor(stake.amount)) {
-            ui::Button* chip = table._chipSelecter->chipButton.at(static_cast<std::size_t>(kind - 1)).get();
-            if (chip == nullptr || spotArea == nullptr) {
-                Stop("the table has no chip button or spot to tap");
-                return false;
-            }
-            ui::Canvas::TapCenterOf(engine(), *chip);
+            table.OnClickChip(kind);
             if (session.BetType != kind) {
                 Stop("the chip of " + platform::MoneyText(KobalLocalDB::Bet(kind)) + " could not be picked");
                 return false;
             }
-            ui::Canvas::TapCenterOf(engine(), *spotArea);
+            table.OnClickSlot(stake.betType);
         }
     }
     if (session.TotalBet() != total) {
@@ -177,7 +163,8 @@ void HeadlessPlayer::Update() {
         tableSeenOpen_ = true;
         waitingSince_ = now;
     }
-    if (table == nullptr || !table->tableOpen() || BlockerUp(*table) || table->awaitingAnswer()) {
+    const bool waiting = state_ == State::Rolled && !ended_;
+    if (table == nullptr || waiting || !table->takesBets()) {
         if (now - waitingSince_ >= limits_.giveUpSeconds) {
             GiveUp((tableSeenOpen_ ? "a round did not end within "
                                    : "the table did not open within ") +
@@ -187,7 +174,7 @@ void HeadlessPlayer::Update() {
     }
 
     if (state_ == State::Rolled) {
-        // The blocker is down again: the round is over, played or given up on.
+        // The round is over, played or given up on, and the table takes bets again.
         state_ = State::Betting;
         waitingSince_ = now;
         if (answered_) {
@@ -222,14 +209,8 @@ void HeadlessPlayer::Update() {
         perBet_[stake.betType].staked += stake.amount;
     }
     answered_ = false;
-    engine::GameObject* roll = engine().FindObject("Table");
-    roll = roll != nullptr ? roll->Find("BtnRoll") : nullptr;
-    ui::Button* button = roll != nullptr ? roll->GetComponent<ui::Button>() : nullptr;
-    if (button == nullptr) {
-        Stop("the table has no roll button");
-        return;
-    }
-    ui::Canvas::TapCenterOf(engine(), *button);
+    ended_ = false;
+    table->OnClickRoll();
     state_ = State::Rolled;
     waitingSince_ = now;
 }
@@ -315,19 +296,21 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
         out << "fair: " << (status.busy ? "the reveal did not end" : status.verdict) << '\n';
         if (status.mismatch) {
             unchecked = "the rolls do not check out: " + status.verdict;
-        } else if (player->stopReason().empty() && status.verdict.find(" rounds verified") == std::string::npos) {
+        } else if (player->stopReason().empty() && !status.verified) {
             unchecked = "the rolls could not be checked: " + (status.busy ? "the reveal did not end" : status.verdict);
         }
     } else if (player->played() > 0) {
         out << "fair: the server names no seed; its rolls cannot be checked\n";
     }
     if (options.report) {
-        // The pay table the server sent at start-up, on the spots.
+        // The pay table the server sent at start-up.
         std::vector<std::int64_t> multipliers(Constants::Max, 0);
-        const KobalSystem* table = KobalSystem::Instance();
-        const DiceSlotItemList* board = table != nullptr ? table->_ListDiceSlotItem.get() : nullptr;
-        for (std::size_t i = 0; board != nullptr && i < board->_listDiceSlotItem.size() && i < multipliers.size(); ++i) {
-            if (const DiceSlotItem* spot = board->_listDiceSlotItem[i].get()) multipliers[i] = spot->_multiple;
+        if (const KobalSystem* table = KobalSystem::Instance()) {
+            // Held in the 32-bit range, as the board holds them.
+            const std::vector<std::int64_t>& payouts = table->payouts();
+            for (std::size_t i = 0; i < payouts.size() && i < multipliers.size(); ++i) {
+                multipliers[i] = std::clamp<std::int64_t>(payouts[i], 0, std::numeric_limits<std::int32_t>::max());
+            }
         }
         const ReportFigures figures = MakeReportFigures(*player, std::move(balances), multipliers, ran.count());
         std::ofstream file(*options.report, std::ios::binary | std::ios::trunc);

@@ -87,6 +87,7 @@ private:
     std::string lastNotice_;
     bool done_ = false;
     bool answered_ = false;  // the current round's answer was played
+    bool ended_ = false;     // the table has ended the current round, played or recovered
     std::string stopReason_;
     std::int64_t staked_ = 0;
     std::int64_t won_ = 0;

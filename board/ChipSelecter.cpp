@@ -70,10 +70,14 @@ void ChipSelecter::UpdateData() {
 }
 
 void ChipSelecter::OnClickChip(const ui::Button* chip) {
-    ClearOutLine();
     std::size_t index = 0;
     while (index < chipButton.size() && chipButton[index].get() != chip) ++index;
-    auto kind = index < chipButton.size() ? static_cast<std::int32_t>(index + 1) : 0;
+    OnClickChip(index < chipButton.size() ? static_cast<std::int32_t>(index + 1) : 0);
+}
+
+void ChipSelecter::OnClickChip(std::int32_t kind) {
+    ClearOutLine();
+    const std::size_t index = kind >= 1 ? static_cast<std::size_t>(kind - 1) : chipButton.size();
     if (wallet_ == nullptr || !wallet_->CanBet(ChipValue(kind))) return;
     ShowOutline(index, true);
     wallet_->SelectChip(kind);

@@ -30,6 +30,8 @@ public:
     // Picks a chip by the balance, only while none is selected.
     void AutoSelecter();
     void OnClickChip(const ui::Button* chip);
+    // The same for the chip of a kind, 1 to 5.
+    void OnClickChip(std::int32_t kind);
     void ClearOutLine();
 
 private:

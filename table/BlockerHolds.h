@@ -22,6 +22,7 @@ public:
 
     void Raise(Hold hold);
     void Lower(Hold hold);
+    [[nodiscard]] bool Up() const { return holds_ != 0; }
 
 private:
     const engine::Handle<ui::InputBlocker>& blocker_;

@@ -68,6 +68,7 @@ void FairPlay::Mismatch(const std::string& why) {
     if (seedMismatch_.empty()) seedMismatch_ = why;
     status_.verdict = why;
     status_.mismatch = true;
+    status_.verified = false;
     Changed();
     Warn(kMismatchTitle, why);
 }
@@ -210,12 +211,14 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
     if (answer == nullptr) {
         revealLost_ = true;
         status_.verdict = "The reveal got no answer";
+        status_.verified = false;
         Changed();
         Warn(kNotRevealedTitle, "The server did not answer. Please try again.");
         return;
     }
     if (!answer->data || !answer->data->previous || !answer->data->current) {
         status_.verdict = "The server refused the reveal";
+        status_.verified = false;
         if (answer->message) status_.verdict += ": " + *answer->message;
         Changed();
         Warn(kNotRevealedTitle, status_.verdict);
@@ -239,6 +242,7 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
     if (wrong.empty()) {
         status_.verdict = VerifiedText(static_cast<std::int64_t>(record_.rounds().size()), unseen);
         status_.mismatch = false;
+        status_.verified = true;
         engine::Log::Info("checkable rolls: seed " + revealed + ": " + status_.verdict);
         record_.Remove();  // checked: nothing left to keep it for
         if (asked) Warn(kVerifiedTitle, status_.verdict);
@@ -246,6 +250,7 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
         // The file stays, with what did not match.
         status_.verdict = wrong;
         status_.mismatch = true;
+        status_.verified = false;
         engine::Log::Warning("checkable rolls: seed " + revealed + ": " + wrong);
         Warn(kMismatchTitle, wrong);
     }

@@ -33,6 +33,7 @@ struct FairStatus {
     std::string verdict;      // empty before a reveal; then "n of n rounds verified", or names the first roll that does not match
     bool mismatch = false;    // anything seen that does not match: a commitment, a nonce, a revealed seed, a roll
     bool busy = false;        // a reveal is on its way
+    bool verified = false;    // the last reveal checked every kept round of its seed
 
     bool operator==(const FairStatus&) const = default;
 };

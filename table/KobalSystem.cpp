@@ -142,6 +142,16 @@ void KobalSystem::OnClickDiceSlotItem(std::int64_t betType, std::int64_t betMone
     if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
 }
 
+void KobalSystem::OnClickChip(std::int32_t kind) {
+    if (ChipSelecter* chips = _chipSelecter.get()) chips->OnClickChip(kind);
+}
+
+void KobalSystem::OnClickSlot(std::int64_t betType) {
+    DiceSlotItemList* board = _ListDiceSlotItem.get();
+    if (board == nullptr || betType < 0 || static_cast<std::size_t>(betType) >= board->_listDiceSlotItem.size()) return;
+    if (DiceSlotItem* spot = board->_listDiceSlotItem[static_cast<std::size_t>(betType)].get()) spot->OnClickSlot();
+}
+
 void KobalSystem::OnClickRebet() {
     KobalLocalDB* session = KobalLocalDB::Instance();
     const bool wasNewBet = history_.isNewBet();
@@ -316,9 +326,8 @@ void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
     }
     retryDelay_ = 1;
     if (Loading* loading = _loading.get()) loading->ShowStatus("");
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
-        board->UpdateGenealogy(*genealogy->data->game_genealogy);
-    }
+    payouts_ = *genealogy->data->game_genealogy;
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->UpdateGenealogy(payouts_);
     if (platform::CompareText(*genealogy->data->client_build_version, engine::Application::version()) > 0) {
         StartCoroutine(GotoPlayStore(), "GotoPlayStore");
         return;

@@ -155,6 +155,15 @@ public:
     [[nodiscard]] bool awaitingAnswer() const { return requests_.Awaiting(); }
     // Whether a round is open, from the roll's request until its result step or its recovery.
     [[nodiscard]] bool roundOpen() const { return roundOpen_; }
+    // Whether the table is open, nothing holds it and no answer is awaited: a tap places a chip.
+    [[nodiscard]] bool takesBets() const { return tableOpen_ && !blocker_.Up() && !requests_.Awaiting(); }
+    // The payout of each bet type, entry i for type i, as the server sent it at start-up.
+    [[nodiscard]] const std::vector<std::int64_t>& payouts() const { return payouts_; }
+
+    // The taps of a player, for players without a screen: a chip button of a kind (1 to 5),
+    // a bet spot of a bet type.
+    void OnClickChip(std::int32_t kind);
+    void OnClickSlot(std::int64_t betType);
     // Told of every game answer that is played, when its dice have settled.
     std::function<void(const Response_Game&)> onRoundPlayed;
     // The same, with the round's stakes, entry i for bet type i, as sent to the server.
@@ -220,6 +229,7 @@ private:
     std::uint64_t roundsSent_ = 0;
     bool roundOpen_ = false;     // from the roll's request until its result step or its recovery
     bool tableOpen_ = false;
+    std::vector<std::int64_t> payouts_;
     table::FairPlay fair_;
     std::optional<std::pair<std::string, std::string>> fairNotice_;  // title and text, after the round
 };
