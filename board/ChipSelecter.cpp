@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/GameObject.h"
+#include "rules/Chips.h"
 #include "table/KobalLocalDB.h"
 #include "ui/Button.h"
 #include "ui/Sprite.h"
@@ -26,17 +27,15 @@ void ChipSelecter::AutoSelecter() {
     KobalLocalDB* session = KobalLocalDB::Instance();
     if (session->BetType != 0) return;
     std::int64_t balance = session->TotalBalance;
-    if (balance >= 100'000'000) {
-        session->BetType = 5;
-    } else if (balance >= 10'000'000) {
-        session->BetType = 4;
-    } else if (balance >= 1'000'000) {
-        session->BetType = 3;
-    } else if (balance >= 100'000) {
-        session->BetType = 2;
-    } else if (balance >= 1'000) {
-        session->BetType = 1;
+    // The largest chip that is at most a tenth of the balance; the smallest one as soon as
+    // the balance covers it.
+    for (std::int32_t kind = rules::kChipKinds; kind >= 2; --kind) {
+        if (balance >= 10 * rules::ChipValue(kind)) {
+            session->BetType = kind;
+            return;
+        }
     }
+    if (balance >= rules::ChipValue(1)) session->BetType = 1;
 }
 
 void ChipSelecter::UpdateData() {

@@ -3,6 +3,7 @@
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/SettingsStore.h"
+#include "rules/Chips.h"
 #include "table/KobalSystem.h"
 
 namespace {
@@ -44,7 +45,5 @@ void KobalLocalDB::Init(std::int64_t startBalance, std::int64_t dataShowCount) {
 }
 
 std::int64_t KobalLocalDB::Bet(std::int32_t betType) {
-    static constexpr std::array<std::int64_t, 5> kChipValues{1000, 10000, 100000, 1000000, 10000000};
-    if (betType < 1 || betType > 5) return 0;
-    return kChipValues[static_cast<std::size_t>(betType - 1)];
+    return rules::ChipValue(betType);
 }
