@@ -61,25 +61,39 @@ constexpr std::array<Spot, kBetTypeCount> kSpots{{
     {single_6, "single_6", Kind::Single, {6, 0}, 0, {"6", "SINGLE", "PAYS PER DIE"}, 1},
 }};
 
-// Each row sits at its own type and names what the index rules turn into that type.
+// The type that the index rules give for what a row names.
+constexpr std::int32_t TypeByTheIndexRules(const Spot& spot) {
+    const auto [low, high] = spot.faces;
+    switch (spot.kind) {
+        case Kind::Big:
+            return big;
+        case Kind::Small:
+            return small;
+        case Kind::Odd:
+            return odd;
+        case Kind::Even:
+            return even;
+        case Kind::AnyTriple:
+            return anyTriple;
+        case Kind::Triple:
+            return TripleOf(low);
+        case Kind::Pair:
+            return PairOf(low);
+        case Kind::Domino:
+            return low < high ? DominoOf(low, high) : -1;
+        case Kind::Total:
+            return TotalOf(spot.total);
+        case Kind::Single:
+            return SingleOf(low);
+    }
+    return -1;
+}
+
+// Each row sits at its own type, and names what the index rules turn into that type.
 constexpr bool RowsFollowTheIndexRules() {
     for (std::size_t i = 0; i < kSpots.size(); ++i) {
-        const Spot& spot = kSpots[i];
-        const auto [low, high] = spot.faces;
-        std::int32_t type = -1;
-        switch (spot.kind) {
-            case Kind::Big: type = big; break;
-            case Kind::Small: type = small; break;
-            case Kind::Odd: type = odd; break;
-            case Kind::Even: type = even; break;
-            case Kind::AnyTriple: type = anyTriple; break;
-            case Kind::Triple: type = TripleOf(low); break;
-            case Kind::Pair: type = PairOf(low); break;
-            case Kind::Domino: type = low < high ? DominoOf(low, high) : -1; break;
-            case Kind::Total: type = TotalOf(spot.total); break;
-            case Kind::Single: type = SingleOf(low); break;
-        }
-        if (spot.type != static_cast<std::int32_t>(i) || type != spot.type) return false;
+        const std::int32_t type = kSpots[i].type;
+        if (type != static_cast<std::int32_t>(i) || TypeByTheIndexRules(kSpots[i]) != type) return false;
     }
     return true;
 }
@@ -92,7 +106,8 @@ const std::array<Spot, kBetTypeCount>& Spots() { return kSpots; }
 const Spot& SpotOf(std::int32_t type) { return kSpots.at(static_cast<std::size_t>(type)); }
 
 const Spot* SpotNamed(std::string_view name) {
-    const auto* found = std::find_if(kSpots.begin(), kSpots.end(), [&](const Spot& spot) { return spot.name == name; });
+    const auto* found =
+        std::find_if(kSpots.begin(), kSpots.end(), [&](const Spot& spot) { return spot.name == name; });
     return found != kSpots.end() ? found : nullptr;
 }
 

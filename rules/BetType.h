@@ -27,10 +27,18 @@ enum eGameType : std::int32_t {
 };
 
 // Arguments are not checked: a total from 4 to 17, a face from 1 to 6.
-[[nodiscard]] constexpr std::int32_t TotalOf(std::int64_t total) { return static_cast<std::int32_t>(total + 28); }
-[[nodiscard]] constexpr std::int32_t TripleOf(std::int64_t face) { return static_cast<std::int32_t>(face + 4); }
-[[nodiscard]] constexpr std::int32_t PairOf(std::int64_t face) { return static_cast<std::int32_t>(face + 10); }
-[[nodiscard]] constexpr std::int32_t SingleOf(std::int64_t face) { return static_cast<std::int32_t>(face + 45); }
+[[nodiscard]] constexpr std::int32_t TotalOf(std::int64_t total) {
+    return static_cast<std::int32_t>(total + 28);
+}
+[[nodiscard]] constexpr std::int32_t TripleOf(std::int64_t face) {
+    return static_cast<std::int32_t>(face + 4);
+}
+[[nodiscard]] constexpr std::int32_t PairOf(std::int64_t face) {
+    return static_cast<std::int32_t>(face + 10);
+}
+[[nodiscard]] constexpr std::int32_t SingleOf(std::int64_t face) {
+    return static_cast<std::int32_t>(face + 45);
+}
 
 // Two different faces, the smaller first; -1 when the smaller is not a face from 1 to 5.
 [[nodiscard]] constexpr std::int32_t DominoOf(std::int64_t low, std::int64_t high) {

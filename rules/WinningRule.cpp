@@ -4,34 +4,56 @@
 
 namespace rules {
 
-std::array<int, kBetTypeCount> WinningCounts(const Roll& roll) {
-    std::array<int, 7> shown{};  // by face
-    for (int face : roll) {
-        if (face >= 1 && face <= 6) ++shown[static_cast<std::size_t>(face)];
+namespace {
+
+struct Faces {
+    std::array<int, 7> shown{};  // dice showing each face
+    int sum = 0;
+    bool triple = false;
+
+    [[nodiscard]] int Shows(int face) const { return shown[static_cast<std::size_t>(face)]; }
+};
+
+int TimesWon(const Spot& spot, const Faces& roll) {
+    const auto [face, other] = spot.faces;
+    switch (spot.kind) {
+        // The house takes big, small, odd and even on any triple.
+        case Kind::Big:
+            return !roll.triple && roll.sum >= 11;
+        case Kind::Small:
+            return !roll.triple && roll.sum <= 10;
+        case Kind::Odd:
+            return !roll.triple && roll.sum % 2 != 0;
+        case Kind::Even:
+            return !roll.triple && roll.sum % 2 == 0;
+        case Kind::AnyTriple:
+            return roll.triple;
+        case Kind::Triple:
+            return roll.Shows(face) == 3;
+        case Kind::Pair:
+            return roll.Shows(face) == 2;
+        case Kind::Domino:
+            return roll.Shows(face) > 0 && roll.Shows(other) > 0;
+        case Kind::Total:
+            return roll.sum == spot.total;
+        case Kind::Single:
+            return roll.Shows(face);
     }
-    const int sum = roll[0] + roll[1] + roll[2];
-    const bool triple = std::find(shown.begin() + 1, shown.end(), 3) != shown.end();
-    auto shows = [&](int face) { return shown[static_cast<std::size_t>(face)]; };
+    return 0;
+}
+
+}  // namespace
+
+std::array<int, kBetTypeCount> WinningCounts(const Roll& roll) {
+    Faces faces;
+    for (int face : roll) {
+        if (face >= 1 && face <= 6) ++faces.shown[static_cast<std::size_t>(face)];
+        faces.sum += face;
+    }
+    faces.triple = std::find(faces.shown.begin() + 1, faces.shown.end(), 3) != faces.shown.end();
 
     std::array<int, kBetTypeCount> counts{};
-    for (const Spot& spot : Spots()) {
-        const auto [face, other] = spot.faces;
-        int times = 0;
-        switch (spot.kind) {
-            // The house takes big, small, odd and even on any triple.
-            case Kind::Big: times = !triple && sum >= 11; break;
-            case Kind::Small: times = !triple && sum <= 10; break;
-            case Kind::Odd: times = !triple && sum % 2 != 0; break;
-            case Kind::Even: times = !triple && sum % 2 == 0; break;
-            case Kind::AnyTriple: times = triple; break;
-            case Kind::Triple: times = shows(face) == 3; break;
-            case Kind::Pair: times = shows(face) == 2; break;
-            case Kind::Domino: times = shows(face) > 0 && shows(other) > 0; break;
-            case Kind::Total: times = sum == spot.total; break;
-            case Kind::Single: times = shows(face); break;
-        }
-        counts[static_cast<std::size_t>(spot.type)] = times;
-    }
+    for (const Spot& spot : Spots()) counts[static_cast<std::size_t>(spot.type)] = TimesWon(spot, faces);
     return counts;
 }
 
