@@ -40,7 +40,7 @@ public:
     std::vector<engine::Handle<engine::GameObject>> _listGoTitle;
 
     // Dice numbers to bet types. Arguments are not checked: a total from 4 to 17, a face
-    // from 1 to 6, and for a combination the smaller face first.
+    // from 1 to 6, and for a domino the smaller face first.
     [[nodiscard]] static std::int32_t GetBetType_TotalNumber(std::int64_t number) {
         return rules::TotalOf(number);
     }
