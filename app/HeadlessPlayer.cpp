@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "platform/Culture.h"
 #include "protocol/BaseResponse.h"
+#include "rules/Chips.h"
 #include "services/Loading.h"
 #include "table/Constants.h"
 #include "table/FairPlay.h"
@@ -27,8 +28,8 @@ namespace {
 // Largest chips first: the fewest taps for an amount.
 std::vector<std::int32_t> ChipsFor(std::int64_t amount) {
     std::vector<std::int32_t> chips;
-    for (std::int32_t kind = 5; kind >= 1; --kind) {
-        const std::int64_t value = KobalLocalDB::Bet(kind);
+    for (std::int32_t kind = rules::kChipKinds; kind >= 1; --kind) {
+        const std::int64_t value = rules::ChipValue(kind);
         for (; amount >= value; amount -= value) chips.push_back(kind);
     }
     return chips;

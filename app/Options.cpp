@@ -3,10 +3,10 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "board/GameTypeName.h"
 #include "platform/Crypto.h"
 #include "protocol/FairDice.h"
-#include "table/Constants.h"
+#include "rules/BetTable.h"
+#include "rules/Chips.h"
 
 const char* const kUsage = R"(Usage: sicbo [options]
 
@@ -122,13 +122,11 @@ std::vector<Stake> ParseBets(const std::string& text) {
         std::size_t equals = item.find('=');
         if (equals == std::string::npos) throw std::invalid_argument("--bet: \"" + item + "\" is not NAME=AMOUNT");
         std::string name = item.substr(0, equals);
-        std::int32_t type = -1;
-        for (std::int32_t candidate = 0; candidate < Constants::Max; ++candidate) {
-            if (GameTypeName(candidate) == name) type = candidate;
-        }
-        if (type < 0) throw std::invalid_argument("--bet: no bet named \"" + name + "\"");
+        const rules::Spot* spot = rules::SpotNamed(name);
+        if (spot == nullptr) throw std::invalid_argument("--bet: no bet named \"" + name + "\"");
+        const std::int32_t type = spot->type;
         std::int64_t amount = Whole("--bet " + name, item.substr(equals + 1), 1);
-        if (amount % 1000 != 0) throw std::invalid_argument("--bet " + name + ": chips come in thousands");
+        if (amount % rules::ChipValue(1) != 0) throw std::invalid_argument("--bet " + name + ": chips come in thousands");
         stakes.push_back({type, amount});
         if (comma == std::string::npos) return stakes;
         start = comma + 1;

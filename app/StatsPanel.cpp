@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "platform/Culture.h"
 #include "protocol/BaseResponse.h"
+#include "table/Constants.h"
 #include "table/KobalSystem.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

@@ -21,6 +21,7 @@
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "protocol/NetworkManager.h"
+#include "rules/BetTable.h"
 #include "services/GooglePlay.h"
 #include "services/Loading.h"
 #include "services/Option.h"
@@ -58,10 +59,6 @@ struct SpotText {
     std::string detail;
 };
 
-std::string Repeat(int face, int times) {
-    return std::string(static_cast<std::size_t>(times), static_cast<char>('0' + face));
-}
-
 // Where each bet type sits, like the printed layout of a Sic Bo table.
 Rect CellOf(int type) {
     using C = Constants;
@@ -89,33 +86,10 @@ Rect CellOf(int type) {
 }
 
 SpotText TextOf(int type) {
-    using C = Constants;
-    switch (type) {
-        case C::big:
-            return {"BIG", ui::Font::Regular, "11 - 17", "LOSE IF ANY TRIPLE"};
-        case C::small:
-            return {"SMALL", ui::Font::Regular, "4 - 10", "LOSE IF ANY TRIPLE"};
-        case C::odd:
-            return {"ODD", ui::Font::Regular, "TOTAL", "NO TRIPLE"};
-        case C::even:
-            return {"EVEN", ui::Font::Regular, "TOTAL", "NO TRIPLE"};
-        case C::anyTriple:
-            return {"ANY TRIPLE", ui::Font::Regular, "ALL THREE ALIKE", ""};
-        default:
-            break;
-    }
-    if (type >= C::triple_1 && type <= C::triple_6)
-        return {Repeat(type - 4, 3), ui::Font::Dice, "TRIPLE", ""};
-    if (type >= C::pair_1 && type <= C::pair_6)
-        return {Repeat(type - 10, 2), ui::Font::Dice, "PAIR", ""};
-    if (type >= C::total_number_4 && type <= C::total_number_17) {
-        return {std::to_string(type - 28), ui::Font::Regular, "TOTAL", ""};
-    }
-    if (type >= C::domino_12 && type <= C::domino_56) {
-        std::string name(GameTypeName(type));
-        return {name.substr(name.size() - 2), ui::Font::Dice, "", ""};
-    }
-    return {Repeat(type - 45, 1), ui::Font::Dice, "SINGLE", "PAYS PER DIE"};
+    const rules::Spot& spot = rules::SpotOf(type);
+    // A title that names faces is set in pips.
+    const ui::Font font = spot.faces[0] != 0 ? ui::Font::Dice : ui::Font::Regular;
+    return {std::string(spot.caption.title), font, std::string(spot.caption.label), std::string(spot.caption.detail)};
 }
 
 DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {

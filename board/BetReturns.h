@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/Constants.h"
+#include "rules/BetType.h"
 
 // Entry i for bet type i; multipliers are "to one", entry i for bet type i.
 [[nodiscard]] std::vector<double> ExactReturns(std::span<const std::int64_t> multipliers);
@@ -21,11 +21,11 @@ struct BetGroup {
     int last;
 };
 inline constexpr std::array<BetGroup, 7> kBetGroups{{
-    {"big/small", Constants::big, Constants::small},
-    {"odd/even", Constants::odd, Constants::even},
-    {"triples", Constants::anyTriple, Constants::triple_6},
-    {"pairs", Constants::pair_1, Constants::pair_6},
-    {"combinations", Constants::domino_12, Constants::domino_56},
-    {"totals", Constants::total_number_4, Constants::total_number_17},
-    {"singles", Constants::single_1, Constants::single_6},
+    {"big/small", rules::big, rules::small},
+    {"odd/even", rules::odd, rules::even},
+    {"triples", rules::anyTriple, rules::triple_6},
+    {"pairs", rules::pair_1, rules::pair_6},
+    {"combinations", rules::domino_12, rules::domino_56},
+    {"totals", rules::total_number_4, rules::total_number_17},
+    {"singles", rules::single_1, rules::single_6},
 }};

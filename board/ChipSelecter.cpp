@@ -4,17 +4,9 @@
 
 #include "engine/GameObject.h"
 #include "board/ChipWallet.h"
+#include "rules/Chips.h"
 #include "ui/Button.h"
 #include "ui/Sprite.h"
-
-namespace {
-
-std::int64_t ChipValue(std::int32_t kind) {
-    static constexpr std::int64_t kValues[] = {1000, 10000, 100000, 1000000, 10000000};
-    return kind >= 1 && kind <= 5 ? kValues[kind - 1] : 0;
-}
-
-}  // namespace
 
 void ChipSelecter::Init() {
     ClearOutLine();
@@ -34,17 +26,15 @@ void ChipSelecter::ClearOutLine() {
 void ChipSelecter::AutoSelecter() {
     if (wallet_ == nullptr || wallet_->SelectedChip() != 0) return;
     std::int64_t balance = wallet_->Balance();
-    if (balance >= 100'000'000) {
-        wallet_->SelectChip(5);
-    } else if (balance >= 10'000'000) {
-        wallet_->SelectChip(4);
-    } else if (balance >= 1'000'000) {
-        wallet_->SelectChip(3);
-    } else if (balance >= 100'000) {
-        wallet_->SelectChip(2);
-    } else if (balance >= 1'000) {
-        wallet_->SelectChip(1);
+    // The largest chip that is at most a tenth of the balance; the smallest one as soon as
+    // the balance covers it.
+    for (std::int32_t kind = rules::kChipKinds; kind >= 2; --kind) {
+        if (balance >= 10 * rules::ChipValue(kind)) {
+            wallet_->SelectChip(kind);
+            return;
+        }
     }
+    if (balance >= rules::ChipValue(1)) wallet_->SelectChip(1);
 }
 
 void ChipSelecter::UpdateData() {
@@ -52,7 +42,7 @@ void ChipSelecter::UpdateData() {
     for (std::size_t i = chipButton.size(); i-- > 0;) {
         auto kind = static_cast<std::int32_t>(i + 1);
         ui::Button* button = chipButton[i].get();
-        if (wallet_->CanBet(ChipValue(kind))) {
+        if (wallet_->CanBet(rules::ChipValue(kind))) {
             if (button != nullptr) {
                 button->SetIsEnabled(true);
                 button->SetLook(ui::ButtonLook::Normal);
@@ -78,7 +68,7 @@ void ChipSelecter::OnClickChip(const ui::Button* chip) {
 void ChipSelecter::OnClickChip(std::int32_t kind) {
     ClearOutLine();
     const std::size_t index = kind >= 1 ? static_cast<std::size_t>(kind - 1) : chipButton.size();
-    if (wallet_ == nullptr || !wallet_->CanBet(ChipValue(kind))) return;
+    if (wallet_ == nullptr || !wallet_->CanBet(rules::ChipValue(kind))) return;
     ShowOutline(index, true);
     wallet_->SelectChip(kind);
 }

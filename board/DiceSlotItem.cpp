@@ -4,15 +4,14 @@
 
 #include "board/ChipWallet.h"
 #include "engine/GameObject.h"
+#include "rules/Chips.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"
 
 namespace {
 
-std::int64_t ChipValue(char chip) {
-    static constexpr std::int64_t kValues[] = {1000, 10000, 100000, 1000000, 10000000};
-    return chip >= '1' && chip <= '5' ? kValues[chip - '1'] : 0;
-}
+// A chip character of the label, "1" to "5"; anything else is no chip.
+std::int64_t ChipValue(char chip) { return chip >= '1' && chip <= '9' ? rules::ChipValue(chip - '0') : 0; }
 
 }  // namespace
 
@@ -39,7 +38,7 @@ void DiceSlotItem::ClearBet() {
 void DiceSlotItem::OnClickSlot() {
     if (wallet_ == nullptr) return;
     const std::int32_t kind = wallet_->SelectedChip();
-    const std::int64_t amount = kind >= 1 && kind <= 5 ? ChipValue(static_cast<char>('0' + kind)) : 0;
+    const std::int64_t amount = rules::ChipValue(kind);
     if (!wallet_->CanBet(amount)) return;
     UpdateBet(amount);
 }
@@ -71,8 +70,8 @@ void DiceSlotItem::UpdateChipFont(std::int64_t value) {
     if (chips == nullptr) return;
     std::string text;
     std::int64_t rest = value;
-    for (int kind = 5; kind >= 1 && rest > 0; --kind) {
-        std::int64_t chip = ChipValue(static_cast<char>('0' + kind));
+    for (std::int32_t kind = rules::kChipKinds; kind >= 1 && rest > 0; --kind) {
+        std::int64_t chip = rules::ChipValue(kind);
         text.append(static_cast<std::size_t>(rest / chip), static_cast<char>('0' + kind));
         rest %= chip;
     }

@@ -14,7 +14,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "table/Constants.h"
+#include "rules/BetType.h"
 
 namespace ui {
 class Label;
@@ -31,7 +31,7 @@ public:
     DiceSlotItem();
 
     std::int32_t _multiple = 0;  // payout, to one, from the server; 0 to the 32-bit top
-    Constants::eGameType _gameType = Constants::big;
+    rules::eGameType _gameType = rules::big;
     std::string _numberText;
     engine::Handle<ui::Label> _chipFont;
     engine::Handle<ui::Sprite> _winMark;  // also the tinted ground of the win rate

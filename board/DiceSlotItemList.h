@@ -14,6 +14,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "rules/BetType.h"
 
 #include "board/DiceSlotItem.h"
 
@@ -41,22 +42,24 @@ public:
     std::vector<engine::Handle<engine::GameObject>> _listGoTitle;
 
     // Dice numbers to bet types. Arguments are not checked: a total from 4 to 17, a face
-    // from 1 to 6, and for a combination the smaller face first.
+    // from 1 to 6, and for a domino the smaller face first.
     [[nodiscard]] static std::int32_t GetBetType_TotalNumber(std::int64_t number) {
-        return static_cast<std::int32_t>(number + 28);
+        return rules::TotalOf(number);
     }
     [[nodiscard]] static std::int32_t GetBetType_Triple(std::int64_t number) {
-        return static_cast<std::int32_t>(number + 4);
+        return rules::TripleOf(number);
     }
     [[nodiscard]] static std::int32_t GetBetType_Pair(std::int64_t number) {
-        return static_cast<std::int32_t>(number + 10);
+        return rules::PairOf(number);
     }
     [[nodiscard]] static std::int32_t GetBetType_Single(std::int64_t number) {
-        return static_cast<std::int32_t>(number + 45);
+        return rules::SingleOf(number);
     }
     // -1 when number_0 is not a face from 1 to 5.
     [[nodiscard]] static std::int32_t GetBetType_Domino(std::int64_t number_0,
-                                                        std::int64_t number_1);
+                                                        std::int64_t number_1) {
+        return rules::DominoOf(number_0, number_1);
+    }
 
     // Adds 1 to result[t] for every bet type t that the roll wins. A roll whose three faces
     // differ is left sorted ascending. A roll of fewer than three dice, or with a face off

@@ -1,38 +1,24 @@
-// The server's side of a round: which bet types a roll wins, what each type pays, and the
-// settlement of a whole bet list. The client keeps its own copy of the winning rule for its
-// statistics; the money is decided here.
+// The server's side of a round: what each bet type pays and the settlement of a whole bet
+// list. Which types a roll wins is the shared winning rule; the money is decided here.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
+
+#include "rules/BetTable.h"
+#include "rules/WinningRule.h"
 
 namespace server {
 
-inline constexpr std::size_t kBetTypeCount = 52;
+inline constexpr std::size_t kBetTypeCount = rules::kBetTypeCount;
 
-// Bet types by value, in the order every 52-entry list of the protocol uses.
-namespace bet {
-inline constexpr int kBig = 0, kSmall = 1, kOdd = 2, kEven = 3, kAnyTriple = 4;
-inline constexpr int TripleOf(int face) { return face + 4; }
-inline constexpr int PairOf(int face) { return face + 10; }
-inline constexpr int TotalOf(int total) { return total + 28; }
-inline constexpr int SingleOf(int face) { return face + 45; }
-// Two different faces, low < high.
-int CombinationOf(int low, int high);
-}  // namespace bet
-
-using Roll = std::array<int, 3>;
+using Roll = rules::Roll;
 using BetList = std::array<std::int64_t, kBetTypeCount>;
 using Multipliers = std::array<std::int64_t, kBetTypeCount>;
 
-// Macau's published Sic Bo odds, "to one".
+// Macau's published Sic Bo odds, "to one": the pay of every spot of the bet table.
 const Multipliers& MacauPayTable();
-
-// For each bet type, how many times the roll pays it: 0 for a loss, 1 for a win, and for a
-// single face the number of dice showing it. Faces must be 1 to 6.
-std::array<int, kBetTypeCount> WinningCounts(const Roll& roll);
 
 struct Settlement {
     std::array<std::int64_t, kBetTypeCount> winnings{};  // stake back plus the win, per type

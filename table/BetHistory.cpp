@@ -1,6 +1,6 @@
 #include "table/BetHistory.h"
 
-#include "table/Constants.h"
+#include "rules/BetType.h"
 
 namespace table {
 
@@ -22,8 +22,8 @@ void BetHistory::AddEach(const std::vector<std::int64_t>& stakes) {
 
 std::vector<std::int64_t> BetHistory::List() const {
     std::vector<std::int64_t> list;
-    list.reserve(Constants::Max);
-    for (std::int64_t betType = 0; betType < Constants::Max; ++betType) {
+    list.reserve(rules::Max);
+    for (std::int64_t betType = 0; betType < rules::Max; ++betType) {
         auto entry = chips_.find(betType);
         list.push_back(entry != chips_.end() ? entry->second : 0);
     }

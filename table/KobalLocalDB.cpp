@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "rules/Chips.h"
 
 namespace {
 
@@ -90,7 +91,5 @@ void KobalLocalDB::CheckBalanced(const char* operation) const {
 }
 
 std::int64_t KobalLocalDB::Bet(std::int32_t betType) {
-    static constexpr std::array<std::int64_t, 5> kChipValues{1000, 10000, 100000, 1000000, 10000000};
-    if (betType < 1 || betType > 5) return 0;
-    return kChipValues[static_cast<std::size_t>(betType - 1)];
+    return rules::ChipValue(betType);
 }

@@ -15,6 +15,7 @@
 #include "ui/Geometry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "rules/Chips.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
 #include "ui/InputBlocker.h"
@@ -543,11 +544,9 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
     std::vector<int> chips;
     std::int64_t amount = 0;
     for (char c : PlainText(label)) {
-        if (c < '1' || c > '5') continue;
+        if (c < '1' || c > '0' + rules::kChipKinds) continue;
         chips.push_back(c - '0');
-        std::int64_t chip = 1'000;
-        for (int kind = 1; kind < chips.back(); ++kind) chip *= 10;
-        amount += chip;
+        amount += rules::ChipValue(chips.back());
     }
     if (chips.empty() || box.w <= 0 || box.h <= 0) return;
     const float largest =

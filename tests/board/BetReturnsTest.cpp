@@ -4,6 +4,7 @@
 
 #include "board/BetReturns.h"
 #include "server/PayTable.h"
+#include "table/Constants.h"
 
 namespace {
 

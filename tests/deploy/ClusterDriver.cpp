@@ -322,7 +322,7 @@ int Burst(const Flags& f) {
                 (void)clients.back()->Get("/healthz");  // connected before the start
             }
             server::BetList bets{};
-            bets[server::bet::kSmall] = *balance;
+            bets[rules::small] = *balance;
             const std::string body = GameBody(id, *balance, bets);
             std::vector<Answer> answers(clients.size());
             std::latch start(static_cast<std::ptrdiff_t>(clients.size()));

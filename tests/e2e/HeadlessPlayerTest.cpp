@@ -174,9 +174,9 @@ TEST(HeadlessPlayer, ReportHoldsTheFiguresOfTheRunsJsonLines) {
     ASSERT_EQ(run.status, 0) << run.err;
 
     server::BetList bets{};
-    bets[server::bet::kBig] = 1'000;
-    bets[server::bet::TripleOf(6)] = 1'000;
-    bets[server::bet::SingleOf(4)] = 10'000;
+    bets[rules::big] = 1'000;
+    bets[rules::TripleOf(6)] = 1'000;
+    bets[rules::SingleOf(4)] = 10'000;
     std::vector<std::int64_t> balances;
     std::int64_t staked = 0, won = 0;
     std::map<int, std::int64_t> wonPerBet;
@@ -193,7 +193,7 @@ TEST(HeadlessPlayer, ReportHoldsTheFiguresOfTheRunsJsonLines) {
         staked += roundStaked;
         won += roundWon;
         const server::Settlement settled = server::Settle(bets, roll, server::MacauPayTable());
-        for (int type : {server::bet::kBig, server::bet::TripleOf(6), server::bet::SingleOf(4)})
+        for (int type : std::initializer_list<int>{rules::big, rules::TripleOf(6), rules::SingleOf(4)})
             wonPerBet[type] += settled.winnings[static_cast<std::size_t>(type)];
     }
     ASSERT_EQ(balances.size(), 41U) << run.out;

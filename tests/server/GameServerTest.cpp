@@ -14,10 +14,10 @@
 namespace {
 
 using namespace server_test;
-using server::bet::CombinationOf;
-using server::bet::PairOf;
-using server::bet::SingleOf;
-using server::bet::TotalOf;
+using rules::DominoOf;
+using rules::PairOf;
+using rules::SingleOf;
+using rules::TotalOf;
 
 // What the server keeps, on each engine.
 class GameServerOn : public OnEachEngine {};
@@ -61,7 +61,7 @@ TEST_P(GameServerOn, LoginCreatesAnUnknownPlayerWithTheStartingBalance) {
     EXPECT_EQ(first.Int("record_view_count"), 3);
     EXPECT_TRUE(RecordOf(first).empty());
 
-    ASSERT_EQ(live.Send(RoundBody("p1", 5'000, {{server::bet::kBig, 1'000}})).status, 200);
+    ASSERT_EQ(live.Send(RoundBody("p1", 5'000, {{rules::big, 1'000}})).status, 200);
     const Answer again = live.Send(LoginBody("p1", "Ann B"));
     EXPECT_EQ(again.Text("user_name"), "Ann B");
     EXPECT_EQ(again.Int("user_money"), 5'000 - 1'000);  // (1, 2, 3) is small: big loses
@@ -77,18 +77,18 @@ TEST_P(GameServerOn, GameRollsPaysAndReturnsTheRecordOldestFirst) {
         std::set<std::int64_t> winningTypes;
         std::int64_t totalWinnings;
     } cases[] = {
-        {{{server::bet::kBig, 1'000}, {CombinationOf(2, 6), 1'000}, {server::bet::kOdd, 5'000}},
+        {{{rules::big, 1'000}, {DominoOf(2, 6), 1'000}, {rules::odd, 5'000}},
          {6, 2, 4},
-         {server::bet::kBig, server::bet::kEven, CombinationOf(2, 4), CombinationOf(2, 6), CombinationOf(4, 6),
+         {rules::big, rules::even, DominoOf(2, 4), DominoOf(2, 6), DominoOf(4, 6),
           TotalOf(12), SingleOf(2), SingleOf(4), SingleOf(6)},
          2'000 + 6'000},
-        {{{SingleOf(1), 1'000}, {server::bet::kSmall, 1'000}},
+        {{{SingleOf(1), 1'000}, {rules::small, 1'000}},
          {1, 1, 1},
-         {server::bet::kAnyTriple, server::bet::TripleOf(1), SingleOf(1)},
+         {rules::anyTriple, rules::TripleOf(1), SingleOf(1)},
          4'000},
         {{{PairOf(3), 1'000}, {TotalOf(11), 1'000}},
          {3, 3, 5},
-         {server::bet::kBig, server::bet::kOdd, PairOf(3), CombinationOf(3, 5), TotalOf(11), SingleOf(3), SingleOf(5)},
+         {rules::big, rules::odd, PairOf(3), DominoOf(3, 5), TotalOf(11), SingleOf(3), SingleOf(5)},
          9'000 + 7'000},
     };
     std::vector<std::vector<std::int64_t>> expectedRecord;
@@ -148,7 +148,7 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
     rules.startBalance = 10'000;
     LiveServer live({{1, 2, 3}}, rules, 8, GetParam());
     ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
-    ASSERT_EQ(live.Send(RoundBody("p1", 10'000, {{server::bet::kSmall, 1'000}})).status, 200);
+    ASSERT_EQ(live.Send(RoundBody("p1", 10'000, {{rules::small, 1'000}})).status, 200);
     const std::int64_t balance = live.Stored("p1").first.money;
     const std::vector<std::int64_t> zeros(52, 0);
     std::vector<std::int64_t> one = zeros;
@@ -246,7 +246,7 @@ TEST(GameServer, FairIsTheLastMemberOfLoginAndGameAnswersAndOnlyWithDiceFromSeed
         SCOPED_TRACE(seeded ? "seeded" : "scripted");
         LiveServer live(seeded ? kDiceFromSeeds : std::vector<server::Roll>{{1, 2, 3}});
         const Answer loggedIn = live.Send(LoginBody("p1"));
-        const Answer played = live.Send(RoundBody("p1", loggedIn.Int("user_money"), {{server::bet::kBig, 1'000}}));
+        const Answer played = live.Send(RoundBody("p1", loggedIn.Int("user_money"), {{rules::big, 1'000}}));
         ASSERT_EQ(played.status, 200) << played.body;
         auto withFair = [&](std::vector<std::string> names) {
             if (seeded) names.push_back("fair");
@@ -271,7 +271,7 @@ TEST_P(GameServerOn, RollsFromThePlayersSeedsNamingTheCommitmentAndTheNonceOfEac
 
     std::int64_t balance = login.Int("user_money");
     for (std::int64_t nonce = 0; nonce < 4; ++nonce) {
-        const Answer round = live.Send(RoundBody("p1", balance, {{server::bet::kBig, 1'000}}));
+        const Answer round = live.Send(RoundBody("p1", balance, {{rules::big, 1'000}}));
         ASSERT_EQ(round.status, 200) << round.body;
         balance = round.Int("user_money");
         const rapidjson::Value& fair = round.Data()["fair"];
@@ -290,7 +290,7 @@ TEST_P(GameServerOn, FairRevealsTheCommittedSeedAndStartsANewOneWithTheGivenClie
     const server::PlayerRow first = live.Stored("p1").first;
     std::int64_t balance = login.Int("user_money");
     for (int round = 0; round < 2; ++round) {
-        balance = live.Send(RoundBody("p1", balance, {{server::bet::kSmall, 1'000}})).Int("user_money");
+        balance = live.Send(RoundBody("p1", balance, {{rules::small, 1'000}})).Int("user_money");
     }
 
     const Answer reveal = live.Send(FairBody("p1", "my own seed ~"));
@@ -314,7 +314,7 @@ TEST_P(GameServerOn, FairRevealsTheCommittedSeedAndStartsANewOneWithTheGivenClie
     EXPECT_EQ(current["client_seed"].GetString(), next.clientSeed);
     EXPECT_EQ(current["nonce"].GetInt64(), 0);
 
-    const Answer round = live.Send(RoundBody("p1", balance, {{server::bet::kSmall, 1'000}}));
+    const Answer round = live.Send(RoundBody("p1", balance, {{rules::small, 1'000}}));
     EXPECT_EQ(round.Data()["fair"]["commitment"].GetString(), CommitmentOf(next));
     EXPECT_EQ(round.Data()["fair"]["nonce"].GetInt64(), 0);
     EXPECT_EQ(DiceOf(round), DiceOf(next, 0));
@@ -367,7 +367,7 @@ TEST_P(GameServerOn, GivesAPlayerWithoutSeedsFreshOnesOnFirstUse) {
     EXPECT_EQ(login.Data()["fair"]["commitment"].GetString(), CommitmentOf(loggedIn));
     EXPECT_EQ(login.Int("user_money"), 50'000);
 
-    const Answer round = live.Send(RoundBody("by-game", 50'000, {{server::bet::kBig, 1'000}}));
+    const Answer round = live.Send(RoundBody("by-game", 50'000, {{rules::big, 1'000}}));
     ASSERT_EQ(round.status, 200) << round.body;
     const server::PlayerRow played = live.Stored("by-game").first;
     EXPECT_EQ(round.Data()["fair"]["commitment"].GetString(), CommitmentOf(played));
@@ -398,7 +398,7 @@ TEST(GameServer, AnswersOtherMethodsAndOversizedBodiesWithErrorDocuments) {
 TEST(GameServer, CountsRoundsPaymentsRefusalsAndRequestsForMetrics) {
     LiveServer live;
     ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
-    ASSERT_EQ(live.Send(RoundBody("p1", server::GameRules{}.startBalance, {{server::bet::kBig, 1'000}})).status, 200);
+    ASSERT_EQ(live.Send(RoundBody("p1", server::GameRules{}.startBalance, {{rules::big, 1'000}})).status, 200);
     ASSERT_EQ(live.Send(PaymentBody("p1", "ad_view")).status, 200);
     ASSERT_EQ(live.Send(PaymentBody("nobody", "ad_view")).status, 404);
     ASSERT_EQ(live.Send("nope").status, 400);
@@ -534,7 +534,7 @@ TEST_P(GameServerOn, AppliesOnePlayersRequestsOneAtATime) {
         connections.emplace_back([&] {
             auto client = MakeClient(live.game->port());
             for (int i = 0; i < kTries; ++i) {
-                const Answer answer = Post(client, RoundBody("p1", known.load(), {{server::bet::kBig, 1'000}}));
+                const Answer answer = Post(client, RoundBody("p1", known.load(), {{rules::big, 1'000}}));
                 if (answer.status == 200) known = answer.Int("user_money");
             }
         });
@@ -578,7 +578,7 @@ TEST(GameServer, SlowAndIdleConnectionsHoldUpNoPlayer) {
             if (login.status != 200) return;
             std::int64_t balance = login.Int("user_money");
             for (int round = 0; round < kRounds; ++round) {
-                const Answer answer = Post(client, RoundBody(id, balance, {{server::bet::kBig, 1'000}}));
+                const Answer answer = Post(client, RoundBody(id, balance, {{rules::big, 1'000}}));
                 if (answer.status != 200) return;
                 balance = answer.Int("user_money");
                 ++played;

@@ -50,7 +50,7 @@ TEST_F(IdentityTest, RequestsAboutAPlayerNeedThatPlayersSignedToken) {
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        for (const std::string& body : {RoundBody("ann", 10'000, {{server::bet::kBig, 1'000}}),
+        for (const std::string& body : {RoundBody("ann", 10'000, {{rules::big, 1'000}}),
                                         PaymentBody("ann", "record_view"), LoginBody("ann"), FairBody("ann", "s")}) {
             Answer answer = SendAs(body, c.token);
             EXPECT_EQ(answer.status, 401);
@@ -62,7 +62,7 @@ TEST_F(IdentityTest, RequestsAboutAPlayerNeedThatPlayersSignedToken) {
     EXPECT_EQ(player.money, 10'000);
     EXPECT_EQ(rounds, 0U);
 
-    EXPECT_EQ(SendAs(RoundBody("ann", 10'000, {{server::bet::kBig, 1'000}}), Token("ann")).status, 200);
+    EXPECT_EQ(SendAs(RoundBody("ann", 10'000, {{rules::big, 1'000}}), Token("ann")).status, 200);
     EXPECT_EQ(SendAs(R"({"cmd":"genealogy"})", "").status, 200);  // no player in it
 }
 

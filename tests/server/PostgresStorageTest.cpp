@@ -211,7 +211,7 @@ TEST(PostgresStorage, TwoServersOnOneDatabaseAcceptOnlyTheRoundsTheBalanceCovers
                             continue;
                         }
                         if (*known < kStake) return;
-                        const Answer answer = Post(client, RoundBody(id, *known, {{server::bet::kBig, kStake}}));
+                        const Answer answer = Post(client, RoundBody(id, *known, {{rules::big, kStake}}));
                         known.reset();
                         if (answer.status == 200) {
                             ++accepted[static_cast<std::size_t>(p)];
@@ -305,7 +305,7 @@ TEST(PostgresStorage, PlaysOnWithoutARestartAfterItsConnectionsAreKilledAndLoses
                     }
                     continue;
                 }
-                const Answer round = Post(client, RoundBody(id, *balance, {{server::bet::kBig, 1'000}}));
+                const Answer round = Post(client, RoundBody(id, *balance, {{rules::big, 1'000}}));
                 if (round.status != 200) {
                     // Whether a round whose answer was lost was booked, only a login tells.
                     balance.reset();
@@ -346,14 +346,14 @@ TEST(PostgresStorage, AnswersWith503WhileTheDatabaseRefusesConnectionsAndPlaysOn
     TestDatabase db;
     LiveServer live(db.connection(), {{1, 2, 3}});
     std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
-    const Answer before = live.Send(RoundBody("p1", balance, {{server::bet::kSmall, 1'000}}));
+    const Answer before = live.Send(RoundBody("p1", balance, {{rules::small, 1'000}}));
     ASSERT_EQ(before.status, 200) << before.body;
     balance = before.Int("user_money");
 
     TestDatabase::Admin("ALTER DATABASE " + db.name() + " ALLOW_CONNECTIONS false");
     TestDatabase::Admin(kTerminate + db.name() + "'");
     for (int i = 0; i < 3; ++i) {
-        const Answer round = live.Send(RoundBody("p1", balance, {{server::bet::kSmall, 1'000}}));
+        const Answer round = live.Send(RoundBody("p1", balance, {{rules::small, 1'000}}));
         EXPECT_TRUE(IsUnavailableDocument(round, "game")) << round.status << " " << round.body;
         const Answer login = live.Send(LoginBody("p1"));
         EXPECT_TRUE(IsUnavailableDocument(login, "login")) << login.status << " " << login.body;
@@ -373,7 +373,7 @@ TEST(PostgresStorage, AnswersWith503WhileTheDatabaseRefusesConnectionsAndPlaysOn
     } while (login.status == 503 && std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(login.status, 200) << login.body;
     EXPECT_EQ(login.Int("user_money"), balance);
-    const Answer after = live.Send(RoundBody("p1", balance, {{server::bet::kSmall, 1'000}}));
+    const Answer after = live.Send(RoundBody("p1", balance, {{rules::small, 1'000}}));
     EXPECT_EQ(after.status, 200) << after.body;
     EXPECT_EQ(live.client->Get("/healthz")->status, 200);
     EXPECT_EQ(live.Stored("p1").second, 2u);

@@ -209,7 +209,7 @@ TEST_P(ServerProcessOn, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
             std::int64_t balance = Post(client, LoginBody("p1")).Int("user_money");
             for (int round = 0; round < 5'000 && balance >= 2'000; ++round) {
                 const Answer answer =
-                    Post(client, RoundBody("p1", balance, {{server::bet::kBig, 1'000}, {server::bet::kOdd, 1'000}}));
+                    Post(client, RoundBody("p1", balance, {{rules::big, 1'000}, {rules::odd, 1'000}}));
                 if (answer.status != 200) break;  // the server is gone
                 balance = answer.Int("user_money");
                 const auto& dice = answer.Data()["dice"];

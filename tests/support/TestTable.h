@@ -18,6 +18,7 @@
 #include "engine/GameObject.h"
 #include "platform/Culture.h"
 #include "support/TestEngine.h"
+#include "table/Constants.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 #include "ui/Button.h"
