@@ -3,10 +3,12 @@
 #include <string_view>
 
 #include "protocol/JsonText.h"
+#include "protocol/WireNames.h"
 
 using protocol::AppendJsonInteger;
 using protocol::AppendJsonIntegerList;
 using protocol::AppendJsonStringOrNull;
+namespace key = wire::key;
 
 namespace {
 
@@ -24,7 +26,8 @@ std::string WithData(const std::optional<Data>& data, const std::optional<std::s
                      WriteMembers writeMembers) {
     std::string out;
     out.reserve(capacity);
-    out += "{\"data\":";
+    out += '{';
+    Key(out, key::data);
     if (data) {
         out += '{';
         writeMembers(out, *data);
@@ -32,7 +35,7 @@ std::string WithData(const std::optional<Data>& data, const std::optional<std::s
     } else {
         out += "null";
     }
-    Key(out, "cmd");
+    Key(out, key::cmd);
     AppendJsonStringOrNull(out, cmd);
     out += '}';
     return out;
@@ -42,7 +45,7 @@ std::string WithData(const std::optional<Data>& data, const std::optional<std::s
 
 std::string Request_Genealogy::ToJson() const {
     std::string out = "{";
-    Key(out, "cmd");
+    Key(out, key::cmd);
     AppendJsonStringOrNull(out, cmd);
     out += '}';
     return out;
@@ -50,9 +53,9 @@ std::string Request_Genealogy::ToJson() const {
 
 std::string Request_Login::ToJson() const {
     return WithData(data, cmd, 96, [](std::string& out, const Data& d) {
-        Key(out, "user_id");
+        Key(out, key::user_id);
         AppendJsonStringOrNull(out, d.user_id);
-        Key(out, "user_name");
+        Key(out, key::user_name);
         AppendJsonStringOrNull(out, d.user_name);
     });
 }
@@ -60,41 +63,41 @@ std::string Request_Login::ToJson() const {
 std::string Request_Game::ToJson() const {
     std::size_t bets = data && data->bet_list ? data->bet_list->size() : 0;
     return WithData(data, cmd, 128 + bets * 8, [](std::string& out, const Data& d) {
-        Key(out, "user_id");
+        Key(out, key::user_id);
         AppendJsonStringOrNull(out, d.user_id);
-        Key(out, "user_money");
+        Key(out, key::user_money);
         AppendJsonInteger(out, d.user_money);
-        Key(out, "total_bet");
+        Key(out, key::total_bet);
         AppendJsonInteger(out, d.total_bet);
-        Key(out, "bet_list");
+        Key(out, key::bet_list);
         AppendJsonIntegerList(out, d.bet_list.get());
     });
 }
 
 std::string Request_Payment::ToJson() const {
     return WithData(data, cmd, 192, [](std::string& out, const Data& d) {
-        Key(out, "type");
+        Key(out, key::type);
         AppendJsonStringOrNull(out, d.type);
-        Key(out, "user_id");
+        Key(out, key::user_id);
         AppendJsonStringOrNull(out, d.user_id);
-        Key(out, "product_id");
+        Key(out, key::product_id);
         AppendJsonStringOrNull(out, d.product_id);
-        Key(out, "payment_receipt");
+        Key(out, key::payment_receipt);
         AppendJsonStringOrNull(out, d.payment_receipt);
-        Key(out, "ad_view_max");
+        Key(out, key::ad_view_max);
         AppendJsonInteger(out, d.ad_view_max);
-        Key(out, "ad_view_count");
+        Key(out, key::ad_view_count);
         AppendJsonInteger(out, d.ad_view_count);
-        Key(out, "record_view_count");
+        Key(out, key::record_view_count);
         AppendJsonInteger(out, d.record_view_count);
     });
 }
 
 std::string Request_Fair::ToJson() const {
     return WithData(data, cmd, 128, [](std::string& out, const Data& d) {
-        Key(out, "user_id");
+        Key(out, key::user_id);
         AppendJsonStringOrNull(out, d.user_id);
-        Key(out, "client_seed");
+        Key(out, key::client_seed);
         AppendJsonStringOrNull(out, d.client_seed);
     });
 }

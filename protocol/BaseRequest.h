@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/WireNames.h"
+
 class BaseRequest {
 public:
     virtual ~BaseRequest() = default;
@@ -22,7 +24,7 @@ protected:
 
 class Request_Genealogy : public BaseRequest {
 public:
-    Request_Genealogy() : BaseRequest("genealogy") {}
+    Request_Genealogy() : BaseRequest(wire::cmd::genealogy) {}
     [[nodiscard]] std::string ToJson() const override;
 };
 
@@ -35,8 +37,8 @@ public:
         std::optional<std::string> user_name;
     };
 
-    Request_Login() : BaseRequest("login") {}
-    Request_Login(std::string id, std::string name) : BaseRequest("login"), data(Data(std::move(id), std::move(name))) {}
+    Request_Login() : BaseRequest(wire::cmd::login) {}
+    Request_Login(std::string id, std::string name) : BaseRequest(wire::cmd::login), data(Data(std::move(id), std::move(name))) {}
     [[nodiscard]] std::string ToJson() const override;
 
     std::optional<Data> data;
@@ -57,9 +59,9 @@ public:
         BetList bet_list;
     };
 
-    Request_Game() : BaseRequest("game") {}
+    Request_Game() : BaseRequest(wire::cmd::game) {}
     Request_Game(std::string id, std::int64_t money, std::int64_t totalBet, BetList betList)
-        : BaseRequest("game"), data(Data(std::move(id), money, totalBet, std::move(betList))) {}
+        : BaseRequest(wire::cmd::game), data(Data(std::move(id), money, totalBet, std::move(betList))) {}
     Request_Game(std::string id, std::int64_t money, std::int64_t totalBet, std::vector<std::int64_t> betList)
         : Request_Game(std::move(id), money, totalBet, std::make_shared<std::vector<std::int64_t>>(std::move(betList))) {}
     [[nodiscard]] std::string ToJson() const override;
@@ -86,9 +88,9 @@ public:
         std::int64_t record_view_count = 0;
     };
 
-    Request_Payment() : BaseRequest("payment") {}
+    Request_Payment() : BaseRequest(wire::cmd::payment) {}
     Request_Payment(std::string id, std::string type, std::string productId, std::string paymentReceipt)
-        : BaseRequest("payment"),
+        : BaseRequest(wire::cmd::payment),
           data(Data(std::move(id), std::move(type), std::move(productId), std::move(paymentReceipt))) {}
     [[nodiscard]] std::string ToJson() const override;
 
@@ -105,9 +107,9 @@ public:
         std::optional<std::string> client_seed;
     };
 
-    Request_Fair() : BaseRequest("fair") {}
+    Request_Fair() : BaseRequest(wire::cmd::fair) {}
     Request_Fair(std::string id, std::string clientSeed)
-        : BaseRequest("fair"), data(Data(std::move(id), std::move(clientSeed))) {}
+        : BaseRequest(wire::cmd::fair), data(Data(std::move(id), std::move(clientSeed))) {}
     [[nodiscard]] std::string ToJson() const override;
 
     std::optional<Data> data;

@@ -15,6 +15,7 @@
 
 #include "protocol/DateTimeReader.h"
 #include "protocol/JsonNesting.h"
+#include "protocol/WireNames.h"
 
 namespace protocol {
 namespace {
@@ -192,8 +193,8 @@ constexpr Field MakeField(std::string_view name) {
     return Field{name, &Ops<M>::Get, &MemberOf<R, Member>};
 }
 
-// The JSON name of a member is its C++ name.
-#define SICBO_FIELD(Record, member) MakeField<Record, &Record::member>(#member)
+// A member's JSON name is the wire name spelled as the member is (WireNames.h).
+#define SICBO_FIELD(Record, member) MakeField<Record, &Record::member>(::wire::key::member)
 #define SICBO_RECORD(Record, ...)                                   \
     template <>                                                     \
     struct Fields<Record> {                                         \
@@ -462,7 +463,7 @@ public:
         return false;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
-        cmdNext_ = depth_ == 1 && std::string_view(text, length) == "cmd";
+        cmdNext_ = depth_ == 1 && std::string_view(text, length) == wire::key::cmd;
         return true;
     }
     bool StartObject() { return Deeper(); }
@@ -493,11 +494,11 @@ std::unique_ptr<BaseResponse> Value(DecodeResult<T> result) {
 
 // None for a cmd the game does not know.
 std::unique_ptr<BaseResponse> DecodeAs(std::string_view text, std::string_view cmd) {
-    if (cmd == "login") return Value(DecodeResponse<Response_Login>(text));
-    if (cmd == "game") return Value(DecodeResponse<Response_Game>(text));
-    if (cmd == "genealogy") return Value(DecodeResponse<Response_Genealogy>(text));
-    if (cmd == "payment") return Value(DecodeResponse<Response_Payment>(text));
-    if (cmd == "fair") return Value(DecodeResponse<Response_Fair>(text));
+    if (cmd == wire::cmd::login) return Value(DecodeResponse<Response_Login>(text));
+    if (cmd == wire::cmd::game) return Value(DecodeResponse<Response_Game>(text));
+    if (cmd == wire::cmd::genealogy) return Value(DecodeResponse<Response_Genealogy>(text));
+    if (cmd == wire::cmd::payment) return Value(DecodeResponse<Response_Payment>(text));
+    if (cmd == wire::cmd::fair) return Value(DecodeResponse<Response_Fair>(text));
     return nullptr;
 }
 

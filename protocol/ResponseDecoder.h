@@ -1,6 +1,7 @@
 // Reads an answer of the game server into a response class, by these rules:
-//   - the text is one JSON object; its members match the class's by exact name, in any
-//     order; others are skipped whole, missing ones keep their initial value;
+//   - the text is one JSON object; its members match the class's by exact name, the wire
+//     name spelled as the C++ member is (WireNames.h), in any order; others are skipped
+//     whole, missing ones keep their initial value;
 //   - an integer member takes a number without fraction or exponent in the signed 64-bit
 //     range; a string member a string; a list a JSON array of entries by the same rules; a
 //     record a JSON object; a date member a date text (DateTimeReader.h); null is taken by

@@ -2,6 +2,7 @@
 
 #include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
+#include "protocol/WireNames.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -16,6 +17,7 @@ namespace server {
 namespace {
 
 namespace fair = protocol::fair;
+namespace key = wire::key;
 
 constexpr std::size_t kMaxIdBytes = 128;
 constexpr std::size_t kMaxNameBytes = 256;
@@ -63,9 +65,9 @@ std::string Answer(std::string_view cmd, Body&& body) {
     rapidjson::StringBuffer buffer;
     JsonWriter out(buffer);
     out.StartObject();
-    Key(out, "cmd");
+    Key(out, key::cmd);
     String(out, cmd);
-    Key(out, "data");
+    Key(out, key::data);
     out.StartObject();
     body(out);
     out.EndObject();
@@ -111,7 +113,7 @@ void CheckOptionalInteger(const rapidjson::Value& object, const char* name) {
 }
 
 std::string UserId(const rapidjson::Value& data) {
-    std::string id = TextMember(data, "user_id", kMaxIdBytes);
+    std::string id = TextMember(data, key::user_id, kMaxIdBytes);
     if (id.empty()) Refuse("user_id is empty");
     return id;
 }
@@ -123,7 +125,8 @@ PlayerRow KnownPlayer(PlayerStore& storage, const std::string& userId) {
 }
 
 bool IsCommand(std::string_view cmd) {
-    return cmd == "genealogy" || cmd == "login" || cmd == "game" || cmd == "payment" || cmd == "fair";
+    return cmd == wire::cmd::genealogy || cmd == wire::cmd::login || cmd == wire::cmd::game ||
+           cmd == wire::cmd::payment || cmd == wire::cmd::fair;
 }
 
 std::string CommitmentOf(const PlayerRow& player) { return fair::Commitment(platform::AsBytes(player.serverSeed)); }
@@ -131,11 +134,11 @@ std::string CommitmentOf(const PlayerRow& player) { return fair::Commitment(plat
 // {"commitment": H, "client_seed": C, "nonce": n}
 void Seeds(JsonWriter& out, const PlayerRow& player, std::int64_t nonce) {
     out.StartObject();
-    Key(out, "commitment");
+    Key(out, key::commitment);
     String(out, CommitmentOf(player));
-    Key(out, "client_seed");
+    Key(out, key::client_seed);
     String(out, player.clientSeed);
-    Key(out, "nonce");
+    Key(out, key::nonce);
     out.Int64(nonce);
     out.EndObject();
 }
@@ -147,12 +150,12 @@ std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view m
     JsonWriter out(buffer);
     out.StartObject();
     if (!cmd.empty()) {
-        Key(out, "cmd");
+        Key(out, key::cmd);
         String(out, cmd);
     }
-    Key(out, "errCode");
+    Key(out, key::errCode);
     out.Int(static_cast<int>(code));
-    Key(out, "message");
+    Key(out, key::message);
     String(out, message);
     out.EndObject();
     return {buffer.GetString(), buffer.GetSize()};
@@ -179,12 +182,12 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource& dice, const Ser
 RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                                ServerMetrics* metrics)
     : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)), metrics_(metrics) {
-    genealogyReply_ = Answer("genealogy", [&](JsonWriter& out) {
-        Key(out, "game_genealogy");
+    genealogyReply_ = Answer(wire::cmd::genealogy, [&](JsonWriter& out) {
+        Key(out, key::game_genealogy);
         out.StartArray();
         for (std::int64_t multiplier : MacauPayTable()) out.Int64(multiplier);
         out.EndArray();
-        Key(out, "client_build_version");
+        Key(out, key::client_build_version);
         String(out, rules_.minClientVersion);
     });
 }
@@ -203,10 +206,10 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
                    "): " + rapidjson::GetParseError_En(request.document.GetParseError()));
         }
         if (!request.document.IsObject()) Refuse("request must be a JSON object");
-        const std::string cmd = TextMember(request.document, "cmd", kMaxIdBytes);
+        const std::string cmd = TextMember(request.document, key::cmd, kMaxIdBytes);
         if (!IsCommand(cmd)) Refuse("unknown cmd \"" + cmd + "\"");
         request.cmd = cmd;
-        const auto data = request.document.FindMember("data");
+        const auto data = request.document.FindMember(key::data);
         if (data != request.document.MemberEnd()) request.data = &data->value;
         CheckIdentity(request, authorization);
         return Dispatch(request);
@@ -232,7 +235,7 @@ Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, c
 }
 
 void RequestHandler::CheckIdentity(const Parsed& request, std::string_view authorization) const {
-    if (rules_.identityKey.empty() || request.cmd == "genealogy") return;
+    if (rules_.identityKey.empty() || request.cmd == wire::cmd::genealogy) return;
     const std::string userId = UserId(request.Data());
     constexpr std::string_view kBearer = "Bearer ";
     std::string_view token = authorization.substr(0, kBearer.size()) == kBearer ? authorization.substr(kBearer.size())
@@ -242,10 +245,10 @@ void RequestHandler::CheckIdentity(const Parsed& request, std::string_view autho
 }
 
 Reply RequestHandler::Dispatch(const Parsed& request) {
-    if (request.cmd == "genealogy") return Genealogy();
-    if (request.cmd == "login") return Login(request);
-    if (request.cmd == "game") return Game(request);
-    if (request.cmd == "fair") return Fair(request);
+    if (request.cmd == wire::cmd::genealogy) return Genealogy();
+    if (request.cmd == wire::cmd::login) return Login(request);
+    if (request.cmd == wire::cmd::game) return Game(request);
+    if (request.cmd == wire::cmd::fair) return Fair(request);
     return Payment(request);
 }
 
@@ -254,7 +257,7 @@ Reply RequestHandler::Genealogy() { return {200, genealogyReply_}; }
 Reply RequestHandler::Login(const Parsed& request) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
-    const std::string userName = TextMember(data, "user_name", kMaxNameBytes);
+    const std::string userName = TextMember(data, key::user_name, kMaxNameBytes);
 
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);
@@ -276,19 +279,19 @@ Reply RequestHandler::Login(const Parsed& request) {
         storage_.RenamePlayer(*player);
     }
     if (dice_ == nullptr) Seed(*player);
-    return {200, Answer("login", [&](JsonWriter& out) {
-                Key(out, "user_id");
+    return {200, Answer(wire::cmd::login, [&](JsonWriter& out) {
+                Key(out, key::user_id);
                 String(out, player->userId);
-                Key(out, "user_name");
+                Key(out, key::user_name);
                 String(out, player->userName);
-                Key(out, "user_money");
+                Key(out, key::user_money);
                 out.Int64(player->money);
-                Key(out, "game_record");
+                Key(out, key::game_record);
                 Rolls(out, player->record);
-                Key(out, "record_view_count");
+                Key(out, key::record_view_count);
                 out.Int64(player->recordViewCount);
                 if (dice_ != nullptr) return;
-                Key(out, "fair");
+                Key(out, key::fair);
                 Seeds(out, *player, player->nonce);
             })};
 }
@@ -296,9 +299,9 @@ Reply RequestHandler::Login(const Parsed& request) {
 Reply RequestHandler::Game(const Parsed& request) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
-    const std::int64_t userMoney = IntegerMember(data, "user_money");
-    const std::int64_t totalBet = IntegerMember(data, "total_bet");
-    const rapidjson::Value& list = Member(data, "bet_list");
+    const std::int64_t userMoney = IntegerMember(data, key::user_money);
+    const std::int64_t totalBet = IntegerMember(data, key::total_bet);
+    const rapidjson::Value& list = Member(data, key::bet_list);
     if (!list.IsArray()) Refuse("bet_list must be an array");
     if (list.Size() != kBetTypeCount) {
         Refuse("bet_list has " + std::to_string(list.Size()) + " entries; it must have " +
@@ -345,45 +348,47 @@ Reply RequestHandler::Game(const Parsed& request) {
     storage_.RecordRound(player, round);
     if (metrics_ != nullptr) metrics_->CountRound();
 
-    return {200, Answer("game", [&](JsonWriter& out) {
-                Key(out, "user_id");
+    return {200, Answer(wire::cmd::game, [&](JsonWriter& out) {
+                Key(out, key::user_id);
                 String(out, player.userId);
-                Key(out, "user_money");
+                Key(out, key::user_money);
                 out.Int64(round.moneyAfter);
-                Key(out, "total_winnings");
+                Key(out, key::total_winnings);
                 out.Int64(round.totalWinnings);
-                Key(out, "dice");
+                Key(out, key::dice);
                 out.StartArray();
                 for (int face : roll) out.Int64(face);
                 out.EndArray();
-                Key(out, "game_record");
+                Key(out, key::game_record);
                 Rolls(out, player.record);
-                Key(out, "game_result");
+                Key(out, key::game_result);
                 out.StartArray();
                 for (std::size_t type = 0; type < kBetTypeCount; ++type) {
                     if (!settlement.won[type]) continue;
                     out.StartObject();
-                    Key(out, "bet_type");
+                    Key(out, key::bet_type);
                     out.Int64(static_cast<std::int64_t>(type));
-                    Key(out, "winnings");
+                    Key(out, key::winnings);
                     out.Int64(settlement.winnings[type]);
                     out.EndObject();
                 }
                 out.EndArray();
                 if (dice_ != nullptr) return;
-                Key(out, "fair");
+                Key(out, key::fair);
                 Seeds(out, player, nonce);
             })};
 }
 
 Reply RequestHandler::Payment(const Parsed& request) {
     const rapidjson::Value& data = request.Data();
-    const std::string type = TextMember(data, "type", kMaxIdBytes);
+    const std::string type = TextMember(data, key::type, kMaxIdBytes);
     if (type != "ad_info" && type != "ad_view" && type != "record_view") Refuse("unknown payment type \"" + type + "\"");
     const std::string userId = UserId(data);
-    CheckOptionalText(data, "product_id", kMaxTextBytes);
-    CheckOptionalText(data, "payment_receipt", kMaxTextBytes);
-    for (const char* counter : {"ad_view_max", "ad_view_count", "record_view_count"}) CheckOptionalInteger(data, counter);
+    CheckOptionalText(data, key::product_id, kMaxTextBytes);
+    CheckOptionalText(data, key::payment_receipt, kMaxTextBytes);
+    for (const char* counter : {key::ad_view_max, key::ad_view_count, key::record_view_count}) {
+        CheckOptionalInteger(data, counter);
+    }
 
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
@@ -421,22 +426,22 @@ Reply RequestHandler::Payment(const Parsed& request) {
     if (changed) storage_.UpdateCounters(before, player);
     if (metrics_ != nullptr) metrics_->CountPayment(type);
 
-    return {200, Answer("payment", [&](JsonWriter& out) {
-                Key(out, "state");
+    return {200, Answer(wire::cmd::payment, [&](JsonWriter& out) {
+                Key(out, key::state);
                 String(out, state);
-                Key(out, "money");
+                Key(out, key::money);
                 out.Int64(money);
-                Key(out, "total_money");
+                Key(out, key::total_money);
                 out.Int64(player.money);
-                Key(out, "ad_view_max");
+                Key(out, key::ad_view_max);
                 out.Int64(rules_.adViewsPerPeriod);
-                Key(out, "ad_view_count");
+                Key(out, key::ad_view_count);
                 out.Int64(player.adViewCount);
-                Key(out, "record_view_count");
+                Key(out, key::record_view_count);
                 out.Int64(player.recordViewCount);
-                Key(out, "ad_view_renewal_time");
+                Key(out, key::ad_view_renewal_time);
                 String(out, FormatUtc(player.adViewRenewalTime));
-                Key(out, "svr_date");
+                Key(out, key::svr_date);
                 String(out, FormatUtc(now));
             })};
 }
@@ -453,7 +458,7 @@ void RequestHandler::Seed(PlayerRow& player) {
 Reply RequestHandler::Fair(const Parsed& request) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
-    const std::string clientSeed = TextMember(data, "client_seed", fair::kMaxClientSeedBytes);
+    const std::string clientSeed = TextMember(data, key::client_seed, fair::kMaxClientSeedBytes);
     if (!fair::IsClientSeed(clientSeed)) Refuse("client_seed must be 1 to 64 printable ASCII characters");
     if (dice_ != nullptr) {
         Refuse("this server's dice come from --dice-seed or --dice-script, not from seeds; there is none to reveal",
@@ -469,19 +474,19 @@ Reply RequestHandler::Fair(const Parsed& request) {
     next.nonce = 0;
     storage_.ReplaceSeeds(player, next);
 
-    return {200, Answer("fair", [&](JsonWriter& out) {
-                Key(out, "previous");
+    return {200, Answer(wire::cmd::fair, [&](JsonWriter& out) {
+                Key(out, key::previous);
                 out.StartObject();
-                Key(out, "server_seed");
+                Key(out, key::server_seed);
                 String(out, platform::HexText(platform::AsBytes(player.serverSeed)));
-                Key(out, "commitment");
+                Key(out, key::commitment);
                 String(out, CommitmentOf(player));
-                Key(out, "client_seed");
+                Key(out, key::client_seed);
                 String(out, player.clientSeed);
-                Key(out, "rounds");
+                Key(out, key::rounds);
                 out.Int64(player.nonce);
                 out.EndObject();
-                Key(out, "current");
+                Key(out, key::current);
                 Seeds(out, next, next.nonce);
             })};
 }
