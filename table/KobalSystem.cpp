@@ -324,7 +324,7 @@ void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
         RetryLater([this] { GameGenealogy(); });
         return;
     }
-    retryDelay_ = 1;
+    retry_.Reset();
     if (Loading* loading = _loading.get()) loading->ShowStatus("");
     payouts_ = *genealogy->data->game_genealogy;
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->UpdateGenealogy(payouts_);
@@ -374,7 +374,7 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
         RetryLater([this] { SendLogin(); });
         return;
     }
-    retryDelay_ = 1;
+    retry_.Reset();
     if (Loading* loading = _loading.get()) loading->ShowStatus("");
     const FairSeed* seed = login->data->fair ? &*login->data->fair : nullptr;
     if (recovering_) {
@@ -483,10 +483,8 @@ void KobalSystem::OnClickBack() {
 }
 
 void KobalSystem::RetryLater(std::function<void()> attempt) {
-    double seconds = retryDelay_;
-    retryDelay_ = std::min(retryDelay_ * 2, 30.0);
-    const std::string status = "Cannot reach the game server. Trying again in " +
-                               platform::Culture::FormatPlain(static_cast<std::int64_t>(seconds)) + " s.";
+    const double seconds = retry_.Next();
+    const std::string status = table::RetryBackoff::StatusText(seconds);
     if (recovering_) {
         OnMessage("CONNECTION LOST", status, static_cast<float>(seconds));  // over the blocked table
     } else if (Loading* loading = _loading.get()) {
@@ -519,7 +517,7 @@ void KobalSystem::OnClickRoll() {
     blocker_.Raise(Hold::Round);
     history_.ForgetSteps();  // the round's chips are the server's now
     roundOpen_ = true;
-    ++roundsSent_;
+    payments_.RoundSent();
     Request_Game request(session->ID.value_or(""), session->TotalBalance(), session->TotalBet(), betList);
     requests_.Send(
         Awaited::Game, request, answerTimeoutSeconds,
@@ -652,27 +650,21 @@ void KobalSystem::OnClickShop() {
 
 void KobalSystem::OnClickOption() { SetShown(_option, true); }
 
-KobalSystem::Hold KobalSystem::PaymentHold(const std::string& type) {
-    // A record view's hold belongs to the view, which lets go of it at its end.
-    return type == "ad_info" ? Hold::Shop : type == "ad_view" ? Hold::AdView : Hold::None;
-}
-
 void KobalSystem::Payment(const std::string& productId, const std::string& type) {
-    const KobalLocalDB* session = KobalLocalDB::Instance();
-    const std::string id = session->ID.value_or("");
-    auto now = std::chrono::time_point_cast<std::chrono::seconds>(engine().wallClock().UtcNow());
-    std::string receipt = "payment_receipt_" + productId + "_" + id + "_" + platform::GeneralDateTimeText(now);
+    const std::string id = KobalLocalDB::Instance()->ID.value_or("");
+    const table::Payments::Kind kind = table::Payments::KindOf(type);
     // A watched video's chips are booked before the table takes another bet.
     if (type == "ad_view") blocker_.Raise(Hold::AdView);
     requests_.Send(
-        type == "record_view" ? Awaited::RecordView : type == "ad_info" ? Awaited::AdInfo : Awaited::AdView,
-        Request_Payment(id, type, productId, receipt), answerTimeoutSeconds,
-        [this, type, rounds = roundsSent_](std::unique_ptr<BaseResponse> answer) {
-            OnPayment(std::move(answer), type, rounds);
+        kind.request,
+        Request_Payment(id, type, productId, table::Payments::Receipt(productId, id, engine().wallClock().UtcNow())),
+        answerTimeoutSeconds,
+        [this, type, mark = payments_.Mark()](std::unique_ptr<BaseResponse> answer) {
+            OnPayment(std::move(answer), type, mark);
         },
-        [this, type] {
+        [this, hold = kind.hold] {
             // No answer: let the player go on; the counters stay as the server last said.
-            blocker_.Lower(PaymentHold(type));
+            blocker_.Lower(hold);
             OnMessage("CONNECTION LOST", "The server did not answer. Please try again.", 2.0f);
         });
 }
@@ -680,12 +672,12 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
 void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type,
                             std::uint64_t roundsAtSend) {
     // A record view keeps its own hold while it is on display.
-    blocker_.Lower(PaymentHold(type));
+    blocker_.Lower(table::Payments::KindOf(type).hold);
     auto* payment = dynamic_cast<Response_Payment*>(answer.get());
     if (payment == nullptr || !payment->data || payment->data->state != "success") return;
     const Response_Payment::Data& data = *payment->data;
     KobalLocalDB* session = KobalLocalDB::Instance();
-    if (!roundOpen_ && roundsAtSend == roundsSent_) {
+    if (payments_.BalanceApplies(roundsAtSend, roundOpen_)) {
         TakeServerBalance(data.total_money);
     } else {
         // The server may have booked it before or after a round: the round's answer is the balance.

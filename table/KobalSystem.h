@@ -29,6 +29,8 @@
 #include "table/BetHistory.h"
 #include "table/BlockerHolds.h"
 #include "table/FairPlay.h"
+#include "table/Payments.h"
+#include "table/RetryBackoff.h"
 
 namespace ui {
 class Label;
@@ -181,9 +183,6 @@ private:
     using Hold = table::BlockerHolds::Hold;
     using BetHistory = table::BetHistory;
 
-    // The hold a payment of this kind keeps until its answer.
-    [[nodiscard]] static Hold PaymentHold(const std::string& type);
-
     void OnGenealogy(std::unique_ptr<BaseResponse> answer);
     void OnLogin(std::unique_ptr<BaseResponse> answer);
     // Sends "fair" for the checkable rolls; false while a round is open.
@@ -193,7 +192,7 @@ private:
     void OnGame(std::unique_ptr<BaseResponse> answer, std::vector<std::int64_t> stakes);
     // A played round after its dice: settle, the result step, the table let go.
     engine::Routine PlayRound(std::shared_ptr<Response_Game> game, std::vector<std::int64_t> stakes);
-    // roundsAtSend: how many rounds had been sent when the payment was.
+    // roundsAtSend: the payments' mark when it was sent.
     void OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type, std::uint64_t roundsAtSend);
     // Takes the server's balance of a payment answer, with the chips on the table already paid from it.
     void TakeServerBalance(std::int64_t serverBalance);
@@ -223,10 +222,10 @@ private:
     BetHistory history_;
     table::BlockerHolds blocker_{_colliderTop};
     table::AwaitedRequests requests_{*this};
-    double retryDelay_ = 1;     // seconds; doubles up to 30 while the server cannot be reached
+    table::RetryBackoff retry_;
     bool recovering_ = false;   // a lost round waits for the server's balance
     std::string recoveryText_;
-    std::uint64_t roundsSent_ = 0;
+    table::Payments payments_;
     bool roundOpen_ = false;     // from the roll's request until its result step or its recovery
     bool tableOpen_ = false;
     std::vector<std::int64_t> payouts_;

@@ -1,0 +1,28 @@
+// How long the table waits before it tries the game server again: 1 second, doubling up
+// to 30 while the server cannot be reached, and 1 again once it answers.
+#pragma once
+
+#include <algorithm>
+#include <string>
+
+namespace table {
+
+class RetryBackoff {
+public:
+    // The wait before the next attempt; the one after it is longer.
+    [[nodiscard]] double Next() {
+        const double seconds = delay_;
+        delay_ = std::min(delay_ * 2, kLongest);
+        return seconds;
+    }
+    void Reset() { delay_ = 1; }
+    // What the player reads while the table waits.
+    [[nodiscard]] static std::string StatusText(double seconds);
+
+    static constexpr double kLongest = 30;
+
+private:
+    double delay_ = 1;
+};
+
+}  // namespace table
