@@ -480,7 +480,8 @@ void BuildTableScene(engine::Engine& engine) {
     BuildMessage(scene, system);
     BuildVideoOverlay(scene);
     BindServices(system, *KobalLocalDB::Instance(),
-                 {system.audioSourceBGM, system._option, system._popup, system.shop, MakeHandle(play), MakeHandle(ads)});
+                 {system.audioSourceBGM, system._option, system._popup, system.shop,
+                  MakeHandle(play), MakeHandle(ads)});
 }
 
 void RegisterTableScene(engine::Engine& engine) {

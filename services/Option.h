@@ -27,7 +27,8 @@ public:
     engine::Handle<ui::Label> labelVersion;
     Switch bgm;
     Switch sound;
-    engine::Handle<engine::AudioSource> audioSourceBGM;  // started and stopped with the music switch
+    // The music, started and stopped with its switch.
+    engine::Handle<engine::AudioSource> audioSourceBGM;
 
     void Init();
     void OnClickBGM();

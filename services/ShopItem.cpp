@@ -49,8 +49,8 @@ void ShopItem::UpdateItem() {
     if (views > 0) {
         // A countdown left from before the renewal would write over the views.
         StopCoroutine(kCountdownRoutine);
-        SetText(labelPrice,
-                "VIEW(" + std::to_string(views) + "/" + std::to_string(videoViews->ADViewMax()) + ")");
+        SetText(labelPrice, "VIEW(" + std::to_string(views) + "/" +
+                                std::to_string(videoViews->ADViewMax()) + ")");
         return;
     }
     if (!videoViews->ShopShown() || !gameObject().activeInHierarchy()) return;
