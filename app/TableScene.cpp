@@ -16,6 +16,7 @@
 #include "app/KeyboardPlay.h"
 #include "app/LeaderboardPanel.h"
 #include "app/SceneBuilder.h"
+#include "app/ServiceBindings.h"
 #include "app/ShopPanel.h"
 #include "app/StatsPanel.h"
 #include "engine/AudioSource.h"
@@ -29,6 +30,7 @@
 #include "services/RewardedAds.h"
 #include "services/Rotate.h"
 #include "table/Constants.h"
+#include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 #include "ui/Button.h"
 #include "ui/InputBlocker.h"
@@ -443,14 +445,17 @@ void BuildTableScene(engine::Engine& engine) {
 
     // The platform's managers: the game server, games services and rewarded videos.
     scene.Object("NetworkManager").AddComponent<NetworkManager>();
-    scene.Object("GooglePlay").AddComponent<GooglePlay>();
-    scene.Object("RewardedAds").AddComponent<RewardedAds>();
+    auto& play = scene.Object("GooglePlay").AddComponent<GooglePlay>();
+    auto& ads = scene.Object("RewardedAds").AddComponent<RewardedAds>();
 
     BuildLoading(scene, system);
     BuildOption(scene, system);
     BuildPopup(scene, system);
     BuildMessage(scene, system);
     BuildVideoOverlay(scene);
+    BindServices(system, *KobalLocalDB::Instance(),
+                 {system.audioSourceBGM, system._option, system._popup, system.shop,
+                  MakeHandle(play), MakeHandle(ads)});
 }
 
 void RegisterTableScene(engine::Engine& engine) {

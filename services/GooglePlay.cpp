@@ -2,7 +2,6 @@
 
 #include "engine/Log.h"
 #include "platform/GamesServicesClient.h"
-#include "table/KobalLocalDB.h"
 #include "ui/Label.h"
 
 void GooglePlay::Start() {
@@ -69,14 +68,13 @@ engine::Routine GooglePlay::UserPictureLoad() {
 }
 
 void GooglePlay::SaveScore() {
-    std::int64_t balance = KobalLocalDB::Instance()->TotalBalance();
     GamesServicesClient* client = GamesServicesClient::Active();
-    if (client == nullptr) {
+    if (client == nullptr || !scoreToReport) {
         GooglePlayLog("ReportScore Fail");
         return;
     }
     engine::Handle<GooglePlay> self = engine::MakeHandle(this);
-    client->ReportScore(balance, leaderboard_money, [self](bool accepted) {
+    client->ReportScore(scoreToReport(), leaderboard_money, [self](bool accepted) {
         if (GooglePlay* play = self.get()) play->GooglePlayLog(accepted ? "ReportScore Sucess" : "ReportScore Fail");
     });
 }

@@ -4,6 +4,8 @@
 // log label is set, shown on it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/Object.h"
@@ -22,6 +24,8 @@ public:
     engine::Handle<ui::Label> _logs;
     // The leaderboard's identifier with the games service; a setting of the deployment.
     std::string leaderboard_money = "leaderboard_money";
+    // The score SaveScore reports; the table scene hands in the session's balance.
+    std::function<std::int64_t()> scoreToReport;
 
     void AutoLogin();
     void SaveScore();

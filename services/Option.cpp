@@ -4,22 +4,20 @@
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/SettingsStore.h"
-#include "table/KobalLocalDB.h"
-#include "table/KobalSystem.h"
 #include "ui/Color.h"
 #include "ui/Label.h"
 
 namespace {
 
-void ShowSwitch(const engine::Handle<ui::Label>& label, bool on) {
-    if (ui::Label* target = label.get()) {
-        target->SetText(on ? "ON" : "OFF");
-        target->color = on ? ui::colors::White : ui::colors::Gray;
-    }
+void ShowSwitch(const engine::Handle<ui::Label>& label, const Option::Switch& toggle) {
+    ui::Label* target = label.get();
+    if (target == nullptr || toggle.on == nullptr) return;
+    target->SetText(*toggle.on ? "ON" : "OFF");
+    target->color = *toggle.on ? ui::colors::White : ui::colors::Gray;
 }
 
-void Store(engine::SettingsStore& settings, const char* key, bool on) {
-    settings.SetInt(key, on ? 1 : 0);
+void Store(engine::SettingsStore& settings, const Option::Switch& toggle) {
+    settings.SetInt(toggle.key, *toggle.on ? 1 : 0);
     settings.Save();
 }
 
@@ -33,31 +31,29 @@ void Option::Init() {
 }
 
 void Option::UpdateOption() {
-    const KobalLocalDB* session = KobalLocalDB::Instance();
-    ShowSwitch(labelBgm, session->SoundBGM);
-    ShowSwitch(labelSound, session->SoundEffect);
+    ShowSwitch(labelBgm, bgm);
+    ShowSwitch(labelSound, sound);
 }
 
 void Option::OnClickBGM() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    session->SoundBGM = !session->SoundBGM;
-    KobalSystem* table = KobalSystem::Instance();
-    if (engine::AudioSource* music = table != nullptr ? table->audioSourceBGM.get() : nullptr) {
-        music->SetEnabled(session->SoundBGM);
-        if (session->SoundBGM) {
+    if (bgm.on == nullptr) return;
+    *bgm.on = !*bgm.on;
+    if (engine::AudioSource* music = audioSourceBGM.get()) {
+        music->SetEnabled(*bgm.on);
+        if (*bgm.on) {
             music->Play();
         } else {
             music->Stop();
         }
     }
-    Store(engine().settings(), KobalLocalDB::kSoundBGMKey, session->SoundBGM);
+    Store(engine().settings(), bgm);
     UpdateOption();
 }
 
 void Option::OnClickSound() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    session->SoundEffect = !session->SoundEffect;
-    Store(engine().settings(), KobalLocalDB::kSoundEffectKey, session->SoundEffect);
+    if (sound.on == nullptr) return;
+    *sound.on = !*sound.on;
+    Store(engine().settings(), sound);
     UpdateOption();
 }
 

@@ -5,15 +5,30 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 
+namespace engine {
+class AudioSource;
+}
+
 namespace ui {
 class Label;
 }
 
 class Option : public engine::Component {
 public:
+    // One switch: the flag it flips, kept by whoever hands it in, and the settings key it is
+    // stored under. A switch without a flag is left alone.
+    struct Switch {
+        bool* on = nullptr;
+        const char* key = "";
+    };
+
     engine::Handle<ui::Label> labelBgm;
     engine::Handle<ui::Label> labelSound;
     engine::Handle<ui::Label> labelVersion;
+    Switch bgm;
+    Switch sound;
+    // The music, started and stopped with its switch.
+    engine::Handle<engine::AudioSource> audioSourceBGM;
 
     void Init();
     void OnClickBGM();

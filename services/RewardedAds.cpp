@@ -1,7 +1,6 @@
 #include "services/RewardedAds.h"
 
 #include "engine/Log.h"
-#include "table/KobalSystem.h"
 
 void RewardedAds::Init() {
     if (RewardedVideoService* service = RewardedVideoService::Installed()) service->Initialize(GameID);
@@ -21,5 +20,5 @@ void RewardedAds::ShowAdvertise() {
 
 void RewardedAds::ShowResult(::ShowResult result) {
     if (result != ::ShowResult::Finished) return;
-    if (KobalSystem* table = KobalSystem::Instance()) table->Payment("", "ad_view");
+    if (onVideoFinished) onVideoFinished();
 }

@@ -3,6 +3,7 @@
 // end booked with the server. Skipped and failed videos change nothing.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,9 @@ public:
     void Init();
     void ShowAdvertise();
     void ShowResult(::ShowResult result);
+
+    // Told of every video watched to the end; the table scene has it booked with the server.
+    std::function<void()> onVideoFinished;
 
     // The app's registration with the advertising service, set by the deployment.
     void SetGameID(std::string gameId) { GameID = std::move(gameId); }

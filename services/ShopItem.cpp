@@ -7,17 +7,10 @@
 
 #include "engine/GameObject.h"
 #include "services/ShopManager.h"
-#include "table/KobalLocalDB.h"
-#include "table/KobalSystem.h"
 #include "ui/Label.h"
 #include "ui/TapArea.h"
 
 namespace {
-
-engine::TimeSpan RemainTime() {
-    KobalSystem* table = KobalSystem::Instance();
-    return table != nullptr ? table->ADremainTime() : engine::TimeSpan::zero();
-}
 
 double TotalSeconds(engine::TimeSpan span) {
     return std::chrono::duration<double>(span).count();
@@ -43,26 +36,24 @@ void SetTappable(const engine::Handle<ui::TapArea>& area, bool tappable) {
     if (ui::TapArea* target = area.get()) target->SetIsEnabled(tappable);
 }
 
-bool ShopShown() {
-    KobalSystem* table = KobalSystem::Instance();
-    ShopManager* shop = table != nullptr ? table->shop.get() : nullptr;
-    return shop != nullptr && shop->gameObject().activeInHierarchy();
-}
-
 }  // namespace
 
+engine::TimeSpan ShopItem::RemainTime() const {
+    return videoViews ? videoViews->ADremainTime() : engine::TimeSpan::zero();
+}
+
 void ShopItem::UpdateItem() {
-    if (state != ShopManager::ADView) return;
-    const KobalLocalDB* session = KobalLocalDB::Instance();
-    SetTappable(col, session->ADViewCount > 0);
-    if (session->ADViewCount > 0) {
+    if (state != ShopManager::ADView || !videoViews) return;
+    const std::int64_t views = videoViews->ADViewCount();
+    SetTappable(col, views > 0);
+    if (views > 0) {
         // A countdown left from before the renewal would write over the views.
         StopCoroutine(kCountdownRoutine);
-        SetText(labelPrice, "VIEW(" + std::to_string(session->ADViewCount) + "/" +
-                                std::to_string(session->ADViewMax) + ")");
+        SetText(labelPrice, "VIEW(" + std::to_string(views) + "/" +
+                                std::to_string(videoViews->ADViewMax()) + ")");
         return;
     }
-    if (!ShopShown() || !gameObject().activeInHierarchy()) return;
+    if (!videoViews->ShopShown() || !gameObject().activeInHierarchy()) return;
     StopCoroutine(kCountdownRoutine);
     StartCoroutine(CorShowADTime(), kCountdownRoutine);
 }
@@ -81,13 +72,11 @@ engine::Routine ShopItem::CorShowADTime() {
 }
 
 void ShopItem::BuyButtonClick() {
-    if (state != ShopManager::ADView) return;
-    KobalSystem* table = KobalSystem::Instance();
-    if (table == nullptr) return;
-    if (KobalLocalDB::Instance()->ADViewCount > 0) {
-        table->OnClickAD();
+    if (state != ShopManager::ADView || !videoViews) return;
+    if (videoViews->ADViewCount() > 0) {
+        videoViews->OnClickAD();
         return;
     }
     // Exactly at the renewal time the server may not have renewed yet.
-    if (TotalSeconds(RemainTime()) < 0) table->OnClickShop();
+    if (TotalSeconds(RemainTime()) < 0) videoViews->OnClickShop();
 }

@@ -1,8 +1,6 @@
-// Singleton bases for plain objects the engine knows nothing about.
-//   Singleton<T>::Instance builds a T on first access; Clear() forgets it, and the next
-//   access builds a fresh one while references to the old one stay usable.
-//   SingletonDontCreate<T>::Instance is none until a T is constructed; the first T
-//   constructed registers itself.
+// The singleton base for plain objects the engine knows nothing about: Instance builds a T
+// on first access; Clear() forgets it, and the next access builds a fresh one while
+// references to the old one stay usable.
 #pragma once
 
 #include <memory>
@@ -37,26 +35,4 @@ private:
         static std::vector<std::unique_ptr<T>> built;
         return built;
     }
-};
-
-template <class T>
-class SingletonDontCreate {
-public:
-    SingletonDontCreate() {
-        if (InInstance == nullptr) InInstance = this;
-    }
-    // The registration must not outlive the object it names.
-    virtual ~SingletonDontCreate() {
-        if (InInstance == this) InInstance = nullptr;
-    }
-    SingletonDontCreate(const SingletonDontCreate&) = delete;
-    SingletonDontCreate& operator=(const SingletonDontCreate&) = delete;
-
-    [[nodiscard]] static T* Instance() { return static_cast<T*>(InInstance); }
-    [[nodiscard]] static bool IsValid() { return InInstance != nullptr; }
-    virtual void Clear() { InInstance = nullptr; }
-
-protected:
-    // Held as the base: the constructor registers before the T around it is built.
-    static inline SingletonDontCreate* InInstance = nullptr;
 };

@@ -30,6 +30,7 @@ struct GooglePlayTest : ::testing::Test {
         GamesServicesClient::Install(&client);
         engine::GameObject& object = t.engine.CreateObject("GooglePlay");
         play = &object.AddComponent<GooglePlay>();
+        play->scoreToReport = [] { return KobalLocalDB::Instance()->TotalBalance(); };
         logs = &t.engine.CreateObject("logs", &object).AddComponent<ui::Label>();
         play->_logs = engine::MakeHandle(logs);
         t.Frames(1);  // Start: activation

@@ -134,6 +134,16 @@ TEST(Popup, QuitsOnOkAndClosesOnCancelAboveTheBlocker) {
     EXPECT_TRUE(table.t.engine.quitRequested());
 }
 
+TEST(Popup, OkOnceTheTableIsGoneQuitsNothing) {
+    TestTable table;
+    Popup& popup = *table.system->_popup;
+    table.t.engine.Destroy(table.system->gameObject());
+    table.t.Frames(1);
+    popup.gameObject().SetActive(true);
+    table.Tap(ButtonOf(popup, "BtnOK"));
+    EXPECT_FALSE(table.t.engine.quitRequested());
+}
+
 TEST(Rotate, TurnsAboutTheVerticalAxisInGameTime) {
     TestTable table;
     engine::GameObject& spinner = table.t.engine.CreateObject("Spinner");

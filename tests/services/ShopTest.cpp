@@ -166,6 +166,20 @@ TEST(RewardedAds, NoVideoReadyIsOnlyLogged) {
     EXPECT_FALSE(shop.table.MessageShown());
 }
 
+TEST(RewardedAds, NeitherAFinishedVideoNorATapReachesATableThatIsGone) {
+    ShopTable shop;
+    shop.OpenShop(3, 5, "2026-12-22 12:01:30");
+    ShopItem& entry = shop.Entry();
+    shop.TapEntry();
+    shop.table.t.engine.Destroy(shop.table.system->gameObject());
+    shop.table.t.Advance(5.1);  // watched to the end, its table gone
+    EXPECT_EQ(shop.PaymentKinds(), Kinds{"ad_info"});
+    EXPECT_EQ(shop.table.Tap(*entry.col), entry.col.get());
+    shop.table.t.Advance(5.1);
+    EXPECT_EQ(shop.videos->shown(), 1);
+    EXPECT_EQ(shop.PaymentKinds(), Kinds{"ad_info"});
+}
+
 TEST(RewardedAds, InitialisesTheServiceWithTheGameIdentifierWhenTheSceneStarts) {
     ShopTable shop;
     EXPECT_EQ(shop.videos->gameId(), RewardedAds::kDefaultGameID);

@@ -8,18 +8,9 @@
 #include "support/TestEngine.h"
 
 class Table : public MonoSingleton<Table> {};
-class Keeper : public MonoSingletonDontDestory<Keeper> {};
-class Maker : public MonoSingletonWithCreate<Maker> {};
-class Settled : public MonoSingletonWithCreateDontDestory<Settled> {};
-namespace sample {
-class Made : public MonoSingletonWithCreate<Made> {};
-}  // namespace sample
 
 struct Session : Singleton<Session> {
     int value = 0;
-};
-struct Registry : SingletonDontCreate<Registry> {
-    int id = 0;
 };
 
 namespace {
@@ -67,51 +58,6 @@ TEST_F(SingletonTest, FirstAwakeIsRegisteredAndAnyDestroyEmptiesTheRegistration)
     EXPECT_EQ(Table::Instance(), nullptr);
 }
 
-TEST_F(SingletonTest, WithCreateMakesOneNamedObjectOnFirstAccess) {
-    EXPECT_FALSE(Maker::IsValid());
-    EXPECT_TRUE(engine.RootObjects().empty());  // IsValid neither searches nor creates
-    Maker* made = Maker::Instance();
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->gameObject().name(), "Singleton of Maker");
-    EXPECT_EQ(made->gameObject().components().size(), 1U);
-    EXPECT_EQ(Maker::Instance(), made);
-    EXPECT_TRUE(Maker::IsValid());
-    EXPECT_EQ(engine.RootObjects().size(), 1U);
-
-    EXPECT_EQ(sample::Made::Instance()->gameObject().name(), "Singleton of sample::Made");
-}
-
-TEST_F(SingletonTest, WithCreateFindsAnExistingObjectFirst) {
-    Maker& existing = Add<Maker>("existing");
-    EXPECT_EQ(Maker::Instance(), &existing);
-    EXPECT_EQ(engine.RootObjects().size(), 1U);
-}
-
-TEST_F(SingletonTest, PersistentOneSurvivesALoadAndTheNewcomerStaysUnregistered) {
-    engine.RegisterScene("Table", [](engine::Engine& e) { e.CreateObject("keeper").AddComponent<Keeper>(); });
-    engine.LoadScene("Table");
-    Keeper* kept = Keeper::Instance();
-    ASSERT_NE(kept, nullptr);
-    EXPECT_TRUE(kept->gameObject().persistent());
-
-    engine.LoadScene("Table");
-    EXPECT_TRUE(kept->alive());
-    EXPECT_EQ(Keeper::Instance(), kept);
-    std::size_t keepers = 0;
-    for (engine::GameObject* root : engine.RootObjects()) keepers += root->GetComponent<Keeper>() != nullptr;
-    EXPECT_EQ(keepers, 2U);
-}
-
-TEST_F(SingletonTest, PersistentRegistrationIsEmptiedWhenTheAppQuits) {
-    Keeper& keeper = Add<Keeper>("keeper");
-    Settled* settled = Settled::Instance();
-    EXPECT_TRUE(settled->gameObject().persistent());
-    EXPECT_EQ(Keeper::Instance(), &keeper);
-    engine.Shutdown();
-    EXPECT_EQ(Keeper::Instance(), nullptr);
-    EXPECT_FALSE(Settled::IsValid());
-}
-
 TEST(PlainSingleton, ClearGivesAFreshObjectAndTheOldOneStaysUsable) {
     Session* first = Session::Instance();
     first->value = 5;
@@ -122,24 +68,6 @@ TEST(PlainSingleton, ClearGivesAFreshObjectAndTheOldOneStaysUsable) {
     EXPECT_NE(second, first);
     EXPECT_EQ(second->value, 0);
     EXPECT_EQ(first->value, 5);
-}
-
-TEST(PlainSingleton, DontCreateRegistersTheFirstObjectBuilt) {
-    EXPECT_EQ(Registry::Instance(), nullptr);
-    Registry a;
-    a.id = 1;
-    {
-        Registry b;
-        EXPECT_EQ(Registry::Instance(), &a);
-    }
-    EXPECT_EQ(Registry::Instance(), &a);
-    a.Clear();
-    EXPECT_EQ(Registry::Instance(), nullptr);
-}
-
-TEST(PlainSingleton, DontCreateForgetsAnObjectThatIsGone) {
-    { Registry only; }
-    EXPECT_EQ(Registry::Instance(), nullptr);
 }
 
 TEST(MultiKeyDictionary, ReadingAnUnknownFirstKeyAddsAnEmptyInnerDictionary) {
