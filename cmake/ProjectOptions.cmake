@@ -17,9 +17,6 @@ function(sicbo_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC sicbo_options ${ARG_DEPS})
-  # The game's layers call each other (the controller holds the board, a spot calls the
-  # controller); repeat the libraries enough on the link line to resolve the cycles.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # sicbo_test(name SOURCES ... [DEPS ...]): a GoogleTest program registered with ctest.
