@@ -67,7 +67,7 @@ inline constexpr Column kRoundColumns[] = {
 };
 inline constexpr Table kRounds{"rounds", kRoundColumns};
 
-// A player's rounds are read in order on every history request.
+// A player's rounds are read by player, oldest first.
 inline constexpr const char* kRoundsOfPlayerColumns[] = {"player", "key"};
 inline constexpr Index kRoundsOfPlayer{"rounds_of_player", "rounds", kRoundsOfPlayerColumns};
 
