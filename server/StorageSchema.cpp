@@ -1,6 +1,7 @@
 #include "server/StorageSchema.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace server::schema {
 
@@ -34,7 +35,7 @@ const Column& PlayerColumn(const char* name) {
 
 // A player's value of the column `name`, as the statements send it.
 Value PlayerValue(const PlayerRow& player, const char* name) {
-    const std::string column = name;
+    const std::string_view column = name;
     if (column == "key") return player.key;
     if (column == "user_id") return player.userId;
     if (column == "user_name") return player.userName;
@@ -46,7 +47,7 @@ Value PlayerValue(const PlayerRow& player, const char* name) {
     if (column == "server_seed") return Bytes{player.serverSeed};
     if (column == "client_seed") return player.clientSeed;
     if (column == "nonce") return player.nonce;
-    throw StorageError("no player column " + column);
+    throw StorageError(std::string("no player column ") + name);
 }
 
 // Builds a statement, numbering its parameters as the dialect does.
