@@ -45,13 +45,13 @@ public:
 
 struct PlayerRow {
     std::int64_t key = 0;  // row id, for the rounds
-    std::string userId;
-    std::string userName;
+    std::string userId = {};
+    std::string userName = {};
     std::int64_t money = 0;
     std::int64_t recordViewCount = 0;
     std::int64_t adViewCount = 0;
     std::int64_t adViewRenewalTime = 0;  // seconds since the epoch, UTC
-    std::vector<Roll> record;            // the latest rolls, oldest first
+    std::vector<Roll> record = {};       // the latest rolls, oldest first
     // What the rolls are derived from; both seeds are empty for a player from before there
     // were any, until given them.
     std::string serverSeed = {};  // 32 bytes

@@ -47,36 +47,16 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 bool IsUrl(const std::string& db) { return StartsWith(db, "postgresql://") || StartsWith(db, "postgres://"); }
 
-// The first migration makes the tables; each later one brings a database of the version before
-// it to its own. Each runs once, in the transaction that records its version.
-constexpr std::array<const char*, PostgresStorage::kSchemaVersion> kMigrations = {
-    R"sql(
-CREATE TABLE players (
-  key bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-  user_id text NOT NULL UNIQUE,
-  user_name text NOT NULL,
-  money bigint NOT NULL,
-  record_view_count bigint NOT NULL,
-  ad_view_count bigint NOT NULL,
-  ad_view_renewal_time bigint NOT NULL,
-  record bytea NOT NULL,  -- the latest rolls, a byte each, oldest first
-  server_seed bytea NOT NULL DEFAULT '',
-  client_seed text NOT NULL DEFAULT '',
-  nonce bigint NOT NULL DEFAULT 0  -- rounds played with server_seed
-);
-CREATE TABLE rounds (
-  key bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-  player bigint NOT NULL REFERENCES players(key),
-  die1 smallint NOT NULL,
-  die2 smallint NOT NULL,
-  die3 smallint NOT NULL,
-  total_bet bigint NOT NULL,
-  total_winnings bigint NOT NULL,
-  money_after bigint NOT NULL,
-  played_at bigint NOT NULL
-);
-CREATE INDEX rounds_of_player ON rounds (player, key);
-)sql",
+constexpr schema::Dialect kDialect{
+    .key = "bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY",
+    .integer = "bigint",
+    .smallInteger = "smallint",
+    .text = "text",
+    .bytes = "bytea",
+    .emptyBytes = "''",
+    .integerParameter = "bigint",
+    .ifNotExists = false,
+    .numberedParameters = true,
 };
 
 // Held while the schema is looked at and changed: servers starting together migrate once.
@@ -86,48 +66,44 @@ enum Statement { kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRoun
 
 struct Prepared {
     const char* name;
-    const char* sql;  // PREPARE name (types) AS ...
+    std::string sql;  // PREPARE name (types) AS ...
     bool changes;
 };
 
+Prepared Named(const char* name, const schema::Sql& sql, bool changes) {
+    const std::string types = sql.parameters.empty() ? "" : " (" + schema::ParameterTypes(sql, kDialect) + ")";
+    return {name, "PREPARE " + std::string(name) + types + " AS " + sql.text, changes};
+}
+
+// The balance, record and nonce move and the round is inserted in one statement, so in one
+// transaction and one round trip; with a stale balance or nonce it changes nothing.
+schema::Sql RecordRoundSql() {
+    schema::Sql sql = schema::Update(schema::kSetRound, kDialect);
+    sql.text = "WITH moved AS (" + sql.text +
+               " RETURNING key) INSERT INTO rounds (player, die1, die2, die3, total_bet, total_winnings, money_after, "
+               "played_at) SELECT key, $7, $8, $9, $10, $11, $1, $12 FROM moved";
+    sql.parameters.insert(sql.parameters.end(), 6, schema::Type::Integer);
+    return sql;
+}
+
 // Every statement is prepared once a connection, in one round trip.
-constexpr std::array<Prepared, kStatements> kPrepared = {{
-    {"find_player",
-     "PREPARE find_player (text) AS SELECT key, user_id, user_name, money, record_view_count, ad_view_count, "
-     "ad_view_renewal_time, record, server_seed, client_seed, nonce FROM players WHERE user_id = $1",
-     false},
-    {"player_rounds",
-     "PREPARE player_rounds (bigint) AS SELECT die1, die2, die3, total_bet, total_winnings, money_after, played_at "
-     "FROM rounds WHERE player = $1 ORDER BY key",
-     false},
-    {"insert_player",
-     "PREPARE insert_player (text, text, bigint, bigint, bigint, bigint, bytea, bytea, text, bigint) AS "
-     "INSERT INTO players (user_id, user_name, money, record_view_count, ad_view_count, ad_view_renewal_time, "
-     "record, server_seed, client_seed, nonce) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
-     "ON CONFLICT (user_id) DO NOTHING RETURNING key",
-     true},
-    {"rename_player", "PREPARE rename_player (text, bigint) AS UPDATE players SET user_name = $1 WHERE key = $2", true},
-    // The balance, record and nonce move and the round is inserted in one statement, so in one
-    // transaction and one round trip; with a stale balance or nonce it changes nothing.
-    {"record_round",
-     "PREPARE record_round (bigint, bytea, bigint, bigint, bigint, bigint, bigint, bigint, bigint, bigint, bigint, "
-     "bigint) AS WITH moved AS (UPDATE players SET money = $1, record = $2, nonce = $3 WHERE key = $4 AND "
-     "money = $5 AND nonce = $6 RETURNING key) INSERT INTO rounds (player, die1, die2, die3, total_bet, "
-     "total_winnings, money_after, played_at) SELECT key, $7, $8, $9, $10, $11, $1, $12 FROM moved",
-     true},
-    {"set_counters",
-     "PREPARE set_counters (bigint, bigint, bigint, bigint, bigint, bigint, bigint, bigint, bigint) AS "
-     "UPDATE players SET money = $1, record_view_count = $2, ad_view_count = $3, ad_view_renewal_time = $4 "
-     "WHERE key = $5 AND money = $6 AND record_view_count = $7 AND ad_view_count = $8 AND "
-     "ad_view_renewal_time = $9",
-     true},
-    {"set_seeds",
-     "PREPARE set_seeds (bytea, text, bigint, bigint, bytea, text, bigint) AS UPDATE players SET "
-     "server_seed = $1, client_seed = $2, nonce = $3 WHERE key = $4 AND server_seed = $5 AND "
-     "client_seed = $6 AND nonce = $7",
-     true},
-    {"check_schema", "PREPARE check_schema AS SELECT version FROM schema_version", false},
-}};
+const std::array<Prepared, kStatements>& PreparedStatements() {
+    static const std::array<Prepared, kStatements> prepared = [] {
+        schema::Sql insertPlayer = schema::InsertPlayer(kDialect);
+        insertPlayer.text += " ON CONFLICT (user_id) DO NOTHING RETURNING key";
+        return std::array<Prepared, kStatements>{{
+            Named("find_player", schema::FindPlayer(kDialect), false),
+            Named("player_rounds", schema::PlayerRounds(kDialect), false),
+            Named("insert_player", insertPlayer, true),
+            Named("rename_player", schema::RenamePlayer(kDialect), true),
+            Named("record_round", RecordRoundSql(), true),
+            Named("set_counters", schema::Update(schema::kSetCounters, kDialect), true),
+            Named("set_seeds", schema::Update(schema::kSetSeeds, kDialect), true),
+            Named("check_schema", {"SELECT version FROM schema_version", {}}, false),
+        }};
+    }();
+    return prepared;
+}
 
 // Parameters sent in binary: integers as 8 bytes, most significant first; text and bytea as
 // they are.
@@ -142,6 +118,18 @@ public:
         return Add(bytes.data(), 8);
     }
     Params& Bytes(const std::string& bytes) { return Add(bytes.data(), static_cast<int>(bytes.size())); }
+    // The values must outlive the statement's run.
+    explicit Params(const std::vector<schema::Value>& values = {}) {
+        for (const schema::Value& value : values) {
+            if (const auto* number = std::get_if<std::int64_t>(&value)) {
+                Int(*number);
+            } else if (const auto* text = std::get_if<std::string>(&value)) {
+                Bytes(*text);
+            } else {
+                Bytes(std::get<schema::Bytes>(value).bytes);
+            }
+        }
+    }
 
     [[nodiscard]] int count() const { return count_; }
     [[nodiscard]] const char* const* values() const { return values_.data(); }
@@ -177,6 +165,16 @@ std::int64_t Int(const PGresult* result, int row, int column) {
 std::string Bytes(const PGresult* result, int row, int column) {
     return {PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column))};
 }
+
+// One row of a result, as schema::ReadPlayer and schema::ReadRound read it.
+struct Row {
+    const PGresult* result;
+    int row;
+
+    [[nodiscard]] std::int64_t Int(int column) const { return server::Int(result, row, column); }
+    [[nodiscard]] std::string Text(int column) const { return Bytes(column); }
+    [[nodiscard]] std::string Bytes(int column) const { return server::Bytes(result, row, column); }
+};
 
 // The connection itself failed, or the server is going away: another connection may work.
 bool IsLost(PGconn* connection, const PGresult* result) {
@@ -239,16 +237,12 @@ Connection Connect(const std::string& db, const std::string& shown) {
 
 void Prepare(PGconn* connection) {
     std::string all;
-    for (const Prepared& statement : kPrepared) all += std::string(statement.sql) + ";\n";
+    for (const Prepared& statement : PreparedStatements()) all += statement.sql + ";\n";
     try {
         Exec(connection, all.c_str());
     } catch (const StorageError& error) {
         throw StorageError(std::string("cannot prepare the statements: ") + error.what());
     }
-}
-
-std::string StaleMessage(const std::string& userId) {
-    return "the stored balance of " + userId + " changed while the request was handled; nothing was booked";
 }
 
 }  // namespace
@@ -338,7 +332,7 @@ public:
     Result Run(Statement statement, const Params& params) {
         Lease lease(*this);
         PGconn* connection = lease.Ready();
-        Result result(PQexecPrepared(connection, kPrepared[statement].name, params.count(), params.values(),
+        Result result(PQexecPrepared(connection, PreparedStatements()[statement].name, params.count(), params.values(),
                                      params.lengths(), params.formats(), 1));
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
@@ -346,10 +340,16 @@ public:
         if (!IsLost(connection, result.get())) throw StorageError(error);
         lease.Lost(error);
         // A statement sent, then no answer: it may have been committed all the same.
-        throw DatabaseUnavailableError(kPrepared[statement].changes
+        throw DatabaseUnavailableError(PreparedStatements()[statement].changes
                                            ? "the connection to the database was lost before it answered, so "
                                              "whether the change was made is not known"
                                            : "the connection to the database was lost");
+    }
+
+    // Runs `statement` with `values`; throws StaleBalanceError for `userId` unless it changed one row.
+    void ChangeOne(Statement statement, const std::vector<schema::Value>& values, const std::string& userId) {
+        const Result changed = Run(statement, Params(values));
+        if (std::strcmp(PQcmdTuples(changed.get()), "1") != 0) throw StaleBalanceError(schema::StaleMessage(userId));
     }
 
     // Why the last connection failed, empty once one succeeded.
@@ -430,13 +430,13 @@ private:
         Exec(connection, "CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)");
         const Result stored = Exec(connection, "SELECT coalesce(max(version), 0) FROM schema_version");
         const int version = std::atoi(PQgetvalue(stored.get(), 0, 0));
-        if (version > kSchemaVersion) {
+        try {
+            schema::Migrate(version, [&](int next) {
+                for (const std::string& sql : schema::StepTo(next, kDialect)) Exec(connection, sql.c_str());
+            });
+        } catch (const schema::NewerSchemaError&) {
             Exec(connection, "ROLLBACK");
-            throw StorageError("its schema is version " + std::to_string(version) + ", made by a newer server than " +
-                               "this one (version " + std::to_string(kSchemaVersion) + "); run that server");
-        }
-        for (int next = version + 1; next <= kSchemaVersion; ++next) {
-            Exec(connection, kMigrations[static_cast<std::size_t>(next - 1)]);
+            throw;
         }
         if (version < kSchemaVersion) {
             const std::string record = "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" +
@@ -462,43 +462,21 @@ PostgresStorage::~PostgresStorage() = default;
 
 std::optional<PlayerRow> PostgresStorage::FindPlayer(const std::string& userId) {
     const Result found = pool_->Run(kFindPlayer, Params().Bytes(userId));
-    const PGresult* r = found.get();
-    if (PQntuples(r) == 0) return std::nullopt;
-    return PlayerRow{Int(r, 0, 0), Bytes(r, 0, 1), Bytes(r, 0, 2),
-                     Int(r, 0, 3), Int(r, 0, 4),   Int(r, 0, 5),
-                     Int(r, 0, 6), DecodeRecord(Bytes(r, 0, 7)), Bytes(r, 0, 8),
-                     Bytes(r, 0, 9), Int(r, 0, 10)};
+    if (PQntuples(found.get()) == 0) return std::nullopt;
+    return schema::ReadPlayer(Row{found.get(), 0});
 }
 
 std::vector<RoundRow> PostgresStorage::Rounds(const PlayerRow& player) {
     const Result all = pool_->Run(kRounds, Params().Int(player.key));
-    const PGresult* r = all.get();
     std::vector<RoundRow> rounds;
-    rounds.reserve(static_cast<std::size_t>(PQntuples(r)));
-    for (int row = 0; row < PQntuples(r); ++row) {
-        rounds.push_back({{static_cast<int>(Int(r, row, 0)), static_cast<int>(Int(r, row, 1)),
-                           static_cast<int>(Int(r, row, 2))},
-                          Int(r, row, 3),
-                          Int(r, row, 4),
-                          Int(r, row, 5),
-                          Int(r, row, 6)});
-    }
+    rounds.reserve(static_cast<std::size_t>(PQntuples(all.get())));
+    for (int row = 0; row < PQntuples(all.get()); ++row) rounds.push_back(schema::ReadRound(Row{all.get(), row}));
     return rounds;
 }
 
 void PostgresStorage::InsertPlayer(PlayerRow& player) {
-    const std::string record = EncodeRecord(player.record);
-    const Result inserted = pool_->Run(kInsertPlayer, Params()
-                                                          .Bytes(player.userId)
-                                                          .Bytes(player.userName)
-                                                          .Int(player.money)
-                                                          .Int(player.recordViewCount)
-                                                          .Int(player.adViewCount)
-                                                          .Int(player.adViewRenewalTime)
-                                                          .Bytes(record)
-                                                          .Bytes(player.serverSeed)
-                                                          .Bytes(player.clientSeed)
-                                                          .Int(player.nonce));
+    const std::vector<schema::Value> values = schema::InsertPlayerValues(player);
+    const Result inserted = pool_->Run(kInsertPlayer, Params(values));
     if (PQntuples(inserted.get()) != 1) {
         throw StaleBalanceError(player.userId + " was made by another server meanwhile; nothing was booked");
     }
@@ -506,59 +484,26 @@ void PostgresStorage::InsertPlayer(PlayerRow& player) {
 }
 
 void PostgresStorage::RenamePlayer(const PlayerRow& player) {
-    (void)pool_->Run(kRenamePlayer, Params().Bytes(player.userName).Int(player.key));
+    (void)pool_->Run(kRenamePlayer, Params(schema::RenamePlayerValues(player)));
 }
-
-namespace {
-
-bool ChangedOneRow(const Result& result) { return std::strcmp(PQcmdTuples(result.get()), "1") == 0; }
-
-}  // namespace
 
 void PostgresStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
     PlayerRow after = AfterRound(player, round);
-    const std::string record = EncodeRecord(after.record);
-    const Result booked = pool_->Run(kRecordRound, Params()
-                                                       .Int(round.moneyAfter)
-                                                       .Bytes(record)
-                                                       .Int(after.nonce)
-                                                       .Int(player.key)
-                                                       .Int(player.money)
-                                                       .Int(player.nonce)
-                                                       .Int(round.dice[0])
-                                                       .Int(round.dice[1])
-                                                       .Int(round.dice[2])
-                                                       .Int(round.totalBet)
-                                                       .Int(round.totalWinnings)
-                                                       .Int(round.playedAt));
-    if (!ChangedOneRow(booked)) throw StaleBalanceError(StaleMessage(player.userId));
+    std::vector<schema::Value> values = schema::UpdateValues(schema::kSetRound, player, after);
+    for (const std::int64_t value : {std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]},
+                                     std::int64_t{round.dice[2]}, round.totalBet, round.totalWinnings, round.playedAt}) {
+        values.emplace_back(value);
+    }
+    pool_->ChangeOne(kRecordRound, values, player.userId);
     player = std::move(after);
 }
 
 void PostgresStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& after) {
-    const Result updated = pool_->Run(kSetCounters, Params()
-                                                        .Int(after.money)
-                                                        .Int(after.recordViewCount)
-                                                        .Int(after.adViewCount)
-                                                        .Int(after.adViewRenewalTime)
-                                                        .Int(after.key)
-                                                        .Int(before.money)
-                                                        .Int(before.recordViewCount)
-                                                        .Int(before.adViewCount)
-                                                        .Int(before.adViewRenewalTime));
-    if (!ChangedOneRow(updated)) throw StaleBalanceError(StaleMessage(after.userId));
+    pool_->ChangeOne(kSetCounters, schema::UpdateValues(schema::kSetCounters, before, after), after.userId);
 }
 
 void PostgresStorage::ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) {
-    const Result updated = pool_->Run(kSetSeeds, Params()
-                                                     .Bytes(after.serverSeed)
-                                                     .Bytes(after.clientSeed)
-                                                     .Int(after.nonce)
-                                                     .Int(after.key)
-                                                     .Bytes(before.serverSeed)
-                                                     .Bytes(before.clientSeed)
-                                                     .Int(before.nonce));
-    if (!ChangedOneRow(updated)) throw StaleBalanceError(StaleMessage(after.userId));
+    pool_->ChangeOne(kSetSeeds, schema::UpdateValues(schema::kSetSeeds, before, after), after.userId);
 }
 
 void PostgresStorage::Check() {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "server/PlayerStore.h"
+#include "server/StorageSchema.h"
 
 namespace server {
 
@@ -35,7 +36,7 @@ struct PostgresOptions {
 
 class PostgresStorage final : public PlayerStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = schema::kVersion;
 
     // Opens the pool and makes or migrates the schema. Throws StorageError, with the password
     // masked, when the database cannot be reached (within 5 s unless `db` sets

@@ -19,150 +19,62 @@
 
 #include "protocol/FairDice.h"
 #include "server/PlayerRecord.h"
+#include "server/SqliteStatement.h"
+#include "server/SqliteTransaction.h"
+#include "server/StorageSchema.h"
 
 namespace server {
 
 namespace {
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    throw StorageError(what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
-}
-
-void Exec(sqlite3* db, const char* sql) {
+void Exec(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message != nullptr ? message : "unknown error";
         sqlite3_free(message);
-        throw StorageError(std::string(sql) + ": " + text);
+        throw StorageError(sql + ": " + text);
     }
 }
 
-constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS players (
-  key INTEGER PRIMARY KEY,
-  user_id TEXT NOT NULL UNIQUE,
-  user_name TEXT NOT NULL,
-  money INTEGER NOT NULL,
-  record_view_count INTEGER NOT NULL,
-  ad_view_count INTEGER NOT NULL,
-  ad_view_renewal_time INTEGER NOT NULL,
-  record BLOB NOT NULL,  -- the latest rolls, a byte each, oldest first
-  server_seed BLOB NOT NULL DEFAULT x'',  -- empty for a player from before there were seeds
-  client_seed TEXT NOT NULL DEFAULT '',
-  nonce INTEGER NOT NULL DEFAULT 0  -- rounds played with server_seed
-);
--- which file of the set this is, and of how many
-CREATE TABLE IF NOT EXISTS place (number INTEGER NOT NULL, count INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS rounds (
-  key INTEGER PRIMARY KEY,
-  player INTEGER NOT NULL REFERENCES players(key),
-  die1 INTEGER NOT NULL,
-  die2 INTEGER NOT NULL,
-  die3 INTEGER NOT NULL,
-  total_bet INTEGER NOT NULL,
-  total_winnings INTEGER NOT NULL,
-  money_after INTEGER NOT NULL,
-  played_at INTEGER NOT NULL
-);
-)sql";
-
-struct Blob {
-    std::string bytes;
+constexpr schema::Dialect kDialect{
+    .key = "INTEGER PRIMARY KEY",
+    .integer = "INTEGER",
+    .smallInteger = "INTEGER",
+    .text = "TEXT",
+    .bytes = "BLOB",
+    .emptyBytes = "x''",
+    .integerParameter = "INTEGER",
+    // Files from before the schema had versions hold the tables already.
+    .ifNotExists = true,
+    .numberedParameters = false,
 };
 
-// A prepared statement, reset after every use so that it holds no read snapshot open.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) != SQLITE_OK) {
-            Fail(db, std::string("prepare ") + sql);
-        }
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    // Binds the arguments in order and returns a cursor over the rows.
-    template <class... Args>
-    Statement& Run(const Args&... args) {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-        int index = 1;
-        (Bind(index++, args), ...);
-        return *this;
-    }
-    bool Step() {
-        const int rc = sqlite3_step(statement_);
-        if (rc == SQLITE_ROW) return true;
-        const std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
-        sqlite3_reset(statement_);
-        if (rc == SQLITE_DONE) return false;
-        throw StorageError("step: " + message);
-    }
-    void Done() {
-        while (Step()) {
-        }
-    }
-    // Rows the last statement changed.
-    [[nodiscard]] std::int64_t Changes() const { return sqlite3_changes64(db_); }
-    [[nodiscard]] std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
-    [[nodiscard]] std::string Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
-                               : std::string();
-    }
-    [[nodiscard]] std::string Bytes(int column) const {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-        return bytes != nullptr ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
-                                : std::string();
-    }
-
-private:
-    void Bind(int index, std::int64_t value) { Check(sqlite3_bind_int64(statement_, index, value)); }
-    void Bind(int index, const std::string& value) {
-        Check(sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
-    }
-    void Bind(int index, const Blob& value) {
-        Check(sqlite3_bind_blob64(statement_, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT));
-    }
-    void Check(int rc) {
-        if (rc != SQLITE_OK) Fail(db_, "bind");
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
+// Which file of the set this is, and of how many.
+constexpr schema::Column kPlaceColumns[] = {
+    {.name = "number", .type = schema::Type::Integer},
+    {.name = "count", .type = schema::Type::Integer},
 };
+constexpr schema::Table kPlace{"place", kPlaceColumns};
 
 struct Statements {
     explicit Statements(sqlite3* db)
-        : begin(db, "BEGIN IMMEDIATE"),
-          commit(db, "COMMIT"),
-          findPlayer(db,
-                     "SELECT key, user_id, user_name, money, record_view_count, ad_view_count, "
-                     "ad_view_renewal_time, record, server_seed, client_seed, nonce FROM players WHERE user_id = ?"),
-          rounds(db,
-                 "SELECT die1, die2, die3, total_bet, total_winnings, money_after, played_at FROM rounds "
-                 "WHERE player = ? ORDER BY key"),
-          insertPlayer(db,
-                       "INSERT INTO players (user_id, user_name, money, record_view_count, ad_view_count, "
-                       "ad_view_renewal_time, record, server_seed, client_seed, nonce) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          renamePlayer(db, "UPDATE players SET user_name = ? WHERE key = ?"),
-          insertRound(db,
-                      "INSERT INTO rounds (player, die1, die2, die3, total_bet, total_winnings, money_after, "
-                      "played_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-          // The nonce moves on in the round's own statement: a round costs no second row write.
-          setRound(db, "UPDATE players SET money = ?, record = ?, nonce = ? WHERE key = ? AND money = ? AND nonce = ?"),
-          setCounters(db,
-                      "UPDATE players SET money = ?, record_view_count = ?, ad_view_count = ?, "
-                      "ad_view_renewal_time = ? WHERE key = ? AND money = ? AND record_view_count = ? AND "
-                      "ad_view_count = ? AND ad_view_renewal_time = ?"),
-          setSeeds(db,
-                   "UPDATE players SET server_seed = ?, client_seed = ?, nonce = ? WHERE key = ? AND "
-                   "server_seed = ? AND client_seed = ? AND nonce = ?"),
+        : findPlayer(db, schema::FindPlayer(kDialect).text),
+          rounds(db, schema::PlayerRounds(kDialect).text),
+          insertPlayer(db, schema::InsertPlayer(kDialect).text),
+          renamePlayer(db, schema::RenamePlayer(kDialect).text),
+          insertRound(db, schema::InsertRound(kDialect).text),
+          setRound(db, schema::Update(schema::kSetRound, kDialect).text),
+          setCounters(db, schema::Update(schema::kSetCounters, kDialect).text),
+          setSeeds(db, schema::Update(schema::kSetSeeds, kDialect).text),
           check(db, "SELECT count(*) FROM place") {}
-    Statement begin, commit, findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters,
-        setSeeds, check;
+    SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds, check;
+
+    // Runs `statement` with `values`; throws StaleBalanceError for `userId` unless it changed one row.
+    static void ChangeOne(SqliteStatement& statement, const std::vector<schema::Value>& values,
+                          const std::string& userId) {
+        statement.Run(values).Done();
+        if (statement.Changes() != 1) throw StaleBalanceError(schema::StaleMessage(userId));
+    }
 };
 
 sqlite3* OpenFile(const std::string& path, bool create) {
@@ -187,7 +99,7 @@ public:
     Shard(const std::string& path, int number, int count, bool create) : db_(OpenFile(path, create)) {
         try {
             if (!create) CheckTables(path);
-            // The smallest pages: each round rewrites two of them, and every page written goes
+            // The smallest pages: each round rewrites a few of them, and every page written goes
             // to the log and to the disk twice; 512 bytes book half as many more rounds a second
             // as 1024 under constant load. A set made with other pages keeps them.
             Exec(db_, "PRAGMA page_size=512");
@@ -195,8 +107,8 @@ public:
             // WAL with NORMAL keeps every commit across a crash of the process; only a power
             // cut can lose the latest ones.
             Exec(db_, "PRAGMA synchronous=NORMAL");
-            if (create) Exec(db_, kSchema);
-            if (!create) AddSeedColumns();
+            transactions_ = std::make_unique<SqliteTransaction::Statements>(db_);
+            Migrate();
             statements_ = std::make_unique<Statements>(db_);
             CheckPlace(path, number, count, create);
             checkpointDb_ = OpenFile(path, false);
@@ -207,10 +119,11 @@ public:
             // hook), whose disk syncs would hold up every player of the file.
             sqlite3_wal_hook(db_, &Shard::OnLogGrown, this);
             checkpointer_ = std::thread([this] { CheckpointLoop(); });
+        } catch (const schema::NewerSchemaError& error) {
+            Close();
+            throw StorageError("cannot use " + path + ": " + error.what());
         } catch (const StorageError& error) {
-            statements_.reset();
-            sqlite3_close(checkpointDb_);
-            sqlite3_close(db_);
+            Close();
             throw StorageError("cannot use " + path + ": " + error.what() +
                                "; restore the file from a backup, or move the whole set away to start a new database");
         }
@@ -222,9 +135,7 @@ public:
         }
         wake_.notify_one();
         checkpointer_.join();
-        statements_.reset();
-        sqlite3_close(checkpointDb_);
-        sqlite3_close(db_);
+        Close();
     }
     Shard(const Shard&) = delete;
     Shard& operator=(const Shard&) = delete;
@@ -237,9 +148,7 @@ public:
         std::lock_guard lock(mutex_);
         auto& find = statements_->findPlayer.Run(userId);
         if (!find.Step()) return std::nullopt;
-        PlayerRow row{find.Int(0),  find.Text(1),  find.Text(2),  find.Int(3),  find.Int(4),
-                      find.Int(5),  find.Int(6),   DecodeRecord(find.Bytes(7)), find.Bytes(8), find.Text(9),
-                      find.Int(10)};
+        PlayerRow row = schema::ReadPlayer(find);
         find.Done();
         Remember(row);
         return row;
@@ -249,14 +158,7 @@ public:
         std::lock_guard lock(mutex_);
         std::vector<RoundRow> rounds;
         auto& all = statements_->rounds.Run(playerKey);
-        while (all.Step()) {
-            rounds.push_back(
-                {{static_cast<int>(all.Int(0)), static_cast<int>(all.Int(1)), static_cast<int>(all.Int(2))},
-                 all.Int(3),
-                 all.Int(4),
-                 all.Int(5),
-                 all.Int(6)});
-        }
+        while (all.Step()) rounds.push_back(schema::ReadRound(all));
         return rounds;
     }
 
@@ -265,12 +167,11 @@ public:
     void WriteTransaction(PlayerRow& player, Work&& work) {
         {
             std::lock_guard lock(mutex_);
-            statements_->begin.Run().Done();
             try {
+                SqliteTransaction transaction(*transactions_);
                 work(*statements_);
-                statements_->commit.Run().Done();
+                transaction.Commit();
             } catch (...) {
-                if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
                 std::lock_guard forget(playersMutex_);
                 players_.erase(player.userId);
                 throw;
@@ -358,9 +259,15 @@ private:
     // wait for another player's commit. Only this connection writes the file, so the copies
     // cannot go stale.
     void Remember(const PlayerRow& player) {
-        Remembered kept{player.key,        player.money, player.recordViewCount, player.adViewCount,
-                        player.adViewRenewalTime, player.nonce,   player.userName, EncodeRecord(player.record),
-                        player.serverSeed + player.clientSeed};
+        Remembered kept{.key = player.key,
+                        .money = player.money,
+                        .recordViewCount = player.recordViewCount,
+                        .adViewCount = player.adViewCount,
+                        .adViewRenewalTime = player.adViewRenewalTime,
+                        .nonce = player.nonce,
+                        .userName = player.userName,
+                        .record = EncodeRecord(player.record),
+                        .seeds = player.serverSeed + player.clientSeed};
         std::lock_guard lock(playersMutex_);
         if (players_.size() >= kRemembered && !players_.contains(player.userId)) players_.erase(players_.begin());
         players_.insert_or_assign(player.userId, std::move(kept));
@@ -371,55 +278,85 @@ private:
     // A player as remembered: the record as its bytes, a twelfth of the size of its rolls, and
     // the two seeds in one string, the server's first.
     struct Remembered {
-        std::int64_t key, money, recordViewCount, adViewCount, adViewRenewalTime, nonce;
+        std::int64_t key = 0, money = 0, recordViewCount = 0, adViewCount = 0, adViewRenewalTime = 0, nonce = 0;
         std::string userName;
         std::string record;
         std::string seeds;
 
         [[nodiscard]] PlayerRow Row(const std::string& userId) const {
             const std::size_t serverBytes = std::min(seeds.size(), protocol::fair::kServerSeedBytes);
-            return {key,
-                    userId,
-                    userName,
-                    money,
-                    recordViewCount,
-                    adViewCount,
-                    adViewRenewalTime,
-                    DecodeRecord(record),
-                    seeds.substr(0, serverBytes),
-                    seeds.substr(serverBytes),
-                    nonce};
+            return {.key = key,
+                    .userId = userId,
+                    .userName = userName,
+                    .money = money,
+                    .recordViewCount = recordViewCount,
+                    .adViewCount = adViewCount,
+                    .adViewRenewalTime = adViewRenewalTime,
+                    .record = DecodeRecord(record),
+                    .serverSeed = seeds.substr(0, serverBytes),
+                    .clientSeed = seeds.substr(serverBytes),
+                    .nonce = nonce};
         }
     };
 
     // A file that opens but lacks the tables is some other database, or a damaged one.
     void CheckTables(const std::string& path) {
-        Statement tables(db_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                              "('players', 'rounds', 'place')");
+        SqliteStatement tables(db_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                                    "('players', 'rounds', 'place')");
         tables.Run().Step();
         const std::int64_t found = tables.Int(0);
         tables.Done();
         if (found != 3) throw StorageError(path + " holds no game tables");
     }
 
-    // A set from before the seeds gets their columns, empty; its players get seeds on first use.
-    void AddSeedColumns() {
-        Statement columns(db_, "SELECT count(*) FROM pragma_table_info('players') WHERE name = 'nonce'");
-        columns.Run().Step();
-        const bool there = columns.Int(0) > 0;
-        columns.Done();
-        if (there) return;
-        Exec(db_,
-             "BEGIN IMMEDIATE;"
-             "ALTER TABLE players ADD COLUMN server_seed BLOB NOT NULL DEFAULT x'';"
-             "ALTER TABLE players ADD COLUMN client_seed TEXT NOT NULL DEFAULT '';"
-             "ALTER TABLE players ADD COLUMN nonce INTEGER NOT NULL DEFAULT 0;"
-             "COMMIT");
+    // The file's schema version is its user_version; files from before there were versions
+    // are at 0 and hold the tables already.
+    void Migrate() {
+        SqliteTransaction transaction(*transactions_);
+        SqliteStatement read(db_, "PRAGMA user_version");
+        read.Run().Step();
+        const int stored = static_cast<int>(read.Int(0));
+        read.Done();
+        schema::Migrate(stored, [&](int version) {
+            if (version == 1) {
+                AddDefaultedColumns(schema::kPlayers);
+                Exec(db_, schema::CreateTable(kPlace, kDialect));
+            }
+            for (const std::string& sql : schema::StepTo(version, kDialect)) Exec(db_, sql);
+        });
+        if (stored < schema::kVersion) Exec(db_, "PRAGMA user_version=" + std::to_string(schema::kVersion));
+        transaction.Commit();
+    }
+
+    // A table from before some of its columns gets them, empty: a set from before the seeds,
+    // whose players get seeds on first use.
+    void AddDefaultedColumns(const schema::Table& table) {
+        SqliteStatement has(db_, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
+        const auto there = [&](const char* column) {
+            has.Run(std::string(table.name), std::string(column)).Step();
+            const bool found = has.Int(0) > 0;
+            has.Done();
+            return found;
+        };
+        if (!there("key")) return;  // made new by the migration
+        for (const schema::Column& column : table.columns) {
+            if (column.defaulted && !there(column.name)) {
+                Exec(db_, std::string("ALTER TABLE ") + table.name + " ADD COLUMN " +
+                              schema::ColumnDefinition(column, kDialect));
+            }
+        }
+    }
+
+    void Close() {
+        statements_.reset();
+        transactions_.reset();
+        sqlite3_close(checkpointDb_);
+        sqlite3_close(db_);
     }
 
     // A set is read back with the count it was made with, or players would land in the wrong file.
     void CheckPlace(const std::string& path, int number, int count, bool create) {
-        Statement read(db_, "SELECT number, count FROM place");
+        SqliteStatement read(db_, "SELECT number, count FROM place");
         if (read.Run().Step()) {
             const std::int64_t storedNumber = read.Int(0), storedCount = read.Int(1);
             read.Done();
@@ -431,12 +368,13 @@ private:
             return;
         }
         if (!create) throw StorageError(path + " does not say which file of the set it is");
-        Statement write(db_, "INSERT INTO place (number, count) VALUES (?, ?)");
+        SqliteStatement write(db_, "INSERT INTO place (number, count) VALUES (?, ?)");
         write.Run(std::int64_t{number}, std::int64_t{count}).Done();
     }
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<SqliteTransaction::Statements> transactions_;
     std::unique_ptr<Statements> statements_;
     std::mutex playersMutex_;
     std::unordered_map<std::string, Remembered> players_;
@@ -452,10 +390,6 @@ private:
 };
 
 namespace {
-
-std::string StaleMessage(const std::string& userId) {
-    return "the stored balance of " + userId + " changed while the request was handled; nothing was booked";
-}
 
 // FNV-1a: the same file for the same player on every build and platform.
 std::size_t ShardOf(const std::string& userId, std::size_t count) {
@@ -564,11 +498,7 @@ std::vector<RoundRow> SqliteStorage::Rounds(const PlayerRow& player) { return Sh
 void SqliteStorage::InsertPlayer(PlayerRow& player) {
     Shard& shard = ShardFor(player.userId);
     shard.WriteTransaction(player, [&](Statements& s) {
-        s.insertPlayer
-            .Run(player.userId, player.userName, player.money, player.recordViewCount, player.adViewCount,
-                 player.adViewRenewalTime, Blob{EncodeRecord(player.record)}, Blob{player.serverSeed},
-                 player.clientSeed, player.nonce)
-            .Done();
+        s.insertPlayer.Run(schema::InsertPlayerValues(player)).Done();
         player.key = shard.LastKey();
     });
 }
@@ -576,20 +506,15 @@ void SqliteStorage::InsertPlayer(PlayerRow& player) {
 void SqliteStorage::RenamePlayer(const PlayerRow& player) {
     PlayerRow renamed = player;
     ShardFor(player.userId).WriteTransaction(renamed, [&](Statements& s) {
-        s.renamePlayer.Run(player.userName, player.key).Done();
+        s.renamePlayer.Run(schema::RenamePlayerValues(player)).Done();
     });
 }
 
 void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
     PlayerRow after = AfterRound(player, round);
-    const Blob bytes{EncodeRecord(after.record)};
     ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
-        s.insertRound
-            .Run(player.key, std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
-                 round.totalBet, round.totalWinnings, round.moneyAfter, round.playedAt)
-            .Done();
-        s.setRound.Run(round.moneyAfter, bytes, after.nonce, player.key, player.money, player.nonce).Done();
-        if (s.setRound.Changes() != 1) throw StaleBalanceError(StaleMessage(player.userId));
+        s.insertRound.Run(schema::InsertRoundValues(player.key, round)).Done();
+        Statements::ChangeOne(s.setRound, schema::UpdateValues(schema::kSetRound, player, after), player.userId);
     });
     player = std::move(after);
 }
@@ -597,22 +522,14 @@ void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
 void SqliteStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& after) {
     PlayerRow updated = after;
     ShardFor(after.userId).WriteTransaction(updated, [&](Statements& s) {
-        s.setCounters
-            .Run(after.money, after.recordViewCount, after.adViewCount, after.adViewRenewalTime, after.key,
-                 before.money, before.recordViewCount, before.adViewCount, before.adViewRenewalTime)
-            .Done();
-        if (s.setCounters.Changes() != 1) throw StaleBalanceError(StaleMessage(after.userId));
+        Statements::ChangeOne(s.setCounters, schema::UpdateValues(schema::kSetCounters, before, after), after.userId);
     });
 }
 
 void SqliteStorage::ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) {
     PlayerRow updated = after;
     ShardFor(after.userId).WriteTransaction(updated, [&](Statements& s) {
-        s.setSeeds
-            .Run(Blob{after.serverSeed}, after.clientSeed, after.nonce, after.key, Blob{before.serverSeed},
-                 before.clientSeed, before.nonce)
-            .Done();
-        if (s.setSeeds.Changes() != 1) throw StaleBalanceError(StaleMessage(after.userId));
+        Statements::ChangeOne(s.setSeeds, schema::UpdateValues(schema::kSetSeeds, before, after), after.userId);
     });
 }
 

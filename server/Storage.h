@@ -8,7 +8,8 @@
 // own that copies the log back into the file, so that no round waits for the disk syncs that
 // takes; a log that grows past what that thread keeps up with holds its writers back.
 // PATH.lock, beside the files a symlinked PATH leads to, keeps a second server off the set. A
-// set missing a file, or with one emptied, is refused: its players would start again.
+// set missing a file, or with one emptied, is refused: its players would start again. Each file
+// keeps its schema version in its user_version, 0 for files from before there were versions.
 #pragma once
 
 #include <memory>

@@ -31,7 +31,14 @@ server::PostgresOptions Connections(std::size_t count) {
 }
 
 server::PlayerRow NewPlayer(const std::string& id) {
-    return {0, id, "Player", 1'000'000, 10, 5, kStart, {}, std::string(32, 's'), "c", 0};
+    return {.userId = id,
+            .userName = "Player",
+            .money = 1'000'000,
+            .recordViewCount = 10,
+            .adViewCount = 5,
+            .adViewRenewalTime = kStart,
+            .serverSeed = std::string(32, 's'),
+            .clientSeed = "c"};
 }
 
 std::string StorageFailure(const std::string& db) {

@@ -12,13 +12,21 @@
 #include <vector>
 
 #include "ServerTestSupport.h"
+#include "server/SqliteTransaction.h"
 
 namespace {
 
 using namespace server_test;
 namespace fs = std::filesystem;
 
-server::PlayerRow NewPlayer(const std::string& id) { return {0, id, "Player", 1'000'000'000, 10, 5, kStart, {}}; }
+server::PlayerRow NewPlayer(const std::string& id) {
+    return {.userId = id,
+            .userName = "Player",
+            .money = 1'000'000'000,
+            .recordViewCount = 10,
+            .adViewCount = 5,
+            .adViewRenewalTime = kStart};
+}
 
 // A set with players in it, closed again.
 void MakeSet(const std::string& path, int players = 64) {
@@ -47,6 +55,25 @@ std::string RefusalOf(const std::string& path) {
 class StorageOn : public OnEachEngine {};
 INSTANTIATE_TEST_SUITE_P(, StorageOn, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
 
+// Runs `sql` on file `number` of the set at `path` from a connection of its own, making the
+// file if need be, and gives the first value it returns.
+std::string OnFile(const std::string& path, int number, const std::string& sql) {
+    sqlite3* file = nullptr;
+    std::string first;
+    EXPECT_EQ(sqlite3_open_v2(server::SqliteStorage::FilePath(path, number).c_str(), &file,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(file, 5'000);
+    const auto keepFirst = [](void* kept, int columns, char** values, char**) {
+        auto& text = *static_cast<std::string*>(kept);
+        if (text.empty() && columns > 0 && values[0] != nullptr) text = values[0];
+        return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(file, sql.c_str(), keepFirst, &first, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
+    sqlite3_close(file);
+    return first;
+}
+
 // Another process writing the database behind the server's back.
 void SetMoneyBehind(const EngineDatabase& db, const std::string& userId, std::int64_t money) {
     const std::string sql = "UPDATE players SET money = " + std::to_string(money) + " WHERE user_id = '" + userId + "'";
@@ -54,15 +81,7 @@ void SetMoneyBehind(const EngineDatabase& db, const std::string& userId, std::in
         db.postgres->Query(sql);
         return;
     }
-    for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
-        sqlite3* file = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(server::SqliteStorage::FilePath(db.location, n).c_str(), &file, SQLITE_OPEN_READWRITE,
-                                  nullptr),
-                  SQLITE_OK);
-        sqlite3_busy_timeout(file, 5'000);
-        EXPECT_EQ(sqlite3_exec(file, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
-        sqlite3_close(file);
-    }
+    for (int n = 0; n < server::SqliteStorage::kFiles; ++n) OnFile(db.location, n, sql);
 }
 
 // A set as servers made it before there were seeds, every player in every file: the storage
@@ -292,6 +311,141 @@ TEST_P(StorageOn, BooksARoundOrNewSeedsOnlyWhileTheStoredNonceAndSeedsAreThoseTh
     EXPECT_EQ(stored->nonce, 1);
     EXPECT_EQ(stored->serverSeed, std::string(32, 'a'));
     EXPECT_EQ(storage.Rounds(*stored).size(), 1U);
+}
+
+std::string Fixture(const std::string& name) {
+    std::ifstream file(std::string(SICBO_SERVER_CASES) + "/../fixtures/" + name);
+    EXPECT_TRUE(file) << name;
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The database the server before schema versions made (tests/server/fixtures), loaded as is.
+void LoadTodaysDatabase(const EngineDatabase& db) {
+    if (db.postgres) {
+        db.postgres->Query(Fixture("postgres.sql"));
+        return;
+    }
+    for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
+        const std::string file = fs::path(server::SqliteStorage::FilePath(db.location, n)).filename().string();
+        OnFile(db.location, n, Fixture("sqlite-set/" + file + ".sql"));
+    }
+}
+
+bool HasTheIndexOfRoundsByPlayer(const EngineDatabase& db) {
+    if (db.postgres) {
+        return db.postgres->Query("SELECT indexdef FROM pg_indexes WHERE indexname = 'rounds_of_player'") ==
+               "CREATE INDEX rounds_of_player ON public.rounds USING btree (player, key)";
+    }
+    for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
+        if (OnFile(db.location, n, "SELECT sql FROM sqlite_schema WHERE name = 'rounds_of_player'") !=
+            "CREATE INDEX rounds_of_player ON rounds (player, key)") {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_P(StorageOn, OpensTheDatabaseOfTheServerBeforeWithEveryPlayerBalanceAndRound) {
+    struct Case {
+        const char* id;
+        const char* name;
+        std::int64_t money, recordViews, adViews, renewal;
+        std::string serverSeed, clientSeed;
+        std::int64_t nonce;
+        std::vector<server::RoundRow> rounds;  // the record is their dice
+    } cases[] = {
+        {"ann", "Ann", 1'057'500, 10, 5, kStart, std::string(32, 'a'), "ann-seed", 3,
+         {{{1, 2, 3}, 1'000, 0, 999'000, kStart + 1},
+          {{6, 6, 6}, 2'000, 60'000, 1'057'000, kStart + 2},
+          {{4, 5, 1}, 500, 1'000, 1'057'500, kStart + 3}}},
+        {"bob", "Bob", 500, 3, 1, kStart + 60, std::string(32, 'b'), "bob-seed", 1,
+         {{{2, 2, 2}, 20'000, 0, 0, kStart + 4}}},
+        {"cy", "Cy", 1'000'000'000, 10, 5, kStart, "", "", 0, {}},
+        {"dee", "Dee Two", 5'000, 10, 5, kStart, std::string(32, 'e'), "dee-new", 1,
+         {{{3, 3, 5}, 1'000, 2'000, 6'000, kStart + 5}, {{1, 1, 1}, 1'000, 0, 5'000, kStart + 6}}},
+    };
+    EngineDatabase db(GetParam());
+    LoadTodaysDatabase(db);
+    const auto storage = db.Open();
+    EXPECT_TRUE(HasTheIndexOfRoundsByPlayer(db));
+    for (const Case& c : cases) {
+        const auto player = storage->FindPlayer(c.id);
+        ASSERT_TRUE(player) << c.id;
+        EXPECT_EQ(player->userName, c.name) << c.id;
+        EXPECT_EQ(player->money, c.money) << c.id;
+        EXPECT_EQ(player->recordViewCount, c.recordViews) << c.id;
+        EXPECT_EQ(player->adViewCount, c.adViews) << c.id;
+        EXPECT_EQ(player->adViewRenewalTime, c.renewal) << c.id;
+        EXPECT_EQ(player->serverSeed, c.serverSeed) << c.id;
+        EXPECT_EQ(player->clientSeed, c.clientSeed) << c.id;
+        EXPECT_EQ(player->nonce, c.nonce) << c.id;
+        const auto rounds = storage->Rounds(*player);
+        ASSERT_EQ(rounds.size(), c.rounds.size()) << c.id;
+        for (std::size_t r = 0; r < rounds.size(); ++r) {
+            EXPECT_EQ(player->record[r], c.rounds[r].dice) << c.id;
+            EXPECT_EQ(rounds[r].dice, c.rounds[r].dice) << c.id << " " << r;
+            EXPECT_EQ(rounds[r].totalBet, c.rounds[r].totalBet) << c.id << " " << r;
+            EXPECT_EQ(rounds[r].totalWinnings, c.rounds[r].totalWinnings) << c.id << " " << r;
+            EXPECT_EQ(rounds[r].moneyAfter, c.rounds[r].moneyAfter) << c.id << " " << r;
+            EXPECT_EQ(rounds[r].playedAt, c.rounds[r].playedAt) << c.id << " " << r;
+        }
+        // Plays on where it left off.
+        server::PlayerRow playing = *player;
+        storage->RecordRound(playing, {{2, 3, 4}, 100, 0, playing.money - 100, kStart + 7});
+        EXPECT_EQ(storage->Rounds(playing).size(), c.rounds.size() + 1) << c.id;
+        EXPECT_EQ(storage->FindPlayer(c.id)->nonce, c.nonce + 1) << c.id;
+    }
+}
+
+TEST_P(StorageOn, MakesANewDatabaseWithTheIndexOfRoundsByPlayer) {
+    EngineDatabase db(GetParam());
+    db.Open()->Check();
+    EXPECT_TRUE(HasTheIndexOfRoundsByPlayer(db));
+}
+
+TEST(Storage, RefusesAFileWhoseSchemaIsNewerThanItsOwn) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    MakeSet(path, 4);
+    OnFile(path, 3, "PRAGMA user_version=99");
+    const std::string message = RefusalOf(path);
+    EXPECT_NE(message.find(server::SqliteStorage::FilePath(path, 3) + ": its schema is version 99, made by a newer server"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(OnFile(path, 3, "PRAGMA user_version"), "99");
+}
+
+TEST(SqliteTransaction, KeepsTheWorkInItOnlyOnceCommitted) {
+    struct Case {
+        const char* name;
+        bool commit, fail;
+        const char* rows;
+    } cases[] = {
+        {"committed", true, false, "1"},
+        {"left uncommitted", false, false, "0"},
+        {"the work threw", true, true, "0"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("t.db");
+        OnFile(path, 0, "CREATE TABLE t (x INTEGER)");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        {
+            server::SqliteTransaction::Statements statements(db);
+            try {
+                server::SqliteTransaction transaction(statements);
+                server::SqliteStatement(db, "INSERT INTO t VALUES (1)").Run().Done();
+                if (c.fail) server::SqliteStatement(db, "INSERT INTO missing VALUES (1)").Run().Done();
+                if (c.commit) transaction.Commit();
+            } catch (const server::StorageError&) {
+                EXPECT_TRUE(c.fail) << c.name;
+            }
+            EXPECT_TRUE(sqlite3_get_autocommit(db)) << c.name << ": still in a transaction";
+        }
+        sqlite3_close(db);
+        EXPECT_EQ(OnFile(path, 0, "SELECT count(*) FROM t"), c.rows) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+#include "server/StorageSchema.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace server::schema {
+
+namespace {
+
+const char* TypeName(Type type, const Dialect& dialect) {
+    switch (type) {
+        case Type::Key: return dialect.key;
+        case Type::Integer: return dialect.integer;
+        case Type::SmallInteger: return dialect.smallInteger;
+        case Type::Text: return dialect.text;
+        case Type::Bytes: return dialect.bytes;
+    }
+    return dialect.integer;
+}
+
+const char* EmptyValue(Type type, const Dialect& dialect) {
+    switch (type) {
+        case Type::Text: return "''";
+        case Type::Bytes: return dialect.emptyBytes;
+        default: return "0";
+    }
+}
+
+const Column& PlayerColumn(const char* name) {
+    for (const Column& column : kPlayerColumns) {
+        if (std::strcmp(column.name, name) == 0) return column;
+    }
+    throw StorageError(std::string("no player column ") + name);
+}
+
+// A player's value of the column `name`, as the statements send it.
+Value PlayerValue(const PlayerRow& player, const char* name) {
+    const std::string_view column = name;
+    if (column == "key") return player.key;
+    if (column == "user_id") return player.userId;
+    if (column == "user_name") return player.userName;
+    if (column == "money") return player.money;
+    if (column == "record_view_count") return player.recordViewCount;
+    if (column == "ad_view_count") return player.adViewCount;
+    if (column == "ad_view_renewal_time") return player.adViewRenewalTime;
+    if (column == "record") return Bytes{EncodeRecord(player.record)};
+    if (column == "server_seed") return Bytes{player.serverSeed};
+    if (column == "client_seed") return player.clientSeed;
+    if (column == "nonce") return player.nonce;
+    throw StorageError(std::string("no player column ") + name);
+}
+
+// Builds a statement, numbering its parameters as the dialect does.
+class Builder {
+public:
+    explicit Builder(const Dialect& dialect) : dialect_(dialect) {}
+
+    Builder& operator<<(const std::string& text) {
+        sql_.text += text;
+        return *this;
+    }
+    Builder& Parameter(Type type) {
+        sql_.parameters.push_back(type);
+        sql_.text += dialect_.numberedParameters ? "$" + std::to_string(sql_.parameters.size()) : "?";
+        return *this;
+    }
+    // `name` = a parameter, for each column, joined by `separator`.
+    Builder& Assignments(std::span<const char* const> names, const char* separator) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            *this << (i > 0 ? separator : "") << names[i] << " = ";
+            Parameter(PlayerColumn(names[i]).type);
+        }
+        return *this;
+    }
+    // The columns of `columns` from `first` on, joined by commas.
+    Builder& Names(std::span<const Column> columns, std::size_t first) {
+        for (std::size_t i = first; i < columns.size(); ++i) *this << (i > first ? ", " : "") << columns[i].name;
+        return *this;
+    }
+    Builder& Parameters(std::span<const Column> columns, std::size_t first) {
+        for (std::size_t i = first; i < columns.size(); ++i) {
+            if (i > first) *this << ", ";
+            Parameter(columns[i].type);
+        }
+        return *this;
+    }
+
+    [[nodiscard]] Sql Done() const { return sql_; }
+
+private:
+    const Dialect& dialect_;
+    Sql sql_;
+};
+
+std::string IfNotExists(const Dialect& dialect) { return dialect.ifNotExists ? "IF NOT EXISTS " : ""; }
+
+}  // namespace
+
+std::string ColumnDefinition(const Column& column, const Dialect& dialect) {
+    std::string definition = std::string(column.name) + " " + TypeName(column.type, dialect);
+    if (column.type == Type::Key) return definition;
+    definition += " NOT NULL";
+    if (column.unique) definition += " UNIQUE";
+    if (column.defaulted) definition += std::string(" DEFAULT ") + EmptyValue(column.type, dialect);
+    if (column.references != nullptr) definition += std::string(" REFERENCES ") + column.references + "(key)";
+    return definition;
+}
+
+std::string CreateTable(const Table& table, const Dialect& dialect) {
+    std::string sql = "CREATE TABLE " + IfNotExists(dialect) + table.name + " (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        sql += (i > 0 ? ", " : "") + ColumnDefinition(table.columns[i], dialect);
+    }
+    return sql + ")";
+}
+
+std::string CreateIndex(const Index& index, const Dialect& dialect) {
+    std::string sql = "CREATE INDEX " + IfNotExists(dialect) + index.name + " ON " + index.table + " (";
+    for (std::size_t i = 0; i < index.columns.size(); ++i) sql += std::string(i > 0 ? ", " : "") + index.columns[i];
+    return sql + ")";
+}
+
+std::vector<std::string> StepTo(int version, const Dialect& dialect) {
+    if (version == 1) {
+        return {CreateTable(kPlayers, dialect), CreateTable(kRounds, dialect), CreateIndex(kRoundsOfPlayer, dialect)};
+    }
+    throw StorageError("no step to schema version " + std::to_string(version));
+}
+
+void Migrate(int stored, const std::function<void(int version)>& step) {
+    if (stored > kVersion) {
+        throw NewerSchemaError("its schema is version " + std::to_string(stored) + ", made by a newer server than " +
+                           "this one (version " + std::to_string(kVersion) + "); run that server");
+    }
+    for (int next = stored + 1; next <= kVersion; ++next) step(next);
+}
+
+Sql FindPlayer(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "SELECT ";
+    sql.Names(kPlayerColumns, 0) << " FROM players WHERE user_id = ";
+    return sql.Parameter(Type::Text).Done();
+}
+
+Sql PlayerRounds(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "SELECT ";
+    // From die1 on, as ReadRound takes them.
+    sql.Names(kRoundColumns, 2) << " FROM rounds WHERE player = ";
+    return (sql.Parameter(Type::Integer) << " ORDER BY key").Done();
+}
+
+Sql InsertPlayer(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "INSERT INTO players (";
+    sql.Names(kPlayerColumns, 1) << ") VALUES (";
+    return (sql.Parameters(kPlayerColumns, 1) << ")").Done();
+}
+
+Sql RenamePlayer(const Dialect& dialect) {
+    static constexpr const char* kName[] = {"user_name"};
+    static constexpr const char* kKey[] = {"key"};
+    Builder sql(dialect);
+    sql << "UPDATE players SET ";
+    sql.Assignments(kName, ", ") << " WHERE ";
+    return sql.Assignments(kKey, "").Done();
+}
+
+Sql InsertRound(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "INSERT INTO rounds (";
+    sql.Names(kRoundColumns, 1) << ") VALUES (";
+    return (sql.Parameters(kRoundColumns, 1) << ")").Done();
+}
+
+Sql Update(const ConditionalUpdate& update, const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "UPDATE players SET ";
+    sql.Assignments(update.set, ", ") << " WHERE key = ";
+    sql.Parameter(Type::Integer) << " AND ";
+    return sql.Assignments(update.expected, " AND ").Done();
+}
+
+std::vector<Value> InsertPlayerValues(const PlayerRow& player) {
+    std::vector<Value> values;
+    for (std::size_t i = 1; i < std::size(kPlayerColumns); ++i) values.push_back(PlayerValue(player, kPlayerColumns[i].name));
+    return values;
+}
+
+std::vector<Value> RenamePlayerValues(const PlayerRow& player) { return {player.userName, player.key}; }
+
+std::vector<Value> InsertRoundValues(std::int64_t playerKey, const RoundRow& round) {
+    return {playerKey,      std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
+            round.totalBet, round.totalWinnings,         round.moneyAfter,            round.playedAt};
+}
+
+std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before, const PlayerRow& after) {
+    std::vector<Value> values;
+    for (const char* name : update.set) values.push_back(PlayerValue(after, name));
+    values.emplace_back(after.key);
+    for (const char* name : update.expected) values.push_back(PlayerValue(before, name));
+    return values;
+}
+
+std::string ParameterTypes(const Sql& sql, const Dialect& dialect) {
+    std::string types;
+    for (const Type type : sql.parameters) {
+        if (!types.empty()) types += ", ";
+        types += type == Type::Text || type == Type::Bytes ? TypeName(type, dialect) : dialect.integerParameter;
+    }
+    return types;
+}
+
+std::string StaleMessage(const std::string& userId) {
+    return "the stored balance of " + userId + " changed while the request was handled; nothing was booked";
+}
+
+}  // namespace server::schema

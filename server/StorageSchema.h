@@ -1,0 +1,181 @@
+// The tables both engines keep, their statements and how a schema is brought up to date, said
+// once; each engine renders them in its own SQL through a Dialect of its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "server/PlayerRecord.h"
+#include "server/PlayerStore.h"
+
+namespace server::schema {
+
+// Version 1: the players, their rounds, and the rounds of a player in order.
+inline constexpr int kVersion = 1;
+
+enum class Type { Key, Integer, SmallInteger, Text, Bytes };
+
+struct Column {
+    const char* name;
+    Type type;
+    bool unique = false;
+    // Added after the table was first made: rows from before hold the empty value or 0.
+    bool defaulted = false;
+    const char* references = nullptr;  // a table whose key this holds
+};
+
+struct Table {
+    const char* name;
+    std::span<const Column> columns;
+};
+
+struct Index {
+    const char* name;
+    const char* table;
+    std::span<const char* const> columns;
+};
+
+inline constexpr Column kPlayerColumns[] = {
+    {.name = "key", .type = Type::Key},  // row id, for the rounds
+    {.name = "user_id", .type = Type::Text, .unique = true},
+    {.name = "user_name", .type = Type::Text},
+    {.name = "money", .type = Type::Integer},
+    {.name = "record_view_count", .type = Type::Integer},
+    {.name = "ad_view_count", .type = Type::Integer},
+    {.name = "ad_view_renewal_time", .type = Type::Integer},
+    {.name = "record", .type = Type::Bytes},  // the latest rolls, a byte each, oldest first
+    {.name = "server_seed", .type = Type::Bytes, .defaulted = true},
+    {.name = "client_seed", .type = Type::Text, .defaulted = true},
+    {.name = "nonce", .type = Type::Integer, .defaulted = true},  // rounds played with server_seed
+};
+inline constexpr Table kPlayers{"players", kPlayerColumns};
+
+inline constexpr Column kRoundColumns[] = {
+    {.name = "key", .type = Type::Key},
+    {.name = "player", .type = Type::Integer, .references = "players"},
+    {.name = "die1", .type = Type::SmallInteger},
+    {.name = "die2", .type = Type::SmallInteger},
+    {.name = "die3", .type = Type::SmallInteger},
+    {.name = "total_bet", .type = Type::Integer},
+    {.name = "total_winnings", .type = Type::Integer},
+    {.name = "money_after", .type = Type::Integer},
+    {.name = "played_at", .type = Type::Integer},
+};
+inline constexpr Table kRounds{"rounds", kRoundColumns};
+
+// A player's rounds are read by player, oldest first.
+inline constexpr const char* kRoundsOfPlayerColumns[] = {"player", "key"};
+inline constexpr Index kRoundsOfPlayer{"rounds_of_player", "rounds", kRoundsOfPlayerColumns};
+
+// What an engine's database calls things.
+struct Dialect {
+    const char* key;  // a table's own key, with its clauses
+    const char* integer;
+    const char* smallInteger;
+    const char* text;
+    const char* bytes;
+    const char* emptyBytes;        // the literal
+    const char* integerParameter;  // how an integer is sent
+    bool ifNotExists;              // tables and indexes may be there already
+    bool numberedParameters;       // $1, $2 rather than ?
+};
+
+[[nodiscard]] std::string ColumnDefinition(const Column& column, const Dialect& dialect);
+[[nodiscard]] std::string CreateTable(const Table& table, const Dialect& dialect);
+[[nodiscard]] std::string CreateIndex(const Index& index, const Dialect& dialect);
+
+// The database holds a schema newer than this server's.
+class NewerSchemaError : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
+// The statements that make `version` of the schema from the one before.
+[[nodiscard]] std::vector<std::string> StepTo(int version, const Dialect& dialect);
+// Brings a database at `stored` to kVersion, running `step` for each later version in order,
+// all in the one transaction the caller holds. Throws NewerSchemaError for a newer schema.
+void Migrate(int stored, const std::function<void(int version)>& step);
+
+struct Bytes {
+    std::string bytes;
+};
+using Value = std::variant<std::int64_t, std::string, Bytes>;  // the string is text
+
+// A statement's text and the types of its parameters, in order.
+struct Sql {
+    std::string text;
+    std::vector<Type> parameters;
+};
+
+// A change of a player's row made only while the columns `expected` still hold what it was
+// worked out from; with any of them changed meanwhile, it changes nothing.
+struct ConditionalUpdate {
+    std::span<const char* const> set;
+    std::span<const char* const> expected;
+};
+inline constexpr const char* kRoundSets[] = {"money", "record", "nonce"};
+// The nonce moves on in the round's own statement: a round costs no second row write.
+inline constexpr const char* kRoundExpects[] = {"money", "nonce"};
+inline constexpr ConditionalUpdate kSetRound{kRoundSets, kRoundExpects};
+inline constexpr const char* kCounters[] = {"money", "record_view_count", "ad_view_count", "ad_view_renewal_time"};
+inline constexpr ConditionalUpdate kSetCounters{kCounters, kCounters};
+inline constexpr const char* kSeeds[] = {"server_seed", "client_seed", "nonce"};
+inline constexpr ConditionalUpdate kSetSeeds{kSeeds, kSeeds};
+
+[[nodiscard]] Sql FindPlayer(const Dialect& dialect);
+[[nodiscard]] Sql PlayerRounds(const Dialect& dialect);
+[[nodiscard]] Sql InsertPlayer(const Dialect& dialect);
+[[nodiscard]] Sql RenamePlayer(const Dialect& dialect);
+[[nodiscard]] Sql InsertRound(const Dialect& dialect);
+// UPDATE players SET the new values WHERE key = ? AND each expected column = its old value.
+[[nodiscard]] Sql Update(const ConditionalUpdate& update, const Dialect& dialect);
+
+// The values the statements above take, in their order.
+[[nodiscard]] std::vector<Value> InsertPlayerValues(const PlayerRow& player);
+[[nodiscard]] std::vector<Value> RenamePlayerValues(const PlayerRow& player);
+[[nodiscard]] std::vector<Value> InsertRoundValues(std::int64_t playerKey, const RoundRow& round);
+[[nodiscard]] std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before,
+                                              const PlayerRow& after);
+
+// "bigint, bytea, ...": how each parameter of `sql` is sent.
+[[nodiscard]] std::string ParameterTypes(const Sql& sql, const Dialect& dialect);
+
+// A row of FindPlayer or PlayerRounds, whatever the engine's row gives Int, Text and Bytes of
+// a column by number.
+template <class Row>
+[[nodiscard]] PlayerRow ReadPlayer(const Row& row);
+template <class Row>
+[[nodiscard]] RoundRow ReadRound(const Row& row);
+
+// Why a conditional change of `userId` changed nothing.
+[[nodiscard]] std::string StaleMessage(const std::string& userId);
+
+template <class Row>
+PlayerRow ReadPlayer(const Row& row) {
+    return {.key = row.Int(0),
+            .userId = row.Text(1),
+            .userName = row.Text(2),
+            .money = row.Int(3),
+            .recordViewCount = row.Int(4),
+            .adViewCount = row.Int(5),
+            .adViewRenewalTime = row.Int(6),
+            .record = DecodeRecord(row.Bytes(7)),
+            .serverSeed = row.Bytes(8),
+            .clientSeed = row.Text(9),
+            .nonce = row.Int(10)};
+}
+
+template <class Row>
+RoundRow ReadRound(const Row& row) {
+    return {.dice = {static_cast<int>(row.Int(0)), static_cast<int>(row.Int(1)), static_cast<int>(row.Int(2))},
+            .totalBet = row.Int(3),
+            .totalWinnings = row.Int(4),
+            .moneyAfter = row.Int(5),
+            .playedAt = row.Int(6)};
+}
+
+}  // namespace server::schema
