@@ -142,31 +142,9 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
 
 DiceSlotItemList& BuildBoard(SceneBuilder& scene, GameObject& table) {
     GameObject& object = scene.Object("DiceSlotItemList", &table);
-    std::vector<DiceSlotItem*> spots;
-    for (int type = 0; type < Constants::Max; ++type)
-        spots.push_back(&BuildSpot(scene, object, type));
+    for (int type = 0; type < Constants::Max; ++type) BuildSpot(scene, object, type);
     // Added after its spots so that it finds them even when woken at once.
-    auto& board = object.AddComponent<DiceSlotItemList>();
-    auto title = [&](int type) {
-        return MakeHandle(spots[static_cast<std::size_t>(type)]
-                              ->gameObject()
-                              .Find("Title")
-                              ->GetComponent<ui::Label>());
-    };
-    for (int type = Constants::big; type <= Constants::even; ++type)
-        board._BigSmall.push_back(title(type));
-    board._AnyTriple = title(Constants::anyTriple);
-    for (int type = Constants::triple_1; type <= Constants::triple_6; ++type)
-        board._Triple.push_back(title(type));
-    for (int type = Constants::pair_1; type <= Constants::pair_6; ++type)
-        board._Pair.push_back(title(type));
-    for (int type = Constants::domino_12; type <= Constants::domino_56; ++type)
-        board._Domino.push_back(title(type));
-    for (int type = Constants::total_number_4; type <= Constants::total_number_17; ++type)
-        board._Total.push_back(title(type));
-    for (int type = Constants::single_1; type <= Constants::single_6; ++type)
-        board._Single.push_back(title(type));
-    return board;
+    return object.AddComponent<DiceSlotItemList>();
 }
 
 void BuildMoney(SceneBuilder& scene, GameObject& table, KobalSystem& system) {

@@ -28,15 +28,6 @@ class DiceSlotItemList : public engine::Component {
 public:
     using GameRecord = std::vector<std::vector<std::int64_t>>;
 
-    // Captions of the bet groups, set with the scene.
-    std::vector<engine::Handle<ui::Label>> _BigSmall;
-    engine::Handle<ui::Label> _AnyTriple;
-    std::vector<engine::Handle<ui::Label>> _Triple;
-    std::vector<engine::Handle<ui::Label>> _Pair;
-    std::vector<engine::Handle<ui::Label>> _Total;
-    std::vector<engine::Handle<ui::Label>> _Domino;
-    std::vector<engine::Handle<ui::Label>> _Single;
-
     std::vector<engine::Handle<DiceSlotItem>> _listDiceSlotItem;  // by bet type
     // The spots' captions and odds texts, hidden while the win rates show.
     std::vector<engine::Handle<engine::GameObject>> _listGoTitle;

@@ -15,12 +15,8 @@ public:
     using enum rules::eGameType;
 
     static constexpr std::int32_t ConfigGameKey = 1;
-    // The network manager posts to its own settings, not to this.
-    static inline std::string ServerURL = "http://127.0.0.1:8080/";
-    static inline std::int32_t ResponseRetryCount = 0;
     static inline engine::TimeSpan timeSpan{0};  // server clock minus device clock
     static inline engine::DateTime ServerDate = engine::kDateTimeMin;
-    static inline bool IsResponseEndCheck = false;
 
     // The device's local time moved by the server clock's offset.
     [[nodiscard]] static engine::DateTime ServerDateNow() {
