@@ -27,10 +27,14 @@ int main(int argc, char** argv) {
         for (std::int64_t writer = 0; writer < writers; ++writer) {
             threads.emplace_back([&, writer] {
                 for (std::int64_t id = writer; id < count; id += writers) {
-                    server::PlayerRow player{0, "load-" + std::to_string(id), "load", balance,
-                                             rules.recordViewsPerPlayer, rules.adViewsPerPeriod,
-                                             4'000'000'000, {}, protocol::fair::NewServerSeed(),
-                                             protocol::fair::NewClientSeed(), 0};
+                    server::PlayerRow player{.userId = "load-" + std::to_string(id),
+                                             .userName = "load",
+                                             .money = balance,
+                                             .recordViewCount = rules.recordViewsPerPlayer,
+                                             .adViewCount = rules.adViewsPerPeriod,
+                                             .adViewRenewalTime = 4'000'000'000,
+                                             .serverSeed = protocol::fair::NewServerSeed(),
+                                             .clientSeed = protocol::fair::NewClientSeed()};
                     storage.InsertPlayer(player);
                 }
             });

@@ -262,17 +262,14 @@ Reply RequestHandler::Login(const Parsed& request) {
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);
     if (!player) {
-        player = PlayerRow{0,
-                           userId,
-                           userName,
-                           rules_.startBalance,
-                           rules_.recordViewsPerPlayer,
-                           rules_.adViewsPerPeriod,
-                           clock_.Now() + rules_.renewalPeriodSeconds,
-                           {},
-                           fair::NewServerSeed(),
-                           fair::NewClientSeed(),
-                           0};
+        player = PlayerRow{.userId = userId,
+                           .userName = userName,
+                           .money = rules_.startBalance,
+                           .recordViewCount = rules_.recordViewsPerPlayer,
+                           .adViewCount = rules_.adViewsPerPeriod,
+                           .adViewRenewalTime = clock_.Now() + rules_.renewalPeriodSeconds,
+                           .serverSeed = fair::NewServerSeed(),
+                           .clientSeed = fair::NewClientSeed()};
         storage_.InsertPlayer(*player);
     } else if (player->userName != userName) {
         player->userName = userName;

@@ -356,7 +356,13 @@ TEST_P(GameServerOn, FairRefusesABadClientSeedOrAnUnknownPlayerAndChangesNothing
 TEST_P(GameServerOn, GivesAPlayerWithoutSeedsFreshOnesOnFirstUse) {
     LiveServer live(kDiceFromSeeds, {}, 8, GetParam());
     for (const char* id : {"by-login", "by-game", "by-fair"}) {
-        server::PlayerRow old{0, id, "Old", 50'000, 10, 5, kStart, {{1, 1, 6}}};
+        server::PlayerRow old{.userId = id,
+                              .userName = "Old",
+                              .money = 50'000,
+                              .recordViewCount = 10,
+                              .adViewCount = 5,
+                              .adViewRenewalTime = kStart,
+                              .record = {{1, 1, 6}}};
         live.game->storage().InsertPlayer(old);
     }
 
