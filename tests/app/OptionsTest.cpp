@@ -140,8 +140,9 @@ std::string Head(std::string_view name, std::string_view value) {
     return std::string(name) + (value.empty() ? "" : " ") + std::string(value);
 }
 
-// The flags the game keeps from its embedded server it refuses, bar those of its own it shares a name with.
-TEST(Options, HandsItsServerTheFlagsTheServersTableOffersIt) {
+// A server flag the table does not mark for the embedded server is refused, unless the game
+// has a flag of that name itself.
+TEST(Options, HandsItsServerEveryFlagTheServersTableMarksForIt) {
     int embedded = 0;
     for (const server::ServerFlag& flag : server::ServerFlagTable()) {
         if (flag.apply == nullptr) continue;

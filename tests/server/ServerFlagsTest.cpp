@@ -17,11 +17,6 @@ std::string Refusal(const std::vector<std::string>& args) {
     return "no error";
 }
 
-std::vector<std::string> Arguments(const server::ServerFlag& flag, std::string_view name) {
-    std::vector<std::string> args = {std::string(name)};
-    if (flag.takesValue) args.emplace_back("0");
-    return args;
-}
 
 TEST(ServerFlags, ReadsEveryOption) {
     const auto flags = server::ParseServerFlags({"--port", "8080", "--db", "/tmp/x.db", "--min-client-version", "1.2.3",
@@ -84,7 +79,9 @@ TEST(ServerFlags, ReadsEveryFlagOfItsTable) {
         if (flag.apply == nullptr) continue;
         for (std::string_view name : {flag.name, flag.shortName}) {
             if (name.empty()) continue;
-            const std::string refusal = Refusal(Arguments(flag, name));
+            std::vector<std::string> args = {std::string(name)};
+            if (flag.takesValue) args.emplace_back("0");
+            const std::string refusal = Refusal(args);
             EXPECT_EQ(refusal.find("unknown"), std::string::npos) << name << ": " << refusal;
             EXPECT_EQ(refusal.find("needs a value"), std::string::npos) << name << ": " << refusal;
         }
@@ -105,6 +102,29 @@ TEST(ServerFlags, HelpShowsEveryFlagOfItsTable) {
             EXPECT_NE(help.find(lines.substr(0, end), at), std::string::npos) << flag.name;
         }
     }
+}
+
+struct Switches {
+    bool on = false;
+};
+
+TEST(CommandLineFlag, SetsTheHelpFromColumn28OrUnderAHeadTooLongForIt) {
+    using Flag = server::CommandLineFlag<Switches>;
+    constexpr Flag table[] = {
+        {.name = "--on",
+         .help = "turns it on\nfor good",
+         .apply = [](Switches& s, const std::string&, const std::string&) { s.on = true; }},
+        {.name = "--on", .value = "ANOTHER_WAY_OF_WRITING_IT"},
+        {.name = "--on", .value = "A_THIRD", .help = "just the same"},
+    };
+    EXPECT_EQ(server::FlagHelp(std::span<const Flag>(table)),
+              "  --on                      turns it on\n"
+              "                            for good\n"
+              "  --on ANOTHER_WAY_OF_WRITING_IT\n"
+              "  --on A_THIRD              just the same\n");
+    Switches switches;
+    server::ReadFlags(std::span<const Flag>(table), {"--on"}, switches, [](std::size_t) -> std::size_t { return 0; });
+    EXPECT_TRUE(switches.on);
 }
 
 TEST(ServerFlags, ListensOnLoopbackUnlessToldAnAddress) {
