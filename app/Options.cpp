@@ -7,48 +7,12 @@
 #include "protocol/FairDice.h"
 #include "rules/BetTable.h"
 #include "rules/Chips.h"
+#include "server/ServerFlags.h"
 
-const char* const kUsage = R"(Usage: sicbo [options]
-
-Sic Bo at a table for one player, in a window. Starts its own game server unless --server
-is given.
-
-Options:
-  --server URL              play against the game server at URL
-  --identity-key-file FILE  the key that server shares for signing the player's identity
-  --answer-timeout S        seconds to wait for the server's answer (default 15)
-  --store-url URL           the store page opened when the server wants a newer game
-  --size WxH                the window's size at start (default 1280x720); F11 toggles full screen
-  --renderer NAME           draw with this SDL renderer (software, opengl, opengles2); by default
-                            the GPU's, or software where OpenGL would run on the processor
-  --screenshot FILE         write the window as a PNG after --after seconds, then quit
-  --after S                 seconds before the screenshot (default 1)
-  --script FILE             run scripted steps: tap X Y, key NAME, wait S, show PATH, shot FILE, quit
-  --headless                no window
-  --seconds S               headless: quit after S seconds
-  --rounds N                headless: play N rounds with the --bet chips, then print a summary;
-                            exits with status 1 and the reason when fewer were played
-  --lost-rounds N           headless: give up after N lost rounds in a row (default 3)
-  --give-up S               headless: give up when the table has not opened, or a round has
-                            not ended, after S seconds (default 60)
-  --bet LIST                headless: the chips of a round, e.g. big=1000,single_3=10000
-  --json                    headless: one JSON line a round
-  --report FILE             headless: write an HTML report of the --rounds (balance chart, each
-                            bet's return beside its exact return), viewable offline; a headless
-                            run reveals the server's seed at its end and prints how many of
-                            its rounds the seed gives again
-  --verify SERVER_SEED_HEX CLIENT_SEED NONCE
-                            print the dice d1 d2 d3 that a revealed server seed gives the round
-                            with this nonce (round n + 1 has nonce n), then exit
-  --version                 print the version
-  --help                    show this text
-The embedded server takes: --db PATH, --start-balance N, --min-client-version V,
-  --record-views N, --ad-views N, --renewal-seconds N, --ad-reward N, --threads N,
-  --dice-seed N, --dice-script FILE (see sicbo-server --help).
-Keys: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears, U or Backspace undoes the
-  last chip, D doubles the bets, S shows the session's figures, F the checkable rolls, Escape
-  is the back key.
-)";
+struct OptionsReading {
+    Options options;
+    bool after = false;  // --after given
+};
 
 namespace {
 
@@ -82,14 +46,6 @@ void WindowSize(const std::string& text, Options& options) {
     options.height = static_cast<int>(height);
 }
 
-bool IsServerFlag(const std::string& flag) {
-    for (const char* known : {"--db", "--start-balance", "--min-client-version", "--record-views", "--ad-views",
-                              "--renewal-seconds", "--ad-reward", "--dice-seed", "--dice-script", "--threads"}) {
-        if (flag == known) return true;
-    }
-    return false;
-}
-
 // SERVER_SEED_HEX CLIENT_SEED NONCE after --verify, which goes alone.
 VerifyRound ParseVerify(const std::vector<std::string>& args) {
     if (args.size() != 4) {
@@ -109,6 +65,146 @@ VerifyRound ParseVerify(const std::vector<std::string>& args) {
     round.clientSeed = args[2];
     round.nonce = Whole("--verify's nonce", args[3], 0);
     return round;
+}
+
+using Reading = OptionsReading;
+using Text = const std::string&;
+
+constexpr OptionFlag kFlags[] = {
+    {.name = "--server",
+     .value = "URL",
+     .takesValue = true,
+     .help = "play against the game server at URL",
+     .apply = [](Reading& r, Text, Text value) { r.options.serverUrl = value; }},
+    {.name = "--identity-key-file",
+     .value = "FILE",
+     .takesValue = true,
+     .help = "the key that server shares for signing the player's identity",
+     .apply = [](Reading& r, Text, Text value) { r.options.identityKeyFile = value; }},
+    {.name = "--answer-timeout",
+     .value = "S",
+     .takesValue = true,
+     .help = "seconds to wait for the server's answer (default 15)",
+     .apply = [](Reading& r, Text flag, Text value) { r.options.answerTimeoutSeconds = Seconds(flag, value); }},
+    {.name = "--store-url",
+     .value = "URL",
+     .takesValue = true,
+     .help = "the store page opened when the server wants a newer game",
+     .apply = [](Reading& r, Text, Text value) { r.options.storeUrl = value; }},
+    {.name = "--size",
+     .value = "WxH",
+     .takesValue = true,
+     .help = "the window's size at start (default 1280x720); F11 toggles full screen",
+     .apply = [](Reading& r, Text, Text value) { WindowSize(value, r.options); }},
+    {.name = "--renderer",
+     .value = "NAME",
+     .takesValue = true,
+     .help = "draw with this SDL renderer (software, opengl, opengles2); by default\n"
+             "the GPU's, or software where OpenGL would run on the processor",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             if (value.empty()) throw std::invalid_argument("--renderer needs a name");
+             r.options.renderer = value;
+         }},
+    {.name = "--screenshot",
+     .value = "FILE",
+     .takesValue = true,
+     .help = "write the window as a PNG after --after seconds, then quit",
+     .apply = [](Reading& r, Text, Text value) { r.options.screenshot = value; }},
+    {.name = "--after",
+     .value = "S",
+     .takesValue = true,
+     .help = "seconds before the screenshot (default 1)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.after = Seconds(flag, value);
+             r.after = true;
+         }},
+    {.name = "--script",
+     .value = "FILE",
+     .takesValue = true,
+     .help = "run scripted steps: tap X Y, key NAME, wait S, show PATH, shot FILE, quit",
+     .apply = [](Reading& r, Text, Text value) { r.options.script = value; }},
+    {.name = "--headless", .help = "no window", .apply = [](Reading& r, Text, Text) { r.options.headless = true; }},
+    {.name = "--seconds",
+     .value = "S",
+     .takesValue = true,
+     .help = "headless: quit after S seconds",
+     .apply = [](Reading& r, Text flag, Text value) { r.options.seconds = Seconds(flag, value); }},
+    {.name = "--rounds",
+     .value = "N",
+     .takesValue = true,
+     .help = "headless: play N rounds with the --bet chips, then print a summary;\n"
+             "exits with status 1 and the reason when fewer were played",
+     .apply = [](Reading& r, Text flag, Text value) { r.options.rounds = static_cast<int>(Whole(flag, value, 1)); }},
+    {.name = "--lost-rounds",
+     .value = "N",
+     .takesValue = true,
+     .help = "headless: give up after N lost rounds in a row (default 3)",
+     .apply =
+         [](Reading& r, Text flag, Text value) { r.options.lostRounds = static_cast<int>(Whole(flag, value, 1)); }},
+    {.name = "--give-up",
+     .value = "S",
+     .takesValue = true,
+     .help = "headless: give up when the table has not opened, or a round has\n"
+             "not ended, after S seconds (default 60)",
+     .apply = [](Reading& r, Text flag, Text value) { r.options.giveUpSeconds = Seconds(flag, value); }},
+    {.name = "--bet",
+     .value = "LIST",
+     .takesValue = true,
+     .help = "headless: the chips of a round, e.g. big=1000,single_3=10000",
+     .apply = [](Reading& r, Text, Text value) { r.options.bets = ParseBets(value); }},
+    {.name = "--json",
+     .help = "headless: one JSON line a round",
+     .apply = [](Reading& r, Text, Text) { r.options.json = true; }},
+    {.name = "--report",
+     .value = "FILE",
+     .takesValue = true,
+     .help = "headless: write an HTML report of the --rounds (balance chart, each\n"
+             "bet's return beside its exact return), viewable offline; a headless\n"
+             "run reveals the server's seed at its end and prints how many of\n"
+             "its rounds the seed gives again",
+     .apply = [](Reading& r, Text, Text value) { r.options.report = value; }},
+    // Read by ParseVerify when it comes first; anywhere else it is a mistake.
+    {.name = "--verify",
+     .value = "SERVER_SEED_HEX CLIENT_SEED NONCE",
+     .help = "print the dice d1 d2 d3 that a revealed server seed gives the round\n"
+             "with this nonce (round n + 1 has nonce n), then exit",
+     .apply =
+         [](Reading&, Text, Text) {
+             throw std::invalid_argument("--verify goes alone: sicbo --verify SERVER_SEED_HEX CLIENT_SEED NONCE");
+         }},
+    {.name = "--version",
+     .help = "print the version",
+     .apply = [](Reading& r, Text, Text) { r.options.version = true; }},
+    {.name = "--help",
+     .shortName = "-h",
+     .help = "show this text",
+     .apply = [](Reading& r, Text, Text) { r.options.help = true; }},
+};
+
+// "The embedded server takes: --db PATH, ..." over as many lines as it needs.
+std::string EmbeddedServerFlags() {
+    constexpr std::size_t kWidth = 90;
+    std::vector<std::string> words = {"The embedded server takes:"};
+    for (const server::ServerFlag& flag : server::ServerFlagTable()) {
+        if (flag.embedded) words.push_back(std::string(flag.name) + " " + std::string(flag.value) + ",");
+    }
+    words.back().pop_back();
+    words.push_back("(see sicbo-server --help).");
+    std::string text;
+    std::string line;
+    for (const std::string& word : words) {
+        if (line.empty()) {
+            line = word;
+        } else if (line.size() + 1 + word.size() > kWidth) {
+            text += line + "\n";
+            line = "  " + word;
+        } else {
+            line += " " + word;
+        }
+    }
+    return text + line + "\n";
 }
 
 }  // namespace
@@ -134,68 +230,22 @@ std::vector<Stake> ParseBets(const std::string& text) {
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
-    Options options;
     if (!args.empty() && args[0] == "--verify") {
+        Options options;
         options.verify = ParseVerify(args);
         return options;
     }
-    bool after = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
-            return args[++i];
-        };
-        if (flag == "--help" || flag == "-h") {
-            options.help = true;
-        } else if (flag == "--version") {
-            options.version = true;
-        } else if (flag == "--headless") {
-            options.headless = true;
-        } else if (flag == "--json") {
-            options.json = true;
-        } else if (flag == "--seconds") {
-            options.seconds = Seconds(flag, value());
-        } else if (flag == "--rounds") {
-            options.rounds = static_cast<int>(Whole(flag, value(), 1));
-        } else if (flag == "--lost-rounds") {
-            options.lostRounds = static_cast<int>(Whole(flag, value(), 1));
-        } else if (flag == "--give-up") {
-            options.giveUpSeconds = Seconds(flag, value());
-        } else if (flag == "--report") {
-            options.report = value();
-        } else if (flag == "--bet") {
-            options.bets = ParseBets(value());
-        } else if (flag == "--screenshot") {
-            options.screenshot = value();
-        } else if (flag == "--after") {
-            options.after = Seconds(flag, value());
-            after = true;
-        } else if (flag == "--script") {
-            options.script = value();
-        } else if (flag == "--size") {
-            WindowSize(value(), options);
-        } else if (flag == "--renderer") {
-            options.renderer = value();
-            if (options.renderer.empty()) throw std::invalid_argument("--renderer needs a name");
-        } else if (flag == "--server") {
-            options.serverUrl = value();
-        } else if (flag == "--identity-key-file") {
-            options.identityKeyFile = value();
-        } else if (flag == "--answer-timeout") {
-            options.answerTimeoutSeconds = Seconds(flag, value());
-        } else if (flag == "--store-url") {
-            options.storeUrl = value();
-        } else if (flag == "--verify") {
-            throw std::invalid_argument("--verify goes alone: sicbo --verify SERVER_SEED_HEX CLIENT_SEED NONCE");
-        } else if (IsServerFlag(flag)) {
-            options.serverArgs.push_back(flag);
-            options.serverArgs.push_back(value());
-        } else {
-            throw std::invalid_argument("unknown argument \"" + flag + "\"");
-        }
-    }
-    if (after && !options.screenshot) throw std::invalid_argument("--after goes with --screenshot");
+    OptionsReading reading;
+    server::ReadFlags(OptionFlagTable(), args, reading, [&](std::size_t at) -> std::size_t {
+        const server::ServerFlag* flag = server::FindFlag(server::ServerFlagTable(), args[at]);
+        if (flag == nullptr || !flag->embedded) throw std::invalid_argument("unknown argument \"" + args[at] + "\"");
+        reading.options.serverArgs.push_back(args[at]);
+        if (!flag->takesValue) return at;
+        reading.options.serverArgs.push_back(server::FlagValue(args, at));
+        return at + 1;
+    });
+    Options& options = reading.options;
+    if (reading.after && !options.screenshot) throw std::invalid_argument("--after goes with --screenshot");
     if (options.screenshot && options.script) {
         throw std::invalid_argument("--screenshot does not go with --script; use a shot step in the script");
     }
@@ -217,3 +267,22 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     return options;
 }
+
+const char* const kUsage = [] {
+    constexpr const char* kAbout = R"(Usage: sicbo [options]
+
+Sic Bo at a table for one player, in a window. Starts its own game server unless --server
+is given.
+
+Options:
+)";
+    constexpr const char* kKeys =
+        R"(Keys: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears, U or Backspace undoes the
+  last chip, D doubles the bets, S shows the session's figures, F the checkable rolls, Escape
+  is the back key.
+)";
+    static const std::string text = kAbout + server::FlagHelp(OptionFlagTable()) + EmbeddedServerFlags() + kKeys;
+    return text.c_str();
+}();
+
+std::span<const OptionFlag> OptionFlagTable() { return kFlags; }

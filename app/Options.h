@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "server/CommandLineFlag.h"
 
 struct Stake {
     std::int32_t betType = 0;
@@ -47,5 +50,12 @@ struct Options {
 [[nodiscard]] Options ParseOptions(const std::vector<std::string>& args);
 // "big=1000,single_3=10000": bet names and amounts; throws std::invalid_argument.
 [[nodiscard]] std::vector<Stake> ParseBets(const std::string& text);
+
+struct OptionsReading;
+using OptionFlag = server::CommandLineFlag<OptionsReading>;
+
+// The game's own flags, in the order of the help; those of its embedded server are the
+// server's table's.
+[[nodiscard]] std::span<const OptionFlag> OptionFlagTable();
 
 extern const char* const kUsage;

@@ -11,57 +11,15 @@
 
 namespace server {
 
-const char* const kServerUsage = R"(Usage: sicbo-server [options]
-
-The Sic Bo game server. Answers on http://127.0.0.1:PORT/ and keeps players, balances and
-rolls in SQLite, or in PostgreSQL for several servers on one database. Prints "listening on
-http://127.0.0.1:PORT/" once it answers.
-
-Options:
-  --listen ADDRESS:PORT     address and port to listen on, e.g. 0.0.0.0:8080 or
-                            [::]:8080 for every interface (default 127.0.0.1:0)
-  --port N                  port to listen on, on 127.0.0.1 unless --listen says
-                            otherwise; 0 picks a free one (default 0)
-  --db PATH                 database: the SQLite files PATH and PATH.1 to PATH.7,
-                            and PATH.lock, held by the server using them (default
-                            $XDG_DATA_HOME/sicbo/server.db, else
-                            ~/.local/share/sicbo/server.db). A set with a file
-                            missing or emptied is refused, never started afresh
-  --db postgresql://USER:PASSWORD@HOST:PORT/DBNAME
-  --db "host=HOST dbname=DBNAME ..."
-                            database: PostgreSQL, by URL or libpq connection string
-                            (PG* variables fill what it leaves out). The database
-                            must exist; the server makes its tables. Several servers
-                            may share it. While it cannot be reached, requests get
-                            503 with errCode 101 and /healthz 503
-  --db-connections N        connections to a PostgreSQL database (default 16)
-  --create-db               make a new database at --db when none is there; the
-                            default path's is made on its first start without it
-  --min-client-version V    lowest client version accepted (default 1.0.0)
-  --start-balance N         chips of a new player (default 1000000)
-  --record-views N          record views a new player gets (default 10)
-  --ad-views N              rewarded-video views per period (default 5)
-  --renewal-seconds N       length of the rewarded-video period (default 86400)
-  --ad-reward N             chips credited for a watched video (default 100000)
-  --threads N               threads that run requests (default 16); connections,
-                            idle or slow, hold none. 0 runs them on the I/O threads
-  --io-threads N            threads that read and write the connections (default 4)
-  --max-connections N       connections open at once; more are closed as they come
-                            (default 10000)
-  --request-timeout-ms N    a request must arrive whole, headers and body, within N
-                            ms of its first byte, or its connection is closed
-                            (default 10000)
-  --idle-timeout-ms N       a kept-alive connection without a request for N ms is
-                            closed (default 5000)
-  --identity-key-file FILE  refuse requests about a player without a token signed with
-                            the key in FILE, shared with the game (default: no check)
-  --dice-seed N             for tests only: dice from a seeded sequence, not from the
-                            players' seeds; answers carry no "fair" member
-  --dice-script FILE        for tests only: dice from FILE, one roll a line ("1 4 6"),
-                            used in order and then again from the top, as --dice-seed
-  --version                 print the version
-  --help                    show this text
-)";
+// What the flags read so far say; what rests on several of them is settled once all are read.
+struct ServerFlagsReading {
+    ServerOptions options;
+    bool help = false;
+    bool version = false;
+    bool seeded = false;
+    bool scripted = false;
+    bool create = false;
+};
 
 namespace {
 
@@ -89,6 +47,184 @@ void Listen(const std::string& value, ServerOptions& o) {
     o.port = static_cast<int>(Number("--listen", value.substr(colon + 1), 0, 65535));
 }
 
+using Reading = ServerFlagsReading;
+using Text = const std::string&;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+constexpr ServerFlag kFlags[] = {
+    {.name = "--listen",
+     .value = "ADDRESS:PORT",
+     .takesValue = true,
+     .help = "address and port to listen on, e.g. 0.0.0.0:8080 or\n"
+             "[::]:8080 for every interface (default 127.0.0.1:0)",
+     .apply = [](Reading& r, Text, Text value) { Listen(value, r.options); }},
+    {.name = "--port",
+     .value = "N",
+     .takesValue = true,
+     .help = "port to listen on, on 127.0.0.1 unless --listen says\n"
+             "otherwise; 0 picks a free one (default 0)",
+     .apply =
+         [](Reading& r, Text flag, Text value) { r.options.port = static_cast<int>(Number(flag, value, 0, 65535)); }},
+    {.name = "--db",
+     .value = "PATH",
+     .takesValue = true,
+     .help = "database: the SQLite files PATH and PATH.1 to PATH.7,\n"
+             "and PATH.lock, held by the server using them (default\n"
+             "$XDG_DATA_HOME/sicbo/server.db, else\n"
+             "~/.local/share/sicbo/server.db). A set with a file\n"
+             "missing or emptied is refused, never started afresh",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             if (value.empty()) throw std::invalid_argument("--db needs a path");
+             r.options.dbPath = value;
+         },
+     .embedded = true},
+    {.name = "--db", .value = "postgresql://USER:PASSWORD@HOST:PORT/DBNAME"},
+    {.name = "--db",
+     .value = "\"host=HOST dbname=DBNAME ...\"",
+     .help = "database: PostgreSQL, by URL or libpq connection string\n"
+             "(PG* variables fill what it leaves out). The database\n"
+             "must exist; the server makes its tables. Several servers\n"
+             "may share it. While it cannot be reached, requests get\n"
+             "503 with errCode 101 and /healthz 503"},
+    {.name = "--db-connections",
+     .value = "N",
+     .takesValue = true,
+     .help = "connections to a PostgreSQL database (default 16)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.databaseConnections = static_cast<std::size_t>(Number(flag, value, 1, 1'000));
+         }},
+    {.name = "--create-db",
+     .help = "make a new database at --db when none is there; the\n"
+             "default path's is made on its first start without it",
+     .apply = [](Reading& r, Text, Text) { r.create = true; }},
+    {.name = "--min-client-version",
+     .value = "V",
+     .takesValue = true,
+     .help = "lowest client version accepted (default 1.0.0)",
+     .apply = [](Reading& r, Text, Text value) { r.options.rules.minClientVersion = value; },
+     .embedded = true},
+    {.name = "--start-balance",
+     .value = "N",
+     .takesValue = true,
+     .help = "chips of a new player (default 1000000)",
+     .apply = [](Reading& r, Text flag, Text value) { r.options.rules.startBalance = Number(flag, value, 0, kMax); },
+     .embedded = true},
+    {.name = "--record-views",
+     .value = "N",
+     .takesValue = true,
+     .help = "record views a new player gets (default 10)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.recordViewsPerPlayer = Number(flag, value, 0, kMax);
+         },
+     .embedded = true},
+    {.name = "--ad-views",
+     .value = "N",
+     .takesValue = true,
+     .help = "rewarded-video views per period (default 5)",
+     .apply =
+         [](Reading& r, Text flag, Text value) { r.options.rules.adViewsPerPeriod = Number(flag, value, 0, kMax); },
+     .embedded = true},
+    {.name = "--renewal-seconds",
+     .value = "N",
+     .takesValue = true,
+     .help = "length of the rewarded-video period (default 86400)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.renewalPeriodSeconds = Number(flag, value, 1, 100LL * 365 * 24 * 3600);
+         },
+     .embedded = true},
+    {.name = "--ad-reward",
+     .value = "N",
+     .takesValue = true,
+     .help = "chips credited for a watched video (default 100000)",
+     .apply = [](Reading& r, Text flag, Text value) { r.options.rules.adViewReward = Number(flag, value, 0, kMax); },
+     .embedded = true},
+    {.name = "--threads",
+     .value = "N",
+     .takesValue = true,
+     .help = "threads that run requests (default 16); connections,\n"
+             "idle or slow, hold none. 0 runs them on the I/O threads",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.threads = static_cast<std::size_t>(Number(flag, value, 0, 4096));
+         },
+     .embedded = true},
+    {.name = "--io-threads",
+     .value = "N",
+     .takesValue = true,
+     .help = "threads that read and write the connections (default 4)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.ioThreads = static_cast<std::size_t>(Number(flag, value, 1, 256));
+         }},
+    {.name = "--max-connections",
+     .value = "N",
+     .takesValue = true,
+     .help = "connections open at once; more are closed as they come\n"
+             "(default 10000)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.maxConnections = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
+         }},
+    {.name = "--request-timeout-ms",
+     .value = "N",
+     .takesValue = true,
+     .help = "a request must arrive whole, headers and body, within N\n"
+             "ms of its first byte, or its connection is closed\n"
+             "(default 10000)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.requestTimeout = std::chrono::milliseconds(Number(flag, value, 1, 3'600'000));
+         }},
+    {.name = "--idle-timeout-ms",
+     .value = "N",
+     .takesValue = true,
+     .help = "a kept-alive connection without a request for N ms is\n"
+             "closed (default 5000)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.idleTimeout = std::chrono::milliseconds(Number(flag, value, 1, 3'600'000));
+         }},
+    {.name = "--identity-key-file",
+     .value = "FILE",
+     .takesValue = true,
+     .help = "refuse requests about a player without a token signed with\n"
+             "the key in FILE, shared with the game (default: no check)",
+     .apply = [](Reading& r, Text, Text value) { r.options.rules.identityKey = identity::ReadKeyFile(value); }},
+    {.name = "--dice-seed",
+     .value = "N",
+     .takesValue = true,
+     .help = "for tests only: dice from a seeded sequence, not from the\n"
+             "players' seeds; answers carry no \"fair\" member",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             const auto seed = static_cast<std::uint64_t>(Number(flag, value, 0, kMax));
+             r.options.dice = std::make_shared<SeededDiceSource>(seed);
+             r.seeded = true;
+         },
+     .embedded = true},
+    {.name = "--dice-script",
+     .value = "FILE",
+     .takesValue = true,
+     .help = "for tests only: dice from FILE, one roll a line (\"1 4 6\"),\n"
+             "used in order and then again from the top, as --dice-seed",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             r.options.dice = LoadDiceScript(value);
+             r.scripted = true;
+         },
+     .embedded = true},
+    {.name = "--version", .help = "print the version", .apply = [](Reading& r, Text, Text) { r.version = true; }},
+    {.name = "--help",
+     .shortName = "-h",
+     .help = "show this text",
+     .apply = [](Reading& r, Text, Text) { r.help = true; }},
+};
+
 }  // namespace
 
 std::string DefaultDatabasePath() {
@@ -104,78 +240,38 @@ std::string DefaultDatabasePath() {
     return base + "/sicbo/server.db";
 }
 
+const char* const kServerUsage = [] {
+    static const std::string text = R"(Usage: sicbo-server [options]
+
+The Sic Bo game server. Answers on http://127.0.0.1:PORT/ and keeps players, balances and
+rolls in SQLite, or in PostgreSQL for several servers on one database. Prints "listening on
+http://127.0.0.1:PORT/" once it answers.
+
+Options:
+)" + FlagHelp(ServerFlagTable());
+    return text.c_str();
+}();
+
+std::span<const ServerFlag> ServerFlagTable() { return kFlags; }
+
 ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    ServerFlags flags;
-    ServerOptions& o = flags.options;
-    bool seeded = false, scripted = false, create = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (flag == "--help" || flag == "-h") {
-            flags.help = true;
-            continue;
-        }
-        if (flag == "--version") {
-            flags.version = true;
-            continue;
-        }
-        if (flag == "--create-db") {
-            create = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
+    Reading reading;
+    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t at) -> std::size_t {
+        const std::string& flag = args[at];
+        if (at + 1 >= args.size()) {
             throw std::invalid_argument(flag.rfind("--", 0) == 0 ? flag + " needs a value"
                                                                   : "unknown argument \"" + flag + "\"");
         }
-        const std::string& value = args[++i];
-        if (flag == "--listen") {
-            Listen(value, o);
-        } else if (flag == "--port") {
-            o.port = static_cast<int>(Number(flag, value, 0, 65535));
-        } else if (flag == "--db") {
-            if (value.empty()) throw std::invalid_argument("--db needs a path");
-            o.dbPath = value;
-        } else if (flag == "--db-connections") {
-            o.databaseConnections = static_cast<std::size_t>(Number(flag, value, 1, 1'000));
-        } else if (flag == "--min-client-version") {
-            o.rules.minClientVersion = value;
-        } else if (flag == "--start-balance") {
-            o.rules.startBalance = Number(flag, value, 0, kMax);
-        } else if (flag == "--record-views") {
-            o.rules.recordViewsPerPlayer = Number(flag, value, 0, kMax);
-        } else if (flag == "--ad-views") {
-            o.rules.adViewsPerPeriod = Number(flag, value, 0, kMax);
-        } else if (flag == "--renewal-seconds") {
-            o.rules.renewalPeriodSeconds = Number(flag, value, 1, 100LL * 365 * 24 * 3600);
-        } else if (flag == "--ad-reward") {
-            o.rules.adViewReward = Number(flag, value, 0, kMax);
-        } else if (flag == "--threads") {
-            o.threads = static_cast<std::size_t>(Number(flag, value, 0, 4096));
-        } else if (flag == "--io-threads") {
-            o.ioThreads = static_cast<std::size_t>(Number(flag, value, 1, 256));
-        } else if (flag == "--max-connections") {
-            o.maxConnections = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
-        } else if (flag == "--request-timeout-ms") {
-            o.requestTimeout = std::chrono::milliseconds(Number(flag, value, 1, 3'600'000));
-        } else if (flag == "--idle-timeout-ms") {
-            o.idleTimeout = std::chrono::milliseconds(Number(flag, value, 1, 3'600'000));
-        } else if (flag == "--identity-key-file") {
-            o.rules.identityKey = identity::ReadKeyFile(value);
-        } else if (flag == "--dice-seed") {
-            o.dice = std::make_shared<SeededDiceSource>(static_cast<std::uint64_t>(Number(flag, value, 0, kMax)));
-            seeded = true;
-        } else if (flag == "--dice-script") {
-            o.dice = LoadDiceScript(value);
-            scripted = true;
-        } else {
-            throw std::invalid_argument("unknown option \"" + flag + "\"");
-        }
+        throw std::invalid_argument("unknown option \"" + flag + "\"");
+    });
+    if (reading.seeded && reading.scripted) {
+        throw std::invalid_argument("--dice-seed and --dice-script exclude each other");
     }
-    if (seeded && scripted) throw std::invalid_argument("--dice-seed and --dice-script exclude each other");
+    ServerOptions& o = reading.options;
     // A mistyped --db must not start an empty database in its place.
-    o.createDatabase = create || o.dbPath.empty();
-    if (!flags.help && !flags.version && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
-    return flags;
+    o.createDatabase = reading.create || o.dbPath.empty();
+    if (!reading.help && !reading.version && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
+    return {std::move(o), reading.help, reading.version};
 }
 
 }  // namespace server

@@ -1,9 +1,12 @@
-// The command line of `sicbo-server`.
+// The command line of `sicbo-server`: one table of its flags, from which both its parser and
+// its --help are made. The game reads the table for the flags of the server it embeds.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "server/CommandLineFlag.h"
 #include "server/GameServer.h"
 
 namespace server {
@@ -13,6 +16,12 @@ struct ServerFlags {
     bool help = false;
     bool version = false;
 };
+
+struct ServerFlagsReading;
+using ServerFlag = CommandLineFlag<ServerFlagsReading>;
+
+// In the order of the help.
+[[nodiscard]] std::span<const ServerFlag> ServerFlagTable();
 
 // Throws std::invalid_argument with a message for the user. Picks the dice source too.
 ServerFlags ParseServerFlags(const std::vector<std::string>& args);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "server/ServerFlags.h"
 #include "support/ExpectError.h"
 
 namespace {
@@ -127,9 +128,54 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"VerifyNegativeNonce", {"--verify", "ab", "player", "-1"}, "nonce wants a whole number of at least 0"},
         BadCase{"VerifyTooFew", {"--verify", "ab", "player"}, "--verify wants SERVER_SEED_HEX CLIENT_SEED NONCE"},
         BadCase{"VerifyWithOthers", {"--headless", "--verify", "ab", "player", "0"}, "--verify goes alone"},
+        BadCase{"VerifyLast", {"--headless", "--verify"}, "--verify goes alone"},
+        BadCase{"EmbeddedServerFlagWithoutValue", {"--dice-seed"}, "--dice-seed needs a value"},
+        BadCase{"ServerFlagTheGameKeepsFromItsServer", {"--port", "8080"}, "unknown argument \"--port\""},
         BadCase{"ServerFlagsWithServer",
                 {"--server", "http://127.0.0.1:1/", "--db", "x"},
                 "do not go with --server"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string Head(std::string_view name, std::string_view value) {
+    return std::string(name) + (value.empty() ? "" : " ") + std::string(value);
+}
+
+// A server flag the table does not mark for the embedded server is refused, unless the game
+// has a flag of that name itself.
+TEST(Options, HandsItsServerEveryFlagTheServersTableMarksForIt) {
+    int embedded = 0;
+    for (const server::ServerFlag& flag : server::ServerFlagTable()) {
+        if (flag.apply == nullptr) continue;
+        const std::string name(flag.name);
+        if (flag.embedded) {
+            ++embedded;
+            std::vector<std::string> args = {name};
+            if (flag.takesValue) args.emplace_back("7");
+            EXPECT_EQ(ParseOptions(args).serverArgs, args) << name;
+        } else if (server::FindFlag(OptionFlagTable(), name) == nullptr) {
+            testing_support::ExpectError<std::invalid_argument>([&] { (void)ParseOptions({name, "7"}); },
+                                                                "unknown argument \"" + name + "\"");
+        }
+    }
+    EXPECT_GT(embedded, 0);
+}
+
+TEST(Options, HelpShowsEveryFlag) {
+    const std::string help = kUsage;
+    for (const OptionFlag& flag : OptionFlagTable()) {
+        const std::string head = "\n  " + Head(flag.name, flag.value);
+        const std::size_t at = help.find(head);
+        ASSERT_NE(at, std::string::npos) << head;
+        EXPECT_NE(std::string(" \n").find(help[at + head.size()]), std::string::npos) << head;
+        EXPECT_NE(help.find(flag.help.substr(0, flag.help.find('\n')), at), std::string::npos) << flag.name;
+    }
+    const std::size_t embedded = help.find("The embedded server takes:");
+    ASSERT_NE(embedded, std::string::npos);
+    for (const server::ServerFlag& flag : server::ServerFlagTable()) {
+        if (flag.embedded) {
+            EXPECT_NE(help.find(" " + Head(flag.name, flag.value), embedded), std::string::npos) << flag.name;
+        }
+    }
+}
 
 }  // namespace

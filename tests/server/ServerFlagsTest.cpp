@@ -3,8 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
+
+std::string Refusal(const std::vector<std::string>& args) {
+    try {
+        (void)server::ParseServerFlags(args);
+    } catch (const std::invalid_argument& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
 
 TEST(ServerFlags, ReadsEveryOption) {
     const auto flags = server::ParseServerFlags({"--port", "8080", "--db", "/tmp/x.db", "--min-client-version", "1.2.3",
@@ -43,6 +55,76 @@ TEST(ServerFlags, RefusesWhatItCannotUse) {
     for (const auto& args : cases) {
         EXPECT_THROW((void)server::ParseServerFlags(args), std::invalid_argument) << args[0];
     }
+}
+
+TEST(ServerFlags, NamesWhatItDoesNotKnow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--colour"}, "--colour needs a value"},
+        {{"--colour", "red"}, "unknown option \"--colour\""},
+        {{"stray"}, "unknown argument \"stray\""},
+        {{"stray", "x"}, "unknown option \"stray\""},
+        {{"--help", "extra"}, "unknown argument \"extra\""},
+        {{"--port"}, "--port needs a value"},
+        {{"--db", ""}, "--db needs a path"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Refusal(c.args), c.message) << c.args[0];
+}
+
+// Some rows refuse "0" as a value; none may go unknown or unread.
+TEST(ServerFlags, ReadsEveryFlagOfItsTable) {
+    for (const server::ServerFlag& flag : server::ServerFlagTable()) {
+        if (flag.apply == nullptr) continue;
+        for (std::string_view name : {flag.name, flag.shortName}) {
+            if (name.empty()) continue;
+            std::vector<std::string> args = {std::string(name)};
+            if (flag.takesValue) args.emplace_back("0");
+            const std::string refusal = Refusal(args);
+            EXPECT_EQ(refusal.find("unknown"), std::string::npos) << name << ": " << refusal;
+            EXPECT_EQ(refusal.find("needs a value"), std::string::npos) << name << ": " << refusal;
+        }
+    }
+}
+
+TEST(ServerFlags, HelpShowsEveryFlagOfItsTable) {
+    const std::string help = server::kServerUsage;
+    for (const server::ServerFlag& flag : server::ServerFlagTable()) {
+        std::string head = "\n  " + std::string(flag.name);
+        if (!flag.value.empty()) head += " " + std::string(flag.value);
+        const std::size_t at = help.find(head);
+        ASSERT_NE(at, std::string::npos) << head;
+        EXPECT_NE(std::string(" \n").find(help[at + head.size()]), std::string::npos) << head;
+        std::string_view lines = flag.help;
+        for (std::size_t end = 0; !lines.empty(); lines = end == lines.npos ? "" : lines.substr(end + 1)) {
+            end = lines.find('\n');
+            EXPECT_NE(help.find(lines.substr(0, end), at), std::string::npos) << flag.name;
+        }
+    }
+}
+
+struct Switches {
+    bool on = false;
+};
+
+TEST(CommandLineFlag, SetsTheHelpFromColumn28OrUnderAHeadTooLongForIt) {
+    using Flag = server::CommandLineFlag<Switches>;
+    constexpr Flag table[] = {
+        {.name = "--on",
+         .help = "turns it on\nfor good",
+         .apply = [](Switches& s, const std::string&, const std::string&) { s.on = true; }},
+        {.name = "--on", .value = "ANOTHER_WAY_OF_WRITING_IT"},
+        {.name = "--on", .value = "A_THIRD", .help = "just the same"},
+    };
+    EXPECT_EQ(server::FlagHelp(std::span<const Flag>(table)),
+              "  --on                      turns it on\n"
+              "                            for good\n"
+              "  --on ANOTHER_WAY_OF_WRITING_IT\n"
+              "  --on A_THIRD              just the same\n");
+    Switches switches;
+    server::ReadFlags(std::span<const Flag>(table), {"--on"}, switches, [](std::size_t) -> std::size_t { return 0; });
+    EXPECT_TRUE(switches.on);
 }
 
 TEST(ServerFlags, ListensOnLoopbackUnlessToldAnAddress) {
