@@ -57,6 +57,7 @@ constexpr schema::Dialect kDialect{
     .integerParameter = "bigint",
     .ifNotExists = false,
     .numberedParameters = true,
+    .shared = true,
 };
 
 // Held while the schema is looked at and changed: servers starting together migrate once.

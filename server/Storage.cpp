@@ -47,6 +47,7 @@ constexpr schema::Dialect kDialect{
     // Files from before the schema had versions hold the tables already.
     .ifNotExists = true,
     .numberedParameters = false,
+    .shared = false,
 };
 
 // Which file of the set this is, and of how many.

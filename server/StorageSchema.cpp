@@ -122,7 +122,9 @@ std::string CreateIndex(const Index& index, const Dialect& dialect) {
 
 std::vector<std::string> StepTo(int version, const Dialect& dialect) {
     if (version == 1) {
-        return {CreateTable(kPlayers, dialect), CreateTable(kRounds, dialect), CreateIndex(kRoundsOfPlayer, dialect)};
+        std::vector<std::string> step{CreateTable(kPlayers, dialect), CreateTable(kRounds, dialect)};
+        if (dialect.shared || !kRoundsOfPlayer.sharedOnly) step.push_back(CreateIndex(kRoundsOfPlayer, dialect));
+        return step;
     }
     throw StorageError("no step to schema version " + std::to_string(version));
 }

@@ -37,6 +37,7 @@ struct Index {
     const char* name;
     const char* table;
     std::span<const char* const> columns;
+    bool sharedOnly = false;  // built only where several servers share the database
 };
 
 inline constexpr Column kPlayerColumns[] = {
@@ -67,9 +68,11 @@ inline constexpr Column kRoundColumns[] = {
 };
 inline constexpr Table kRounds{"rounds", kRoundColumns};
 
-// A player's rounds are read by player, oldest first.
+// A player's rounds read by player, oldest first: by operators of a shared database. No
+// request reads them, and the embedded engine's files would pay for it in every round (an
+// index entry written with each, about a fifth of the rounds a second), so it builds none.
 inline constexpr const char* kRoundsOfPlayerColumns[] = {"player", "key"};
-inline constexpr Index kRoundsOfPlayer{"rounds_of_player", "rounds", kRoundsOfPlayerColumns};
+inline constexpr Index kRoundsOfPlayer{"rounds_of_player", "rounds", kRoundsOfPlayerColumns, true};
 
 // What an engine's database calls things.
 struct Dialect {
@@ -82,6 +85,7 @@ struct Dialect {
     const char* integerParameter;  // how an integer is sent
     bool ifNotExists;              // tables and indexes may be there already
     bool numberedParameters;       // $1, $2 rather than ?
+    bool shared;                   // several servers share the database
 };
 
 [[nodiscard]] std::string ColumnDefinition(const Column& column, const Dialect& dialect);

@@ -331,14 +331,16 @@ void LoadTodaysDatabase(const EngineDatabase& db) {
     }
 }
 
-bool HasTheIndexOfRoundsByPlayer(const EngineDatabase& db) {
+// The shared database indexes rounds by player; the embedded files, where no request reads
+// them, have each of their indexes as before and no other.
+bool HasTheIndexesItsEngineKeeps(const EngineDatabase& db) {
     if (db.postgres) {
         return db.postgres->Query("SELECT indexdef FROM pg_indexes WHERE indexname = 'rounds_of_player'") ==
                "CREATE INDEX rounds_of_player ON public.rounds USING btree (player, key)";
     }
     for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
-        if (OnFile(db.location, n, "SELECT sql FROM sqlite_schema WHERE name = 'rounds_of_player'") !=
-            "CREATE INDEX rounds_of_player ON rounds (player, key)") {
+        if (OnFile(db.location, n, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL") !=
+            "0") {
             return false;
         }
     }
@@ -367,7 +369,7 @@ TEST_P(StorageOn, OpensTheDatabaseOfTheServerBeforeWithEveryPlayerBalanceAndRoun
     EngineDatabase db(GetParam());
     LoadTodaysDatabase(db);
     const auto storage = db.Open();
-    EXPECT_TRUE(HasTheIndexOfRoundsByPlayer(db));
+    EXPECT_TRUE(HasTheIndexesItsEngineKeeps(db));
     for (const Case& c : cases) {
         const auto player = storage->FindPlayer(c.id);
         ASSERT_TRUE(player) << c.id;
@@ -397,10 +399,10 @@ TEST_P(StorageOn, OpensTheDatabaseOfTheServerBeforeWithEveryPlayerBalanceAndRoun
     }
 }
 
-TEST_P(StorageOn, MakesANewDatabaseWithTheIndexOfRoundsByPlayer) {
+TEST_P(StorageOn, MakesANewDatabaseWithTheIndexesItsEngineKeeps) {
     EngineDatabase db(GetParam());
     db.Open()->Check();
-    EXPECT_TRUE(HasTheIndexOfRoundsByPlayer(db));
+    EXPECT_TRUE(HasTheIndexesItsEngineKeeps(db));
 }
 
 TEST(Storage, RefusesAFileWhoseSchemaIsNewerThanItsOwn) {
