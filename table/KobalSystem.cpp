@@ -1,6 +1,5 @@
 #include "table/KobalSystem.h"
 
-#include <limits>
 #include <type_traits>
 
 #include "board/ChipSelecter.h"
@@ -14,7 +13,6 @@
 #include "platform/Culture.h"
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
-#include "protocol/NetworkManager.h"
 #include "platform/GamesServicesClient.h"
 #include "services/GooglePlay.h"
 #include "services/Loading.h"

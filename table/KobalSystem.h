@@ -90,6 +90,7 @@ public:
     // the next chip starts a new bet.
     [[nodiscard]] const table::BetHistory::Chips& betHistory() const { return history_.chips(); }
     [[nodiscard]] bool isNewBet() const { return history_.isNewBet(); }
+    // The history itself, for a test that ends a round without a server.
     [[nodiscard]] table::BetHistory& bets() { return history_; }
 
     // Betting.
@@ -155,8 +156,6 @@ public:
     [[nodiscard]] bool tableOpen() const { return tableOpen_; }
     // Whether an answer of the game server is awaited.
     [[nodiscard]] bool awaitingAnswer() const { return requests_.Awaiting(); }
-    // Whether a round is open, from the roll's request until its result step or its recovery.
-    [[nodiscard]] bool roundOpen() const { return roundOpen_; }
     // Whether the table is open, nothing holds it and no answer is awaited: a tap places a chip.
     [[nodiscard]] bool takesBets() const { return tableOpen_ && !blocker_.Up() && !requests_.Awaiting(); }
     // The payout of each bet type, entry i for type i, as the server sent it at start-up.
