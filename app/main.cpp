@@ -160,8 +160,10 @@ int main(int argc, char** argv) {
             if (KobalSystem* table = KobalSystem::Instance()) table->storeUrl = *options.storeUrl;
         }
         if (frontEnd) {
-            // The player's own rounds are kept; a headless run's are not theirs.
-            engine::GameObject* panel = engine.FindObject("Stats");
+            // The player's own rounds are kept; a headless run's are not theirs. The panel is
+            // hidden at start, where a search by name would not find it.
+            KobalSystem* table = KobalSystem::Instance();
+            engine::GameObject* panel = table != nullptr ? table->_stats.get() : nullptr;
             if (StatsPanel* stats = panel != nullptr ? panel->GetComponent<StatsPanel>() : nullptr) {
                 if (auto problem = stats->record.Open(engine::UserDirectory("XDG_DATA_HOME", ".local/share") / "session"))
                     engine::Log::Warning(*problem);

@@ -258,6 +258,27 @@ TEST_F(WindowApp, PlacesChipsAndOpensPanelsWithTheMouse) {
 
 // Against the server's own dice: the panel shows the commitment it made at login, and NEW SEED
 // reveals the seed and verifies the round played with it.
+// The session's rounds outlive the window: each run appends its round to the one file, and
+// the STATS panel starts from what the runs before played.
+TEST_F(WindowApp, KeepsTheSessionsRoundsAcrossARestart) {
+    TestTable scene;
+    const ui::Point chip = scene.Chip(1).rect.Center();
+    const ui::Point big = scene.SpotArea(Constants::big).rect.Center();
+    const ui::Point roll = ui::Canvas::CenterOf(*scene.Object("Table/BtnRoll").GetComponent<ui::Button>());
+    const fs::path session = dir_ / "data" / "sicbo" / "session";
+    auto lines = [&session] {
+        std::ifstream in(session);
+        std::size_t count = 0;
+        for (std::string line; std::getline(in, line);) count += line.empty() ? 0 : 1;
+        return count;
+    };
+    const std::vector<Step> round{{"round", {Tap(chip), Tap(big), Tap(roll), "wait 5"}, [](const Pixels&) {}}};
+    ASSERT_TRUE(Play(round)) << Output();
+    EXPECT_EQ(lines(), 1U) << Output();
+    ASSERT_TRUE(Play(round)) << Output();
+    EXPECT_EQ(lines(), 2U) << Output();
+}
+
 TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
     scriptedDice = false;
     TestTable scene;
