@@ -105,7 +105,7 @@ LeaderboardPanel& BuildLeaderboardPanel(SceneBuilder& scene, GameObject& table) 
     scene.Label(object, "RankCaption", {left, 160, 60, 30}, "RANK", 15, d + 2, kGold);
     scene.Label(object, "NameCaption", {left + 80, 160, 280, 30}, "PLAYER", 15, d + 2, kGold,
                 ui::Align::Left);
-    scene.Label(object, "ScoreCaption", {left + 340, 160, width - 340, 30}, "BALANCE", 15, d + 2,
+    scene.Label(object, "ScoreCaption", {left + 340, 160, width - 340, 30}, "BEST BALANCE", 15, d + 2,
                 kGold, ui::Align::Right);
     for (std::size_t i = 0; i < LeaderboardPanel::kRows; ++i) {
         float y = kRowTop + kRowHeight * static_cast<float>(i);

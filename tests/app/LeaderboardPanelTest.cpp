@@ -68,6 +68,8 @@ TEST(LeaderboardPanel, OpensFromTheTableWithTheBestBalancesAndThePlayersOwnRank)
     EXPECT_EQ(board.Text(0, "Rank"), "[b]1");
     EXPECT_EQ(board.Text(0, "Name"), "Player 0");
     EXPECT_EQ(board.Text(0, "Score"), "$ 1,200,000");
+    // Each row is a player's best balance reported, not the balance the player has now.
+    EXPECT_EQ(board.table.Object("Leaderboard/ScoreCaption").GetComponent<ui::Label>()->text(), "BEST BALANCE");
     EXPECT_EQ(board.Text(7, "Rank"), "[b]8");
     EXPECT_EQ(board.panel._own->text(), "Your rank: [b]10[/b] of 12   $ 300,000");
     EXPECT_EQ(board.panel._message->text(), "");
