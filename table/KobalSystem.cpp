@@ -118,12 +118,8 @@ table::BetHistory::Step KobalSystem::StepBefore(std::vector<std::int64_t> stakes
 
 void KobalSystem::OnClickDiceSlotItem(std::int64_t betType, std::int64_t betMoney) {
     KobalLocalDB* session = KobalLocalDB::Instance();
-    // The selection before the chip was the chip of this value; the buttons may step it
-    // down once the balance has paid.
-    std::int32_t chip = session->BetType;
-    for (std::int32_t kind = 1; kind <= 5; ++kind) {
-        if (KobalLocalDB::Bet(kind) == betMoney) chip = kind;
-    }
+    // The selection the chip was placed with; paying it may step the buttons down.
+    const std::int32_t chip = session->BetType;
     session->Stake(betMoney);
     UpdateAssets();
     engine::Log::Info("click dice slot item");
