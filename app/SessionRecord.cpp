@@ -96,8 +96,8 @@ std::int64_t SessionRecord::won() const {
     return total;
 }
 
-std::int64_t SessionRecord::biggestWin() const {
+std::int64_t SessionRecord::biggestGain() const {
     std::int64_t biggest = 0;
-    for (const Round& round : rounds_) biggest = std::max(biggest, round.won);
+    for (const Round& round : rounds_) biggest = std::max(biggest, round.won - round.staked);
     return biggest;
 }

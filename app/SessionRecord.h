@@ -29,7 +29,8 @@ public:
     [[nodiscard]] const std::vector<Round>& rounds() const { return rounds_; }
     [[nodiscard]] std::int64_t staked() const;
     [[nodiscard]] std::int64_t won() const;
-    [[nodiscard]] std::int64_t biggestWin() const;
+    // The most a round came out ahead (what it paid back less what it staked); 0 when none did.
+    [[nodiscard]] std::int64_t biggestGain() const;
 
     [[nodiscard]] static std::string Line(const Round& round);
     [[nodiscard]] static std::optional<Round> Parse(const std::string& line);

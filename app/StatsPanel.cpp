@@ -81,7 +81,7 @@ void StatsPanel::Open() {
     SetText(_staked, platform::MoneyText(staked));
     SetText(_won, platform::MoneyText(won));
     SetText(_net, (won < staked ? "- " : "") + platform::MoneyText(won >= staked ? won - staked : staked - won));
-    SetText(_biggest, platform::MoneyText(record.biggestWin()));
+    SetText(_biggest, platform::MoneyText(record.biggestGain()));
 
     std::vector<std::int64_t> balances;
     balances.reserve(rounds.size() + 1);
@@ -144,7 +144,8 @@ StatsPanel& BuildStatsPanel(SceneBuilder& scene, GameObject& table, ui::Button*&
     GameObject& object = panel.gameObject();
     auto handle = MakeHandle(panel);
 
-    const char* captions[] = {"ROUNDS", "STAKED", "WON", "NET", "BIGGEST WIN"};
+    // What a round paid back includes its stakes; a gain is what it came out ahead.
+    const char* captions[] = {"ROUNDS", "STAKED", "PAID BACK", "NET", "BIGGEST GAIN"};
     engine::Handle<ui::Label>* values[] = {&panel._rounds, &panel._staked, &panel._won, &panel._net,
                                            &panel._biggest};
     const float column = (kWindow.width - 60) / 5;

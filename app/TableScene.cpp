@@ -133,6 +133,13 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                                   std::min({h * 0.32f, w * 0.3f, 30.0f}), kOverBlockerDepth + 1);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
+    // What a winning spot paid, on a dark band over its title so that both stay legible.
+    GameObject& paidBand = scene.Object("Paid", &object);
+    SceneBuilder::SpriteOn(paidBand, titleRect, "strip", {0, 0, 0, 0.8f}, kOverBlockerDepth + 3);
+    ui::Label& paid = SceneBuilder::LabelOn(paidBand, titleRect, "", std::min({h * 0.26f, w * 0.2f, 24.0f}),
+                                            kOverBlockerDepth + 4, kGold);
+    paidBand.SetActive(false);
+    spot._paid = MakeHandle(paid);
     ui::Label& chips =
         scene.Label(object, "ChipFont", {x, y + h * 0.42f, w, h * 0.56f}, "", std::min(w, h) * 0.4f,
                     kOverBlockerDepth + 2, ui::colors::White, ui::Align::Center, ui::Font::Chips);

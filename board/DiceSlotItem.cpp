@@ -86,9 +86,17 @@ void DiceSlotItem::WinEvent(bool isWin) {
     Invoke(&DiceSlotItem::ResetBet, kResetDelay);
 }
 
+void DiceSlotItem::ShowPaid(const std::string& text) {
+    if (ui::Label* paid = _paid.get()) {
+        paid->SetText(text);
+        paid->gameObject().SetActive(true);
+    }
+}
+
 void DiceSlotItem::ResetBet() {
     _prvTotalBet = _totalBet;
     SetBet("");
+    if (ui::Label* paid = _paid.get()) paid->gameObject().SetActive(false);
     if (ui::Sprite* mark = _winMark.get()) mark->gameObject().SetActive(false);
 }
 

@@ -37,6 +37,7 @@ public:
     engine::Handle<ui::Sprite> _winMark;  // also the tinted ground of the win rate
     engine::Handle<ui::Label> _winRate;
     engine::Handle<ui::Label> _chipFontWinRate;
+    engine::Handle<ui::Label> _paid;  // what the spot paid, from its marking to its reset
     std::int64_t _totalBet = 0;  // the stake
     std::int64_t _prvTotalBet = 0;  // the stake at the last reset
     std::int32_t _totalWinBet = 0;
@@ -59,6 +60,8 @@ public:
     void UpdateBet(std::int64_t betValue);
     void ClearBet();
     void WinEvent(bool isWin);
+    // Shows what the spot paid in the round just marked, until its chips clear.
+    void ShowPaid(const std::string& text);
     void ResetBet();
     void UpdateWinRate(std::int32_t totalGameCount, std::int32_t winCount);
     void ActiveWinRate(bool isActive);

@@ -118,6 +118,11 @@ void DiceSlotItemList::SetWinEvent(std::span<const std::int64_t> winningBetTypes
     }
 }
 
+void DiceSlotItemList::ShowPaid(std::int64_t betType, const std::string& text) {
+    if (betType < 0 || static_cast<std::size_t>(betType) >= _listDiceSlotItem.size()) return;
+    if (DiceSlotItem* spot = _listDiceSlotItem[static_cast<std::size_t>(betType)].get()) spot->ShowPaid(text);
+}
+
 void DiceSlotItemList::Rebet(const std::vector<std::int64_t>& betHistory) {
     std::size_t count = std::min(betHistory.size(), _listDiceSlotItem.size());
     for (std::size_t i = 0; i < count; ++i) {

@@ -81,6 +81,8 @@ public:
         SetWinEvent(std::span<const std::int64_t>(winners));
     }
     void SetWinEvent(std::span<const std::int64_t> winningBetTypes);
+    // Shows on the spot of a bet type what it paid; nothing for a type off the board.
+    void ShowPaid(std::int64_t betType, const std::string& text);
     // Shows amount i as chips on spot i; the session's amounts are the controller's.
     void Rebet(const std::vector<std::int64_t>& betHistory);
     // The stake on each spot as its chips read, entry i for spot i.

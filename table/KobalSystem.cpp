@@ -64,6 +64,12 @@ std::vector<std::vector<std::int64_t>> PlayableRolls(const GameRecord& record) {
     return rolls;
 }
 
+// A round's net as the strip shows it: "+12,000", "−11,000", "0".
+std::string NetText(std::int64_t net) {
+    const std::string amount = platform::Culture::Current().FormatN0(net < 0 ? -net : net);
+    return net > 0 ? "+" + amount : net < 0 ? "−" + amount : amount;
+}
+
 void SetMoney(const engine::Handle<ui::Label>& label, std::int64_t amount) {
     if (ui::Label* target = label.get()) target->SetText(platform::MoneyText(amount));
 }
@@ -546,12 +552,19 @@ engine::Routine KobalSystem::PlayRound(std::shared_ptr<Response_Game> game, std:
     // Settle: the board marks the winners (their chips clear three seconds later), the
     // balance and the win are the server's, and the record is rebuilt.
     std::vector<std::int64_t> winners;
+    std::vector<std::pair<std::int64_t, std::int64_t>> paid;  // bet type, what it paid
     if (game->data->game_result) {
         for (const auto& item : *game->data->game_result) {
-            if (item) winners.push_back(item->bet_type);
+            if (!item) continue;
+            winners.push_back(item->bet_type);
+            // Every type the roll wins is listed; one staked nothing pays nothing.
+            if (item->winnings > 0) paid.emplace_back(item->bet_type, item->winnings);
         }
     }
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->SetWinEvent(winners);
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        board->SetWinEvent(winners);
+        for (const auto& [betType, amount] : paid) board->ShowPaid(betType, "+" + platform::MoneyText(amount));
+    }
     KobalLocalDB::Instance()->Settle(game->data->user_money, game->data->total_winnings);
     if (game->data->game_record) {
         std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*game->data->game_record);
@@ -570,11 +583,15 @@ engine::Routine KobalSystem::PlayRound(std::shared_ptr<Response_Game> game, std:
 
 void KobalSystem::DiceResult() {
     KobalLocalDB* session = KobalLocalDB::Instance();
+    // What came back against what was staked: a win can return less than the round staked.
+    const std::string net = NetText(session->LastWin() - session->TotalBet());
     if (session->LastWin() >= 1) {
         SetShown(_totalBetObject, false);
         SetShown(_lastWinObject, true);
         // What the round's checks found matters more than its win, which the labels show.
-        if (!fairNotice_) OnMessage("YOU WIN", platform::MoneyText(session->LastWin()), 2.0f);
+        if (!fairNotice_) OnMessage("YOU WIN", platform::MoneyText(session->LastWin()) + "\n" + net, 2.0f);
+    } else if (!fairNotice_) {
+        OnMessage(kNoWin, net, 2.0f);
     }
     session->EndRound();
     roundOpen_ = false;

@@ -148,6 +148,7 @@ public:
 
     static constexpr const char* kLowBalance = "LOW BALANCE.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
+    static constexpr const char* kNoWin = "NO WIN";
 
     // Checkable rolls: the player's seed, the rounds kept and the verdict of a reveal.
     [[nodiscard]] table::FairPlay& Fair() { return fair_; }

@@ -29,7 +29,7 @@ TEST(SessionRecord, SkipsLinesItCannotReadAndAppendsAfterTheRest) {
     ASSERT_EQ(again.rounds().size(), 3U);
     EXPECT_EQ(again.rounds().back().balance, 900);
     EXPECT_EQ(again.staked(), 500);
-    EXPECT_EQ(again.biggestWin(), 300);
+    EXPECT_EQ(again.biggestGain(), 200);  // 300 back on 100 staked
 }
 
 }  // namespace

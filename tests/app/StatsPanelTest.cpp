@@ -54,7 +54,7 @@ TEST(StatsPanel, ShowsTheRoundsPlayedAndTheBackKeyClosesIt) {
     EXPECT_EQ(shown.staked, "$ 22,000");
     EXPECT_EQ(shown.won, "$ 22,000");
     EXPECT_EQ(shown.net, "$ 0");
-    EXPECT_EQ(shown.biggest, "$ 20,000");
+    EXPECT_EQ(shown.biggest, "$ 9,000");  // 20,000 back on 11,000 staked
     EXPECT_EQ(shown.chart, "chart:0,1000,0");  // 1,000,000, 1,009,000, 1,000,000
 
     struct Row {

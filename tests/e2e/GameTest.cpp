@@ -86,6 +86,14 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     EXPECT_GT(winnings, 12'000);
     EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings);
     EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark->gameObject().activeSelf());
+    // The winning spot says what it paid, the stake back included.
+    std::int64_t paidOnTwelve = 0;
+    for (const auto& item : *answer->data->game_result) {
+        if (item && item->bet_type == C::total_number_12) paidOnTwelve = item->winnings;
+    }
+    const ui::Label& paid = *game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_paid;
+    EXPECT_TRUE(paid.gameObject().activeSelf());
+    EXPECT_EQ(paid.text(), "+" + platform::MoneyText(paidOnTwelve));
     EXPECT_FALSE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::small]->_winMark->gameObject().activeSelf());
     EXPECT_EQ(game.table->_totalBalance->text(), "$ 88,000");  // labels wait for the result step
 
@@ -93,7 +101,9 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     EXPECT_FALSE(game.MessageShown());
     game.Frame();
     EXPECT_EQ(game.Message(), "YOU WIN");
-    EXPECT_EQ(game.MessageBody(), platform::MoneyText(winnings));
+    // The winnings, and under them what the round came to against its 12,000 staked.
+    EXPECT_EQ(game.MessageBody(), platform::MoneyText(winnings) + "\n+" +
+                                      platform::Culture::Current().FormatN0(winnings - 12'000));
     EXPECT_EQ(game.table->_totalBalance->text(), platform::MoneyText(88'000 + winnings));
     EXPECT_TRUE(game.BlockerUp());
     game.Frame();  // the score report answers on a later frame
@@ -104,6 +114,7 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     game.Run(2.0 - 3.0 / 60);
     EXPECT_TRUE(game.BlockerUp());
     EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");  // cleared at 3 s
+    EXPECT_FALSE(paid.gameObject().activeSelf());
     game.Run(2.0 / 60);
     EXPECT_FALSE(game.BlockerUp());
     EXPECT_FALSE(game.MessageShown());

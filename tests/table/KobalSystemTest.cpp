@@ -263,6 +263,42 @@ TEST(KobalSystem, NewBetStateTakesRefusedAndAllowedRebets) {
     EXPECT_FALSE(table.system->isNewBet());
 }
 
+// The result step says what came back and what the round came to against its stake: a
+// win may return less than was staked, and a round without one is said to be so.
+TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
+    struct Case {
+        std::int64_t won;
+        const char* title;
+        const char* body;
+    };
+    const Case cases[] = {
+        {36'000, "YOU WIN", "$ 36,000\n+12,000"},
+        {13'000, "YOU WIN", "$ 13,000\n\u221211,000"},
+        {24'000, "YOU WIN", "$ 24,000\n0"},
+        {0, "NO WIN", "\u221224,000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.won);
+        ServedTable served(1'000'000);
+        served.table.TapChip(2);
+        served.table.TapSpot(Constants::big);
+        served.table.TapSpot(Constants::small);
+        served.table.TapChip(1);
+        for (int i = 0; i < 4; ++i) served.table.TapSpot(Constants::odd);
+        ASSERT_EQ(served.table.session->TotalBet(), 24'000);
+        served.table.Tap(served.Button("BtnRoll"));
+        const std::string balance = std::to_string(served.table.session->TotalBalance() + c.won);
+        testing_support::FakeHttpSender::Answer(
+            *served.sender.sent.back(),
+            R"({"cmd":"game","data":{"user_money":)" + balance + R"(,"total_winnings":)" + std::to_string(c.won) +
+                R"(,"dice":[1,2,4],"game_result":[],"game_record":[[1,2,4]]}})");
+        served.table.t.Advance(2.6 + 2.0 + 0.1);  // the dice, then the result step
+        EXPECT_TRUE(served.table.MessageShown());
+        EXPECT_EQ(served.table.MessageTitle(), c.title);
+        EXPECT_EQ(served.table.system->_messageText->text(), c.body);
+    }
+}
+
 TEST(KobalSystem, LaterMessageDoesNotCancelAnEarlierHide) {
     TestTable table;
     table.system->OnMessage("LOW BALANCE.", "", 1.0f);
