@@ -28,12 +28,12 @@ void NetworkManager::Log(std::string_view text) {
     engine::Log::Info(line);
 }
 
-bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse) {
+bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed) {
     auto self = engine::MakeHandle(this);
-    auto handler = [self, cbResponse = std::move(cbResponse)](platform::HttpRequest& request,
-                                                             platform::HttpResponse* response) {
+    auto handler = [self, cbResponse = std::move(cbResponse), cbFailed = std::move(cbFailed)](
+                       platform::HttpRequest& request, platform::HttpResponse* response) {
         // An answer that arrives after the manager left the scene has no one to go to.
-        if (NetworkManager* manager = self.get()) manager->OnResponse(request, response, cbResponse);
+        if (NetworkManager* manager = self.get()) manager->OnResponse(request, response, cbResponse, cbFailed);
     };
     std::optional<platform::Uri> uri = GetURI();
     if (!uri) {
@@ -63,16 +63,27 @@ bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbRes
 }
 
 void NetworkManager::OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
-                                const ResponseCallback& cbResponse) {
+                                const ResponseCallback& cbResponse, const FailureCallback& cbFailed) {
+    auto failed = [&cbFailed](Failure failure) {
+        if (cbFailed) cbFailed(failure);
+    };
     // A failure in here ends the handler; it never reaches the table.
     try {
         Log(platform::ToString(request.state()));
-        if (response == nullptr) return;
+        if (response == nullptr) {
+            failed(Failure::NotReached);
+            return;
+        }
         engine::Log::Info("response.StatusCode : " + std::to_string(response->statusCode));
         std::string_view text = TrimWhiteSpace(response->body);
         Log(text);
         if (!cbResponse) return;
-        if (std::unique_ptr<BaseResponse> answer = protocol::DecodeAnswer(text)) cbResponse(std::move(answer));
+        std::unique_ptr<BaseResponse> answer = protocol::DecodeAnswer(text);
+        if (!answer) {
+            failed(Failure::Unreadable);
+            return;
+        }
+        cbResponse(std::move(answer));
     } catch (const std::exception& error) {
         engine::Log::Error(std::string("NetworkManager: the answer handler ended by an error: ") + error.what());
     }

@@ -1,8 +1,9 @@
 // The one gateway between the table and the game server. Send writes a request as JSON,
 // posts it to the configured address and, when the exchange completes, reads the answer's
 // cmd, decodes the answer into the class that cmd names and calls the callback with it,
-// once. A failed or undecodable exchange never calls back; nothing is retried. The log
-// shows, in order: the request, the final state, the status code and the answer text.
+// once. A failed or undecodable exchange never calls the answer's callback; it tells the
+// failure's callback, when one is given, what went wrong, at once. Nothing is retried. The
+// log shows, in order: the request, the final state, the status code and the answer text.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
 
     // Takes the decoded answer: a BaseResponse subclass chosen by the answer's cmd.
     using ResponseCallback = std::function<void(std::unique_ptr<BaseResponse>)>;
+    // How an exchange failed: no answer came (refused, unreachable, cut off), or one came that
+    // is no answer of the game.
+    enum class Failure { NotReached, Unreadable };
+    using FailureCallback = std::function<void(Failure)>;
 
     // Settings of the scene object: complete addresses, posted to as they are.
     std::string local_url;
@@ -41,13 +46,13 @@ public:
 
     // False, with nothing logged or sent but one error line, when the address is not a valid
     // absolute URI or no HTTP client is set; the answer arrives later on the main thread.
-    bool Send(const BaseRequest& baseRequest, ResponseCallback cbResponse);
+    bool Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed = {});
 
     void SetHttpSender(HttpSender* sender) { sender_ = sender; }
 
 private:
     void OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
-                    const ResponseCallback& cbResponse);
+                    const ResponseCallback& cbResponse, const FailureCallback& cbFailed);
 
     HttpSender* sender_ = nullptr;
 };

@@ -8,24 +8,34 @@
 
 namespace table {
 
-bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeoutSeconds,
-                           Answered answered, std::function<void()> lost) {
+bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered,
+                           LostCall lost) {
     const std::uint64_t ticket = nextTicket_++;
     tickets_[static_cast<std::size_t>(kind)] = ticket;
     NetworkManager* network = NetworkManager::Instance();
     // The tickets are shared with the answer, which may come after the table is gone.
     std::weak_ptr<std::uint64_t[]> tickets = tickets_;
+    auto taken = [tickets, kind, ticket] {
+        std::shared_ptr<std::uint64_t[]> held = tickets.lock();
+        if (!held || held[static_cast<std::size_t>(kind)] != ticket) return false;
+        held[static_cast<std::size_t>(kind)] = 0;
+        return true;
+    };
+    auto shared = std::make_shared<LostCall>(std::move(lost));
+    std::weak_ptr<LostCall> failed = shared;
     bool sent = network != nullptr &&
-                network->Send(request, [tickets, kind, ticket, answered = std::move(answered)](
-                                           std::unique_ptr<BaseResponse> answer) {
-                    std::shared_ptr<std::uint64_t[]> held = tickets.lock();
-                    if (!held || held[static_cast<std::size_t>(kind)] != ticket) return;
-                    held[static_cast<std::size_t>(kind)] = 0;
-                    answered(std::move(answer));
-                });
+                network->Send(
+                    request,
+                    [taken, answered = std::move(answered)](std::unique_ptr<BaseResponse> answer) {
+                        if (taken()) answered(std::move(answer));
+                    },
+                    [taken, failed](NetworkManager::Failure failure) {
+                        std::shared_ptr<LostCall> call = failed.lock();
+                        if (!call || !taken()) return;
+                        (*call)(failure == NetworkManager::Failure::NotReached ? Lost::NotReached : Lost::Unreadable);
+                    });
     if (!sent) engine::Log::Error("request not sent: no network manager or no valid server address");
-    owner_.StartCoroutine(WatchAnswer(kind, ticket, sent ? timeoutSeconds : 0, std::move(lost)),
-                          "WatchAnswer");
+    owner_.StartCoroutine(WatchAnswer(kind, ticket, sent ? timeoutSeconds : 0, std::move(shared)), "WatchAnswer");
     return sent;
 }
 
@@ -44,9 +54,10 @@ bool AwaitedRequests::Take(Kind kind, std::uint64_t ticket) {
 }
 
 engine::Routine AwaitedRequests::WatchAnswer(Kind kind, std::uint64_t ticket, double seconds,
-                                             std::function<void()> lost) {
+                                             std::shared_ptr<LostCall> lost) {
     co_await engine::WaitForSecondsRealtime{seconds};
-    if (Take(kind, ticket)) lost();
+    // The watch holds lost() alive: once it ends, a failure reported later has no one to tell.
+    if (Take(kind, ticket)) (*lost)(Lost::TimedOut);
 }
 
 }  // namespace table

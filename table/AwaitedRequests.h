@@ -1,7 +1,8 @@
 // The requests to the game server whose answers the table awaits, one of each kind at a
-// time. Each send takes a ticket; an answer for a ticket given up on is ignored, and when
-// no answer comes in time the request's lost() runs instead, once. Payments of different
-// kinds may overlap.
+// time. Each send takes a ticket; an answer for a ticket given up on is ignored. When the
+// exchange fails (the server not reached, or no answer of the game) or no answer comes in
+// time, the request's lost() runs instead, once, told which. Payments of different kinds
+// may overlap.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ class AwaitedRequests {
 public:
     enum class Kind { Genealogy, Login, Game, RecordView, AdInfo, AdView, Fair, Count };
     using Answered = std::function<void(std::unique_ptr<BaseResponse>)>;
+    enum class Lost { TimedOut, NotReached, Unreadable };
+    using LostCall = std::function<void(Lost why)>;
 
     // owner runs the time-outs and outlives every request: answers after it is gone are dropped.
     explicit AwaitedRequests(engine::Component& owner) : owner_(owner) {}
@@ -30,12 +33,12 @@ public:
 
     // Sends through the network manager; lost() runs when no answer came within the time
     // out. False when nothing could be sent, and then lost() runs on the next frame.
-    bool Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered,
-              std::function<void()> lost);
+    bool Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered, LostCall lost);
     [[nodiscard]] bool Awaiting() const;
+    [[nodiscard]] bool Awaiting(Kind kind) const { return tickets_[static_cast<std::size_t>(kind)] != 0; }
 
 private:
-    engine::Routine WatchAnswer(Kind kind, std::uint64_t ticket, double seconds, std::function<void()> lost);
+    engine::Routine WatchAnswer(Kind kind, std::uint64_t ticket, double seconds, std::shared_ptr<LostCall> lost);
     // Whether ticket is the one awaited for kind; it is then no longer awaited.
     bool Take(Kind kind, std::uint64_t ticket);
 

@@ -314,7 +314,7 @@ void KobalSystem::GameGenealogy() {
     requests_.Send(
         Awaited::Genealogy, Request_Genealogy(), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnGenealogy(std::move(answer)); },
-        [this] { RetryLater([this] { GameGenealogy(); }); });
+        [this](Lost) { RetryLater([this] { GameGenealogy(); }); });
 }
 
 void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
@@ -365,7 +365,7 @@ void KobalSystem::SendLogin() {
     requests_.Send(
         Awaited::Login, Request_Login(session->ID.value_or(""), session->Name.value_or("")), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnLogin(std::move(answer)); },
-        [this] { RetryLater([this] { SendLogin(); }); });
+        [this](Lost) { RetryLater([this] { SendLogin(); }); });
 }
 
 void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
@@ -406,7 +406,7 @@ bool KobalSystem::SendFair(const std::string& clientSeed, std::function<void(con
             blocker_.Lower(Hold::Fair);
             (*done)(dynamic_cast<const Response_Fair*>(answer.get()));
         },
-        [this, done] {
+        [this, done](Lost) {
             blocker_.Lower(Hold::Fair);
             (*done)(nullptr);
         });
@@ -437,7 +437,7 @@ void KobalSystem::ResumeAfterLostRound(const Response_Login& login) {
     FollowBalance();
     UpdateAssets();
     UpdateDataShow();
-    ShowControls(true, false, false, false);
+    ShowControls(true, false, false, true);  // the lost round may be bet again
     roundOpen_ = false;
     blocker_.Lower(Hold::Round);
     OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
@@ -524,13 +524,28 @@ void KobalSystem::OnClickRoll() {
         [this, stakes = std::move(betList)](std::unique_ptr<BaseResponse> answer) mutable {
             OnGame(std::move(answer), std::move(stakes));
         },
-        [this] { RecoverRound("The server did not answer in time."); });
+        [this](Lost why) { RecoverRound(LostText(why)); });
+    // A refused connection says so at once; a slow server is said to be waited for.
+    Invoke(&KobalSystem::ShowWaiting, kWaitingAfterSeconds);
+}
+
+void KobalSystem::ShowWaiting() {
+    if (!requests_.Awaiting(Awaited::Game)) return;
+    waitingShown_ = true;
+    OnMessage(kWaiting, "Waiting for the game server's answer.", static_cast<float>(answerTimeoutSeconds));
+}
+
+void KobalSystem::HideWaiting() {
+    if (!waitingShown_) return;
+    waitingShown_ = false;
+    if (ui::Label* title = _message.get(); title != nullptr && title->text() == kWaiting) HideMessage();
 }
 
 void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer, std::vector<std::int64_t> stakes) {
+    HideWaiting();
     auto* played = dynamic_cast<Response_Game*>(answer.get());
     if (played == nullptr || !played->data || !played->data->dice || !IsDiceRoll(*played->data->dice)) {
-        RecoverRound("The server's answer could not be played.");
+        RecoverRound(LostText(Lost::Unreadable));
         return;
     }
     std::shared_ptr<Response_Game> game(static_cast<Response_Game*>(answer.release()));
@@ -606,7 +621,20 @@ void KobalSystem::DiceResult() {
     }
 }
 
+std::string KobalSystem::LostText(Lost why) {
+    switch (why) {
+        case Lost::NotReached:
+            return "The server could not be reached.";
+        case Lost::Unreadable:
+            return "The server's answer could not be played.";
+        case Lost::TimedOut:
+            break;
+    }
+    return "The server did not answer in time.";
+}
+
 void KobalSystem::RecoverRound(const std::string& why) {
+    waitingShown_ = false;
     engine::Log::Warning("round not completed: " + why);
     recovering_ = true;
     blocker_.Raise(Hold::Round);
@@ -673,7 +701,7 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
         [this, type, mark = payments_.Mark()](std::unique_ptr<BaseResponse> answer) {
             OnPayment(std::move(answer), type, mark);
         },
-        [this, hold = kind.hold] {
+        [this, hold = kind.hold](Lost) {
             // No answer: let the player go on; the counters stay as the server last said.
             blocker_.Lower(hold);
             OnMessage("CONNECTION LOST", "The server did not answer. Please try again.", 2.0f);

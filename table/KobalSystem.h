@@ -149,6 +149,8 @@ public:
     static constexpr const char* kLowBalance = "LOW BALANCE.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
     static constexpr const char* kNoWin = "NO WIN";
+    static constexpr const char* kWaiting = "PLEASE WAIT";
+    static constexpr double kWaitingAfterSeconds = 1.0;  // a round's answer slower than this is waited for in view
 
     // Checkable rolls: the player's seed, the rounds kept and the verdict of a reveal.
     [[nodiscard]] table::FairPlay& Fair() { return fair_; }
@@ -180,6 +182,7 @@ protected:
 
 private:
     using Awaited = table::AwaitedRequests::Kind;
+    using Lost = table::AwaitedRequests::Lost;
     using Hold = table::BlockerHolds::Hold;
     using BetHistory = table::BetHistory;
 
@@ -201,6 +204,10 @@ private:
     void RetryLater(std::function<void()> attempt);
     // A round whose answer was lost or could not be played: take the server's state again.
     void RecoverRound(const std::string& why);
+    [[nodiscard]] static std::string LostText(Lost why);
+    // The strip says the round's answer is awaited, while it is; the answer takes it away.
+    void ShowWaiting();
+    void HideWaiting();
     // The server's state after a lost round, on the table as the player left it.
     void ResumeAfterLostRound(const Response_Login& login);
     // Refreshes the chip buttons after the balance changed.
@@ -224,6 +231,7 @@ private:
     table::AwaitedRequests requests_{*this};
     table::RetryBackoff retry_;
     bool recovering_ = false;   // a lost round waits for the server's balance
+    bool waitingShown_ = false;  // the strip says the round's answer is awaited
     std::string recoveryText_;
     table::Payments payments_;
     bool roundOpen_ = false;     // from the roll's request until its result step or its recovery

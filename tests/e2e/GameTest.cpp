@@ -140,9 +140,13 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     ASSERT_TRUE(music.isPlaying());
     const int musicStarts = music.playCount();
     game.engine.input().PressKey(engine::KeyCode::Escape);  // the back key asks whether to quit
-    game.Run(14.9);
-    EXPECT_TRUE(game.BlockerUp());
+    game.Run(0.9);
     EXPECT_FALSE(game.MessageShown());
+    game.Run(0.2);  // a second on, the wait is said
+    EXPECT_TRUE(game.MessageShown());
+    EXPECT_EQ(game.Message(), "PLEASE WAIT");
+    game.Run(13.8);
+    EXPECT_TRUE(game.BlockerUp());
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
     EXPECT_TRUE(game.MessageShown());
     EXPECT_EQ(game.Message(), "CONNECTION LOST");
@@ -152,6 +156,31 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");
     EXPECT_EQ(music.playCount(), musicStarts);  // the music goes on, not from the start
     EXPECT_TRUE(game.table->_popup->gameObject().activeSelf());
+    EXPECT_TRUE(game.table->_btnRebet->gameObject().activeSelf());  // the lost round may be bet again
+}
+
+// A connection refused is known at once: the round is recovered then, not after the time
+// out, and the table says why.
+TEST(Game, RefusedRoundIsRecoveredAtOnceAndSaysSo) {
+    TestGame game({.serverArgs = {"--start-balance", "100000"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
+        if (!IsGame(*request)) return false;
+        std::shared_ptr<platform::HttpRequest> held = request;
+        game.engine.RunOnMainThread([held] {
+            held->Complete(platform::HttpRequestState::Error, nullptr, "Couldn't connect to server");
+        });
+        return true;
+    };
+    game.PlaceChip(3, C::big);
+    game.Tap(game.Button("Table/BtnRoll"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 0.5));
+    EXPECT_EQ(game.Message(), "CONNECTION LOST");
+    EXPECT_EQ(game.MessageBody(), "The server could not be reached.\nYour balance is taken again from the server.");
+    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
+    EXPECT_EQ(game.session->TotalBalance(), 100'000);
+    EXPECT_EQ(game.session->BeforeTotalBet(), 100'000);  // a rebet puts the round back
+    EXPECT_TRUE(game.table->_btnRebet->gameObject().activeSelf());
 }
 
 TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) {

@@ -99,13 +99,13 @@ TEST(HeadlessPlayer, UnreachableServerEndsTheRunWithinItsBound) {
         std::string reason;
         double bound;  // seconds on the game's clock
     };
-    // Each try waits for its answer as long as any: a refused connection is never answered.
+    // A refused connection is known at once, and the table tries again after 1, 2, 4 ... s.
     const std::string retrying =
         "; the table said \"Cannot reach the game server. Trying again in ";
     const Case cases[] = {
         {"rounds alone", {}, "the table did not open within 60 s" + retrying, 61},
         {"give-up flag", {"--give-up", "20"}, "the table did not open within 20 s" + retrying, 21},
-        {"seconds run out", {"--seconds", "5"}, "--seconds ran out\n", 5.1},
+        {"seconds run out", {"--seconds", "5"}, "--seconds ran out" + retrying + "4 s.\"\n", 5.1},
     };
     RefusingPort refusing;
     for (const Case& c : cases) {
