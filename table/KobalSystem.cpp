@@ -161,7 +161,7 @@ void KobalSystem::OnClickRebet() {
     if (!covered) {
         // With chips on the table a new bet would drop them from the history.
         if (session->TotalBet() <= 0) history_.StartNewBet();
-        OnMessage(kLowBalance, "", 1.0f);
+        OnMessage(kLowBalance, kToTheShop, 1.0f);
         return;
     }
     if (session->TotalBet() > 0) return;
@@ -207,7 +207,7 @@ void KobalSystem::OnClickDouble() {
         return;
     }
     if (!session->CanBet(session->TotalBet())) {
-        OnMessage(kLowBalance, "", 1.0f);
+        OnMessage(kLowBalance, kToTheShop, 1.0f);
         return;
     }
     DiceSlotItemList* board = _ListDiceSlotItem.get();
@@ -253,6 +253,12 @@ void KobalSystem::UpdateAssets() {
     SetMoney(_totalBet, session->TotalBet());
     SetMoney(_lastWin, session->LastWin());
     if (ChipSelecter* chips = _chipSelecter.get()) chips->UpdateData();
+    // DOUBLE looks lit only when the balance covers the chips on the table once more; a tap
+    // on it otherwise still says why not.
+    if (ui::Button* button = _btnDouble.get()) {
+        const bool covered = session->TotalBet() > 0 && session->CanBet(session->TotalBet());
+        button->SetLook(covered ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
+    }
 }
 
 void KobalSystem::OnMessage(const std::string& msgTitle, const std::string& msgText,
@@ -506,7 +512,7 @@ engine::Routine KobalSystem::RetryAfter(double seconds, std::function<void()> at
 void KobalSystem::OnClickRoll() {
     KobalLocalDB* session = KobalLocalDB::Instance();
     if (session->TotalBalance() <= 0 && session->TotalBet() <= 0) {
-        OnMessage(kLowBalance, "", 1.0f);
+        OnMessage(kLowBalance, kToTheShop, 1.0f);
         return;
     }
     std::vector<std::int64_t> betList = history_.List();

@@ -147,6 +147,7 @@ public:
     std::optional<std::filesystem::path> fairFolder;  // where the rounds are kept for checking; none: in memory
 
     static constexpr const char* kLowBalance = "LOW BALANCE.";
+    static constexpr const char* kToTheShop = "Free chips in the SHOP.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
     static constexpr const char* kNoWin = "NO WIN";
     static constexpr const char* kWaiting = "PLEASE WAIT";

@@ -121,7 +121,7 @@ TEST(KobalSystem, RebetThatTheBalanceCannotCoverSaysLowBalanceAndStartsANewBet) 
     table.TapRebet();
     EXPECT_TRUE(table.MessageShown());
     EXPECT_EQ(table.MessageTitle(), "LOW BALANCE.");
-    EXPECT_EQ(table.system->_messageText->text(), "");
+    EXPECT_EQ(table.system->_messageText->text(), KobalSystem::kToTheShop);
     EXPECT_EQ(table.session->TotalBalance(), 10'000);
     EXPECT_EQ(table.session->TotalBet(), 0);
     EXPECT_TRUE(table.system->isNewBet());
@@ -484,6 +484,8 @@ TEST(KobalSystem, DoubleNeedsTheBalanceToCoverEveryStake) {
         table.TapChip(1);
         for (int i = 0; i < 10; ++i) table.TapSpot(Constants::single_6);
         const std::string before = TableState(table);
+        // The button looks lit exactly when a tap doubles.
+        EXPECT_EQ(table.system->_btnDouble->look() == ui::ButtonLook::Normal, c.doubles);
         table.Tap(*table.system->_btnDouble);
         if (c.doubles) {
             EXPECT_EQ(table.session->TotalBet(), 60'000);
@@ -496,6 +498,7 @@ TEST(KobalSystem, DoubleNeedsTheBalanceToCoverEveryStake) {
             EXPECT_EQ(TableState(table), before);
             EXPECT_TRUE(table.MessageShown());
             EXPECT_EQ(table.MessageTitle(), KobalSystem::kLowBalance);
+            EXPECT_EQ(table.system->_messageText->text(), "Free chips in the SHOP.");
         }
     }
 }
