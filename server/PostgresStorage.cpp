@@ -63,7 +63,10 @@ constexpr schema::Dialect kDialect{
 // Held while the schema is looked at and changed: servers starting together migrate once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7170201001)";
 
-enum Statement { kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kSetCounters, kSetSeeds, kCheck, kCommitSetting, kStatements };
+enum Statement {
+    kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kSetCounters, kSetSeeds, kCheck, kCommitSetting,
+    kStatements
+};
 
 struct Prepared {
     const char* name;
