@@ -91,6 +91,9 @@ public:
 
     // Reads every file; throws StorageError naming the one that cannot be used.
     virtual void Check() = 0;
+    // What every connection that commits reads back of the setting its commits' durability
+    // rests on: "synchronous=N" on SQLite (1 is NORMAL), "synchronous_commit=V" on PostgreSQL.
+    [[nodiscard]] virtual std::vector<std::string> CommitSettings() = 0;
     // Failures of the work the storage does on its own, such as copying logs back.
     [[nodiscard]] virtual std::uint64_t BackgroundErrors() const = 0;
 };

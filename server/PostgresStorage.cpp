@@ -63,7 +63,10 @@ constexpr schema::Dialect kDialect{
 // Held while the schema is looked at and changed: servers starting together migrate once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7170201001)";
 
-enum Statement { kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kSetCounters, kSetSeeds, kCheck, kStatements };
+enum Statement {
+    kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kSetCounters, kSetSeeds, kCheck, kCommitSetting,
+    kStatements
+};
 
 struct Prepared {
     const char* name;
@@ -101,6 +104,7 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             Named("set_counters", schema::Update(schema::kSetCounters, kDialect), true),
             Named("set_seeds", schema::Update(schema::kSetSeeds, kDialect), true),
             Named("check_schema", {"SELECT version FROM schema_version", {}}, false),
+            Named("commit_setting", {"SELECT current_setting('synchronous_commit')", {}}, false),
         }};
     }();
     return prepared;
@@ -514,6 +518,12 @@ void PostgresStorage::Check() {
         const std::string why = pool_->LastFailure();
         throw DatabaseUnavailableError(why.empty() ? error.what() : std::string(error.what()) + ": " + why);
     }
+}
+
+// Every connection is opened from the same string, so one speaks for the pool.
+std::vector<std::string> PostgresStorage::CommitSettings() {
+    const Result setting = pool_->Run(kCommitSetting, Params());
+    return {"synchronous_commit=" + Bytes(setting.get(), 0, 0)};
 }
 
 }  // namespace server

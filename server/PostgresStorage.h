@@ -56,6 +56,7 @@ public:
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
     // Reads the schema version; throws DatabaseUnavailableError while the database is lost.
     void Check() override;
+    [[nodiscard]] std::vector<std::string> CommitSettings() override;
     [[nodiscard]] std::uint64_t BackgroundErrors() const override { return 0; }
 
 private:

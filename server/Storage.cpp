@@ -185,6 +185,15 @@ public:
 
     [[nodiscard]] std::int64_t LastKey() const { return sqlite3_last_insert_rowid(db_); }
 
+    std::string Synchronous() {
+        std::lock_guard lock(mutex_);
+        SqliteStatement read(db_, "PRAGMA synchronous");
+        read.Run().Step();
+        const std::int64_t level = read.Int(0);
+        read.Done();
+        return "synchronous=" + std::to_string(level);
+    }
+
     void Check(const std::string& path) {
         std::lock_guard lock(mutex_);
         int moved = 0;
@@ -542,6 +551,12 @@ std::uint64_t SqliteStorage::BackgroundErrors() const {
 
 void SqliteStorage::Check() {
     for (int number = 0; number < kFiles; ++number) shards_[static_cast<std::size_t>(number)]->Check(FilePath(path_, number));
+}
+
+std::vector<std::string> SqliteStorage::CommitSettings() {
+    std::vector<std::string> settings;
+    for (const auto& shard : shards_) settings.push_back(shard->Synchronous());
+    return settings;
 }
 
 }  // namespace server

@@ -46,6 +46,7 @@ public:
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
     void Check() override;
+    [[nodiscard]] std::vector<std::string> CommitSettings() override;
     [[nodiscard]] std::uint64_t BackgroundErrors() const override;
 
 private:

@@ -126,6 +126,21 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings - 12'000);
 }
 
+TEST(Game, RoundStakingTheWholeBalanceIsPlayedAndSettled) {
+    TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "20000"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.PlaceChip(2, C::small);
+    game.PlaceChip(2, C::small);
+    ASSERT_EQ(game.session->TotalBet(), 20'000);
+    ASSERT_EQ(game.session->TotalBalance(), 0);
+    game.Tap(game.Button("Table/BtnRoll"));
+    ASSERT_TRUE(game.BlockerUp());
+    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }));
+    EXPECT_EQ(game.session->TotalBalance(), 40'000);  // small won
+    EXPECT_EQ(game.session->TotalBet(), 0);
+    EXPECT_EQ(game.table->_totalBalance->text(), "$ 40,000");
+}
+
 TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     TestGame game({.serverArgs = {"--start-balance", "100000"}});
     ASSERT_TRUE(game.OpenTable());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <limits>
 #include <set>
@@ -183,6 +185,7 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"bets overflowing", GameBody("p1", 0, -2, [&] { auto b = zeros; b[0] = b[1] = std::numeric_limits<std::int64_t>::max(); return b; }()), 400, 103, "game"},
         {"nothing staked", GameBody("p1", balance, 0, zeros), 400, 103, "game"},
         {"stake over the balance", RoundBody("p1", balance, {{0, balance + 1'000}}), 409, 202, "game"},
+        {"stake one over the balance", RoundBody("p1", balance, {{0, balance + 1}}), 409, 202, "game"},
         {"stale user_money", GameBody("p1", balance, 1'000, one), 400, 103, "game"},
         {"user_money 5.0", R"({"cmd":"game","data":{"user_id":"p1","user_money":5.0,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
         {"user_money 1e3", R"({"cmd":"game","data":{"user_id":"p1","user_money":1e3,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
@@ -213,6 +216,98 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
     }
     EXPECT_EQ(live.Stored("p9").first.userId, "");
     EXPECT_EQ(live.Stored("nobody").first.userId, "");
+}
+
+// The most any stake can return is (1 + multiplier x most matches) times it; the largest
+// stake whose return still fits a balance is played with the whole balance on it, one more
+// is refused. Each player stakes all they have.
+TEST_P(GameServerOn, PlaysTheWholeBalanceAndTheLargestStakeEachTypeCanReturnAndRefusesOneMore) {
+    LiveServer live({{1, 2, 3}}, {}, 8, GetParam());
+    std::array<int, server::kBetTypeCount> mostMatches{};
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b)
+            for (int c = 1; c <= 6; ++c) {
+                const auto counts = rules::WinningCounts({a, b, c});
+                for (std::size_t type = 0; type < server::kBetTypeCount; ++type) {
+                    mostMatches[type] = std::max(mostMatches[type], counts[type]);
+                }
+            }
+    struct Case {
+        std::string name;
+        std::int64_t balance;
+        int type;
+        std::int64_t stake;
+        int status;
+        int errCode;  // 0 when played
+    };
+    std::vector<Case> cases = {
+        {"the whole balance", 10'000, rules::small, 10'000, 200, 0},
+        {"one over the balance", 10'000, rules::small, 10'001, 409, 202},
+    };
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t type = 0; type < server::kBetTypeCount; ++type) {
+        const std::int64_t largest = kMax / (1 + server::MacauPayTable()[type] * mostMatches[type]);
+        const int t = static_cast<int>(type);
+        cases.push_back({"largest on type " + std::to_string(type), largest, t, largest, 200, 0});
+        cases.push_back({"one more on type " + std::to_string(type), largest + 1, t, largest + 1, 400, 103});
+    }
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string id = "p" + std::to_string(++number);
+        server::PlayerRow player{.userId = id, .userName = "Rich", .money = c.balance, .recordViewCount = 10,
+                                 .adViewCount = 5, .adViewRenewalTime = kStart};
+        live.game->storage().InsertPlayer(player);
+        const Answer answer = live.Send(RoundBody(id, c.balance, {{c.type, c.stake}}));
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+        const auto [stored, rounds] = live.Stored(id);
+        if (c.status != 200) {
+            EXPECT_EQ(answer.json["errCode"].GetInt(), c.errCode) << c.name;
+            EXPECT_EQ(stored.money, c.balance) << c.name;
+            EXPECT_EQ(rounds, 0u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(answer.Int("user_money"), answer.Int("total_winnings")) << c.name;
+        EXPECT_EQ(stored.money, answer.Int("total_winnings")) << c.name;
+        EXPECT_EQ(rounds, 1u) << c.name;
+    }
+}
+
+// Each text and list at its limit is taken, one byte or entry past it refused.
+TEST_P(GameServerOn, TakesTextsAndTheBetListUpToTheirLimitsAndRefusesOnePast) {
+    LiveServer live(kDiceFromSeeds, {}, 8, GetParam());
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    const std::int64_t balance = live.Stored("p1").first.money;
+    const std::string id128(128, 'i');
+    auto round = [&](std::size_t entries) {
+        std::vector<std::int64_t> bets(entries, 0);
+        bets[rules::big] = 1'000;
+        return GameBody("p1", balance - 1'000, 1'000, bets);
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"login user_id 128 bytes", LoginBody(id128), 200},
+        {"login user_id 129 bytes", LoginBody(std::string(129, 'i')), 400},
+        {"login user_name 256 bytes", LoginBody("p2", std::string(256, 'n')), 200},
+        {"login user_name 257 bytes", LoginBody("p3", std::string(257, 'n')), 400},
+        {"fair user_id 128 bytes", FairBody(id128, "seed"), 200},
+        {"fair user_id 129 bytes", FairBody(std::string(129, 'i'), "seed"), 400},
+        {"fair client_seed 64 bytes", FairBody("p1", std::string(64, 's')), 200},
+        {"fair client_seed 65 bytes", FairBody("p1", std::string(65, 's')), 400},
+        {"bet_list of 51", round(51), 400},
+        {"bet_list of 53", round(53), 400},
+        {"bet_list of 52", round(52), 200},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = live.Send(c.body);
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+    }
+    EXPECT_EQ(live.Stored(id128).first.userId, id128);
+    EXPECT_EQ(live.Stored("p2").first.userName, std::string(256, 'n'));
+    EXPECT_EQ(live.Stored("p3").first.userId, "");
+    EXPECT_EQ(live.Stored("p1").second, 1u);
 }
 
 std::vector<std::string> MemberNames(const rapidjson::Value& object) {

@@ -405,6 +405,17 @@ TEST_P(StorageOn, MakesANewDatabaseWithTheIndexesItsEngineKeeps) {
     EXPECT_TRUE(HasTheIndexesItsEngineKeeps(db));
 }
 
+// No test in one process can cut the power: what keeps the latest rounds across one is the
+// commit setting, read back from the connections that commit.
+TEST_P(StorageOn, CommitsWithTheDurabilitySettingTheRoundsRestOn) {
+    EngineDatabase db(GetParam());
+    const std::vector<std::string> settings = db.Open()->CommitSettings();
+    const std::vector<std::string> expected =
+        db.postgres ? std::vector<std::string>{"synchronous_commit=on"}
+                    : std::vector<std::string>(server::SqliteStorage::kFiles, "synchronous=1");  // NORMAL, with WAL
+    EXPECT_EQ(settings, expected);
+}
+
 TEST(Storage, RefusesAFileWhoseSchemaIsNewerThanItsOwn) {
     TempDir dir;
     const std::string path = dir.File("s.db");

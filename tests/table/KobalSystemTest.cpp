@@ -135,6 +135,25 @@ TEST(KobalSystem, RebetThatTheBalanceCannotCoverSaysLowBalanceAndStartsANewBet) 
     EXPECT_EQ(table.session->BeforeTotalBet(), 0);  // the balance once the chip was taken off
 }
 
+TEST(KobalSystem, RebetNeedsABalanceOfAtLeastTheLastRoundsTotal) {
+    struct Case {
+        std::int64_t start;  // the balance after the lost round is 20,000 less
+        bool refused;
+    };
+    const Case cases[] = {{40'000, false}, {39'999, true}};
+    for (const Case& c : cases) {
+        TestTable table(c.start);
+        table.TapChip(2);
+        table.TapSpot(Constants::big);
+        table.TapSpot(Constants::big);
+        EndRound(table);
+        table.TapRebet();
+        EXPECT_EQ(table.MessageShown(), c.refused) << c.start;
+        EXPECT_EQ(table.session->TotalBet(), c.refused ? 0 : 20'000) << c.start;
+        EXPECT_EQ(table.session->TotalBalance(), c.start - 20'000 - table.session->TotalBet()) << c.start;
+    }
+}
+
 TEST(KobalSystem, RebetBeforeAnyChipNeedsOnlySomeBalance) {
     struct Case {
         std::int64_t balance;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using testing_support::FakeHttpSender;
 using testing_support::ShopTable;
 
 constexpr const char* kRenewal = "2026-12-22 12:01:30";
@@ -32,7 +33,9 @@ TEST(PaymentAnswer, BalanceKeepsTheChipsOnTheTablePaid) {
     const Case cases[] = {
         {"record_view", ShopTable::kBalance, ShopTable::kBalance - 11'000, 11'000},
         {"ad_view", ShopTable::kBalance + 5'000, ShopTable::kBalance + 5'000 - 11'000, 11'000},
-        {"record_view", 5'000, 5'000, 0},  // the server no longer covers the chips: they go back
+        {"record_view", 11'000, 0, 11'000},  // exactly covered: they stay
+        {"record_view", 10'999, 10'999, 0},   // the server no longer covers the chips: they go back
+        {"record_view", 5'000, 5'000, 0},
     };
     for (const Case& c : cases) {
         ShopTable shop;
@@ -90,6 +93,39 @@ TEST(PaymentAnswer, LateOrLostRecordViewLeavesTheRoundsBlockerAndBalanceAlone) {
         EXPECT_EQ(shop.table.TapSpot(Constants::small), shop.table.system->_colliderTop.get()) << answered;
         EXPECT_EQ(shop.table.session->TotalBalance(), ShopTable::kBalance - 10'000) << answered;
         EXPECT_EQ(shop.table.session->TotalBet(), 10'000) << answered;
+    }
+}
+
+// The server may have booked the payment before the round: the round's answer has the balance.
+TEST(PaymentAnswer, AnswerAfterARoundSentSinceLeavesTheRoundsBalance) {
+    for (const char* kind : {"record_view", "ad_view"}) {
+        ShopTable shop;
+        shop.table.session->DataShowCount = 3;
+        shop.table.TapChip(2);
+        shop.table.TapSpot(Constants::big);
+        if (std::string(kind) == "record_view") {
+            shop.table.system->OnClickWinRate();
+        } else {
+            shop.table.system->Payment("", kind);
+        }
+        shop.table.system->OnClickRoll();  // a video's booking holds the taps, not the operation
+        ASSERT_EQ(GamesSent(shop), 1U) << kind;
+        FakeHttpSender::Answer(*shop.sender.Sent(R"("cmd":"game")")[0],
+                               R"({"cmd":"game","data":{"user_money":990000,"total_winnings":0,"dice":[1,2,4],)"
+                               R"("game_result":[],"game_record":[[1,2,4]]}})");
+        shop.table.t.Advance(10);
+        shop.AnswerPayment(3, 5, kRenewal, ShopTable::kBalance + 5'000);
+        EXPECT_EQ(shop.table.session->TotalBalance(), 990'000) << kind;
+        EXPECT_EQ(shop.table.system->_totalBalance->text(), "$ 990,000") << kind;
+
+        ASSERT_FALSE(BlockerUp(shop)) << kind;
+        shop.table.TapChip(2);
+        shop.table.TapSpot(Constants::big);
+        TapRoll(shop);
+        ASSERT_EQ(GamesSent(shop), 2U) << kind;
+        EXPECT_NE(shop.sender.Sent(R"("cmd":"game")")[1]->body().find(R"("user_money":980000,"total_bet":10000)"),
+                  std::string::npos)
+            << kind;
     }
 }
 
