@@ -115,3 +115,19 @@ bool GameRuntime::busy() const {
     if (const KobalSystem* table = KobalSystem::Instance()) return table->awaitingAnswer();
     return false;
 }
+
+RealPace::RealPace(engine::Engine& engine, engine::SkippingClock& clock) : engine_(engine), clock_(clock) {
+    engine_.SetWakeHook([this] {
+        std::lock_guard lock(mutex_);
+        wake_ = true;
+        woken_.notify_one();
+    });
+}
+
+RealPace::~RealPace() { engine_.SetWakeHook(nullptr); }
+
+void RealPace::AwaitAnswer() {
+    std::unique_lock lock(mutex_);
+    woken_.wait_for(lock, std::chrono::milliseconds(2), [this] { return wake_; });
+    wake_ = false;
+}
