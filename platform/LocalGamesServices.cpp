@@ -85,6 +85,7 @@ std::optional<std::string> WriteLeaderboard(const std::filesystem::path& file, c
 // What the file thread made of one report, read on the main thread once it is done.
 struct SaveOutcome {
     bool saved = false;
+    std::int64_t best = 0;  // the player's score the file holds, once saved
     std::vector<std::string> warnings;
 };
 
@@ -96,13 +97,16 @@ void SaveScore(const std::filesystem::path& file, const std::string& leaderboard
     auto mine = std::find_if(entries.begin(), entries.end(), [&](const StoredEntry& stored) {
         return stored.leaderboard == leaderboard && stored.entry.playerId == entry.playerId;
     });
+    if (mine != entries.end() && entry.score <= mine->entry.score && outcome.warnings.empty()) {
+        outcome.saved = true;  // the file already holds a score as good
+        outcome.best = mine->entry.score;
+        return;
+    }
+    outcome.best = mine == entries.end() ? entry.score : std::max(entry.score, mine->entry.score);
     if (mine == entries.end()) {
         entries.push_back({leaderboard, entry});
     } else if (entry.score > mine->entry.score) {
         mine->entry = entry;
-    } else if (outcome.warnings.empty()) {
-        outcome.saved = true;  // the file already holds a score as good
-        return;
     }
     std::optional<std::string> why = WriteLeaderboard(file, entries);
     outcome.saved = !why;
@@ -171,17 +175,30 @@ void LocalGamesServices::ReportScore(std::int64_t score, const std::string& lead
         });
         return;
     }
-    auto outcome = std::make_shared<SaveOutcome>();
     platform::BackgroundFileWriter& writer = platform::BackgroundFileWriter::Shared();
+    // No better than what this player already has there: nothing for the file thread to do.
+    if (auto saved = savedBest_.find(leaderboard);
+        saved != savedBest_.end() && score <= saved->second && writer.Done(lastSave_)) {
+        Debug("score " + std::to_string(score) + " accepted");
+        timers_.After(0, [done = std::move(done)] {
+            if (done) done(true);
+        });
+        return;
+    }
+    auto outcome = std::make_shared<SaveOutcome>();
     lastSave_ = writer.Run([file = options_.leaderboardFile, leaderboard, outcome,
                             entry = LeaderboardEntry{PlayerId(), DisplayName(), score, engine_.wallClock().UtcNow()}] {
         SaveScore(file, leaderboard, entry, *outcome);
     });
     // By the next frame the save has long been done in a window; a headless frame that comes
     // sooner waits out the rest of it, which only a new best score costs.
-    timers_.After(0, [this, ticket = lastSave_, outcome, score, done = std::move(done)] {
+    timers_.After(0, [this, ticket = lastSave_, outcome, score, leaderboard, done = std::move(done)] {
         platform::BackgroundFileWriter::Shared().WaitFor(ticket);
         for (const std::string& warning : outcome->warnings) engine::Log::Warning(warning);
+        if (outcome->saved) {
+            std::int64_t& best = savedBest_.try_emplace(leaderboard, outcome->best).first->second;
+            best = std::max(best, outcome->best);
+        }
         Debug("score " + std::to_string(score) + (outcome->saved ? " accepted" : " refused"));
         if (done) done(outcome->saved);
     });
