@@ -3,6 +3,7 @@
 // that signs the player's identity for the server. Lives inside the engine's life.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -89,4 +90,5 @@ private:
     std::mutex mutex_;
     std::condition_variable woken_;
     bool wake_ = false;
+    std::atomic<bool> woken_flag_{false};  // wake_, for a look without the lock
 };
