@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -114,4 +115,28 @@ void GameRuntime::ConfigureScene() {
 bool GameRuntime::busy() const {
     if (const KobalSystem* table = KobalSystem::Instance()) return table->awaitingAnswer();
     return false;
+}
+
+RealPace::RealPace(engine::Engine& engine, engine::SkippingClock& clock) : engine_(engine), clock_(clock) {
+    engine_.SetWakeHook([this] {
+        std::lock_guard lock(mutex_);
+        wake_ = true;
+        woken_flag_.store(true, std::memory_order_release);
+        woken_.notify_one();
+    });
+}
+
+RealPace::~RealPace() { engine_.SetWakeHook(nullptr); }
+
+void RealPace::AwaitAnswer() {
+    // An answer from loopback comes within a fraction of a millisecond: looking for it costs
+    // less than a sleep and the wake-up after it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+    while (!woken_flag_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    std::unique_lock lock(mutex_);
+    woken_.wait_for(lock, std::chrono::milliseconds(2), [this] { return wake_; });
+    wake_ = false;
+    woken_flag_.store(false, std::memory_order_relaxed);
 }

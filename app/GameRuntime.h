@@ -3,13 +3,18 @@
 // that signs the player's identity for the server. Lives inside the engine's life.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/HeadlessPlayer.h"
+#include "engine/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/LocalGamesServices.h"
 #include "platform/LocalRewardedVideos.h"
@@ -65,4 +70,25 @@ private:
     HttpClientSender sender_;
     LocalGamesServices games_;
     LocalRewardedVideos videos_;
+};
+
+// A headless run in real time: while an answer is awaited the frame loop sleeps until the
+// HTTP client hands one over (2 ms at most); otherwise the clock jumps to the next due work.
+class RealPace final : public HeadlessPace {
+public:
+    RealPace(engine::Engine& engine, engine::SkippingClock& clock);
+    ~RealPace() override;
+    RealPace(const RealPace&) = delete;
+    RealPace& operator=(const RealPace&) = delete;
+
+    void AwaitAnswer() override;
+    void Idle(engine::Ticks ticks) override { clock_.Skip(ticks); }
+
+private:
+    engine::Engine& engine_;
+    engine::SkippingClock& clock_;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool wake_ = false;
+    std::atomic<bool> woken_flag_{false};  // wake_, for a look without the lock
 };

@@ -70,6 +70,18 @@ void Progress(std::ostream& err, int done, int total) {
 
 }  // namespace
 
+void StepHeadless(engine::Engine& engine, HeadlessPace& pace) {
+    constexpr engine::Ticks kFrame = 16'667;
+    engine.Step();
+    const KobalSystem* table = KobalSystem::Instance();
+    if (table != nullptr && table->awaitingAnswer()) {
+        pace.AwaitAnswer();
+    } else {
+        std::optional<engine::Ticks> idle = engine.IdleTime();
+        pace.Idle(idle && *idle > 0 ? std::min(*idle, engine::Ticks{1'000'000}) : kFrame);
+    }
+}
+
 void HeadlessPlayer::Start() {
     KobalSystem* table = KobalSystem::Instance();
     if (table == nullptr) {
@@ -257,18 +269,8 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
     const std::optional<double> seconds = options.seconds  ? options.seconds
                                           : options.rounds ? std::nullopt
                                                            : std::optional<double>(1.0);
-    constexpr engine::Ticks kFrame = 16'667;
     const auto started = std::chrono::steady_clock::now();
-    auto step = [&engine, &pace] {
-        engine.Step();
-        const KobalSystem* table = KobalSystem::Instance();
-        if (table != nullptr && table->awaitingAnswer()) {
-            pace.AwaitAnswer();
-        } else {
-            std::optional<engine::Ticks> idle = engine.IdleTime();
-            pace.Idle(idle && *idle > 0 ? std::min(*idle, engine::Ticks{1'000'000}) : kFrame);
-        }
-    };
+    auto step = [&engine, &pace] { StepHeadless(engine, pace); };
     while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
            !(seconds && engine.time().realtimeSinceStartup() >= *seconds)) {
         step();

@@ -105,6 +105,9 @@ public:
     virtual void Idle(engine::Ticks ticks) = 0;
 };
 
+// One frame of a headless run, then as much time as the pace lets pass before the next.
+void StepHeadless(engine::Engine& engine, HeadlessPace& pace);
+
 // Runs the headless table of options until the player is done, the table quits or --seconds
 // run out; prints the rounds and the summary to out and why fewer rounds were played than
 // asked to err. Returns the exit status: 0 only when every round asked for was played.

@@ -59,6 +59,7 @@ std::optional<SessionRecord::Round> SessionRecord::Parse(const std::string& line
 
 std::optional<std::string> SessionRecord::Open(const std::filesystem::path& file) {
     file_ = file;
+    appender_ = platform::AppendFile(file);
     rounds_.clear();
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return std::nullopt;
@@ -74,13 +75,8 @@ std::optional<std::string> SessionRecord::Open(const std::filesystem::path& file
 std::optional<std::string> SessionRecord::Add(Round round) {
     rounds_.push_back(std::move(round));
     if (!file_) return std::nullopt;
-    std::error_code error;
-    std::filesystem::create_directories(file_->parent_path(), error);
     // One line appended a round: a long history costs no rewrite.
-    std::ofstream out(*file_, std::ios::app);
-    out << Line(rounds_.back()) << '\n';
-    out.flush();
-    if (!out) return "cannot write " + file_->string();
+    if (appender_.AppendLine(Line(rounds_.back()))) return "cannot write " + file_->string();
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // The player's rounds at this table, for the session's figures: what each round staked and
 // won, per bet type, and the balance after it. Kept in a file of one line a round, appended
-// as rounds are played and read back at start, so the history outlives the game.
+// as rounds are played to the file kept open, and read back at start, so the history
+// outlives the game.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/AppendFile.h"
 
 class SessionRecord {
 public:
@@ -38,4 +41,5 @@ public:
 private:
     std::vector<Round> rounds_;
     std::optional<std::filesystem::path> file_;
+    platform::AppendFile appender_;
 };

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -51,36 +49,6 @@ std::vector<front::ScriptStep> Steps(const Options& options) {
     text << in.rdbuf();
     return front::ParseScript(text.str());
 }
-
-// Real time passes while an answer is awaited; otherwise the clock jumps to the next due work.
-class RealPace final : public HeadlessPace {
-public:
-    RealPace(engine::Engine& engine, engine::SkippingClock& clock)
-        : engine_(engine), clock_(clock) {
-        engine_.SetWakeHook([this] {
-            std::lock_guard lock(mutex_);
-            wake_ = true;
-            woken_.notify_one();
-        });
-    }
-    ~RealPace() override { engine_.SetWakeHook(nullptr); }
-    RealPace(const RealPace&) = delete;
-    RealPace& operator=(const RealPace&) = delete;
-
-    void AwaitAnswer() override {
-        std::unique_lock lock(mutex_);
-        woken_.wait_for(lock, std::chrono::milliseconds(2), [this] { return wake_; });
-        wake_ = false;
-    }
-    void Idle(engine::Ticks ticks) override { clock_.Skip(ticks); }
-
-private:
-    engine::Engine& engine_;
-    engine::SkippingClock& clock_;
-    std::mutex mutex_;
-    std::condition_variable woken_;
-    bool wake_ = false;
-};
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <pwd.h>
 #include <sstream>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "engine/Random.h"
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/IdentityToken.h"
 
 namespace {
@@ -35,13 +38,90 @@ PlayerPicture MakePicture(const std::string& playerId) {
     return picture;
 }
 
+struct StoredEntry {
+    std::string leaderboard;
+    LeaderboardEntry entry;
+};
+
+// One line an entry: leaderboard, player id, score, microseconds since 1970 (UTC), name.
+std::vector<StoredEntry> ReadLeaderboard(const std::filesystem::path& file, std::vector<std::string>* warnings) {
+    std::vector<StoredEntry> entries;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string_view> fields = engine::SplitTabs(line);
+        if (fields.size() != 5) continue;
+        auto board = engine::UnescapeField(fields[0]);
+        auto id = engine::UnescapeField(fields[1]);
+        auto name = engine::UnescapeField(fields[4]);
+        std::int64_t score = 0, micros = 0;
+        bool numbers = std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), score).ec ==
+                           std::errc() &&
+                       std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), micros).ec ==
+                           std::errc();
+        if (!board || !id || !name || !numbers) {
+            warnings->push_back("leaderboard: skipping a damaged line in " + file.string());
+            continue;
+        }
+        entries.push_back({*board, {*id, *name, score, engine::UtcDateTime{std::chrono::microseconds{micros}}}});
+    }
+    return entries;
+}
+
+std::optional<std::string> WriteLeaderboard(const std::filesystem::path& file, const std::vector<StoredEntry>& entries) {
+    std::ostringstream text;
+    for (const StoredEntry& stored : entries) {
+        const LeaderboardEntry& entry = stored.entry;
+        text << engine::EscapeField(stored.leaderboard) << '\t' << engine::EscapeField(entry.playerId) << '\t'
+             << entry.score << '\t' << entry.when.time_since_epoch().count() << '\t'
+             << engine::EscapeField(entry.name) << '\n';
+    }
+    if (auto why = engine::WriteFileAtomically(file, text.str())) {
+        return "leaderboard: cannot save " + file.string() + ": " + *why;
+    }
+    return std::nullopt;
+}
+
+// What the file thread made of one report, read on the main thread once it is done.
+struct SaveOutcome {
+    bool saved = false;
+    std::int64_t best = 0;  // the player's score the file holds, once saved
+    std::vector<std::string> warnings;
+};
+
+// On the file thread. The file is read again for every report, so that a score another
+// process saved meanwhile is kept; it is rewritten only when this score is a best.
+void SaveScore(const std::filesystem::path& file, const std::string& leaderboard, const LeaderboardEntry& entry,
+               SaveOutcome& outcome) {
+    std::vector<StoredEntry> entries = ReadLeaderboard(file, &outcome.warnings);
+    auto mine = std::find_if(entries.begin(), entries.end(), [&](const StoredEntry& stored) {
+        return stored.leaderboard == leaderboard && stored.entry.playerId == entry.playerId;
+    });
+    if (mine != entries.end() && entry.score <= mine->entry.score && outcome.warnings.empty()) {
+        outcome.saved = true;  // the file already holds a score as good
+        outcome.best = mine->entry.score;
+        return;
+    }
+    outcome.best = mine == entries.end() ? entry.score : std::max(entry.score, mine->entry.score);
+    if (mine == entries.end()) {
+        entries.push_back({leaderboard, entry});
+    } else if (entry.score > mine->entry.score) {
+        mine->entry = entry;
+    }
+    std::optional<std::string> why = WriteLeaderboard(file, entries);
+    outcome.saved = !why;
+    if (why) outcome.warnings.push_back(*why);
+}
+
 }  // namespace
 
 LocalGamesServices::LocalGamesServices(engine::Engine& engine, Options options)
-    : engine_(engine), options_(std::move(options)), timers_(engine) {}
+    : engine_(engine), options_(std::move(options)), loginName_(LoginName()), timers_(engine) {}
 
 LocalGamesServices::~LocalGamesServices() {
     if (Installed() == this) Install(nullptr);
+    // Reports not yet answered are still saved.
+    platform::BackgroundFileWriter::Shared().WaitFor(lastSave_);
 }
 
 std::filesystem::path LocalGamesServices::DefaultLeaderboardFile() {
@@ -73,7 +153,7 @@ void LocalGamesServices::Authenticate(std::function<void(bool signedIn)> done) {
 
 std::string LocalGamesServices::DisplayName() const {
     std::optional<std::string> name = engine_.settings().GetString(kDisplayNameKey);
-    return name && !name->empty() ? *name : LoginName();
+    return name && !name->empty() ? *name : loginName_;
 }
 
 std::string LocalGamesServices::PlayerId() const {
@@ -87,25 +167,40 @@ std::string LocalGamesServices::PlayerId() const {
 
 void LocalGamesServices::ReportScore(std::int64_t score, const std::string& leaderboard,
                                      std::function<void(bool accepted)> done) {
-    bool accepted = authenticated_ && !refuseScores_ && !leaderboard.empty();
-    if (accepted) {
-        std::vector<StoredEntry> entries = ReadLeaderboard();
-        std::string id = PlayerId();
-        auto mine = std::find_if(entries.begin(), entries.end(), [&](const StoredEntry& stored) {
-            return stored.leaderboard == leaderboard && stored.entry.playerId == id;
+    if (!authenticated_ || refuseScores_ || leaderboard.empty()) {
+        Debug("score " + std::to_string(score) + " refused");
+        // Answered on a later frame, as the service would.
+        timers_.After(0, [done = std::move(done)] {
+            if (done) done(false);
         });
-        LeaderboardEntry entry{id, DisplayName(), score, engine_.wallClock().UtcNow()};
-        if (mine == entries.end()) {
-            entries.push_back({leaderboard, entry});
-        } else if (score > mine->entry.score) {
-            mine->entry = entry;
-        }
-        accepted = WriteLeaderboard(entries);
+        return;
     }
-    Debug("score " + std::to_string(score) + (accepted ? " accepted" : " refused"));
-    // Answered on a later frame, as the service would.
-    timers_.After(0, [done = std::move(done), accepted] {
-        if (done) done(accepted);
+    platform::BackgroundFileWriter& writer = platform::BackgroundFileWriter::Shared();
+    // No better than what this player already has there: nothing for the file thread to do.
+    if (auto saved = savedBest_.find(leaderboard);
+        saved != savedBest_.end() && score <= saved->second && writer.Done(lastSave_)) {
+        Debug("score " + std::to_string(score) + " accepted");
+        timers_.After(0, [done = std::move(done)] {
+            if (done) done(true);
+        });
+        return;
+    }
+    auto outcome = std::make_shared<SaveOutcome>();
+    lastSave_ = writer.Run([file = options_.leaderboardFile, leaderboard, outcome,
+                            entry = LeaderboardEntry{PlayerId(), DisplayName(), score, engine_.wallClock().UtcNow()}] {
+        SaveScore(file, leaderboard, entry, *outcome);
+    });
+    // By the next frame the save has long been done in a window; a headless frame that comes
+    // sooner waits out the rest of it, which only a new best score costs.
+    timers_.After(0, [this, ticket = lastSave_, outcome, score, leaderboard, done = std::move(done)] {
+        platform::BackgroundFileWriter::Shared().WaitFor(ticket);
+        for (const std::string& warning : outcome->warnings) engine::Log::Warning(warning);
+        if (outcome->saved) {
+            std::int64_t& best = savedBest_.try_emplace(leaderboard, outcome->best).first->second;
+            best = std::max(best, outcome->best);
+        }
+        Debug("score " + std::to_string(score) + (outcome->saved ? " accepted" : " refused"));
+        if (done) done(outcome->saved);
     });
 }
 
@@ -123,52 +218,16 @@ std::string LocalGamesServices::IdentityToken() const {
 
 std::vector<LeaderboardEntry> LocalGamesServices::TopEntries(const std::string& leaderboard,
                                                              std::size_t count) const {
+    // Scores still being saved count too.
+    platform::BackgroundFileWriter::Shared().WaitForAll();
+    std::vector<std::string> warnings;
     std::vector<LeaderboardEntry> top;
-    for (StoredEntry& stored : ReadLeaderboard()) {
+    for (StoredEntry& stored : ReadLeaderboard(options_.leaderboardFile, &warnings)) {
         if (stored.leaderboard == leaderboard) top.push_back(std::move(stored.entry));
     }
     std::stable_sort(top.begin(), top.end(),
                      [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
     if (top.size() > count) top.resize(count);
+    for (const std::string& warning : warnings) engine::Log::Warning(warning);
     return top;
-}
-
-// One line an entry: leaderboard, player id, score, microseconds since 1970 (UTC), name.
-std::vector<LocalGamesServices::StoredEntry> LocalGamesServices::ReadLeaderboard() const {
-    std::vector<StoredEntry> entries;
-    std::ifstream in(options_.leaderboardFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string_view> fields = engine::SplitTabs(line);
-        if (fields.size() != 5) continue;
-        auto board = engine::UnescapeField(fields[0]);
-        auto id = engine::UnescapeField(fields[1]);
-        auto name = engine::UnescapeField(fields[4]);
-        std::int64_t score = 0, micros = 0;
-        bool numbers = std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), score).ec ==
-                           std::errc() &&
-                       std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), micros).ec ==
-                           std::errc();
-        if (!board || !id || !name || !numbers) {
-            engine::Log::Warning("leaderboard: skipping a damaged line in " + options_.leaderboardFile.string());
-            continue;
-        }
-        entries.push_back({*board, {*id, *name, score, engine::UtcDateTime{std::chrono::microseconds{micros}}}});
-    }
-    return entries;
-}
-
-bool LocalGamesServices::WriteLeaderboard(const std::vector<StoredEntry>& entries) const {
-    std::ostringstream text;
-    for (const StoredEntry& stored : entries) {
-        const LeaderboardEntry& entry = stored.entry;
-        text << engine::EscapeField(stored.leaderboard) << '\t' << engine::EscapeField(entry.playerId) << '\t'
-             << entry.score << '\t' << entry.when.time_since_epoch().count() << '\t'
-             << engine::EscapeField(entry.name) << '\n';
-    }
-    if (auto why = engine::WriteFileAtomically(options_.leaderboardFile, text.str())) {
-        engine::Log::Warning("leaderboard: cannot save " + options_.leaderboardFile.string() + ": " + *why);
-        return false;
-    }
-    return true;
 }

@@ -2,10 +2,17 @@
 // leaderboard is a file. Sign-in and the picture answer after a short real-time delay, on
 // the main thread, as a networked service would. Tests can make sign-ins fail and score
 // reports be refused.
+//
+// A score is saved by the process's file thread, which reads the leaderboard, keeps the best
+// score of each player and rewrites the file (synced, then renamed over the old one) only when
+// that changed (a score no better than one this client saw saved is not even read); the
+// report is answered on a later frame once it is saved, so an accepted score
+// survives a crash or power cut, as it did when the frame itself saved it.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,12 +74,6 @@ public:
     static std::filesystem::path DefaultLeaderboardFile();
 
 private:
-    struct StoredEntry {
-        std::string leaderboard;
-        LeaderboardEntry entry;
-    };
-    [[nodiscard]] std::vector<StoredEntry> ReadLeaderboard() const;
-    bool WriteLeaderboard(const std::vector<StoredEntry>& entries) const;
     void Debug(const std::string& line) const;
 
     engine::Engine& engine_;
@@ -84,5 +85,8 @@ private:
     bool refuseScores_ = false;
     std::optional<PlayerPicture> picture_;
     std::string tokenKey_;
+    std::string loginName_;  // looked up once: the user database is no per-round read
+    std::map<std::string, std::int64_t> savedBest_;  // by leaderboard: this player's score in the file
+    std::uint64_t lastSave_ = 0;  // the file thread's ticket of this client's latest report
     engine::TimerGroup timers_;
 };

@@ -9,5 +9,6 @@ for bench in "$root"/build/release/bench/*_bench; do
   "$bench" "$@"
 done
 "$root/build/release/bench/game_figures"
+"$root/build/release/bench/headless_figures"
 # Real rounds with wrk, in processes of their own (see the script for its flags).
 "$root/scripts/bench-server.sh"

@@ -81,9 +81,11 @@ std::optional<std::string> FairRecord::Open(const std::optional<std::filesystem:
     rounds_.clear();
     next_ = at;
     file_.reset();
+    appender_ = {};
     if (!folder) return std::nullopt;
     if (!protocol::fair::IsCommitment(commitment_)) return "\"" + commitment_ + "\" names no file of rounds";
     file_ = FileOf(*folder, commitment_);
+    appender_ = platform::AppendFile(*file_);
     std::error_code error;
     std::string kept;
     if (std::filesystem::exists(*file_, error)) {
@@ -106,10 +108,7 @@ std::optional<std::string> FairRecord::Open(const std::optional<std::filesystem:
 
 std::optional<std::string> FairRecord::Append(const std::string& line) {
     if (!file_) return std::nullopt;
-    std::ofstream out(*file_, std::ios::binary | std::ios::app);
-    out << line << '\n';
-    out.flush();
-    if (!out) return "cannot write " + file_->string();
+    if (appender_.AppendLine(line)) return "cannot write " + file_->string();
     return std::nullopt;
 }
 
@@ -126,6 +125,7 @@ std::optional<std::string> FairRecord::SkipTo(std::int64_t nonce) {
 }
 
 void FairRecord::Remove() {
+    appender_.Close();
     if (file_) {
         std::error_code ignored;
         std::filesystem::remove(*file_, ignored);

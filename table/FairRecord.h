@@ -1,7 +1,7 @@
 // The rounds of one server seed as the player saw them: its client seed and the dice of
 // every round by nonce, kept in a file named by the seed's commitment so that a reveal
-// after a restart can still recompute them. Lines are appended as rounds are played; a
-// crash can cost the line being written, never an earlier one.
+// after a restart can still recompute them. Lines are appended as rounds are played, to the
+// file kept open; a crash of the game can cost the line being written, never an earlier one.
 //   seed <TAB> client seed           the first line
 //   at <TAB> n                       the server stood at nonce n (rounds before it unseen)
 //   round <TAB> n <TAB> d1 d2 d3
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AppendFile.h"
 #include "protocol/FairDice.h"
 
 namespace table {
@@ -52,6 +53,7 @@ private:
     bool Read(const std::filesystem::path& file, std::string* kept);
 
     std::optional<std::filesystem::path> file_;
+    platform::AppendFile appender_;  // of file_, opened at the first line appended
     std::string commitment_;
     std::string clientSeed_;
     std::vector<Round> rounds_;

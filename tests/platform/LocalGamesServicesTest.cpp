@@ -85,6 +85,38 @@ TEST_F(LocalGamesServicesTest, LeaderboardKeepsEachPlayersBestScore) {
     EXPECT_EQ(top[0].when, t.wallClock.UtcNow());
 }
 
+TEST_F(LocalGamesServicesTest, RewritesTheLeaderboardOnlyForABestScore) {
+    ASSERT_TRUE(SignIn());
+    const fs::path file = dir / "leaderboard";
+    ASSERT_EQ(Report(5000), true);
+    ASSERT_EQ(fs::hard_link_count(file), 1U);
+    // A rewrite renames a new file over the old: a link kept to the old one shows whether it was replaced.
+    fs::create_hard_link(file, dir / "before");
+    for (std::int64_t score : {100, 4999, 5000}) EXPECT_EQ(Report(score), true) << score;
+    EXPECT_EQ(fs::hard_link_count(file), 2U);
+    EXPECT_EQ(Report(5001), true);
+    EXPECT_EQ(fs::hard_link_count(file), 1U);
+    EXPECT_EQ(client.TopEntries("leaderboard_money", 10).at(0).score, 5001);
+}
+
+TEST_F(LocalGamesServicesTest, ScoresReportedJustBeforeTheClientGoesAreSaved) {
+    {
+        LocalGamesServices leaving{t.engine, {dir / "leaderboard", 0.2, 0.3}};
+        leaving.Initialize({});
+        leaving.Authenticate({});
+        t.Advance(0.2);
+        ASSERT_TRUE(leaving.IsAuthenticated());
+        for (std::int64_t score = 1; score <= 50; ++score) leaving.ReportScore(score * 10, "leaderboard_money", {});
+        leaving.ReportScore(7, "other", {});
+    }  // gone before any report was answered
+    LocalGamesServices next{t.engine, {dir / "leaderboard", 0.2, 0.3}};
+    std::vector<LeaderboardEntry> top = next.TopEntries("leaderboard_money", 10);
+    ASSERT_EQ(top.size(), 1U);
+    EXPECT_EQ(top[0].score, 500);
+    ASSERT_EQ(next.TopEntries("other", 10).size(), 1U);
+    t.Advance(0.1);  // the answers of the client gone reach no one
+}
+
 TEST_F(LocalGamesServicesTest, RefusesScoresWhenToldOrSignedOut) {
     EXPECT_EQ(Report(10), false);  // not signed in
     ASSERT_TRUE(SignIn());
