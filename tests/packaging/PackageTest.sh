@@ -35,22 +35,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What the machine holds outside its package manager's own books and the caches its
-# triggers make of whatever desktop files are installed.
-snapshot() {
-  find /etc /usr /opt /srv /var/lib -xdev \
-    \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path "$state" \) -prune -o \
-    \( -name mimeinfo.cache -o -name icon-theme.cache \) -o -print | sort
+# What the packages could leave: every path their archives hold, the links and records
+# their maintainer scripts make, and anything named after them under /etc, /usr and /var/lib
+# but the players' data; those of them that exist now. Whatever else the machine's other
+# programs write meanwhile is none of this test's business.
+leftovers() {
+  {
+    for deb in "$@"; do dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\.||; s|/$||'; done
+    find /etc /usr /var/lib -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path "$state" \) -prune \
+      -o -name '*sicbo*' -print
+  } | sort -u | while read -r path; do
+    if [[ -n $path && ( -e $path || -L $path ) ]]; then echo "$path"; fi
+  done
 }
 
 # A stale install from a run that was killed would hide what this one installs.
 apt-get purge -y -q sicbo sicbo-server >/dev/null 2>&1 || true
-snapshot >"$work/before"
 
 echo "== building the packages"
 bash "$root/scripts/package.sh"
 mapfile -t debs < <(ls "$root"/build/packages/*.deb)
 ((${#debs[@]} == 2)) || fail "expected two packages, found: ${debs[*]}"
+leftovers "${debs[@]}" >"$work/before"
 
 echo "== installing ${debs[*]##*/}"
 apt-get install -y -q "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
@@ -111,7 +117,7 @@ done
 
 echo "== purging"
 apt-get purge -y -q sicbo sicbo-server >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
-snapshot >"$work/after"
+leftovers "${debs[@]}" >"$work/after"
 diff "$work/before" "$work/after" || fail "the packages left the files above behind"
 ! getent passwd "$user" >/dev/null || fail "the user $user is still there"
 ! getent group "$user" >/dev/null || fail "the group $user is still there"
