@@ -32,6 +32,9 @@ packages=(
   desktop-file-utils
   appstream
   man-db
+  # What a Debian maintainer checks the packages and man pages with.
+  lintian
+  mandoc
   libboost-dev
   # The server's load benchmark, scripts/bench-server.sh.
   wrk

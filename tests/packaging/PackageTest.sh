@@ -56,6 +56,11 @@ echo "== building the packages"
 bash "$root/scripts/package.sh"
 mapfile -t debs < <(ls "$root"/build/packages/*.deb)
 ((${#debs[@]} == 2)) || fail "expected two packages, found: ${debs[*]}"
+# What a Debian maintainer runs on a package before anything else.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "${debs[@]}" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian has errors"; }
+fi
 leftovers "${debs[@]}" >"$work/before"
 
 echo "== installing ${debs[*]##*/}"
@@ -69,7 +74,9 @@ mkdir -p "$work/player" "$work/empty"
 cd "$work/empty"
 
 echo "== the installed game, from an empty folder"
-[[ $(command -v sicbo) == /usr/bin/sicbo ]] || fail "sicbo is not the installed one: $(command -v sicbo)"
+# Debian's games go to /usr/games, on a player's PATH though not on root's.
+PATH=$PATH:/usr/games
+[[ $(command -v sicbo) == /usr/games/sicbo ]] || fail "sicbo is not the installed one: $(command -v sicbo)"
 [[ $("${player[@]}" sicbo --version) == "sicbo $version" ]] || fail "sicbo --version: $(sicbo --version)"
 [[ $(sicbo-server --version) == "sicbo-server $version" ]] || fail "sicbo-server --version: $(sicbo-server --version)"
 "${player[@]}" timeout 120 sicbo --headless --rounds 5 --bet big=1000 || fail "five rounds against the embedded server"
@@ -95,12 +102,18 @@ wait "$server_pid" || fail "the server did not stop cleanly on TERM"
 server_pid=
 [[ -z $(ls -A) ]] || fail "the game left files in the folder it ran from: $(ls -A)"
 
-echo "== desktop entry, metainfo, icons and man pages"
+echo "== desktop entry, metainfo, icons, man pages, copyright and changelog"
 mapfile -t files < <(dpkg -L sicbo)
+for package in sicbo sicbo-server; do
+  grep -q '^License: Expat$' "/usr/share/doc/$package/copyright" || fail "$package: no MIT licence in its copyright file"
+  zcat "/usr/share/doc/$package/changelog.gz" | head -n 1 | grep -q "^sicbo ($version) " ||
+    fail "$package: its changelog does not open with $version"
+done
 desktop=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/applications/.*\.desktop$') || fail "no desktop entry"
 metainfo=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/metainfo/.*\.metainfo\.xml$') || fail "no metainfo"
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$metainfo"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no licence"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
   png=/usr/share/icons/hicolor/$size/apps/$icon.png
