@@ -81,6 +81,16 @@ PATH=$PATH:/usr/games
 [[ $(sicbo-server --version) == "sicbo-server $version" ]] || fail "sicbo-server --version: $(sicbo-server --version)"
 "${player[@]}" timeout 120 sicbo --headless --rounds 5 --bet big=1000 || fail "five rounds against the embedded server"
 
+echo "== hardening: PIE, full RELRO, stack protector, FORTIFY"
+for program in /usr/games/sicbo /usr/bin/sicbo-server; do
+  readelf -h "$program" | grep -q 'Type: *DYN' || fail "$program is not PIE"
+  readelf -l "$program" | grep -q GNU_RELRO || fail "$program has no RELRO"
+  readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program is not bound now"
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+  grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$program has no FORTIFY checks"
+done
+
 echo "== the installed server as its unit runs it"
 unit=/usr/lib/systemd/system/sicbo-server.service
 [[ -f $unit ]] || fail "no unit at $unit"
