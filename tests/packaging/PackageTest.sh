@@ -58,8 +58,8 @@ mapfile -t debs < <(ls "$root"/build/packages/*.deb)
 ((${#debs[@]} == 2)) || fail "expected two packages, found: ${debs[*]}"
 # What a Debian maintainer runs on a package before anything else.
 if command -v lintian >/dev/null; then
-  lintian --fail-on error "${debs[@]}" >"$work/lintian.log" 2>&1 ||
-    { cat "$work/lintian.log"; fail "lintian has errors"; }
+  lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian has errors or warnings"; }
 fi
 leftovers "${debs[@]}" >"$work/before"
 
@@ -98,6 +98,10 @@ if command -v systemd-analyze >/dev/null; then systemd-analyze verify "$unit"; f
 user=$(sed -n 's/^User=//p' "$unit")
 read -ra command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
 getent passwd "$user" >/dev/null || fail "the unit's user $user was not made"
+sysusers=/usr/lib/sysusers.d/sicbo-server.conf
+grep -Eq "^u $user - .* $state\$" "$sysusers" || fail "$sysusers does not make $user with its home $state"
+# The data a purge left to root is the user's again once the unit starts (StateDirectory=).
+if [[ $state_was_there == yes ]]; then chown -R "$user:$user" "$state"; fi
 [[ -d $state && $(stat -c %U "$state") == "$user" ]] || fail "$state is not $user's"
 exec {server_out}< <(cd / && exec setpriv --reuid="$user" --regid="$user" --init-groups --reset-env \
   -- "${command[@]}" 2>"$work/server.err")
@@ -138,6 +142,11 @@ for page in "6 sicbo" "8 sicbo-server"; do
   done
 done
 
+echo "== the examples of several servers behind nginx"
+examples=/usr/share/doc/sicbo-server/examples
+cmp "$examples/sicbo-server@.service" "$root/deploy/systemd/sicbo-server@.service" || fail "no template unit in $examples"
+cmp "$examples/sicbo.conf" "$root/deploy/nginx/sicbo.conf" || fail "no nginx file in $examples"
+
 echo "== purging"
 apt-get purge -y -q sicbo sicbo-server >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
 leftovers "${debs[@]}" >"$work/after"
@@ -145,4 +154,6 @@ diff "$work/before" "$work/after" || fail "the packages left the files above beh
 ! getent passwd "$user" >/dev/null || fail "the user $user is still there"
 ! getent group "$user" >/dev/null || fail "the group $user is still there"
 [[ -s $state/server.db ]] || fail "the players' data went with the package"
+[[ $(stat -c '%U %a' "$state") == "root 700" ]] || fail "$state is not root's alone: $(stat -c '%U %a' "$state")"
+! grep -Ei 'not executed|warning|error' "$work/apt.log" || fail "the purge complained"
 echo "installed, played, validated and purged sicbo $version"
