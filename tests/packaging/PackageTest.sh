@@ -103,12 +103,36 @@ grep -Eq "^u $user - .* $state\$" "$sysusers" || fail "$sysusers does not make $
 # The data a purge left to root is the user's again once the unit starts (StateDirectory=).
 if [[ $state_was_there == yes ]]; then chown -R "$user:$user" "$state"; fi
 [[ -d $state && $(stat -c %U "$state") == "$user" ]] || fail "$state is not $user's"
-exec {server_out}< <(cd / && exec setpriv --reuid="$user" --regid="$user" --init-groups --reset-env \
-  -- "${command[@]}" 2>"$work/server.err")
+
+# The confinement a network daemon takes; systemd applies it, which cannot run here.
+for setting in NoNewPrivileges=yes CapabilityBoundingSet= ProtectSystem=strict PrivateTmp=yes \
+  ProtectProc=invisible ProcSubset=pid PrivateUsers=yes RemoveIPC=yes DevicePolicy=closed \
+  MemoryDenyWriteExecute=yes SystemCallFilter=@system-service IPAddressDeny=any \
+  IPAddressAllow=localhost "RestrictAddressFamilies=AF_INET AF_INET6"; do
+  grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
+done
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze security --offline=yes --threshold=15 "$unit" >"$work/security.log" ||
+    { cat "$work/security.log"; fail "the unit's exposure is above 1.5"; }
+fi
+# What of it can be had without systemd: its own mounts, a read-only system but for the
+# state folder, a private /tmp and IPC, /proc showing only its own processes, no new
+# privileges and no capabilities.
+# shellcheck disable=SC2016  # the inner shell expands them
+exec {server_out}< <(cd / && exec unshare --mount --ipc -- sh -c '
+  mount --make-rprivate / &&
+  mount -t proc -o hidepid=invisible,subset=pid proc /proc &&
+  mount -t tmpfs -o mode=1777 tmpfs /tmp &&
+  mount --bind "$0" "$0" &&
+  mount -o remount,bind,ro / &&
+  exec "$@"' "$state" setpriv --reuid="$user" --regid="$user" --init-groups --reset-env \
+  --no-new-privs --bounding-set=-all --inh-caps=-all -- "${command[@]}" 2>"$work/server.err")
 server_pid=$!
 read -r -t 60 -u "$server_out" first || fail "the server said nothing: $(cat "$work/server.err")"
 [[ $first =~ ^listening\ on\ (http://[^ ]+)$ ]] || fail "the server's first line: $first"
 url=${BASH_REMATCH[1]}
+grep -q '^NoNewPrivs:[[:space:]]*1$' "/proc/$server_pid/status" || fail "the server may gain privileges"
+grep -q '^CapBnd:[[:space:]]*0*$' "/proc/$server_pid/status" || fail "the server keeps capabilities"
 "${player[@]}" timeout 120 sicbo --headless --rounds 1 --bet small=1000 --server "$url" || fail "a round against $url"
 [[ $(stat -c %U "$state/server.db") == "$user" ]] || fail "the database is not the unit user's"
 kill -TERM "$server_pid"
