@@ -158,12 +158,30 @@ for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
   [[ $(file -b "$png") == "PNG image data, ${size/x/ x }"* ]] || fail "$png: $(file -b "$png")"
 done
 [[ -f /usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no scalable icon"
+declare -A told=(
+  [sicbo]="NO_COLOR SDL_RENDER_DRIVER XDG_DATA_HOME sicbo/session sicbo/fair/"
+  [sicbo-server]="/healthz /metrics SIGTERM PGHOST XDG_DATA_HOME"
+)
 for page in "6 sicbo" "8 sicbo-server"; do
   read -r section program <<<"$page"
   text=$(MANWIDTH=200 man "$section" "$program" 2>/dev/null) || fail "man $section $program"
   for flag in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     [[ $text == *"$flag"* ]] || fail "man $section $program does not tell of $flag"
   done
+  # Every flag that heads a line of --help heads an entry of its own, at the entries' indent.
+  for flag in $("$program" --help | grep -Eo -- '^  --[a-z][a-z-]*' | sort -u); do
+    grep -Eq -- "^ {7}$flag( |\$)" <<<"$text" || fail "man $section $program has no entry of its own for $flag"
+  done
+  for word in ${told[$program]}; do
+    [[ $text == *"$word"* ]] || fail "man $section $program does not tell of $word"
+  done
+  for heading in "EXIT STATUS" ENVIRONMENT FILES; do
+    grep -q "^$heading\$" <<<"$text" || fail "man $section $program has no $heading"
+  done
+  page=$(man -w "$section" "$program")
+  if command -v mandoc >/dev/null; then
+    zcat "$page" | mandoc -T lint -W warning || fail "mandoc finds fault with $page"
+  fi
 done
 
 echo "== the examples of several servers behind nginx"
