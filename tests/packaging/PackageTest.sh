@@ -58,8 +58,8 @@ mapfile -t debs < <(ls "$root"/build/packages/*.deb)
 ((${#debs[@]} == 2)) || fail "expected two packages, found: ${debs[*]}"
 # What a Debian maintainer runs on a package before anything else.
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 ||
-    { cat "$work/lintian.log"; fail "lintian has errors or warnings"; }
+  lintian --pedantic --info --fail-on error,warning,info,pedantic "${debs[@]}" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian has tags not overridden"; }
 fi
 leftovers "${debs[@]}" >"$work/before"
 
