@@ -256,12 +256,10 @@ std::span<const ServerFlag> ServerFlagTable() { return kFlags; }
 
 ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
     Reading reading;
-    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t at) -> std::size_t {
+    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t at, const FlagArgument& argument) -> std::size_t {
         const std::string& flag = args[at];
-        if (at + 1 >= args.size()) {
-            throw std::invalid_argument(flag.rfind("--", 0) == 0 ? flag + " needs a value"
-                                                                  : "unknown argument \"" + flag + "\"");
-        }
+        if (flag.starts_with("-")) throw std::invalid_argument("unknown option \"" + argument.name + "\"");
+        if (at + 1 >= args.size()) throw std::invalid_argument("unknown argument \"" + flag + "\"");
         throw std::invalid_argument("unknown option \"" + flag + "\"");
     });
     if (reading.seeded && reading.scripted) {

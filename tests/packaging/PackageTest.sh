@@ -79,6 +79,13 @@ PATH=$PATH:/usr/games
 [[ $(command -v sicbo) == /usr/games/sicbo ]] || fail "sicbo is not the installed one: $(command -v sicbo)"
 [[ $("${player[@]}" sicbo --version) == "sicbo $version" ]] || fail "sicbo --version: $(sicbo --version)"
 [[ $(sicbo-server --version) == "sicbo-server $version" ]] || fail "sicbo-server --version: $(sicbo-server --version)"
+# A refused command line: one line of reason, and where the help is, from both.
+for program in sicbo sicbo-server; do
+  refused=0
+  answer=$("${player[@]}" "$program" --bogus=1 2>&1) || refused=$?
+  [[ $refused == 2 && $answer == "$program: "*$'\nTry --help.' && $(wc -l <<<"$answer") == 2 ]] ||
+    fail "$program --bogus=1 answered ($refused): $answer"
+done
 "${player[@]}" timeout 120 sicbo --headless --rounds 5 --bet big=1000 || fail "five rounds against the embedded server"
 
 echo "== hardening: PIE, full RELRO, stack protector, FORTIFY"
