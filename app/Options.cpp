@@ -188,7 +188,9 @@ std::string EmbeddedServerFlags() {
     constexpr std::size_t kWidth = 90;
     std::vector<std::string> words = {"The embedded server takes:"};
     for (const server::ServerFlag& flag : server::ServerFlagTable()) {
-        if (flag.embedded) words.push_back(std::string(flag.name) + " " + std::string(flag.value) + ",");
+        if (flag.embedded) {
+            words.push_back(std::string(flag.name) + (flag.value.empty() ? "" : " ") + std::string(flag.value) + ",");
+        }
     }
     words.back().pop_back();
     words.push_back("(see sicbo-server --help).");

@@ -99,7 +99,8 @@ constexpr ServerFlag kFlags[] = {
     {.name = "--create-db",
      .help = "make a new database at --db when none is there; the\n"
              "default path's is made on its first start without it",
-     .apply = [](Reading& r, Text, Text) { r.create = true; }},
+     .apply = [](Reading& r, Text, Text) { r.create = true; },
+     .embedded = true},
     {.name = "--min-client-version",
      .value = "V",
      .takesValue = true,

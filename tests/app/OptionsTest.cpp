@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownFlagWithValue", {"--fast=1"}, "unknown argument \"--fast\""},
         BadCase{"ValueOfAFlagWithout", {"--headless=yes"}, "--headless takes no value"},
 
+        BadCase{"ValueOfAServerFlagWithout", {"--create-db=yes"}, "--create-db takes no value"},
         BadCase{"OperandAfterTheEnd", {"--headless", "--", "big"}, "unexpected argument \"big\""},
         BadCase{"MissingValue", {"--script"}, "--script needs a value"},
         BadCase{"AfterNotANumber",
