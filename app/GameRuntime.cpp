@@ -79,8 +79,6 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
         if (key.empty()) key = identity::NewKey();
         flags.options.rules.identityKey = key;
         if (options_.serverClock) flags.options.clock = options_.serverClock;
-        // The game's own server needs no setup: it makes its database wherever it is pointed.
-        flags.options.createDatabase = true;
         server_ = std::make_unique<server::GameServer>(std::move(flags.options));
         server_->Start();
         serverUrl_ = server_->url();

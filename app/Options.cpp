@@ -188,7 +188,9 @@ std::string EmbeddedServerFlags() {
     constexpr std::size_t kWidth = 90;
     std::vector<std::string> words = {"The embedded server takes:"};
     for (const server::ServerFlag& flag : server::ServerFlagTable()) {
-        if (flag.embedded) words.push_back(std::string(flag.name) + " " + std::string(flag.value) + ",");
+        if (flag.embedded) {
+            words.push_back(std::string(flag.name) + (flag.value.empty() ? "" : " ") + std::string(flag.value) + ",");
+        }
     }
     words.back().pop_back();
     words.push_back("(see sicbo-server --help).");
@@ -236,12 +238,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
         return options;
     }
     OptionsReading reading;
-    server::ReadFlags(OptionFlagTable(), args, reading, [&](std::size_t at) -> std::size_t {
-        const server::ServerFlag* flag = server::FindFlag(server::ServerFlagTable(), args[at]);
-        if (flag == nullptr || !flag->embedded) throw std::invalid_argument("unknown argument \"" + args[at] + "\"");
-        reading.options.serverArgs.push_back(args[at]);
+    server::ReadFlags(OptionFlagTable(), args, reading, [&](std::size_t at, const server::FlagArgument& argument) -> std::size_t {
+        const server::ServerFlag* flag = server::FindFlag(server::ServerFlagTable(), argument.name);
+        if (flag == nullptr || !flag->embedded) throw std::invalid_argument("unknown argument \"" + argument.name + "\"");
+        std::vector<std::string>& serverArgs = reading.options.serverArgs;
+        serverArgs.push_back(argument.name);
+        if (argument.value && !flag->takesValue) throw std::invalid_argument(argument.name + " takes no value");
+        if (argument.value) {
+            serverArgs.push_back(*argument.value);
+            return at;
+        }
         if (!flag->takesValue) return at;
-        reading.options.serverArgs.push_back(server::FlagValue(args, at));
+        serverArgs.push_back(server::FlagValue(args, at));
         return at + 1;
     });
     Options& options = reading.options;

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
         steps = Steps(options);
     } catch (const std::invalid_argument& error) {
-        std::cerr << "sicbo: " << error.what() << "\n\n" << kUsage;
+        std::cerr << "sicbo: " << error.what() << "\nTry --help.\n";
         return 2;
     }
     if (options.help) {

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     {
         engine::Engine engine(clock, settings);
         RuntimeOptions options;
-        options.serverArgs = {"--db", (dir / "server.db").string()};
+        options.serverArgs = {"--db", (dir / "server.db").string(), "--create-db"};
         options.games.leaderboardFile = dir / "leaderboard";
         GameRuntime runtime(engine, options);
         marks.emplace_back("embedded server up", Clock::now());

@@ -160,7 +160,7 @@ int RunTable(const Settings& settings) {
         front::FrontEnd frontEnd(engine, window);
         std::printf("renderer %s\n", frontEnd.window().rendererName().c_str());
         RuntimeOptions options;
-        options.serverArgs = {"--db", (dir / "server.db").string()};
+        options.serverArgs = {"--db", (dir / "server.db").string(), "--create-db"};
         options.games.leaderboardFile = dir / "leaderboard";
         options.videos.presentInScene = true;
         GameRuntime runtime(engine, options);

@@ -40,18 +40,26 @@ NR == 1 && sub(/^Usage: /, "") {
     section = 1; blank = 0; text = 0
     next
 }
-section && match($0, /^  -[^ ]+( [^ -][^ ]*)?  +/) {
+# A flag and its value words, its text after two spaces or more on the lines below;
+# the forms of one flag on lines of their own, waiting for that text, head one entry together.
+section && match($0, /^  -[^ ]+( [^ ]+)*  +/) {
     head = substr($0, 3, RLENGTH - 2)
     sub(/ +$/, "", head)
-    print ".TP"
+    print (waiting ? ".TQ" : ".TP")
     print flag(head)
     print roff(substr($0, RLENGTH + 1))
-    blank = 0; text = 1
+    blank = 0; text = 1; waiting = 0
     next
 }
-/^ / { sub(/^ +/, ""); print roff($0); blank = 0; text = 1; next }
+section && /^  -[^ ]+( [^ ]+)*$/ {
+    print (waiting ? ".TQ" : ".TP")
+    print flag(substr($0, 3))
+    blank = 0; text = 1; waiting = 1
+    next
+}
+/^ / { sub(/^ +/, ""); print roff($0); blank = 0; text = 1; waiting = 0; next }
 {
-    # Below a heading every unindented line opens a paragraph; above, blank lines do.
+    # Below a waiting every unindented line opens a paragraph; above, blank lines do.
     if ((section || blank) && text) print ".PP"
     print roff($0)
     blank = 0; text = 1

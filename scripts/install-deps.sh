@@ -32,6 +32,9 @@ packages=(
   desktop-file-utils
   appstream
   man-db
+  # What a Debian maintainer checks the packages and man pages with.
+  lintian
+  mandoc
   libboost-dev
   # The server's load benchmark, scripts/bench-server.sh.
   wrk
@@ -54,15 +57,7 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-if ((EUID == 0)); then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  echo "Missing packages: ${missing[*]}; run this script as root or install sudo." >&2
-  exit 1
-fi
-
+as_root=(bash "$(dirname "$0")/as-root.sh")
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q

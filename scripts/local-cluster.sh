@@ -12,13 +12,22 @@
 #                                  the instances, in FOLDER, never the machine's nginx or its
 #                                  port 80; LOCAL_NGINX_PREFIX goes before it (taskset ...)
 #   local_nginx_stop
-#   local_free_port                a loopback port nothing listens on now
+#   local_free_port                a loopback port below the ephemeral range no socket uses now
 
 local_free_port() {
-  local port
+  # Below the kernel's ephemeral range, so no outgoing connection can be holding the port, and
+  # none that any socket of this machine uses in any state, TIME_WAIT included: a connect
+  # probe calls those free while bind() refuses them.
+  local low port hex
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range
+  ((low > 12000)) || {
+    echo "local-cluster.sh: the ephemeral range starts at $low, leaving no ports below it" >&2
+    return 1
+  }
   for _ in $(seq 1 200); do
-    port=$((20000 + RANDOM % 40000))
-    if ! (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    port=$((10000 + RANDOM % (low - 10000)))
+    printf -v hex ':%04X ' "$port"
+    if ! cat /proc/net/tcp /proc/net/tcp6 2>/dev/null | awk '{print $2 " "}' | grep -qF -- "$hex"; then
       echo "$port"
       return 0
     fi

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace server {
@@ -42,15 +44,41 @@ inline const std::string& FlagValue(const std::vector<std::string>& args, std::s
     return args[at + 1];
 }
 
-// Applies args in order. An argument the table does not know goes to unknown(at), which
-// returns the index of the last argument it took, or throws.
+// One argument as a flag: "--name=value" is --name with its value in the same argument.
+struct FlagArgument {
+    std::string name;
+    std::optional<std::string> value;  // the text after '=', when given so
+};
+
+[[nodiscard]] inline FlagArgument SplitFlagArgument(const std::string& argument) {
+    const std::size_t equals = argument.find('=');
+    if (!argument.starts_with("--") || equals == std::string::npos) return {argument, std::nullopt};
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// Applies args in order, "--name VALUE" and "--name=VALUE" alike; "--" ends them, and as
+// neither program takes operands, nothing may follow it. An argument the table does not
+// know goes to unknown(at, argument), or unknown(at), which returns the index of the last
+// argument it took, or throws.
 template <class Target, class Unknown>
 void ReadFlags(std::span<const CommandLineFlag<Target>> table, const std::vector<std::string>& args,
                Target& target, Unknown&& unknown) {
     for (std::size_t at = 0; at < args.size(); ++at) {
-        const CommandLineFlag<Target>* flag = FindFlag(table, args[at]);
+        if (args[at] == "--") {
+            if (at + 1 < args.size()) throw std::invalid_argument("unexpected argument \"" + args[at + 1] + "\"");
+            return;
+        }
+        const FlagArgument argument = SplitFlagArgument(args[at]);
+        const CommandLineFlag<Target>* flag = FindFlag(table, argument.name);
         if (flag == nullptr) {
-            at = unknown(at);
+            if constexpr (std::is_invocable_v<Unknown, std::size_t, const FlagArgument&>) {
+                at = unknown(at, argument);
+            } else {
+                at = unknown(at);
+            }
+        } else if (argument.value) {
+            if (!flag->takesValue) throw std::invalid_argument(argument.name + " takes no value");
+            flag->apply(target, argument.name, *argument.value);
         } else if (flag->takesValue) {
             flag->apply(target, args[at], FlagValue(args, at));
             ++at;

@@ -99,7 +99,8 @@ constexpr ServerFlag kFlags[] = {
     {.name = "--create-db",
      .help = "make a new database at --db when none is there; the\n"
              "default path's is made on its first start without it",
-     .apply = [](Reading& r, Text, Text) { r.create = true; }},
+     .apply = [](Reading& r, Text, Text) { r.create = true; },
+     .embedded = true},
     {.name = "--min-client-version",
      .value = "V",
      .takesValue = true,
@@ -256,12 +257,10 @@ std::span<const ServerFlag> ServerFlagTable() { return kFlags; }
 
 ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
     Reading reading;
-    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t at) -> std::size_t {
+    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t at, const FlagArgument& argument) -> std::size_t {
         const std::string& flag = args[at];
-        if (at + 1 >= args.size()) {
-            throw std::invalid_argument(flag.rfind("--", 0) == 0 ? flag + " needs a value"
-                                                                  : "unknown argument \"" + flag + "\"");
-        }
+        if (flag.starts_with("-")) throw std::invalid_argument("unknown option \"" + argument.name + "\"");
+        if (at + 1 >= args.size()) throw std::invalid_argument("unknown argument \"" + flag + "\"");
         throw std::invalid_argument("unknown option \"" + flag + "\"");
     });
     if (reading.seeded && reading.scripted) {

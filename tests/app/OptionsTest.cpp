@@ -37,6 +37,16 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"Headless",
                  {"--headless", "--seconds", "2.5"},
                  [](const Options& o) { return o.headless && o.seconds == 2.5; }},
+        GoodCase{"ValuesAfterEqualsSigns",
+                 {"--server=http://127.0.0.1:8470/", "--size=800x600", "--"},
+                 [](const Options& o) {
+                     return o.serverUrl == "http://127.0.0.1:8470/" && o.width == 800 && o.height == 600;
+                 }},
+        GoodCase{"ServerFlagsAfterEqualsSigns",
+                 {"--db=a.db", "--dice-seed=5", "--threads", "2"},
+                 [](const Options& o) {
+                     return o.serverArgs == std::vector<std::string>{"--db", "a.db", "--dice-seed", "5", "--threads", "2"};
+                 }},
         GoodCase{
             "Screenshot",
             {"--screenshot", "docs/table.png", "--after", "1.5"},
@@ -99,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
     Options, BadFlags,
     testing::Values(
         BadCase{"UnknownFlag", {"--fast"}, "unknown argument \"--fast\""},
+        BadCase{"UnknownFlagWithValue", {"--fast=1"}, "unknown argument \"--fast\""},
+        BadCase{"ValueOfAFlagWithout", {"--headless=yes"}, "--headless takes no value"},
+
+        BadCase{"ValueOfAServerFlagWithout", {"--create-db=yes"}, "--create-db takes no value"},
+        BadCase{"OperandAfterTheEnd", {"--headless", "--", "big"}, "unexpected argument \"big\""},
         BadCase{"MissingValue", {"--script"}, "--script needs a value"},
         BadCase{"AfterNotANumber",
                 {"--screenshot", "a.png", "--after", "soon"},

@@ -88,7 +88,7 @@ public:
         KobalLocalDB::Instance()->Clear();
         const fs::path folder = setup.folder.value_or(dir_.path());
         RuntimeOptions options;
-        options.serverArgs = {"--db", (folder / "server.db").string(), "--threads", "4"};
+        options.serverArgs = {"--db", (folder / "server.db").string(), "--create-db", "--threads", "4"};
         if (!setup.dice.empty()) {
             std::ofstream script(folder / "dice");
             for (const std::string& roll : setup.dice) script << roll << '\n';

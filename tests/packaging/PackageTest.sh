@@ -35,22 +35,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What the machine holds outside its package manager's own books and the caches its
-# triggers make of whatever desktop files are installed.
-snapshot() {
-  find /etc /usr /opt /srv /var/lib -xdev \
-    \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path "$state" \) -prune -o \
-    \( -name mimeinfo.cache -o -name icon-theme.cache \) -o -print | sort
+# What the packages could leave: every path their archives hold, the links and records
+# their maintainer scripts make, and anything named after them under /etc, /usr and /var/lib
+# but the players' data; those of them that exist now. Whatever else the machine's other
+# programs write meanwhile is none of this test's business.
+leftovers() {
+  {
+    for deb in "$@"; do dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\.||; s|/$||'; done
+    find /etc /usr /var/lib -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path "$state" \) -prune \
+      -o -name '*sicbo*' -print
+  } | sort -u | while read -r path; do
+    if [[ -n $path && ( -e $path || -L $path ) ]]; then echo "$path"; fi
+  done
 }
 
 # A stale install from a run that was killed would hide what this one installs.
 apt-get purge -y -q sicbo sicbo-server >/dev/null 2>&1 || true
-snapshot >"$work/before"
 
 echo "== building the packages"
 bash "$root/scripts/package.sh"
 mapfile -t debs < <(ls "$root"/build/packages/*.deb)
 ((${#debs[@]} == 2)) || fail "expected two packages, found: ${debs[*]}"
+# What a Debian maintainer runs on a package before anything else.
+if command -v lintian >/dev/null; then
+  lintian --pedantic --info --fail-on error,warning,info,pedantic "${debs[@]}" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian has tags not overridden"; }
+fi
+leftovers "${debs[@]}" >"$work/before"
 
 echo "== installing ${debs[*]##*/}"
 apt-get install -y -q "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
@@ -63,10 +74,29 @@ mkdir -p "$work/player" "$work/empty"
 cd "$work/empty"
 
 echo "== the installed game, from an empty folder"
-[[ $(command -v sicbo) == /usr/bin/sicbo ]] || fail "sicbo is not the installed one: $(command -v sicbo)"
+# Debian's games go to /usr/games, on a player's PATH though not on root's.
+PATH=$PATH:/usr/games
+[[ $(command -v sicbo) == /usr/games/sicbo ]] || fail "sicbo is not the installed one: $(command -v sicbo)"
 [[ $("${player[@]}" sicbo --version) == "sicbo $version" ]] || fail "sicbo --version: $(sicbo --version)"
 [[ $(sicbo-server --version) == "sicbo-server $version" ]] || fail "sicbo-server --version: $(sicbo-server --version)"
+# A refused command line: one line of reason, and where the help is, from both.
+for program in sicbo sicbo-server; do
+  refused=0
+  answer=$("${player[@]}" "$program" --bogus=1 2>&1) || refused=$?
+  [[ $refused == 2 && $answer == "$program: "*$'\nTry --help.' && $(wc -l <<<"$answer") == 2 ]] ||
+    fail "$program --bogus=1 answered ($refused): $answer"
+done
 "${player[@]}" timeout 120 sicbo --headless --rounds 5 --bet big=1000 || fail "five rounds against the embedded server"
+
+echo "== hardening: PIE, full RELRO, stack protector, FORTIFY"
+for program in /usr/games/sicbo /usr/bin/sicbo-server; do
+  readelf -h "$program" | grep -q 'Type: *DYN' || fail "$program is not PIE"
+  readelf -l "$program" | grep -q GNU_RELRO || fail "$program has no RELRO"
+  readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program is not bound now"
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+  grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$program has no FORTIFY checks"
+done
 
 echo "== the installed server as its unit runs it"
 unit=/usr/lib/systemd/system/sicbo-server.service
@@ -75,13 +105,41 @@ if command -v systemd-analyze >/dev/null; then systemd-analyze verify "$unit"; f
 user=$(sed -n 's/^User=//p' "$unit")
 read -ra command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
 getent passwd "$user" >/dev/null || fail "the unit's user $user was not made"
+sysusers=/usr/lib/sysusers.d/sicbo-server.conf
+grep -Eq "^u $user - .* $state\$" "$sysusers" || fail "$sysusers does not make $user with its home $state"
+# The data a purge left to root is the user's again once the unit starts (StateDirectory=).
+if [[ $state_was_there == yes ]]; then chown -R "$user:$user" "$state"; fi
 [[ -d $state && $(stat -c %U "$state") == "$user" ]] || fail "$state is not $user's"
-exec {server_out}< <(cd / && exec setpriv --reuid="$user" --regid="$user" --init-groups --reset-env \
-  -- "${command[@]}" 2>"$work/server.err")
+
+# The confinement a network daemon takes; systemd applies it, which cannot run here.
+for setting in NoNewPrivileges=yes CapabilityBoundingSet= ProtectSystem=strict PrivateTmp=yes \
+  ProtectProc=invisible ProcSubset=pid PrivateUsers=yes RemoveIPC=yes DevicePolicy=closed \
+  MemoryDenyWriteExecute=yes SystemCallFilter=@system-service IPAddressDeny=any \
+  IPAddressAllow=localhost "RestrictAddressFamilies=AF_INET AF_INET6"; do
+  grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
+done
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze security --offline=yes --threshold=15 "$unit" >"$work/security.log" ||
+    { cat "$work/security.log"; fail "the unit's exposure is above 1.5"; }
+fi
+# What of it can be had without systemd: its own mounts, a read-only system but for the
+# state folder, a private /tmp and IPC, /proc showing only its own processes, no new
+# privileges and no capabilities.
+# shellcheck disable=SC2016  # the inner shell expands them
+exec {server_out}< <(cd / && exec unshare --mount --ipc -- sh -c '
+  mount --make-rprivate / &&
+  mount -t proc -o hidepid=invisible,subset=pid proc /proc &&
+  mount -t tmpfs -o mode=1777 tmpfs /tmp &&
+  mount --bind "$0" "$0" &&
+  mount -o remount,bind,ro / &&
+  exec "$@"' "$state" setpriv --reuid="$user" --regid="$user" --init-groups --reset-env \
+  --no-new-privs --bounding-set=-all --inh-caps=-all -- "${command[@]}" 2>"$work/server.err")
 server_pid=$!
 read -r -t 60 -u "$server_out" first || fail "the server said nothing: $(cat "$work/server.err")"
 [[ $first =~ ^listening\ on\ (http://[^ ]+)$ ]] || fail "the server's first line: $first"
 url=${BASH_REMATCH[1]}
+grep -q '^NoNewPrivs:[[:space:]]*1$' "/proc/$server_pid/status" || fail "the server may gain privileges"
+grep -q '^CapBnd:[[:space:]]*0*$' "/proc/$server_pid/status" || fail "the server keeps capabilities"
 "${player[@]}" timeout 120 sicbo --headless --rounds 1 --bet small=1000 --server "$url" || fail "a round against $url"
 [[ $(stat -c %U "$state/server.db") == "$user" ]] || fail "the database is not the unit user's"
 kill -TERM "$server_pid"
@@ -89,31 +147,62 @@ wait "$server_pid" || fail "the server did not stop cleanly on TERM"
 server_pid=
 [[ -z $(ls -A) ]] || fail "the game left files in the folder it ran from: $(ls -A)"
 
-echo "== desktop entry, metainfo, icons and man pages"
+echo "== desktop entry, metainfo, icons, man pages, copyright and changelog"
 mapfile -t files < <(dpkg -L sicbo)
+for package in sicbo sicbo-server; do
+  grep -q '^License: Expat$' "/usr/share/doc/$package/copyright" || fail "$package: no MIT licence in its copyright file"
+  zcat "/usr/share/doc/$package/changelog.gz" | head -n 1 | grep -q "^sicbo ($version) " ||
+    fail "$package: its changelog does not open with $version"
+done
 desktop=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/applications/.*\.desktop$') || fail "no desktop entry"
 metainfo=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/metainfo/.*\.metainfo\.xml$') || fail "no metainfo"
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$metainfo"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no licence"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
   png=/usr/share/icons/hicolor/$size/apps/$icon.png
   [[ $(file -b "$png") == "PNG image data, ${size/x/ x }"* ]] || fail "$png: $(file -b "$png")"
 done
 [[ -f /usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no scalable icon"
+declare -A told=(
+  [sicbo]="NO_COLOR SDL_RENDER_DRIVER XDG_DATA_HOME sicbo/session sicbo/fair/"
+  [sicbo-server]="/healthz /metrics SIGTERM PGHOST XDG_DATA_HOME"
+)
 for page in "6 sicbo" "8 sicbo-server"; do
   read -r section program <<<"$page"
   text=$(MANWIDTH=200 man "$section" "$program" 2>/dev/null) || fail "man $section $program"
   for flag in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     [[ $text == *"$flag"* ]] || fail "man $section $program does not tell of $flag"
   done
+  # Every flag that heads a line of --help heads an entry of its own, at the entries' indent.
+  for flag in $("$program" --help | grep -Eo -- '^  --[a-z][a-z-]*' | sort -u); do
+    grep -Eq -- "^ {7}$flag( |\$)" <<<"$text" || fail "man $section $program has no entry of its own for $flag"
+  done
+  for word in ${told[$program]}; do
+    [[ $text == *"$word"* ]] || fail "man $section $program does not tell of $word"
+  done
+  for heading in "EXIT STATUS" ENVIRONMENT FILES; do
+    grep -q "^$heading\$" <<<"$text" || fail "man $section $program has no $heading"
+  done
+  page=$(man -w "$section" "$program")
+  if command -v mandoc >/dev/null; then
+    zcat "$page" | mandoc -T lint -W warning || fail "mandoc finds fault with $page"
+  fi
 done
+
+echo "== the examples of several servers behind nginx"
+examples=/usr/share/doc/sicbo-server/examples
+cmp "$examples/sicbo-server@.service" "$root/deploy/systemd/sicbo-server@.service" || fail "no template unit in $examples"
+cmp "$examples/sicbo.conf" "$root/deploy/nginx/sicbo.conf" || fail "no nginx file in $examples"
 
 echo "== purging"
 apt-get purge -y -q sicbo sicbo-server >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
-snapshot >"$work/after"
+leftovers "${debs[@]}" >"$work/after"
 diff "$work/before" "$work/after" || fail "the packages left the files above behind"
 ! getent passwd "$user" >/dev/null || fail "the user $user is still there"
 ! getent group "$user" >/dev/null || fail "the group $user is still there"
 [[ -s $state/server.db ]] || fail "the players' data went with the package"
+[[ $(stat -c '%U %a' "$state") == "root 700" ]] || fail "$state is not root's alone: $(stat -c '%U %a' "$state")"
+! grep -Ei 'not executed|warning|error' "$work/apt.log" || fail "the purge complained"
 echo "installed, played, validated and purged sicbo $version"

@@ -43,6 +43,27 @@ TEST(ServerFlags, ReadsEveryOption) {
     EXPECT_EQ(o.dice->Next(), server::SeededDiceSource(5).Next());
 }
 
+// "--name=value" reads as "--name value", and "--" may end the line.
+TEST(ServerFlags, TakesTheValueAfterAnEqualsSign) {
+    struct Case {
+        std::vector<std::string> joined;
+        std::vector<std::string> apart;
+    } cases[] = {
+        {{"--port=8000"}, {"--port", "8000"}},
+        {{"--db=/tmp/a=b.db", "--create-db"}, {"--db", "/tmp/a=b.db", "--create-db"}},
+        {{"--listen=0.0.0.0:8080", "--threads=3", "--"}, {"--listen", "0.0.0.0:8080", "--threads", "3"}},
+    };
+    for (const Case& c : cases) {
+        const auto joined = server::ParseServerFlags(c.joined).options;
+        const auto apart = server::ParseServerFlags(c.apart).options;
+        EXPECT_EQ(joined.host, apart.host) << c.joined[0];
+        EXPECT_EQ(joined.port, apart.port) << c.joined[0];
+        EXPECT_EQ(joined.dbPath, apart.dbPath) << c.joined[0];
+        EXPECT_EQ(joined.createDatabase, apart.createDatabase) << c.joined[0];
+        EXPECT_EQ(joined.threads, apart.threads) << c.joined[0];
+    }
+}
+
 TEST(ServerFlags, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> cases = {
         {"--port", "70000"},       {"--port", "-1"},           {"--port"},
@@ -62,7 +83,11 @@ TEST(ServerFlags, NamesWhatItDoesNotKnow) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"--colour"}, "--colour needs a value"},
+        {{"--colour"}, "unknown option \"--colour\""},
+        {{"--colour=red"}, "unknown option \"--colour\""},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--port=70000"}, "--port takes a whole number from 0 to 65535, not \"70000\""},
+        {{"--", "stray"}, "unexpected argument \"stray\""},
         {{"--colour", "red"}, "unknown option \"--colour\""},
         {{"stray"}, "unknown argument \"stray\""},
         {{"stray", "x"}, "unknown option \"stray\""},
