@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         engine::FileSettingsStore settings(dir / "settings");
         engine::Engine engine(clock, settings);
         RuntimeOptions options;
-        options.serverArgs = {"--db", (dir / "server.db").string()};
+        options.serverArgs = {"--db", (dir / "server.db").string(), "--create-db"};
         options.identityKey = identity::NewKey();
         options.dataFolder = dir;
         options.games.leaderboardFile = dir / "leaderboard";
