@@ -209,6 +209,21 @@ std::string EmbeddedServerFlags() {
     return text + line + "\n";
 }
 
+// The names --bet takes, from the bet table: a kind of several spots as its first and last.
+std::string BetNames() {
+    std::string names;
+    const auto& spots = rules::Spots();
+    for (std::size_t i = 0; i < spots.size();) {
+        std::size_t end = i + 1;
+        while (end < spots.size() && spots[end].kind == spots[i].kind) ++end;
+        if (!names.empty()) names += ", ";
+        names += spots[i].name;
+        if (end - i > 1) names += (end - i > 2 ? " ... " : ", ") + std::string(spots[end - 1].name);
+        i = end;
+    }
+    return names;
+}
+
 }  // namespace
 
 std::vector<Stake> ParseBets(const std::string& text) {
@@ -221,7 +236,9 @@ std::vector<Stake> ParseBets(const std::string& text) {
         if (equals == std::string::npos) throw std::invalid_argument("--bet: \"" + item + "\" is not NAME=AMOUNT");
         std::string name = item.substr(0, equals);
         const rules::Spot* spot = rules::SpotNamed(name);
-        if (spot == nullptr) throw std::invalid_argument("--bet: no bet named \"" + name + "\"");
+        if (spot == nullptr) {
+            throw std::invalid_argument("--bet: no bet named \"" + name + "\"; the bets are " + BetNames());
+        }
         const std::int32_t type = spot->type;
         std::int64_t amount = Whole("--bet " + name, item.substr(equals + 1), 1);
         if (amount % rules::ChipValue(1) != 0) throw std::invalid_argument("--bet " + name + ": chips come in thousands");

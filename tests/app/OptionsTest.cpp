@@ -136,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--headless", "--rounds", "2", "--bet", "big=1000", "--lost-rounds", "0"},
                 "--lost-rounds wants a whole number of at least 1"},
         BadCase{"UnknownBet", {"--headless", "--bet", "huge=1000"}, "no bet named \"huge\""},
+        BadCase{"UnknownBetListsTheNames", {"--headless", "--bet", "total_10=1000"},
+                "the bets are big, small, odd, even, anyTriple, triple_1 ... triple_6, pair_1 ... pair_6, "
+                "domino_12 ... domino_56, total_number_4 ... total_number_17, single_1 ... single_6"},
         BadCase{"OddChips", {"--headless", "--bet", "big=1500"}, "chips come in thousands"},
         BadCase{"VerifyOddHex", {"--verify", "abc", "player", "0"}, "the server seed is hex, two digits a byte"},
         BadCase{"VerifyLongClientSeed", {"--verify", "ab", std::string(65, 'x'), "0"},
