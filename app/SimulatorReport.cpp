@@ -6,6 +6,7 @@
 
 #include "board/BetReturns.h"
 #include "board/GameTypeName.h"
+#include "rules/BetTable.h"
 #include "platform/Culture.h"
 
 namespace {
@@ -106,12 +107,17 @@ std::string ReportHtml(const ReportFigures& figures) {
             "<table>\n<tr><th>Bet</th><th>Staked</th><th>Won</th><th>Observed</th><th>95% interval</th>"
             "<th>Exact</th><th>Exact within</th></tr>\n";
     for (const ReportBet& bet : figures.bets) {
-        html += "<tr><td>" + std::string(GameTypeName(bet.betType)) + "</td><td>" + platform::MoneyText(bet.staked) +
+        html += "<tr><td>" + rules::PlainName(rules::SpotOf(bet.betType)) + "</td><td>" + platform::MoneyText(bet.staked) +
                 "</td><td>" + platform::MoneyText(bet.won) + "</td><td>" + Percent(bet.observed) + "</td><td>" +
                 Percent(bet.low) + " to " + Percent(bet.high) + "</td><td>" + Percent(bet.exact) + "</td><td" +
                 (bet.within() ? ">yes" : " class=\"out\">no") + "</td></tr>\n";
     }
     html += "</table>\n";
+    if (figures.bets.size() > 1) {
+        html += "<p>Each interval misses its exact return one time in twenty by chance alone: with " +
+                std::to_string(figures.bets.size()) +
+                " bets, a \"no\" is a reason to play more rounds, not proof that the dice are off.</p>\n";
+    }
     // The same figures for programs.
     html += "<script type=\"application/json\" id=\"figures\">{\"rounds\":" + std::to_string(figures.rounds) +
             ",\"staked\":" + std::to_string(figures.staked) + ",\"won\":" + std::to_string(figures.won) +

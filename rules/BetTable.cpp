@@ -117,4 +117,31 @@ std::string_view NameOf(std::int32_t type) {
     return kSpots[static_cast<std::size_t>(type)].name;
 }
 
+std::string PlainName(const Spot& spot) {
+    const std::string a = std::to_string(spot.faces[0]), b = std::to_string(spot.faces[1]);
+    switch (spot.kind) {
+        case Kind::Big:
+            return "Big";
+        case Kind::Small:
+            return "Small";
+        case Kind::Odd:
+            return "Odd";
+        case Kind::Even:
+            return "Even";
+        case Kind::AnyTriple:
+            return "Any triple";
+        case Kind::Triple:
+            return "Triple " + a + "-" + a + "-" + a;
+        case Kind::Pair:
+            return "Pair " + a + "-" + a;
+        case Kind::Domino:
+            return "Combination " + a + "-" + b;
+        case Kind::Total:
+            return "Total " + std::to_string(spot.total);
+        case Kind::Single:
+            return "Single " + a;
+    }
+    return std::string(spot.name);
+}
+
 }  // namespace rules

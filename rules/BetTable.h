@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "rules/BetType.h"
@@ -44,5 +45,9 @@ struct Spot {
 
 // The name of a type; "Max" for 52 and "" for anything outside 0 to 52.
 [[nodiscard]] std::string_view NameOf(std::int32_t type);
+
+// A spot as a player reads it, for reports: "Big", "Any triple", "Triple 4-4-4", "Pair 2-2",
+// "Combination 1-2", "Total 10", "Single 3".
+[[nodiscard]] std::string PlainName(const Spot& spot);
 
 }  // namespace rules

@@ -161,4 +161,19 @@ TEST(BetTable, CaptionsSayWhatEachSpotIs) {
     }
 }
 
+TEST(BetTable, PlainNamesReadAsThePlayerSeesTheSpot) {
+    struct Case {
+        int type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {rules::big, "Big"},           {rules::even, "Even"},
+        {rules::anyTriple, "Any triple"}, {rules::triple_4, "Triple 4-4-4"},
+        {rules::pair_2, "Pair 2-2"},   {rules::domino_12, "Combination 1-2"},
+        {rules::domino_56, "Combination 5-6"}, {rules::total_number_10, "Total 10"},
+        {rules::single_3, "Single 3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rules::PlainName(rules::SpotOf(c.type)), c.name) << c.type;
+}
+
 }  // namespace
