@@ -239,8 +239,16 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
         wrong = Check(previous.server_seed.value_or(""), revealed, previous.client_seed.value_or(""),
                       previous.rounds, &unseen);
     }
-    if (wrong.empty()) {
-        status_.verdict = VerifiedText(static_cast<std::int64_t>(record_.rounds().size()), unseen);
+    const auto kept = static_cast<std::int64_t>(record_.rounds().size());
+    if (wrong.empty() && kept == 0 && unseen == 0) {
+        // A seed no round was played with checks out, but there was nothing to verify: say nothing.
+        status_.verdict.clear();
+        status_.mismatch = false;
+        status_.verified = false;
+        record_.Remove();
+        if (asked) Warn(kNewSeedTitle, "No round was played with the seed before: there was nothing to check.");
+    } else if (wrong.empty()) {
+        status_.verdict = VerifiedText(kept, unseen);
         status_.mismatch = false;
         status_.verified = true;
         engine::Log::Info("checkable rolls: seed " + revealed + ": " + status_.verdict);

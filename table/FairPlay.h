@@ -50,6 +50,7 @@ public:
     static constexpr const char* kClientSeedKey = "FairClientSeed";
     static constexpr const char* kMismatchTitle = "NOT VERIFIED";
     static constexpr const char* kVerifiedTitle = "VERIFIED";
+    static constexpr const char* kNewSeedTitle = "NEW SEED";
     static constexpr const char* kNotRevealedTitle = "NOT REVEALED";
 
     FairPlay();

@@ -43,7 +43,7 @@ TEST(CheckableRolls, EveryRoundOfTheRealServerIsVerifiedAlsoAcrossARestart) {
         // The server's own client seed went at login for the player's.
         ASSERT_TRUE(game.RunUntil([&] { return !game.table->Fair().Status().busy && !game.BlockerUp(); }, 5));
         clientSeed = game.table->Fair().Status().clientSeed;
-        EXPECT_EQ(game.table->Fair().Status().verdict, "0 of 0 rounds verified");
+        EXPECT_EQ(game.table->Fair().Status().verdict, "");  // no round to verify: nothing claimed
         for (int round = 0; round < 3; ++round) ASSERT_TRUE(PlayRound(game)) << round;
         EXPECT_EQ(game.table->Fair().Status().rounds, 3);
     }

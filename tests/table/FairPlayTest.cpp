@@ -222,6 +222,24 @@ TEST_F(FairPlayTest, LoginBehindTheRoundsKeptIsAMismatch) {
     EXPECT_EQ(fair.Status().verdict, "The server is back at round 2 after round 2");
 }
 
+TEST_F(FairPlayTest, NewSeedBeforeAnyRoundClaimsNothing) {
+    FairPlay fair;
+    Wire(fair);
+    fair.Open(dir.path(), "player");
+    const FairSeed login = Seed(kCommitment, "player", 0);
+    fair.OnLogin(&login);
+    fair.OnClickNewSeed();
+    const Response_Fair answer = Revealed(kSeed, 0);
+    Answer(&answer);
+    EXPECT_EQ(fair.Status().verdict, "");
+    EXPECT_FALSE(fair.Status().verified);
+    EXPECT_FALSE(fair.Status().mismatch);
+    EXPECT_EQ(fair.Status().commitment, kNext);
+    ASSERT_EQ(strip.size(), 1U);
+    EXPECT_EQ(strip[0].title, "NEW SEED");
+    EXPECT_EQ(strip[0].text, "No round was played with the seed before: there was nothing to check.");
+}
+
 TEST_F(FairPlayTest, LoginWithTheServersClientSeedRevealsItAndStartsThePlayers) {
     FairPlay fair;
     Wire(fair);
@@ -232,7 +250,8 @@ TEST_F(FairPlayTest, LoginWithTheServersClientSeedRevealsItAndStartsThePlayers) 
     Response_Fair answer = Revealed(kSeed, 0);
     answer.data->current = Seed(kNext, "mine", 0);
     Answer(&answer);
-    EXPECT_EQ(fair.Status().verdict, "0 of 0 rounds verified");
+    EXPECT_EQ(fair.Status().verdict, "");  // no round was played with it: nothing to claim
+    EXPECT_FALSE(fair.Status().verified);
     EXPECT_FALSE(fair.Status().mismatch);
     EXPECT_EQ(fair.Status().commitment, kNext);
     EXPECT_TRUE(strip.empty());  // not asked for: nothing to tell
