@@ -62,6 +62,12 @@ void FairPanel::Show(const table::FairStatus& now) {
     const std::string verdict = now.verdict.empty() && now.mismatch ? kMismatch : now.verdict;
     SetText(_verdictCaption, now.verdict.empty() ? "" : kVerdictCaption, kGold);
     SetText(_verdict, verdict, now.mismatch ? kWarning : kLine);
+    // The revealed seed lets the player check any roll with a tool of their own.
+    if (now.revealedSeed.empty()) {
+        SetText(_hint, kHint, ui::colors::Gray);
+    } else {
+        SetText(_hint, std::string(kRevealedCaption) + "\n" + now.revealedSeed, ui::colors::White);
+    }
     if (ui::Button* button = _btnNewSeed.get()) {
         const bool usable = committed && !now.busy;
         button->SetIsEnabled(usable);
@@ -93,9 +99,8 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
                                                    d + 2, kGold, ui::Align::Left));
     panel._verdict = MakeHandle(
         scene.Label(object, "Verdict", {kLeft, 440, kWidth, 32}, "", 22, d + 2, kLine, ui::Align::Left));
-    scene.Label(object, "Hint", {kWindow.x + 20, 484, kWindow.width - 40, 44},
-                "NEW SEED reveals this seed, checks it against the commitment\nand works out every round again.", 16,
-                d + 2, ui::colors::Gray);
+    panel._hint = MakeHandle(scene.Label(object, "Hint", {kWindow.x + 20, 484, kWindow.width - 40, 44},
+                                         FairPanel::kHint, 16, d + 2, ui::colors::Gray));
 
     ui::Button& newSeed = scene.Button(object, "BtnNewSeed", {410, 548, 220, 56}, "button", "NEW SEED", 24, d + 2);
     newSeed.onClick.push_back(ui::Call(handle, &FairPanel::OnClickNewSeed));

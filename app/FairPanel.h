@@ -26,6 +26,9 @@ public:
     static constexpr const char* kNoCommitment = "The server has not committed to a seed yet.";
     static constexpr const char* kVerdictCaption = "THE LAST SEED REVEALED";
     static constexpr const char* kMismatch = "Something the server sent does not match its commitment.";
+    static constexpr const char* kHint =
+        "NEW SEED reveals this seed, checks it against the commitment\nand works out every round again.";
+    static constexpr const char* kRevealedCaption = "THE SEED REVEALED, FOR sicbo --verify: ";
 
     engine::Handle<ui::Label> _commitment;  // in two lines: 64 hex characters
     engine::Handle<ui::Label> _clientSeed;
@@ -33,6 +36,7 @@ public:
     engine::Handle<ui::Label> _verdictCaption;  // over a reveal's verdict, which is of the seed before
     engine::Handle<ui::Label> _verdict;
     engine::Handle<ui::Button> _btnNewSeed;
+    engine::Handle<ui::Label> _hint;  // what NEW SEED does, or the seed the last reveal gave
 
     // What the panel shows and what NEW SEED does: the table's fair play, set when the scene
     // is built; a test may show a status of its own.

@@ -240,6 +240,7 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
                       previous.rounds, &unseen);
     }
     const auto kept = static_cast<std::int64_t>(record_.rounds().size());
+    status_.revealedSeed = previous.server_seed.value_or("");
     if (wrong.empty() && kept == 0 && unseen == 0) {
         // A seed no round was played with checks out, but there was nothing to verify: say nothing.
         status_.verdict.clear();

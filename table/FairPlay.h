@@ -34,6 +34,7 @@ struct FairStatus {
     bool mismatch = false;    // anything seen that does not match: a commitment, a nonce, a revealed seed, a roll
     bool busy = false;        // a reveal is on its way
     bool verified = false;    // the last reveal checked every kept round of its seed
+    std::string revealedSeed = {};  // the server seed the last reveal gave, in hex, for checking a roll elsewhere
 
     bool operator==(const FairStatus&) const = default;
 };

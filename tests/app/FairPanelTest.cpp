@@ -54,6 +54,16 @@ TEST(FairPanel, OpensWithItsButtonOrFAndTheBackKeyClosesItAlone) {
     }
 }
 
+// After a reveal the seed it gave is shown whole, so a roll can be checked with any tool.
+TEST(FairPanel, ShowsTheSeedTheLastRevealGave) {
+    FairTable fair;
+    fair.status = {kCommitment, "my-own-seed", 0, "3 of 3 rounds verified", false, false};
+    fair.status.revealedSeed = std::string(64, 'a');
+    fair.table.Tap(fair.Button("Table/BtnFair"));
+    ASSERT_TRUE(fair.Shown());
+    EXPECT_EQ(fair.panel._hint->text(), std::string(FairPanel::kRevealedCaption) + "\n" + std::string(64, 'a'));
+}
+
 TEST(FairPanel, ShowsTheStatusAndFollowsItWhileOpen) {
     FairTable fair;
     fair.status = {kCommitment, "my-own-seed", 0, "", false, false};
@@ -85,6 +95,7 @@ TEST(FairPanel, ShowsTheStatusAndFollowsItWhileOpen) {
         SCOPED_TRACE(c.name);
         fair.status = c.status;
         fair.table.t.Frames(1);
+        EXPECT_EQ(fair.panel._hint->text(), FairPanel::kHint);
         EXPECT_EQ(fair.panel._rounds->text(), std::to_string(c.status.rounds));
         EXPECT_EQ(fair.panel._verdict->text(), c.verdict);
         EXPECT_EQ(fair.panel._verdictCaption->text().empty(), c.status.verdict.empty());  // a reveal's only

@@ -104,6 +104,7 @@ TEST_F(FairPlayTest, RevealVerifiesEveryKeptRoundAndStartsTheNextSeed) {
     Answer(&answer);
 
     EXPECT_EQ(fair.Status().verdict, "2 of 2 rounds verified");
+    EXPECT_EQ(fair.Status().revealedSeed, kSeed);  // for checking the rolls elsewhere
     EXPECT_FALSE(fair.Status().mismatch);
     EXPECT_FALSE(fair.Status().busy);
     EXPECT_EQ(fair.Status().commitment, kNext);
