@@ -17,6 +17,9 @@
 
 namespace {
 
+constexpr const char* kVideoNotBooked = "NO CHIPS";
+
+
 // The video entry's counts from the session; its time, shop and taps from the controller.
 class SessionVideoViews final : public ShopItem::VideoViews {
 public:
@@ -72,6 +75,15 @@ void BindServices(KobalSystem& system, KobalLocalDB& session, const SceneService
     if (RewardedAds* ads = services.rewardedAds.get()) {
         ads->onVideoFinished = [controller] {
             if (KobalSystem* table = controller.get()) table->Payment("", "ad_view");
+        };
+        // A video that ends early pays nothing; the player is told rather than left guessing.
+        ads->onVideoNotFinished = [controller](ShowResult result) {
+            KobalSystem* table = controller.get();
+            if (table == nullptr) return;
+            table->OnMessage(kVideoNotBooked,
+                             result == ShowResult::Skipped ? "The video was closed before its end: it pays nothing."
+                                                           : "The video could not be shown. Please try again.",
+                             2.0f);
         };
     }
 }

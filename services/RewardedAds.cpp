@@ -19,6 +19,9 @@ void RewardedAds::ShowAdvertise() {
 }
 
 void RewardedAds::ShowResult(::ShowResult result) {
-    if (result != ::ShowResult::Finished) return;
+    if (result != ::ShowResult::Finished) {
+        if (onVideoNotFinished) onVideoNotFinished(result);
+        return;
+    }
     if (onVideoFinished) onVideoFinished();
 }

@@ -21,6 +21,8 @@ public:
 
     // Told of every video watched to the end; the table scene has it booked with the server.
     std::function<void()> onVideoFinished;
+    // Told of a video that was skipped or failed, which books nothing.
+    std::function<void(::ShowResult)> onVideoNotFinished;
 
     // The app's registration with the advertising service, set by the deployment.
     void SetGameID(std::string gameId) { GameID = std::move(gameId); }

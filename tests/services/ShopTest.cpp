@@ -121,18 +121,25 @@ TEST(RewardedAds, VideoResultDecidesWhetherTheViewIsBooked) {
     struct Case {
         ShowResult result;
         Kinds kinds;
+        const char* said;  // on the strip when nothing is booked
     };
     const Case cases[] = {
-        {ShowResult::Finished, {"ad_info", "ad_view"}},
-        {ShowResult::Skipped, {"ad_info"}},
-        {ShowResult::Failed, {"ad_info"}},
+        {ShowResult::Finished, {"ad_info", "ad_view"}, ""},
+        {ShowResult::Skipped, {"ad_info"}, "The video was closed before its end: it pays nothing."},
+        {ShowResult::Failed, {"ad_info"}, "The video could not be shown. Please try again."},
     };
     for (const Case& c : cases) {
         ShopTable shop;
         shop.videos->ScriptResults({c.result});
         shop.OpenShop(3, 5, "2026-12-22 12:01:30");
         shop.TapEntry();
-        shop.table.t.Advance(5.1);
+        shop.table.t.Advance(0.1);  // a video that does not play to its end says so at once
+        if (*c.said != '\0') {
+            EXPECT_TRUE(shop.table.MessageShown());
+            EXPECT_EQ(shop.table.MessageTitle(), "NO CHIPS");
+            EXPECT_EQ(shop.table.system->_messageText->text(), c.said);
+        }
+        shop.table.t.Advance(5.0);
         EXPECT_EQ(shop.PaymentKinds(), c.kinds) << static_cast<int>(c.result);
         EXPECT_EQ(shop.Caption(), "VIEW(3/5)");
         EXPECT_EQ(shop.table.session->TotalBalance(), ShopTable::kBalance);
