@@ -54,7 +54,7 @@ void BuildShop(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     system.shop = handle;
 }
 
-void BuildVideoOverlay(SceneBuilder& scene) {
+VideoOverlay& BuildVideoOverlay(SceneBuilder& scene) {
     constexpr int d = kVideoDepth;
     GameObject& object = scene.Object("VideoOverlay");
     auto& overlay = object.AddComponent<VideoOverlay>();
@@ -71,4 +71,5 @@ void BuildVideoOverlay(SceneBuilder& scene) {
     close.onClick.push_back(ui::Call(MakeHandle(overlay), &VideoOverlay::OnClickClose));
     screen.SetActive(false);
     overlay._screen = MakeHandle(screen);
+    return overlay;
 }

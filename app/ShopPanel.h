@@ -8,4 +8,5 @@
 class KobalSystem;
 
 void BuildShop(app_scene::SceneBuilder& scene, engine::GameObject& table, KobalSystem& system);
-void BuildVideoOverlay(app_scene::SceneBuilder& scene);
+class VideoOverlay;
+VideoOverlay& BuildVideoOverlay(app_scene::SceneBuilder& scene);

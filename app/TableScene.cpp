@@ -1,4 +1,5 @@
 #include "app/TableScene.h"
+#include "app/VideoOverlay.h"
 
 #include <algorithm>
 #include <array>
@@ -437,7 +438,11 @@ void BuildTableScene(engine::Engine& engine) {
     BuildOption(scene, system);
     BuildPopup(scene, system);
     BuildMessage(scene, system);
-    BuildVideoOverlay(scene);
+    VideoOverlay& video = BuildVideoOverlay(scene);
+    system._video = video._screen;
+    system.closeVideo = [overlay = MakeHandle(video)] {
+        if (VideoOverlay* target = overlay.get()) target->OnClickClose();
+    };
     BindServices(system, *KobalLocalDB::Instance(),
                  {system.audioSourceBGM, system._option, system._popup, system.shop,
                   MakeHandle(play), MakeHandle(ads)});

@@ -471,7 +471,10 @@ engine::Routine KobalSystem::LoadComplate() {
 }
 
 void KobalSystem::OnClickBack() {
-    if (IsShown(shop)) {
+    if (IsShown(_video)) {
+        // The video plays over everything, the shop included: it alone closes.
+        if (closeVideo) closeVideo();
+    } else if (IsShown(shop)) {
         shop->BackButtonClick();
     } else if (IsShown(_option)) {
         _option->OnClickBack();

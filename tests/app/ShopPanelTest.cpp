@@ -93,4 +93,18 @@ TEST(VideoOverlay, ClosingEarlyIsASkipAndTheNextVideoCanStillBeWatched) {
     EXPECT_EQ(shop.PaymentKinds(), (Kinds{"ad_info", "ad_view"}));
 }
 
+TEST(VideoOverlay, TheBackKeyClosesTheVideoAloneAsASkip) {
+    OverlayTable shop;
+    shop.OpenShop(3, 5, "2026-12-22 12:01:30");
+    shop.TapEntry();
+    shop.table.t.Advance(1);
+    ASSERT_TRUE(shop.Playing());
+    shop.table.t.engine.input().PressKey(engine::KeyCode::Escape);
+    shop.table.t.Frames(1);
+    EXPECT_FALSE(shop.Playing());
+    EXPECT_TRUE(shop.table.system->shop->gameObject().activeSelf());  // the shop under it stays
+    shop.table.t.Advance(5);
+    EXPECT_EQ(shop.PaymentKinds(), Kinds{"ad_info"});
+}
+
 }  // namespace
