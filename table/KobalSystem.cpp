@@ -674,7 +674,11 @@ void KobalSystem::UpdateDataShow() {
 }
 
 void KobalSystem::OnClickWinRate() {
-    if (KobalLocalDB::Instance()->DataShowCount >= 1) StartCoroutine(CorDataShow(), "CorDataShow");
+    if (KobalLocalDB::Instance()->DataShowCount >= 1) {
+        StartCoroutine(CorDataShow(), "CorDataShow");
+    } else {
+        OnMessage(kNoViews, "No record views are left.", 1.0f);
+    }
 }
 
 engine::Routine KobalSystem::CorDataShow() {

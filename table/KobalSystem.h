@@ -152,6 +152,7 @@ public:
     static constexpr const char* kToTheShop = "Free chips in the SHOP.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
     static constexpr const char* kNoWin = "NO WIN";
+    static constexpr const char* kNoViews = "NO VIEWS LEFT";
     static constexpr const char* kWaiting = "PLEASE WAIT";
     static constexpr double kWaitingAfterSeconds = 1.0;  // a round's answer slower than this is waited for in view
 

@@ -318,6 +318,14 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
     }
 }
 
+TEST(KobalSystem, RecordWithNoViewLeftSaysSo) {
+    TestTable table;  // the session started with no record views
+    table.Tap(*table.Object("Table/BtnWinRate").GetComponent<ui::Button>());
+    EXPECT_TRUE(table.MessageShown());
+    EXPECT_EQ(table.MessageTitle(), KobalSystem::kNoViews);
+    EXPECT_FALSE(TestTable::Shown(table.Spot(Constants::big)._winRate));  // no rates shown
+}
+
 TEST(KobalSystem, LaterMessageDoesNotCancelAnEarlierHide) {
     TestTable table;
     table.system->OnMessage("LOW BALANCE.", "", 1.0f);
