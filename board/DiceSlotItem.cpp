@@ -66,16 +66,7 @@ void DiceSlotItem::Rebet(std::int64_t totalBet) {
 }
 
 void DiceSlotItem::UpdateChipFont(std::int64_t value) {
-    ui::Label* chips = _chipFont.get();
-    if (chips == nullptr) return;
-    std::string text;
-    std::int64_t rest = value;
-    for (std::int32_t kind = rules::kChipKinds; kind >= 1 && rest > 0; --kind) {
-        std::int64_t chip = rules::ChipValue(kind);
-        text.append(static_cast<std::size_t>(rest / chip), static_cast<char>('0' + kind));
-        rest %= chip;
-    }
-    chips->SetText(std::move(text));
+    if (ui::Label* chips = _chipFont.get()) chips->SetText(rules::ChipText(value));
 }
 
 void DiceSlotItem::WinEvent(bool isWin) {

@@ -541,12 +541,14 @@ void SceneView::DrawDice(const ui::Label& label, PixelRect box) {
 }
 
 void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
+    // However large the stake, no more chips are drawn than any stack could show.
+    constexpr std::size_t kMostDrawn = 64;
+    const rules::ChipCount counted = rules::ReadChipText(PlainText(label));
+    const std::int64_t amount = counted.amount;
     std::vector<int> chips;
-    std::int64_t amount = 0;
-    for (char c : PlainText(label)) {
-        if (c < '1' || c > '0' + rules::kChipKinds) continue;
-        chips.push_back(c - '0');
-        amount += rules::ChipValue(chips.back());
+    for (int kind = rules::kChipKinds; kind >= 1; --kind) {
+        for (std::int64_t n = 0; n < counted.byKind[static_cast<std::size_t>(kind)] && chips.size() < kMostDrawn; ++n)
+            chips.push_back(kind);
     }
     if (chips.empty() || box.w <= 0 || box.h <= 0) return;
     const float largest =
@@ -554,12 +556,11 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
                   static_cast<float>(box.h) / StackChipHeight(1)});
     // The stack stands inside its label, below the spot's title. Too tall for it, it stands
     // as up to three stacks, the largest chips on the left; taller still, as one stack of
-    // what fits, its top chip saying the whole stake.
+    // what fits. The top chip of the last stack says the whole stake.
     constexpr std::size_t kMostColumns = 3;
     std::size_t count = chips.size(), columns = 1, perColumn = count;
     int width = 0, height = 0;
     float step = 0;
-    bool capped = false;
     auto fits = [&](std::size_t columnCount) {
         width =
             std::max(4, static_cast<int>(std::min(largest, static_cast<float>(box.w) * 0.96f /
@@ -575,8 +576,7 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
         columns = 1;
         fits(1);
         const float room = std::max(0.0f, static_cast<float>(box.h - height));
-        count = perColumn = 1 + static_cast<std::size_t>(room / step);
-        capped = true;
+        count = perColumn = std::min(count, 1 + static_cast<std::size_t>(room / step));
     }
     const float face = StackChipFace(static_cast<float>(width));
     const int gap = width / 25;
@@ -593,11 +593,11 @@ void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
             DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1,
                     alpha);
         }
-        const std::string value =
-            capped ? ShortAmountText(amount) : std::string(ChipValueText(chips[end - 1]));
+        // The last stack's top chip says the spot's whole stake; the others say nothing.
+        if (end < count) continue;
+        const std::string value = ShortAmountText(amount);
         int size = std::max(1, static_cast<int>(face * 0.42f));
-        while (size > 1 && fonts_.Width(value, true, size) > width * (capped ? 80 : 62) / 100)
-            --size;
+        while (size > 1 && fonts_.Width(value, true, size) > width * 80 / 100) --size;
         Texture text = fonts_.Render(textures_, value, true, size);
         Copy(window_.renderer(), text, static_cast<float>(x + (width - text.width) / 2),
              std::round(top + (face - static_cast<float>(text.height)) / 2),

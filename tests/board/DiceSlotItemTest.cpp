@@ -20,6 +20,11 @@ TEST(DiceSlotItem, WritesAmountsLargestChipsFirst) {
         {1'500, "1"},
         {10'000, "2"},
         {11'111'000, "54321"},
+        {200'000'000, "55555555555555555555"},
+        // Past twenty of the largest chips their count is written, so the text stays short.
+        {210'000'000, "5(21)"},
+        {2'700'000'000'000'000, "5(270000000)"},
+        {2'700'000'000'011'000, "5(270000000)21"},
     };
     TestTable table;
     DiceSlotItem& spot = table.Spot(Constants::big);

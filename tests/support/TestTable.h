@@ -17,6 +17,7 @@
 #include "board/DiceSlotItemList.h"
 #include "engine/GameObject.h"
 #include "platform/Culture.h"
+#include "rules/Chips.h"
 #include "support/TestEngine.h"
 #include "table/Constants.h"
 #include "table/KobalLocalDB.h"
@@ -73,11 +74,7 @@ public:
     }
     std::string ChipLabel(int type) { return Spot(type)._chipFont->text(); }
     // The stake a spot's chip label reads as.
-    std::int64_t LabelStake(int type) {
-        std::int64_t stake = 0;
-        for (char chip : ChipLabel(type)) stake += KobalLocalDB::Bet(chip - '0');
-        return stake;
-    }
+    std::int64_t LabelStake(int type) { return rules::ReadChipText(ChipLabel(type)).amount; }
     engine::GameObject& Object(std::string_view path) {
         for (engine::GameObject* root : t.engine.RootObjects()) {
             if (root->name() == path) return *root;
