@@ -8,13 +8,6 @@
 #include "ui/Label.h"
 #include "ui/Sprite.h"
 
-namespace {
-
-// A chip character of the label, "1" to "5"; anything else is no chip.
-std::int64_t ChipValue(char chip) { return chip >= '1' && chip <= '9' ? rules::ChipValue(chip - '0') : 0; }
-
-}  // namespace
-
 DiceSlotItem::DiceSlotItem() = default;
 
 void DiceSlotItem::Bind(const ChipWallet* wallet, ChipPlaced placed) {
@@ -54,7 +47,7 @@ void DiceSlotItem::SetBet(std::string_view bet) {
         ClearBet();
         return;
     }
-    for (char chip : bet) _totalBet += ChipValue(chip);
+    _totalBet += rules::ReadChipText(bet).amount;
     UpdateBetText();
 }
 

@@ -17,9 +17,7 @@ bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeout
     std::weak_ptr<std::uint64_t[]> tickets = tickets_;
     auto taken = [tickets, kind, ticket] {
         std::shared_ptr<std::uint64_t[]> held = tickets.lock();
-        if (!held || held[static_cast<std::size_t>(kind)] != ticket) return false;
-        held[static_cast<std::size_t>(kind)] = 0;
-        return true;
+        return held && Take(held.get(), kind, ticket);
     };
     auto shared = std::make_shared<LostCall>(std::move(lost));
     std::weak_ptr<LostCall> failed = shared;
@@ -46,8 +44,8 @@ bool AwaitedRequests::Awaiting() const {
     return false;
 }
 
-bool AwaitedRequests::Take(Kind kind, std::uint64_t ticket) {
-    std::uint64_t& awaited = tickets_[static_cast<std::size_t>(kind)];
+bool AwaitedRequests::Take(std::uint64_t* tickets, Kind kind, std::uint64_t ticket) {
+    std::uint64_t& awaited = tickets[static_cast<std::size_t>(kind)];
     if (awaited != ticket) return false;
     awaited = 0;
     return true;
@@ -57,7 +55,7 @@ engine::Routine AwaitedRequests::WatchAnswer(Kind kind, std::uint64_t ticket, do
                                              std::shared_ptr<LostCall> lost) {
     co_await engine::WaitForSecondsRealtime{seconds};
     // The watch holds lost() alive: once it ends, a failure reported later has no one to tell.
-    if (Take(kind, ticket)) (*lost)(Lost::TimedOut);
+    if (Take(tickets_.get(), kind, ticket)) (*lost)(Lost::TimedOut);
 }
 
 }  // namespace table

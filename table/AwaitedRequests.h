@@ -39,8 +39,8 @@ public:
 
 private:
     engine::Routine WatchAnswer(Kind kind, std::uint64_t ticket, double seconds, std::shared_ptr<LostCall> lost);
-    // Whether ticket is the one awaited for kind; it is then no longer awaited.
-    bool Take(Kind kind, std::uint64_t ticket);
+    // Whether ticket is the one awaited for kind among tickets; it is then no longer awaited.
+    static bool Take(std::uint64_t* tickets, Kind kind, std::uint64_t ticket);
 
     engine::Component& owner_;
     std::shared_ptr<std::uint64_t[]> tickets_ =

@@ -540,13 +540,11 @@ void KobalSystem::OnClickRoll() {
 
 void KobalSystem::ShowWaiting() {
     if (!requests_.Awaiting(Awaited::Game)) return;
-    waitingShown_ = true;
     OnMessage(kWaiting, "Waiting for the game server's answer.", static_cast<float>(answerTimeoutSeconds));
 }
 
 void KobalSystem::HideWaiting() {
-    if (!waitingShown_) return;
-    waitingShown_ = false;
+    // Only the wait's own notice goes; a message shown over it since stays.
     if (ui::Label* title = _message.get(); title != nullptr && title->text() == kWaiting) HideMessage();
 }
 
@@ -643,7 +641,6 @@ std::string KobalSystem::LostText(Lost why) {
 }
 
 void KobalSystem::RecoverRound(const std::string& why) {
-    waitingShown_ = false;
     engine::Log::Warning("round not completed: " + why);
     recovering_ = true;
     blocker_.Raise(Hold::Round);

@@ -235,7 +235,6 @@ private:
     table::AwaitedRequests requests_{*this};
     table::RetryBackoff retry_;
     bool recovering_ = false;   // a lost round waits for the server's balance
-    bool waitingShown_ = false;  // the strip says the round's answer is awaited
     std::string recoveryText_;
     table::Payments payments_;
     bool roundOpen_ = false;     // from the roll's request until its result step or its recovery
