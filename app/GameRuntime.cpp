@@ -66,7 +66,7 @@ protected:
 GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
     : engine_(engine),
       options_(std::move(options)),
-      http_(engine),
+      http_(engine, options_.httpThreading),
       sender_(http_),
       games_(engine, options_.games),
       videos_(engine, options_.videos) {
@@ -115,7 +115,8 @@ bool GameRuntime::busy() const {
     return false;
 }
 
-RealPace::RealPace(engine::Engine& engine, engine::SkippingClock& clock) : engine_(engine), clock_(clock) {
+RealPace::RealPace(engine::Engine& engine, engine::SkippingClock& clock, platform::HttpClient* pumped)
+    : engine_(engine), clock_(clock), pumped_(pumped) {
     engine_.SetWakeHook([this] {
         std::lock_guard lock(mutex_);
         wake_ = true;
@@ -126,7 +127,17 @@ RealPace::RealPace(engine::Engine& engine, engine::SkippingClock& clock) : engin
 
 RealPace::~RealPace() { engine_.SetWakeHook(nullptr); }
 
+void RealPace::Idle(engine::Ticks ticks) {
+    // Exchanges nobody waits for still move on.
+    if (pumped_ != nullptr) pumped_->Pump(std::chrono::milliseconds(0));
+    clock_.Skip(ticks);
+}
+
 void RealPace::AwaitAnswer() {
+    if (pumped_ != nullptr) {
+        pumped_->Pump(std::chrono::milliseconds(2));
+        return;
+    }
     // An answer from loopback comes within a fraction of a millisecond: looking for it costs
     // less than a sleep and the wake-up after it.
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);

@@ -37,6 +37,8 @@ struct RuntimeOptions {
     LocalGamesServices::Options games;
     LocalRewardedVideos::Options videos;
     std::shared_ptr<const server::ServerClock> serverClock;  // tests: the embedded server's clock
+    // Headless: the main thread drives the HTTP transfers while it waits (RealPace), no worker.
+    platform::HttpClient::Threading httpThreading = platform::HttpClient::Threading::Worker;
 };
 
 class GameRuntime {
@@ -56,6 +58,7 @@ public:
     [[nodiscard]] LocalRewardedVideos& videos() { return videos_; }
     [[nodiscard]] server::GameServer* embeddedServer() { return server_.get(); }
     [[nodiscard]] HttpSender& sender() { return sender_; }
+    [[nodiscard]] platform::HttpClient& http() { return http_; }
     // Whether an answer of the game server is awaited.
     [[nodiscard]] bool busy() const;
     // Blocks until every exchange sent so far has completed (its answer runs next frame).
@@ -74,19 +77,21 @@ private:
 
 // A headless run in real time: while an answer is awaited the frame loop sleeps until the
 // HTTP client hands one over (2 ms at most); otherwise the clock jumps to the next due work.
+// Given a client of Threading::Caller, the wait is spent moving its transfers on.
 class RealPace final : public HeadlessPace {
 public:
-    RealPace(engine::Engine& engine, engine::SkippingClock& clock);
+    RealPace(engine::Engine& engine, engine::SkippingClock& clock, platform::HttpClient* pumped = nullptr);
     ~RealPace() override;
     RealPace(const RealPace&) = delete;
     RealPace& operator=(const RealPace&) = delete;
 
     void AwaitAnswer() override;
-    void Idle(engine::Ticks ticks) override { clock_.Skip(ticks); }
+    void Idle(engine::Ticks ticks) override;
 
 private:
     engine::Engine& engine_;
     engine::SkippingClock& clock_;
+    platform::HttpClient* pumped_;
     std::mutex mutex_;
     std::condition_variable woken_;
     bool wake_ = false;

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         // Window and headless runs play the same player's seeds: they keep its rounds in one place.
         runtimeOptions.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         runtimeOptions.videos.presentInScene = frontEnd != nullptr;
+        if (!frontEnd) runtimeOptions.httpThreading = platform::HttpClient::Threading::Caller;
         std::unique_ptr<GameRuntime> runtime;
         try {
             if (!options.identityKeyFile.empty()) {
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
             }
             status = frontEnd->Run();
         } else {
-            RealPace pace(engine, clock);
+            RealPace pace(engine, clock, &runtime->http());
             const bool bar = options.rounds && !options.json && ::isatty(STDERR_FILENO) != 0;
             status = RunHeadless(engine, options, pace, std::cout, std::cerr, bar);
         }

@@ -46,8 +46,8 @@ struct Figures {
 };
 
 // The player of `sicbo --headless --rounds N --bet BETS` after its table has opened.
-Figures PlayHeadless(engine::Engine& engine, engine::SkippingClock& clock, const std::vector<Stake>& stakes,
-                     int rounds) {
+Figures PlayHeadless(engine::Engine& engine, engine::SkippingClock& clock, platform::HttpClient* pumped,
+                     const std::vector<Stake>& stakes, int rounds) {
     auto& player = engine.CreateObject("HeadlessPlayer").AddComponent<HeadlessPlayer>(stakes, rounds);
     Clock::time_point first{};
     double cpuAtFirst = 0;
@@ -58,7 +58,7 @@ Figures PlayHeadless(engine::Engine& engine, engine::SkippingClock& clock, const
         cpuAtFirst = ThreadCpuMs();
         framesAtFirst = engine.time().frameCount();
     };
-    RealPace pace(engine, clock);
+    RealPace pace(engine, clock, pumped);
     while (!player.done()) StepHeadless(engine, pace);
     const double span = Seconds(Clock::now() - first);
     const int measured = player.played() - 1;
@@ -150,14 +150,15 @@ int main(int argc, char** argv) {
         options.identityKey = identity::NewKey();
         options.dataFolder = dir;
         options.games.leaderboardFile = dir / "leaderboard";
+        options.httpThreading = platform::HttpClient::Threading::Caller;
         GameRuntime runtime(engine, options);
         RegisterTableScene(engine);
         engine.LoadScene(kTableScene);
         runtime.ConfigureScene();
-        RealPace pace(engine, clock);
+        RealPace pace(engine, clock, &runtime.http());
         while (!KobalSystem::Instance()->takesBets()) StepHeadless(engine, pace);
         for (int run = 0; run < runs; ++run) {
-            const Figures played = PlayHeadless(engine, clock, stakes, rounds);
+            const Figures played = PlayHeadless(engine, clock, &runtime.http(), stakes, rounds);
             const Figures looped = PlayBare(runtime.serverUrl(), options.identityKey,
                                             "bare-" + std::to_string(run), stakes, rounds);
             std::printf("run %d: headless %.0f rounds/s (main thread %.3f ms CPU over %.1f frames a round), "

@@ -12,6 +12,7 @@ Engine& Component::engine() const { return gameObject_->engine(); }
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (enabled) engine().startsDue_ = true;
     if (!alive() || !awoken_ || !gameObject_->activeInHierarchy()) return;
     if (enabled) {
         OnEnable();

@@ -59,8 +59,12 @@ public:
     }
 
     // True while the component changes something every frame on its own (a spinner, a
-    // frame-counted countdown): an idle window then keeps drawing frames.
-    [[nodiscard]] virtual bool animating() const { return false; }
+    // frame-counted countdown): an idle window then keeps drawing frames. A component that
+    // keeps this default is never asked again.
+    [[nodiscard]] virtual bool animating() const {
+        mayAnimate_ = false;
+        return false;
+    }
 
     // Runs a registered operation now; false when there is none of that name.
     bool CallOperation(std::string_view operation);
@@ -70,7 +74,9 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Left as it is, it runs once: the engine then stops calling it, so the frame walks only
+    // the components that do something every frame.
+    virtual void Update() { updates_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
@@ -88,6 +94,8 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    bool updates_ = true;
+    mutable bool mayAnimate_ = true;
     std::vector<std::pair<std::string, std::function<void()>>> operations_;
 };
 

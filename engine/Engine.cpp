@@ -66,6 +66,8 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
 
 void Engine::OnAttached(Component& component) {
     components_.push_back(&component);
+    updating_.push_back(&component);
+    animating_.push_back(&component);
     pendingStart_.push_back(&component);
     if (!building_ && component.gameObject_->activeInHierarchy_) Activate(component);
 }
@@ -73,6 +75,7 @@ void Engine::OnAttached(Component& component) {
 // Awake once, then OnEnable; for a component whose object has just become shown.
 void Engine::Activate(Component& component) {
     if (!component.alive()) return;
+    startsDue_ = true;
     if (!component.awoken_) {
         component.awoken_ = true;
         component.Awake();
@@ -254,6 +257,10 @@ void Engine::RunMainThreadWork() {
 }
 
 void Engine::RunStarts() {
+    // Components that wait hidden stay pending: they are looked at again only once something
+    // was shown or enabled.
+    if (!startsDue_) return;
+    startsDue_ = false;
     // Index loop: a Start may add components, which then start in this same pass.
     for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
         Component* component = pendingStart_[i];
@@ -268,13 +275,17 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunUpdates() {
-    std::size_t count = components_.size();
+    // Components added by an Update start updating next frame.
+    std::size_t count = updating_.size();
+    bool dropped = false;
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = components_[i];
+        Component* component = updating_[i];
         if (component->started_ && component->alive() && component->isActiveAndEnabled()) {
             component->Update();
+            dropped = dropped || !component->updates_;
         }
     }
+    if (dropped) std::erase_if(updating_, [](const Component* c) { return !c->updates_; });
 }
 
 namespace {
@@ -440,6 +451,8 @@ void Engine::CollectGarbage() {
     if (!garbage_) return;
     garbage_ = false;
     std::erase_if(components_, [](Component* c) { return !c->alive(); });
+    std::erase_if(updating_, [](Component* c) { return !c->alive(); });
+    std::erase_if(animating_, [](Component* c) { return !c->alive(); });
     std::erase_if(pendingStart_, [](Component* c) { return !c->alive(); });
     for (auto& object : objects_) {
         if (object->alive()) {
@@ -457,15 +470,19 @@ std::optional<Ticks> Engine::IdleTime() {
         if (!mainThreadWork_.empty()) return 0;
     }
     if (input_.HasPending() || pendingScene_) return 0;
-    for (Component* component : pendingStart_) {
-        if (component->alive() && component->awoken_ && component->isActiveAndEnabled()) return 0;
-    }
-    for (Component* component : components_) {
-        if (component->alive() && component->started_ && component->isActiveAndEnabled() &&
-            component->animating()) {
-            return 0;
+    if (startsDue_) {
+        for (Component* component : pendingStart_) {
+            if (component->alive() && component->awoken_ && component->isActiveAndEnabled()) return 0;
         }
     }
+    bool dropped = false;
+    for (Component* component : animating_) {
+        if (component->alive() && component->started_ && component->isActiveAndEnabled()) {
+            if (component->animating()) return 0;
+            dropped = dropped || !component->mayAnimate_;
+        }
+    }
+    if (dropped) std::erase_if(animating_, [](const Component* c) { return !c->mayAnimate_; });
     // Game time runs at the time scale; at scale 0 a game-time wait never comes due by itself.
     double scale = time_.timeScale();
     auto gameWait = [&](Ticks until) {

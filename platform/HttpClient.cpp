@@ -134,7 +134,9 @@ struct HttpClient::Impl {
     std::uint64_t nextId = 1;
 
     CURLM* multi = nullptr;
-    std::thread worker;
+    std::thread worker;  // none with Threading::Caller
+    // On the worker thread, or on the main thread with Threading::Caller.
+    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
 
     std::mutex mutex;  // guards the fields below
     std::condition_variable idle;
@@ -143,11 +145,11 @@ struct HttpClient::Impl {
     std::size_t pending = 0;  // sent, completion not yet handed over
     bool stop = false;
 
-    explicit Impl(engine::Engine& owner) : engine(owner) {
+    Impl(engine::Engine& owner, Threading threading) : engine(owner) {
         InitCurlOnce();
         multi = curl_multi_init();
         if (multi == nullptr) throw std::runtime_error("HTTP client: libcurl could not make a transfer set");
-        worker = std::thread([this] { Run(); });
+        if (threading == Threading::Worker) worker = std::thread([this] { Run(); });
     }
 
     ~Impl() {
@@ -157,8 +159,12 @@ struct HttpClient::Impl {
             std::lock_guard lock(mutex);
             stop = true;
         }
-        curl_multi_wakeup(multi);
-        worker.join();
+        if (worker.joinable()) {
+            curl_multi_wakeup(multi);
+            worker.join();
+        }
+        for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
+        transfers.clear();
         curl_multi_cleanup(multi);
     }
 
@@ -234,53 +240,61 @@ struct HttpClient::Impl {
         return outcome;
     }
 
-    void Run() {
-        std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
-        for (;;) {
-            std::vector<Submission> started;
-            std::vector<std::uint64_t> cancelled;
-            {
-                std::lock_guard lock(mutex);
-                if (stop) break;
-                started.swap(submissions);
-                cancelled.swap(cancels);
-            }
-            for (Submission& submission : started) {
-                std::unique_ptr<Transfer> transfer = Start(submission);
-                if (transfer->easy == nullptr || curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-                    HandOver({submission.id, HttpRequestState::Error, nullptr,
-                              std::string("the transfer could not be started")});
-                    continue;
-                }
-                transfers.emplace(submission.id, std::move(transfer));
-            }
-            for (std::uint64_t id : cancelled) {
-                auto found = transfers.find(id);
-                if (found == transfers.end()) continue;
-                curl_multi_remove_handle(multi, found->second->easy);
-                transfers.erase(found);
-                HandOver({id, HttpRequestState::Aborted, nullptr, std::nullopt});
-            }
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-                if (message->msg != CURLMSG_DONE) continue;
-                Transfer* transfer = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-                CURLcode code = message->data.result;
-                curl_multi_remove_handle(multi, message->easy_handle);
-                Outcome outcome = Finish(*transfer, code);
-                transfers.erase(transfer->id);
-                HandOver(std::move(outcome));
-            }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    // Starts what was sent, drops what was aborted, moves the transfers on and hands over
+    // those that ended; false once the client is stopping.
+    bool Turn() {
+        std::vector<Submission> started;
+        std::vector<std::uint64_t> cancelled;
+        {
+            std::lock_guard lock(mutex);
+            if (stop) return false;
+            started.swap(submissions);
+            cancelled.swap(cancels);
         }
-        for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
+        for (Submission& submission : started) {
+            std::unique_ptr<Transfer> transfer = Start(submission);
+            if (transfer->easy == nullptr || curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+                HandOver({submission.id, HttpRequestState::Error, nullptr,
+                          std::string("the transfer could not be started")});
+                continue;
+            }
+            transfers.emplace(submission.id, std::move(transfer));
+        }
+        for (std::uint64_t id : cancelled) {
+            auto found = transfers.find(id);
+            if (found == transfers.end()) continue;
+            curl_multi_remove_handle(multi, found->second->easy);
+            transfers.erase(found);
+            HandOver({id, HttpRequestState::Aborted, nullptr, std::nullopt});
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            CURLcode code = message->data.result;
+            curl_multi_remove_handle(multi, message->easy_handle);
+            Outcome outcome = Finish(*transfer, code);
+            transfers.erase(transfer->id);
+            HandOver(std::move(outcome));
+        }
+        return true;
+    }
+
+    void Run() {
+        while (Turn()) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+
+    [[nodiscard]] std::size_t Pending() {
+        std::lock_guard lock(mutex);
+        return pending;
     }
 };
 
-HttpClient::HttpClient(engine::Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+HttpClient::HttpClient(engine::Engine& engine, Threading threading)
+    : impl_(std::make_unique<Impl>(engine, threading)) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -323,7 +337,20 @@ void HttpClient::Abort(const HttpRequest& request) {
     }
 }
 
+void HttpClient::Pump(std::chrono::milliseconds wait) {
+    if (impl_->worker.joinable()) return;
+    const std::size_t before = impl_->Pending();
+    if (!impl_->Turn() || impl_->Pending() < before || wait.count() <= 0 || impl_->transfers.empty()) return;
+    curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    impl_->Turn();
+}
+
 bool HttpClient::WaitUntilIdle(std::chrono::milliseconds timeout) {
+    if (!impl_->worker.joinable()) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (impl_->Pending() > 0 && std::chrono::steady_clock::now() < until) Pump(std::chrono::milliseconds(10));
+        return impl_->Pending() == 0;
+    }
     std::unique_lock lock(impl_->mutex);
     return impl_->idle.wait_for(lock, timeout, [this] { return impl_->pending == 0; });
 }

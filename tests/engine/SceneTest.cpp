@@ -16,6 +16,53 @@ struct SceneTest : ::testing::Test {
     engine::Engine& engine = t.engine;
 };
 
+// Notes each frame's Update by its tag; animates while told to.
+class Ticker : public engine::Component {
+public:
+    Ticker(Journal& journal, std::string tag) : journal_(journal), tag_(std::move(tag)) {}
+    bool spinning = false;
+    [[nodiscard]] bool animating() const override { return spinning; }
+
+protected:
+    void Update() override { journal_.push_back(tag_); }
+
+private:
+    Journal& journal_;
+    std::string tag_;
+};
+
+class Plain : public engine::Component {};
+
+TEST_F(SceneTest, FramesUpdateInCreationOrderPastComponentsThatDoNothingEachFrame) {
+    engine.CreateObject("plain").AddComponent<Plain>();
+    engine.CreateObject("a").AddComponent<Ticker>(journal, "a");
+    engine.CreateObject("plain").AddComponent<Plain>();
+    GameObject& hidden = engine.CreateObject("b");
+    hidden.SetActive(false);
+    hidden.AddComponent<Ticker>(journal, "b");
+    Ticker& c = engine.CreateObject("c").AddComponent<Ticker>(journal, "c");
+    Ticker& d = engine.CreateObject("d").AddComponent<Ticker>(journal, "d");
+    d.SetEnabled(false);
+    t.Frames(2);
+    EXPECT_EQ(journal, (Journal{"a", "c", "a", "c"}));
+    journal.clear();
+    hidden.SetActive(true);
+    t.Frames(1);
+    EXPECT_EQ(journal, (Journal{"a", "b", "c"}));
+    journal.clear();
+    d.SetEnabled(true);
+    t.Frames(1);
+    EXPECT_EQ(journal, (Journal{"a", "b", "c", "d"})) << "an enabled component starts at the next frame";
+
+    EXPECT_EQ(engine.IdleTime(), std::nullopt);
+    c.spinning = true;
+    EXPECT_EQ(engine.IdleTime(), 0);
+    c.spinning = false;
+    EXPECT_EQ(engine.IdleTime(), std::nullopt);
+    c.spinning = true;
+    EXPECT_EQ(engine.IdleTime(), 0) << "a component that stopped animating may start again";
+}
+
 TEST_F(SceneTest, RunsLifecycleInOrderAndStartsBeforeFirstUpdate) {
     GameObject& object = engine.CreateObject("a");
     Probe& probe = object.AddComponent<Probe>(journal);

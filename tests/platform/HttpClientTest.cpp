@@ -45,7 +45,17 @@ struct GatedServer {
     ~GatedServer() { gate.Open(); }
 };
 
-TEST(HttpClient, PostsBodyAndHeadersAndCompletesOnTheMainThreadWithTheAnswer) {
+// Every exchange behaves the same whether the client's thread or its caller moves it on.
+class HttpClientThreading : public testing::TestWithParam<platform::HttpClient::Threading> {};
+
+INSTANTIATE_TEST_SUITE_P(Both, HttpClientThreading,
+                         testing::Values(platform::HttpClient::Threading::Worker,
+                                         platform::HttpClient::Threading::Caller),
+                         [](const auto& info) {
+                             return info.param == platform::HttpClient::Threading::Worker ? "Worker" : "Caller";
+                         });
+
+TEST_P(HttpClientThreading, PostsBodyAndHeadersAndCompletesOnTheMainThreadWithTheAnswer) {
     ScriptedHttpServer server([](const auto&) {
         return ScriptedAnswer{201, "{\"ok\":true}", "text/json",
                               {{"Set-Cookie", "JSESSIONID=abc123; Path=/; HttpOnly"},
@@ -53,7 +63,7 @@ TEST(HttpClient, PostsBodyAndHeadersAndCompletesOnTheMainThreadWithTheAnswer) {
                                {"Set-Cookie", "no-pair"}}};
     });
     testing_support::TestEngine test;
-    platform::HttpClient client(test.engine);
+    platform::HttpClient client(test.engine, GetParam());
     Completion completion;
     auto request = Post(server.url("/post"), completion);
     request->SetBody(std::string(3000, 'x'));
@@ -94,14 +104,14 @@ TEST(HttpClient, RefusesHeadersThatWouldSmuggleOthers) {
     EXPECT_TRUE(request->headers().empty());
 }
 
-TEST(HttpClient, ConnectionRefusedEndsAsAnErrorWithItsMessage) {
+TEST_P(HttpClientThreading, ConnectionRefusedEndsAsAnErrorWithItsMessage) {
     std::string url;
     {
         ScriptedHttpServer closed([](const auto&) { return ScriptedAnswer{}; });
         url = closed.url();
     }
     testing_support::TestEngine test;
-    platform::HttpClient client(test.engine);
+    platform::HttpClient client(test.engine, GetParam());
     Completion completion;
     auto request = Post(url, completion);
     client.Send(request);
@@ -114,10 +124,10 @@ TEST(HttpClient, ConnectionRefusedEndsAsAnErrorWithItsMessage) {
     EXPECT_FALSE(request->error()->empty());
 }
 
-TEST(HttpClient, SlowAnswerEndsAsTimedOutAndAbortEndsAsAborted) {
+TEST_P(HttpClientThreading, SlowAnswerEndsAsTimedOutAndAbortEndsAsAborted) {
     GatedServer gated;
     testing_support::TestEngine test;
-    platform::HttpClient client(test.engine);
+    platform::HttpClient client(test.engine, GetParam());
     Completion timedOut;
     Completion aborted;
     auto slow = Post(gated.server.url("/slow"), timedOut);
@@ -137,13 +147,13 @@ TEST(HttpClient, SlowAnswerEndsAsTimedOutAndAbortEndsAsAborted) {
     EXPECT_FALSE(aborted.hadResponse);
 }
 
-TEST(HttpClient, ShutsDownWithExchangesOpenAndNeverCompletesThem) {
+TEST_P(HttpClientThreading, ShutsDownWithExchangesOpenAndNeverCompletesThem) {
     GatedServer gated;
     testing_support::TestEngine test;
     Completion completion;
     auto request = Post(gated.server.url(), completion);
     {
-        platform::HttpClient client(test.engine);
+        platform::HttpClient client(test.engine, GetParam());
         client.Send(request);
         client.Send(request);  // already sent: ignored
     }
