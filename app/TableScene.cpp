@@ -141,8 +141,9 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                                             kOverBlockerDepth + 4, kGold);
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);
+    // The chips stand between the title and the payout line, which stays in sight.
     ui::Label& chips =
-        scene.Label(object, "ChipFont", {x, y + h * 0.42f, w, h * 0.56f}, "", std::min(w, h) * 0.4f,
+        scene.Label(object, "ChipFont", {tx, y + h * 0.42f, tw, h * 0.35f}, "", std::min(w, h) * 0.4f,
                     kOverBlockerDepth + 2, ui::colors::White, ui::Align::Center, ui::Font::Chips);
     spot._chipFont = MakeHandle(chips);
     return spot;
