@@ -560,7 +560,7 @@ ChipStackPlan SceneView::PlanChipStack(const ui::Label& label, PixelRect box) {
                   static_cast<float>(box.h) / StackChipHeight(1)});
     // The stack stands inside its label, between the spot's title and its payout line. Too
     // tall for it, its chips get smaller, then it stands as up to three stacks, the largest
-    // chips on the left; taller still, as one stack of what fits.
+    // chips on the left; taller still, as one stack of smaller chips, as many as fit.
     constexpr std::size_t kMostColumns = 3;
     std::size_t count = chips.size();
     auto widthFor = [&](std::size_t columnCount) {
@@ -585,7 +585,7 @@ ChipStackPlan SceneView::PlanChipStack(const ui::Label& label, PixelRect box) {
     }
     if (static_cast<float>(width) < largest * 0.3f) {
         columns = 1;
-        width = static_cast<int>(std::min(largest, static_cast<float>(box.h) / StackChipHeight(1)));
+        width = static_cast<int>(largest * 0.6f);
         const float room = std::max(0.0f, static_cast<float>(box.h) - StackChipHeight(static_cast<float>(width)));
         count = std::min(count, 1 + static_cast<std::size_t>(room / (0.14f * static_cast<float>(width))));
     }

@@ -1,6 +1,7 @@
-// The game's window: landscape, 1280x720 to start, resizable and full screen on F11. The
-// 1280x720 design space is scaled to fit it with bars at the sides or top (letterboxing);
-// on a high-density screen the renderer draws at the screen's own resolution, and the
+// The game's window: landscape, 1280x720 to start or what of it fits the display's usable
+// area, no smaller than kMinimumWindow, resizable and full screen on F11 (left, it takes its
+// size back). The 1280x720 design space is scaled to fit it with bars at the sides or top
+// (letterboxing); on a high-density screen the renderer draws at the screen's own resolution, and the
 // drawing works in output pixels through the layout, so text can be rasterised sharp.
 #pragma once
 
@@ -37,6 +38,16 @@ struct Layout {
 };
 
 [[nodiscard]] Layout FitDesignSpace(int outputWidth, int outputHeight);
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+// Below this the table's smallest captions, scaled down, could no longer be read.
+inline constexpr WindowSize kMinimumWindow{960, 540};
+// The size asked for, shrunk to the usable area keeping its shape, and never below the minimum.
+[[nodiscard]] WindowSize FitWindow(WindowSize wanted, WindowSize usable);
 
 // What the machine offers for drawing, as far as it can be told before a renderer is made.
 struct DrawingMachine {
@@ -115,6 +126,7 @@ private:
     bool vsync_ = false;
     bool direct_ = false;
     std::optional<std::vector<PixelRegion>> changed_;
+    WindowSize windowed_;  // before full screen, to return to
 };
 
 }  // namespace front

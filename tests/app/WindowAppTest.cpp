@@ -95,7 +95,7 @@ protected:
         script.close();
         std::string command =
             "cd '" + dir_.string() +
-            "' && timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' env " + drawing +
+            "' && timeout 60 xvfb-run -a -s '-screen 0 " + screen + "x24' env " + drawing +
             "SDL_AUDIODRIVER=dummy "
             // The X11 and desktop-bus libraries keep allocations until exit; the
             // game's own leaks are looked for by the tests that draw in process.
@@ -128,6 +128,7 @@ protected:
 
     fs::path dir_;
     std::string arguments;
+    std::string screen = "1280x720";
     bool scriptedDice = true;  // else the server derives the dice from its seed, and commits to it
 };
 
@@ -324,6 +325,38 @@ TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
 
     PlayAndCheck(steps);
     EXPECT_NE(Output().find(R"("rounds":1},"current")"), std::string::npos) << Output();  // the seed played
+}
+
+// The window fits the display's usable area in the table's shape, never goes below the size
+// its captions read at, and takes its size back when full screen is left.
+TEST_F(WindowApp, FitsTheDisplayAndTakesItsSizeBackAfterFullScreen) {
+    struct Size {
+        int width;
+        int height;
+    };
+    struct Case {
+        const char* screen;
+        const char* arguments;
+        std::vector<Size> shots;  // the first at start, each next one after F11
+    };
+    const Case cases[] = {
+        {"1024x768", "", {{1024, 576}, {1024, 768}, {1024, 576}}},
+        {"1920x1080", "", {{1280, 720}, {1920, 1080}, {1280, 720}}},
+        {"1280x720", "--size 480x270", {{960, 540}}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.screen) + " " + row.arguments);
+        screen = row.screen;
+        arguments = row.arguments;
+        std::vector<Step> steps(row.shots.size());
+        for (std::size_t i = 1; i < steps.size(); ++i) steps[i].lines = {"key f11", "wait 0.3"};
+        ASSERT_TRUE(Play(steps)) << Output();
+        for (std::size_t i = 0; i < row.shots.size(); ++i) {
+            Pixels shot = LoadPng(Shot(i));
+            EXPECT_EQ(shot.width(), row.shots[i].width) << "shot " << i;
+            EXPECT_EQ(shot.height(), row.shots[i].height) << "shot " << i;
+        }
+    }
 }
 
 }  // namespace
