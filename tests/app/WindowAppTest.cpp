@@ -327,6 +327,38 @@ TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
     EXPECT_NE(Output().find(R"("rounds":1},"current")"), std::string::npos) << Output();  // the seed played
 }
 
+// Keys go the way a player's presses go, from SDL's key events: the arrows move the ring of
+// focus, P places the chip, Backspace takes it back, H opens the rules and Escape closes them.
+TEST_F(WindowApp, PlaysWithTheKeysAlone) {
+    TestTable scene;
+    const ui::Rect odd = scene.SpotArea(Constants::odd).rect;
+    const ui::Rect small = scene.SpotArea(Constants::small).rect;
+    const ui::Rect ring{odd.x - 3, odd.y - 3, odd.width + 6, 4};
+    const ui::Rect title{300, 50, 680, 40};  // the rules' title, over the board's top row
+    auto cyan = [](Rgb c) { return c.b > 0.8f && c.g > 0.7f && c.r < 0.6f; };
+    auto key = [](const char* name) { return std::vector<std::string>{std::string("key ") + name, "wait 0.05"}; };
+    auto keys = [&](std::initializer_list<const char*> names) {
+        std::vector<std::string> lines;
+        for (const char* name : names) {
+            for (std::string& line : key(name)) lines.push_back(std::move(line));
+        }
+        return lines;
+    };
+    std::vector<Step> steps{
+        {"place",
+         keys({"2", "right", "right", "p"}),
+         [&](const Pixels& shot) {
+             EXPECT_GT(shot.Count(odd, Reddish), 100);
+             EXPECT_EQ(shot.Count(small, Reddish), 0);
+             EXPECT_GT(shot.Count(ring, cyan), 100);
+         }},
+        {"undo", keys({"backspace"}), [&](const Pixels& shot) { EXPECT_EQ(shot.Count(odd, Reddish), 0); }},
+        {"help", keys({"h"}), [&](const Pixels& shot) { EXPECT_GT(shot.Count(title, Gold), 300); }},
+        {"closed", keys({"escape"}), [&](const Pixels& shot) { EXPECT_LT(shot.Count(title, Gold), 20); }},
+    };
+    PlayAndCheck(steps);
+}
+
 // The window fits the display's usable area in the table's shape, never goes below the size
 // its captions read at, and takes its size back when full screen is left.
 TEST_F(WindowApp, FitsTheDisplayAndTakesItsSizeBackAfterFullScreen) {
