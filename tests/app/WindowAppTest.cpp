@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -332,7 +333,6 @@ TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
 TEST_F(WindowApp, PlaysWithTheKeysAlone) {
     TestTable scene;
     const ui::Rect odd = scene.SpotArea(Constants::odd).rect;
-    const ui::Rect small = scene.SpotArea(Constants::small).rect;
     const ui::Rect ring{odd.x - 3, odd.y - 3, odd.width + 6, 4};
     const ui::Rect title{300, 50, 680, 40};  // the rules' title, over the board's top row
     auto cyan = [](Rgb c) { return c.b > 0.8f && c.g > 0.7f && c.r < 0.6f; };
@@ -344,15 +344,30 @@ TEST_F(WindowApp, PlaysWithTheKeysAlone) {
         }
         return lines;
     };
+    const ui::Rect oddChips = scene.Spot(Constants::odd)._chipFont->rect;
+    const ui::Rect smallChips = scene.Spot(Constants::small)._chipFont->rect;
+    Pixels open;
+    // Pixels of a region that differ plainly from the open table's (the ring of focus only tints).
+    auto changed = [&](const Pixels& shot, const ui::Rect& region) {
+        int count = 0;
+        for (float y = region.y; y < region.bottom(); ++y) {
+            for (float x = region.x; x < region.right(); ++x) {
+                const Rgb a = shot.At(x, y), b = open.At(x, y);
+                count += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.6f ? 1 : 0;
+            }
+        }
+        return count;
+    };
     std::vector<Step> steps{
+        {"open", {}, [&](const Pixels& shot) { open = shot; }},
         {"place",
          keys({"2", "right", "right", "p"}),
          [&](const Pixels& shot) {
-             EXPECT_GT(shot.Count(odd, Reddish), 100);
-             EXPECT_EQ(shot.Count(small, Reddish), 0);
+             EXPECT_GT(changed(shot, oddChips), 300);  // the chips, whichever the table had selected
+             EXPECT_EQ(changed(shot, smallChips), 0);
              EXPECT_GT(shot.Count(ring, cyan), 100);
          }},
-        {"undo", keys({"backspace"}), [&](const Pixels& shot) { EXPECT_EQ(shot.Count(odd, Reddish), 0); }},
+        {"undo", keys({"backspace"}), [&](const Pixels& shot) { EXPECT_EQ(changed(shot, oddChips), 0); }},
         {"help", keys({"h"}), [&](const Pixels& shot) { EXPECT_GT(shot.Count(title, Gold), 300); }},
         {"closed", keys({"escape"}), [&](const Pixels& shot) { EXPECT_LT(shot.Count(title, Gold), 20); }},
     };
