@@ -318,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(TableDrawing, Panels,
                          testing::Values(PanelCase{"Option", {400, 150, 480, 420}},
                                          PanelCase{"Popup", {390, 210, 500, 300}},
                                          PanelCase{"Leaderboard", {340, 80, 600, 560}},
-                                         PanelCase{"Fair", {290, 90, 700, 540}}),
+                                         PanelCase{"Fair", {290, 90, 700, 540}},
+                                         PanelCase{"Help", {150, 24, 980, 672}}),
                          [](const auto& info) { return std::string(info.param.object); });
 
 // However large, the total bet and the last win are set smaller rather than run under FAIR.
