@@ -163,6 +163,24 @@ TEST(TableDrawing, EveryStakeIsReadInsideItsSpotWithThePayoutLineInSight) {
     }
 }
 
+// A 10M chip on BIG doubled up to 28 times: each stake drawn makes a few textures at most (its
+// text, its plate, its chips at their size) and the same bounded stack, whatever its size.
+TEST(TableDrawing, DrawingAStakeCostsTheSameWhateverItsSize) {
+    DrawnTable drawn;
+    drawn.Draw();
+    for (int doublings : {0, 1, 10, 20, 28}) {
+        SCOPED_TRACE(doublings);
+        drawn.table.Spot(Constants::big).Rebet(std::int64_t{10'000'000} << doublings);
+        const std::uint64_t before = drawn.view.textures().made();
+        drawn.Draw();
+        EXPECT_LE(drawn.view.textures().made() - before, 4u);  // its text, plate and chip sizes
+        EXPECT_LE(drawn.table.ChipLabel(Constants::big).size(), 32u);
+        const front::ChipStackPlan plan = drawn.view.PlanChipStack(*drawn.table.Spot(Constants::big)._chipFont);
+        EXPECT_FALSE(plan.chips.empty());
+        EXPECT_LE(plan.chips.size(), 64u);
+    }
+}
+
 // Inside the outline, a band along each side of every spot is left bare by its texts.
 TEST(TableDrawing, EveryCaptionFitsItsSpotWithAMargin) {
     DrawnTable drawn;
