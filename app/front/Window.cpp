@@ -100,10 +100,12 @@ Window::Window(const Options& options) {
     // A window on screen fits the display's usable area; a hidden one is drawn at the size asked.
     int width = options.width, height = options.height;
     SDL_Rect usable{};
+    WindowSize least = kMinimumWindow;
     if (!options.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
         const WindowSize fitted = FitWindow({width, height}, {usable.w, usable.h});
         width = fitted.width;
         height = fitted.height;
+        least = MinimumWindow({usable.w, usable.h});
     }
     auto open = [&] {
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -111,7 +113,7 @@ Window::Window(const Options& options) {
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (window_ == nullptr) fail(std::string("cannot open the window: ") + SDL_GetError());
-        if (!options.hidden) SDL_SetWindowMinimumSize(window_, kMinimumWindow.width, kMinimumWindow.height);
+        if (!options.hidden) SDL_SetWindowMinimumSize(window_, least.width, least.height);
     };
     // The software renderer draws straight into the window's pixels, not through OpenGL.
     auto software = [&] {
@@ -181,14 +183,25 @@ void Window::ToggleFullscreen() {
     if (full && windowed_.width > 0) SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
 }
 
+namespace {
+
+WindowSize ShrunkInto(WindowSize size, WindowSize usable) {
+    if (usable.width <= 0 || usable.height <= 0 || (size.width <= usable.width && size.height <= usable.height))
+        return size;
+    const double scale = std::min(static_cast<double>(usable.width) / size.width,
+                                  static_cast<double>(usable.height) / size.height);
+    return {static_cast<int>(size.width * scale), static_cast<int>(size.height * scale)};
+}
+
+}  // namespace
+
+WindowSize MinimumWindow(WindowSize usable) {
+    return ShrunkInto(kMinimumWindow, usable);
+}
+
 WindowSize FitWindow(WindowSize wanted, WindowSize usable) {
-    WindowSize size = wanted;
-    if (usable.width > 0 && usable.height > 0 && (size.width > usable.width || size.height > usable.height)) {
-        const double scale = std::min(static_cast<double>(usable.width) / size.width,
-                                      static_cast<double>(usable.height) / size.height);
-        size = {static_cast<int>(size.width * scale), static_cast<int>(size.height * scale)};
-    }
-    return {std::max(size.width, kMinimumWindow.width), std::max(size.height, kMinimumWindow.height)};
+    const WindowSize size = ShrunkInto(wanted, usable), least = MinimumWindow(usable);
+    return {std::max(size.width, least.width), std::max(size.height, least.height)};
 }
 
 Layout Window::layout() const {

@@ -1,5 +1,5 @@
 // The game's window: landscape, 1280x720 to start or what of it fits the display's usable
-// area, no smaller than kMinimumWindow, resizable and full screen on F11 (left, it takes its
+// area, no smaller than MinimumWindow, resizable and full screen on F11 (left, it takes its
 // size back). The 1280x720 design space is scaled to fit it with bars at the sides or top
 // (letterboxing); on a high-density screen the renderer draws at the screen's own resolution, and the
 // drawing works in output pixels through the layout, so text can be rasterised sharp.
@@ -46,7 +46,10 @@ struct WindowSize {
 };
 // Below this the table's smallest captions, scaled down, could no longer be read.
 inline constexpr WindowSize kMinimumWindow{960, 540};
-// The size asked for, shrunk to the usable area keeping its shape, and never below the minimum.
+// kMinimumWindow, or on a screen too small for it what of it fits, in its shape: a window
+// off the screen is read no better.
+[[nodiscard]] WindowSize MinimumWindow(WindowSize usable);
+// The size asked for, shrunk to the usable area keeping its shape, never below the minimum.
 [[nodiscard]] WindowSize FitWindow(WindowSize wanted, WindowSize usable);
 
 // What the machine offers for drawing, as far as it can be told before a renderer is made.

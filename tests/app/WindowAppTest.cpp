@@ -390,6 +390,7 @@ TEST_F(WindowApp, FitsTheDisplayAndTakesItsSizeBackAfterFullScreen) {
         {"1024x768", "", {{1024, 576}, {1024, 768}, {1024, 576}}},
         {"1920x1080", "", {{1280, 720}, {1920, 1080}, {1280, 720}}},
         {"1280x720", "--size 480x270", {{960, 540}}},
+        {"800x600", "", {{800, 450}}},  // too small for the minimum: the screen's width
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(std::string(row.screen) + " " + row.arguments);
