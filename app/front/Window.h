@@ -1,8 +1,9 @@
 // The game's window: landscape, 1280x720 to start or what of it fits the display's usable
 // area, no smaller than MinimumWindow, resizable and full screen on F11 (left, it takes its
 // size back). The 1280x720 design space is scaled to fit it with bars at the sides or top
-// (letterboxing); on a high-density screen the renderer draws at the screen's own resolution, and the
-// drawing works in output pixels through the layout, so text can be rasterised sharp.
+// (letterboxing); on a high-density screen the renderer draws at the screen's own
+// resolution, and the drawing works in output pixels through the layout, so text can be
+// rasterised sharp.
 #pragma once
 
 #include <cstdint>
