@@ -80,7 +80,8 @@ std::string HelpPanel::ReturnText(const Bet& bet, std::span<const double> return
 void HelpPanel::Open() {
     std::vector<std::int64_t> multipliers;
     if (const KobalSystem* table = KobalSystem::Instance()) {
-        if (const DiceSlotItemList* board = table->_ListDiceSlotItem.get()) multipliers = board->Multipliers();
+        if (const DiceSlotItemList* board = table->_ListDiceSlotItem.get())
+            multipliers = board->Multipliers();
     }
     const std::vector<double> returns = ExactReturns(multipliers);
     const std::vector<Bet>& bets = Bets();
@@ -91,7 +92,9 @@ void HelpPanel::Open() {
     gameObject().SetActive(true);
 }
 
-void HelpPanel::OnClickBack() { gameObject().SetActive(false); }
+void HelpPanel::OnClickBack() {
+    gameObject().SetActive(false);
+}
 
 HelpPanel& BuildHelpPanel(SceneBuilder& scene, GameObject& table, ui::Button*& open) {
     constexpr int d = kHelpDepth;
@@ -100,19 +103,24 @@ HelpPanel& BuildHelpPanel(SceneBuilder& scene, GameObject& table, ui::Button*& o
     auto handle = MakeHandle(panel);
 
     const float left = kWindow.x + 40;
-    const Rect columns[] = {{left, 0, 200, 0}, {left + 200, 0, 380, 0}, {left + 580, 0, 150, 0}, {left + 730, 0, 170, 0}};
+    const Rect columns[] = {{left, 0, 200, 0},
+                            {left + 200, 0, 380, 0},
+                            {left + 580, 0, 150, 0},
+                            {left + 730, 0, 170, 0}};
     const char* headers[] = {"BET", "WINS WHEN", "PAYS", "RETURN"};
     for (std::size_t c = 0; c < 4; ++c) {
-        scene.Label(object, std::string("Header") + std::to_string(c), {columns[c].x, kRowsTop - 26, columns[c].width, 22},
-                    headers[c], 15, d + 2, kGold, c < 2 ? ui::Align::Left : ui::Align::Right);
+        scene.Label(object, std::string("Header") + std::to_string(c),
+                    {columns[c].x, kRowsTop - 26, columns[c].width, 22}, headers[c], 15, d + 2,
+                    kGold, c < 2 ? ui::Align::Left : ui::Align::Right);
     }
     const std::vector<HelpPanel::Bet>& bets = HelpPanel::Bets();
     for (std::size_t b = 0; b < bets.size(); ++b) {
         const float y = kRowsTop + kRowHeight * static_cast<float>(b);
         GameObject& line = scene.Object("Bet" + std::to_string(b), &object);
         auto cell = [&](std::size_t c, std::string text, ui::Color color) {
-            return MakeHandle(scene.Label(line, "Cell" + std::to_string(c), {columns[c].x, y, columns[c].width, kRowHeight},
-                                          std::move(text), 17, d + 2, color, c < 2 ? ui::Align::Left : ui::Align::Right));
+            return MakeHandle(scene.Label(
+                line, "Cell" + std::to_string(c), {columns[c].x, y, columns[c].width, kRowHeight},
+                std::move(text), 17, d + 2, color, c < 2 ? ui::Align::Left : ui::Align::Right));
         };
         cell(0, std::string(bets[b].name), ui::colors::White);
         cell(1, std::string(bets[b].wins), kLine);
@@ -120,25 +128,32 @@ HelpPanel& BuildHelpPanel(SceneBuilder& scene, GameObject& table, ui::Button*& o
     }
     const float below = kRowsTop + kRowHeight * static_cast<float>(bets.size()) + 6;
     scene.Label(object, "Note", {left, below, 900, 22},
-                "A win pays its stake back as well. The return is what a stake of 1 brings back, on average over the 216 rolls.",
+                "A win pays its stake back as well. The return is what a stake of 1 brings back, "
+                "on average over the 216 rolls.",
                 14, d + 2, ui::colors::Gray, ui::Align::Left);
     const char* keys[] = {
-        "Arrows move over the spots, P places the chip there, 1 to 5 pick a chip, Space or Enter rolls.",
+        "Arrows move over the spots, P places the chip there, 1 to 5 pick a chip, Space or Enter "
+        "rolls.",
         "U or Backspace undoes, D doubles, C clears, R rebets, S STATS, F FAIR, V RECORD.",
-        "B SHOP, L RANKING, O OPTIONS, H HELP; Escape closes a panel or asks to leave, F11 full screen.",
+        "B SHOP, L RANKING, O OPTIONS, H HELP; Escape closes a panel or asks to leave, F11 full "
+        "screen.",
     };
-    scene.Label(object, "KeysCaption", {left, below + 34, 900, 20}, "KEYS", 15, d + 2, kGold, ui::Align::Left);
+    scene.Label(object, "KeysCaption", {left, below + 34, 900, 20}, "KEYS", 15, d + 2, kGold,
+                ui::Align::Left);
     for (std::size_t k = 0; k < std::size(keys); ++k) {
-        scene.Label(object, "Keys" + std::to_string(k), {left, below + 56 + 22 * static_cast<float>(k), 900, 22}, keys[k],
-                    16, d + 2, ui::colors::White, ui::Align::Left);
+        scene.Label(object, "Keys" + std::to_string(k),
+                    {left, below + 56 + 22 * static_cast<float>(k), 900, 22}, keys[k], 16, d + 2,
+                    ui::colors::White, ui::Align::Left);
     }
-    ui::Button& back = scene.Button(object, "BtnBack", {540, 626, 200, 56}, "button", "CLOSE", 26, d + 2);
+    ui::Button& back =
+        scene.Button(object, "BtnBack", {540, 626, 200, 56}, "button", "CLOSE", 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &HelpPanel::OnClickBack));
     panel._btnClose = MakeHandle(back);
     object.SetActive(false);
 
     // Above the roll button, under the history board.
-    ui::Button& button = scene.Button(table, "BtnHelp", {1148, 526, 120, 30}, "button", "HELP", 16, kTableDepth + 1);
+    ui::Button& button =
+        scene.Button(table, "BtnHelp", {1148, 526, 120, 30}, "button", "HELP", 16, kTableDepth + 1);
     button.onClick.push_back(ui::Call(handle, &HelpPanel::Open));
     open = &button;
     return panel;

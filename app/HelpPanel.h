@@ -34,7 +34,8 @@ public:
     [[nodiscard]] static const std::vector<Bet>& Bets();
     // What a line pays ("8:1", "1:1 a die") and returns ("62.50%"), under the multipliers,
     // entry i for bet type i; a span of values where the line's types differ.
-    [[nodiscard]] static std::string PaysText(const Bet& bet, std::span<const std::int64_t> multipliers);
+    [[nodiscard]] static std::string PaysText(const Bet& bet,
+                                              std::span<const std::int64_t> multipliers);
     [[nodiscard]] static std::string ReturnText(const Bet& bet, std::span<const double> returns);
 
     struct Line {
@@ -50,4 +51,5 @@ public:
 };
 
 // The panel (hidden) and the table's button that opens it.
-HelpPanel& BuildHelpPanel(app_scene::SceneBuilder& scene, engine::GameObject& table, ui::Button*& open);
+HelpPanel& BuildHelpPanel(app_scene::SceneBuilder& scene, engine::GameObject& table,
+                          ui::Button*& open);

@@ -17,7 +17,8 @@
 namespace {
 
 const ui::TapArea* SpotArea(const DiceSlotItemList& board, int type) {
-    if (type < 0 || static_cast<std::size_t>(type) >= board._listDiceSlotItem.size()) return nullptr;
+    if (type < 0 || static_cast<std::size_t>(type) >= board._listDiceSlotItem.size())
+        return nullptr;
     const DiceSlotItem* spot = board._listDiceSlotItem[static_cast<std::size_t>(type)].get();
     return spot != nullptr ? spot->GetComponent<ui::TapArea>() : nullptr;
 }
@@ -45,11 +46,20 @@ int KeyboardPlay::Neighbour(const DiceSlotItemList& board, int from, engine::Key
         const float dx = at.x - origin.x, dy = at.y - origin.y;
         float along = 0, across = 0;
         switch (arrow) {
-            case engine::KeyCode::Left: along = -dx, across = dy; break;
-            case engine::KeyCode::Right: along = dx, across = dy; break;
-            case engine::KeyCode::Up: along = -dy, across = dx; break;
-            case engine::KeyCode::Down: along = dy, across = dx; break;
-            default: return from;
+            case engine::KeyCode::Left:
+                along = -dx, across = dy;
+                break;
+            case engine::KeyCode::Right:
+                along = dx, across = dy;
+                break;
+            case engine::KeyCode::Up:
+                along = -dy, across = dx;
+                break;
+            case engine::KeyCode::Down:
+                along = dy, across = dx;
+                break;
+            default:
+                return from;
         }
         if (along < 1 || std::abs(across) > along) continue;  // within 45 degrees of the arrow
         const float score = along + 2 * std::abs(across);
@@ -97,14 +107,15 @@ void KeyboardPlay::Update() {
     const DiceSlotItemList* board = table->_ListDiceSlotItem.get();
     // In the order pressed: R then Space rebets and rolls the rebet; Space then R does not.
     for (engine::KeyCode key : game.input().KeysDown()) {
-        auto button = std::find_if(buttons.begin(), buttons.end(), [key](const auto& entry) { return entry.first == key; });
+        auto button = std::find_if(buttons.begin(), buttons.end(),
+                                   [key](const auto& entry) { return entry.first == key; });
         if (button != buttons.end()) {
             TapButton(game, button->second);
         } else if (key == engine::KeyCode::H) {
             // The panel's own CLOSE is on top while it is open.
             if (!TapButton(game, _btnHelpClose.get())) TapButton(game, _btnHelp.get());
-        } else if (key == engine::KeyCode::Up || key == engine::KeyCode::Down || key == engine::KeyCode::Left ||
-                   key == engine::KeyCode::Right) {
+        } else if (key == engine::KeyCode::Up || key == engine::KeyCode::Down ||
+                   key == engine::KeyCode::Left || key == engine::KeyCode::Right) {
             if (board == nullptr) continue;
             // The first arrow shows where the focus is; the next ones move it.
             const bool shown = !_focus.empty() && _focus.front() && _focus.front()->shown();

@@ -42,7 +42,8 @@ public:
     // The spot an arrow moves to: of the spots whose centre lies within 45 degrees of the
     // arrow, the nearest by the distance along it plus twice the distance across it; the
     // same spot when none lies there.
-    [[nodiscard]] static int Neighbour(const DiceSlotItemList& board, int from, engine::KeyCode arrow);
+    [[nodiscard]] static int Neighbour(const DiceSlotItemList& board, int from,
+                                       engine::KeyCode arrow);
 
 protected:
     void Update() override;

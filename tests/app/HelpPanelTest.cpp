@@ -39,7 +39,8 @@ TEST_P(HelpReturns, AreThePublishedHouseEdgesComplements) {
     TestTable table;
     const server::Multipliers& served = server::MacauPayTable();
     std::vector<std::int64_t> multipliers(served.begin(), served.end());
-    for (const auto& [type, pay] : GetParam().changes) multipliers[static_cast<std::size_t>(type)] = pay;
+    for (const auto& [type, pay] : GetParam().changes)
+        multipliers[static_cast<std::size_t>(type)] = pay;
     table.system->_ListDiceSlotItem->UpdateGenealogy(multipliers);
     Press(table, engine::KeyCode::H);
     engine::GameObject& panel = table.Object("Help");
@@ -58,33 +59,43 @@ TEST_P(HelpReturns, AreThePublishedHouseEdgesComplements) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HelpPanel, HelpReturns,
-    testing::Values(
-        PayTableCase{"Macau",
-                     {},
-                     {{"Big / Small", "1:1", 2.78},
-                      {"Odd / Even", "1:1", 2.78},
-                      {"Single", "1:1 a die", 7.87},
-                      {"Combination", "5:1", 16.67},
-                      {"Total 4 or 17", "50:1", 29.17},
-                      {"Total 5 or 16", "18:1", 47.22},
-                      {"Total 6 or 15", "14:1", 30.56},
-                      {"Total 7 or 14", "12:1", 9.72},
-                      {"Total 8 or 13", "8:1", 12.50},
-                      {"Total 9 or 12", "6:1", 18.98},
-                      {"Total 10 or 11", "6:1", 12.50},
-                      {"Any triple", "24:1", 30.56},
-                      {"Triple", "150:1", 30.09},
-                      {"Pair", "8:1", 37.50}}},
-        PayTableCase{"AtlanticCity",
-                     {{Constants::anyTriple, 30},
-                      {Constants::triple_1, 180}, {Constants::triple_2, 180}, {Constants::triple_3, 180},
-                      {Constants::triple_4, 180}, {Constants::triple_5, 180}, {Constants::triple_6, 180},
-                      {Constants::pair_1, 10}, {Constants::pair_2, 10}, {Constants::pair_3, 10},
-                      {Constants::pair_4, 10}, {Constants::pair_5, 10}, {Constants::pair_6, 10}},
-                     {{"Any triple", "30:1", 13.89}, {"Triple", "180:1", 16.20}, {"Pair", "10:1", 23.61}}}),
-    [](const testing::TestParamInfo<PayTableCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HelpPanel, HelpReturns,
+                         testing::Values(PayTableCase{"Macau",
+                                                      {},
+                                                      {{"Big / Small", "1:1", 2.78},
+                                                       {"Odd / Even", "1:1", 2.78},
+                                                       {"Single", "1:1 a die", 7.87},
+                                                       {"Combination", "5:1", 16.67},
+                                                       {"Total 4 or 17", "50:1", 29.17},
+                                                       {"Total 5 or 16", "18:1", 47.22},
+                                                       {"Total 6 or 15", "14:1", 30.56},
+                                                       {"Total 7 or 14", "12:1", 9.72},
+                                                       {"Total 8 or 13", "8:1", 12.50},
+                                                       {"Total 9 or 12", "6:1", 18.98},
+                                                       {"Total 10 or 11", "6:1", 12.50},
+                                                       {"Any triple", "24:1", 30.56},
+                                                       {"Triple", "150:1", 30.09},
+                                                       {"Pair", "8:1", 37.50}}},
+                                         PayTableCase{"AtlanticCity",
+                                                      {{Constants::anyTriple, 30},
+                                                       {Constants::triple_1, 180},
+                                                       {Constants::triple_2, 180},
+                                                       {Constants::triple_3, 180},
+                                                       {Constants::triple_4, 180},
+                                                       {Constants::triple_5, 180},
+                                                       {Constants::triple_6, 180},
+                                                       {Constants::pair_1, 10},
+                                                       {Constants::pair_2, 10},
+                                                       {Constants::pair_3, 10},
+                                                       {Constants::pair_4, 10},
+                                                       {Constants::pair_5, 10},
+                                                       {Constants::pair_6, 10}},
+                                                      {{"Any triple", "30:1", 13.89},
+                                                       {"Triple", "180:1", 16.20},
+                                                       {"Pair", "10:1", 23.61}}}),
+                         [](const testing::TestParamInfo<PayTableCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Where a line's bets are paid apart, it says from what to what.
 TEST(HelpPanel, ALineWhoseBetsPayApartShowsTheirSpan) {
