@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-
 #include "app/front/FrameLoop.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
