@@ -302,9 +302,10 @@ is given.
 Options:
 )";
     constexpr const char* kKeys =
-        R"(Keys: 1 to 5 pick a chip, Space or Enter rolls, R rebets, C clears, U or Backspace undoes the
-  last chip, D doubles the bets, S shows the session's figures, F the checkable rolls, Escape
-  is the back key.
+        R"(Keys: 1 to 5 pick a chip, the arrows move over the spots and P places the chip, Space or
+  Enter rolls, R rebets, C clears, U or Backspace undoes the last chip, D doubles the bets, S
+  shows the session's figures, F the checkable rolls, V a record view, B the shop, L the
+  ranking, O the options, H the rules and pay table, Escape is the back key, F11 full screen.
 )";
     static const std::string text = kAbout + server::FlagHelp(OptionFlagTable()) + EmbeddedServerFlags() + kKeys;
     return text.c_str();

@@ -14,6 +14,7 @@
 #include "board/ScoreBoard.h"
 #include "board/ScoreItem.h"
 #include "app/FairPanel.h"
+#include "app/HelpPanel.h"
 #include "app/KeyboardPlay.h"
 #include "app/LeaderboardPanel.h"
 #include "app/SceneBuilder.h"
@@ -141,8 +142,9 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                                             kOverBlockerDepth + 4, kGold);
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);
+    // The chips stand between the title and the payout line, which stays in sight.
     ui::Label& chips =
-        scene.Label(object, "ChipFont", {x, y + h * 0.42f, w, h * 0.56f}, "", std::min(w, h) * 0.4f,
+        scene.Label(object, "ChipFont", {tx, y + h * 0.42f, tw, h * 0.35f}, "", std::min(w, h) * 0.4f,
                     kOverBlockerDepth + 2, ui::colors::White, ui::Align::Center, ui::Font::Chips);
     spot._chipFont = MakeHandle(chips);
     return spot;
@@ -381,6 +383,28 @@ void BuildPopup(SceneBuilder& scene, KobalSystem& system) {
     system._popup = handle;
 }
 
+// The buttons the keys press that the controller does not hold, and the ring of focus.
+void BindKeyboard(SceneBuilder& scene, GameObject& table, KeyboardPlay& keyboard, ui::Button& help,
+                  HelpPanel& helpPanel) {
+    auto button = [&table](const char* name) {
+        GameObject* object = table.Find(name);
+        return MakeHandle(object != nullptr ? object->GetComponent<ui::Button>() : nullptr);
+    };
+    keyboard._btnRecord = button("BtnWinRate");
+    keyboard._btnShop = button("BtnShop");
+    keyboard._btnRanking = button("BtnLeaderboard");
+    keyboard._btnOption = button("BtnOption");
+    keyboard._btnHelp = MakeHandle(help);
+    keyboard._btnHelpClose = helpPanel._btnClose;
+    GameObject& focus = scene.Object("Focus", &table);
+    for (int stroke = 0; stroke < 3; ++stroke) {
+        ui::Sprite& ring = scene.Sprite(focus, "Ring" + std::to_string(stroke), {}, "spot", {0.4f, 0.85f, 1, 1},
+                                        kTableDepth + 5);
+        ring.gameObject().SetActive(false);
+        keyboard._focus.push_back(MakeHandle(ring));
+    }
+}
+
 }  // namespace
 
 void BuildTableScene(engine::Engine& engine) {
@@ -419,6 +443,10 @@ void BuildTableScene(engine::Engine& engine) {
     ui::Button* fairButton = nullptr;
     BuildFairPanel(scene, table, system, fairButton);
     keyboard._btnFair = MakeHandle(fairButton);
+    ui::Button* helpButton = nullptr;
+    HelpPanel& help = BuildHelpPanel(scene, table, helpButton);
+    system._help = MakeHandle(help.gameObject());
+    BindKeyboard(scene, table, keyboard, *helpButton, help);
     system.onRoundSettled = [panel = MakeHandle(stats)](const Response_Game& answer,
                                                         const std::vector<std::int64_t>& stakes) {
         if (StatsPanel* target = panel.get()) target->OnRoundSettled(answer, stakes);

@@ -145,3 +145,10 @@ void DiceSlotItemList::ActiveWinRate(bool isActive) {
         if (caption) caption->SetActive(!isActive);
     }
 }
+
+std::vector<std::int64_t> DiceSlotItemList::Multipliers() const {
+    std::vector<std::int64_t> multipliers;
+    multipliers.reserve(_listDiceSlotItem.size());
+    for (const auto& spot : _listDiceSlotItem) multipliers.push_back(spot ? spot->_multiple : 0);
+    return multipliers;
+}

@@ -85,6 +85,8 @@ public:
     void ShowPaid(std::int64_t betType, const std::string& text);
     // Shows amount i as chips on spot i; the session's amounts are the controller's.
     void Rebet(const std::vector<std::int64_t>& betHistory);
+    // The multipliers the spots were given, entry i for spot i (0 before any).
+    [[nodiscard]] std::vector<std::int64_t> Multipliers() const;
     // The stake on each spot as its chips read, entry i for spot i.
     [[nodiscard]] std::vector<std::int64_t> Stakes() const;
     void ActiveWinRate(bool isActive);

@@ -9,7 +9,10 @@
 namespace engine {
 
 // Escape is also the Android back key.
-enum class KeyCode { Escape, Space, Return, R, C, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, F11, U, Backspace, D, S, F, Count };
+enum class KeyCode {
+    Escape, Space, Return, R, C, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, F11, U, Backspace, D, S, F,
+    Up, Down, Left, Right, P, H, B, L, O, V, Count
+};
 
 class Input {
 public:

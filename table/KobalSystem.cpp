@@ -486,6 +486,8 @@ void KobalSystem::OnClickBack() {
         SetShown(_fair, false);
     } else if (IsShown(_ranking)) {
         SetShown(_ranking, false);
+    } else if (IsShown(_help)) {
+        SetShown(_help, false);
     } else {
         SetShown(_popup, true);
     }

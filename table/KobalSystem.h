@@ -83,6 +83,7 @@ public:
     engine::Handle<engine::GameObject> _stats;  // the session's figures; the back key closes them
     engine::Handle<engine::GameObject> _fair;   // the checkable rolls; the back key closes them
     engine::Handle<engine::GameObject> _ranking;  // the leaderboard; the back key closes it
+    engine::Handle<engine::GameObject> _help;  // the rules and pay table; the back key closes it
     engine::Handle<engine::GameObject> _video;    // a rewarded video playing; the back key closes it
     std::function<void()> closeVideo;             // ends the video playing early, a skip
     engine::DateTime srvDate = engine::kDateTimeMin;

@@ -270,8 +270,8 @@ std::string_view ChipValueText(int kind) {
 }
 
 std::string ShortAmountText(std::int64_t amount) {
-    static constexpr std::array<std::pair<std::int64_t, const char*>, 3> kUnits{
-        {{1'000'000'000, "B"}, {1'000'000, "M"}, {1'000, "K"}}};
+    static constexpr std::array<std::pair<std::int64_t, const char*>, 5> kUnits{
+        {{1'000'000'000'000'000, "Q"}, {1'000'000'000'000, "T"}, {1'000'000'000, "B"}, {1'000'000, "M"}, {1'000, "K"}}};
     for (const auto& [unit, suffix] : kUnits) {
         if (amount < unit) continue;
         // Three figures at most, cut rather than rounded.

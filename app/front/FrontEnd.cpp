@@ -1,5 +1,7 @@
 #include "app/front/FrontEnd.h"
 
+#include <SDL.h>
+
 #include "app/front/FrameLoop.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -33,6 +35,13 @@ FrontEnd::~FrontEnd() = default;
 int FrontEnd::Run() {
     ScriptRunner::Actions actions;
     actions.tap = [this](float x, float y) { ui::Canvas::Tap(engine_, {x, y}); };
+    actions.press = [](int sdlKey) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = sdlKey;
+        SDL_PushEvent(&event);
+    };
     actions.key = [this](engine::KeyCode key) { engine_.input().PressKey(key); };
     actions.fullscreen = [this] { window_.ToggleFullscreen(); };
     actions.show = [this](const std::string& path) {

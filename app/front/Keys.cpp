@@ -28,6 +28,28 @@ std::optional<engine::KeyCode> GameKey(int sdlKeyCode) {
             return engine::KeyCode::S;
         case SDLK_f:
             return engine::KeyCode::F;
+        case SDLK_UP:
+            return engine::KeyCode::Up;
+        case SDLK_DOWN:
+            return engine::KeyCode::Down;
+        case SDLK_LEFT:
+            return engine::KeyCode::Left;
+        case SDLK_RIGHT:
+            return engine::KeyCode::Right;
+        case SDLK_p:
+            return engine::KeyCode::P;
+        case SDLK_h:
+            return engine::KeyCode::H;
+        case SDLK_b:
+            return engine::KeyCode::B;
+        case SDLK_l:
+            return engine::KeyCode::L;
+        case SDLK_o:
+            return engine::KeyCode::O;
+        case SDLK_v:
+            return engine::KeyCode::V;
+        case SDLK_F11:
+            return engine::KeyCode::F11;
         case SDLK_1:
         case SDLK_KP_1:
             return engine::KeyCode::Alpha1;

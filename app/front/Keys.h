@@ -1,5 +1,5 @@
 // The keys the game reads, from SDL's key codes: Escape and the Android back key are the
-// back key; digits 1 to 5, Space, Enter, R and C are the table's keyboard play.
+// back key, F11 the window's full screen; the others are the table's keyboard play.
 #pragma once
 
 #include <optional>

@@ -540,70 +540,121 @@ void SceneView::DrawDice(const ui::Label& label, PixelRect box) {
     }
 }
 
-void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
+ChipStackPlan SceneView::PlanChipStack(const ui::Label& label) {
+    return PlanChipStack(label, ToPixels(label.rect));
+}
+
+ChipStackPlan SceneView::PlanChipStack(const ui::Label& label, PixelRect box) {
     // However large the stake, no more chips are drawn than any stack could show.
     constexpr std::size_t kMostDrawn = 64;
+    ChipStackPlan plan;
     const rules::ChipCount counted = rules::ReadChipText(PlainText(label));
-    const std::int64_t amount = counted.amount;
     std::vector<int> chips;
     for (int kind = rules::kChipKinds; kind >= 1; --kind) {
         for (std::int64_t n = 0; n < counted.byKind[static_cast<std::size_t>(kind)] && chips.size() < kMostDrawn; ++n)
             chips.push_back(kind);
     }
-    if (chips.empty() || box.w <= 0 || box.h <= 0) return;
+    if (chips.empty() || box.w <= 0 || box.h <= 0) return plan;
     const float largest =
         std::min({label.fontSize * 1.35f * layout_.scale, static_cast<float>(box.w) * 0.92f,
                   static_cast<float>(box.h) / StackChipHeight(1)});
-    // The stack stands inside its label, below the spot's title. Too tall for it, it stands
-    // as up to three stacks, the largest chips on the left; taller still, as one stack of
-    // what fits. The top chip of the last stack says the whole stake.
+    // The stack stands inside its label, between the spot's title and its payout line. Too
+    // tall for it, its chips get smaller, then it stands as up to three stacks, the largest
+    // chips on the left; taller still, as one stack of smaller chips, as many as fit.
     constexpr std::size_t kMostColumns = 3;
-    std::size_t count = chips.size(), columns = 1, perColumn = count;
-    int width = 0, height = 0;
-    float step = 0;
-    auto fits = [&](std::size_t columnCount) {
-        width =
-            std::max(4, static_cast<int>(std::min(largest, static_cast<float>(box.w) * 0.96f /
-                                                               static_cast<float>(columnCount))));
-        height = static_cast<int>(std::lround(StackChipHeight(static_cast<float>(width))));
-        step = static_cast<float>(width) * 0.14f;
-        perColumn = (count + columnCount - 1) / columnCount;
-        return static_cast<float>(height) + step * static_cast<float>(perColumn - 1) <=
-               static_cast<float>(box.h);
+    std::size_t count = chips.size();
+    auto widthFor = [&](std::size_t columnCount) {
+        const std::size_t perColumn = (count + columnCount - 1) / columnCount;
+        const float tall = StackChipHeight(1) + 0.14f * static_cast<float>(perColumn - 1);
+        return static_cast<int>(std::min({largest, static_cast<float>(box.w) * 0.96f / static_cast<float>(columnCount),
+                                          static_cast<float>(box.h) / tall}));
     };
-    while (!fits(columns) && columns < kMostColumns) ++columns;
-    if (!fits(columns)) {
-        columns = 1;
-        fits(1);
-        const float room = std::max(0.0f, static_cast<float>(box.h - height));
-        count = perColumn = std::min(count, 1 + static_cast<std::size_t>(room / step));
+    std::size_t columns = 1;
+    int width = widthFor(1);
+    for (std::size_t c = 1; c <= kMostColumns; ++c) {
+        const int w = widthFor(c);
+        if (w > width) {
+            width = w;
+            columns = c;
+        }
+        if (static_cast<float>(w) >= largest * 0.6f) {
+            width = w;
+            columns = c;
+            break;
+        }
     }
-    const float face = StackChipFace(static_cast<float>(width));
+    if (static_cast<float>(width) < largest * 0.3f) {
+        columns = 1;
+        width = static_cast<int>(largest * 0.6f);
+        const float room = std::max(0.0f, static_cast<float>(box.h) - StackChipHeight(static_cast<float>(width)));
+        count = std::min(count, 1 + static_cast<std::size_t>(room / (0.14f * static_cast<float>(width))));
+    }
+    width = std::max(width, 4);
+    const std::size_t perColumn = (count + columns - 1) / columns;
+    const int height = std::min(box.h, static_cast<int>(StackChipHeight(static_cast<float>(width))));
+    const float step = static_cast<float>(width) * 0.14f;
     const int gap = width / 25;
     const int used = static_cast<int>(columns) * width + static_cast<int>(columns - 1) * gap;
     const float bottom = static_cast<float>(box.y + box.h);
-    const float alpha = label.color.a;
+    float lastTop = bottom;
+    int lastX = box.x;
     for (std::size_t column = 0; column * perColumn < count; ++column) {
         const int x = box.x + (box.w - used) / 2 + static_cast<int>(column) * (width + gap);
         const std::size_t first = column * perColumn, end = std::min(count, first + perColumn);
-        float top = 0;
         for (std::size_t i = first; i < end; ++i) {
-            top = bottom - static_cast<float>(height) - step * static_cast<float>(i - first);
-            std::string art = "stack" + std::to_string(chips[i]);
-            DrawArt(art.c_str(), {x, static_cast<int>(std::lround(top)), width, height}, 1, 1, 1,
-                    alpha);
+            const float top = bottom - static_cast<float>(height) - step * static_cast<float>(i - first);
+            plan.chips.push_back({chips[i], {x, static_cast<int>(std::lround(top)), width, height}});
+            lastTop = top;
         }
-        // The last stack's top chip says the spot's whole stake; the others say nothing.
-        if (end < count) continue;
-        const std::string value = ShortAmountText(amount);
-        int size = std::max(1, static_cast<int>(face * 0.42f));
-        while (size > 1 && fonts_.Width(value, true, size) > width * 80 / 100) --size;
-        Texture text = fonts_.Render(textures_, value, true, size);
-        Copy(window_.renderer(), text, static_cast<float>(x + (width - text.width) / 2),
-             std::round(top + (face - static_cast<float>(text.height)) / 2),
-             static_cast<float>(text.width), static_cast<float>(text.height), 255, 255, 255,
-             Byte(alpha));
+        lastX = x;
     }
+    // The whole stake is written on the last stack's top chip when it reads there, else on a
+    // dark plate over it as large as the box lets it be read, never past the box.
+    plan.value = ShortAmountText(counted.amount);
+    const float face = StackChipFace(static_cast<float>(width));
+    const int readable = std::max(1, static_cast<int>(std::lround(13 * layout_.scale)));
+    const int centerX = lastX + width / 2, centerY = static_cast<int>(std::lround(lastTop + face / 2));
+    int size = std::max(1, static_cast<int>(face * 0.42f));
+    while (size > 1 && fonts_.Width(plan.value, true, size) > width * 80 / 100) --size;
+    if (size < readable) {
+        plan.onPlate = true;
+        size = std::max(1, std::min(readable, static_cast<int>(static_cast<float>(box.h) * 0.6f)));
+    }
+    const int pad = plan.onPlate ? std::max(1, size / 4) : 0;
+    while (size > 1 && fonts_.Width(plan.value, true, size) + 2 * pad > box.w) --size;
+    plan.textSize = size;
+    const int plateW = std::min(box.w, fonts_.Width(plan.value, true, size) + 2 * pad);
+    const int plateH = std::min(box.h, fonts_.Height(true, size));
+    plan.plate = {std::clamp(centerX - plateW / 2, box.x, box.x + box.w - plateW),
+                  std::clamp(centerY - plateH / 2, box.y, box.y + box.h - plateH), plateW, plateH};
+    return plan;
+}
+
+PixelRegion ChipStackPlan::Bounds() const {
+    int x0 = plate.x, y0 = plate.y, x1 = plate.x + plate.w, y1 = plate.y + plate.h;
+    for (const Chip& chip : chips) {
+        x0 = std::min(x0, chip.rect.x);
+        y0 = std::min(y0, chip.rect.y);
+        x1 = std::max(x1, chip.rect.x + chip.rect.w);
+        y1 = std::max(y1, chip.rect.y + chip.rect.h);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void SceneView::DrawChipStack(const ui::Label& label, PixelRect box) {
+    const ChipStackPlan plan = PlanChipStack(label, box);
+    if (plan.chips.empty()) return;
+    const float alpha = label.color.a;
+    for (const ChipStackPlan::Chip& chip : plan.chips) {
+        std::string art = "stack" + std::to_string(chip.kind);
+        DrawArt(art.c_str(), {chip.rect.x, chip.rect.y, chip.rect.w, chip.rect.h}, 1, 1, 1, alpha);
+    }
+    const PixelRegion& plate = plan.plate;
+    if (plan.onPlate) DrawArt("strip", {plate.x, plate.y, plate.w, plate.h}, 0, 0, 0, 0.78f * alpha);
+    Texture text = fonts_.Render(textures_, plan.value, true, plan.textSize);
+    Copy(window_.renderer(), text, static_cast<float>(plate.x + (plate.w - text.width) / 2),
+         static_cast<float>(plate.y + (plate.h - text.height) / 2), static_cast<float>(text.width),
+         static_cast<float>(text.height), 255, 255, 255, Byte(alpha));
 }
 
 }  // namespace front

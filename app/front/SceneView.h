@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/front/TextureCache.h"
@@ -35,6 +36,22 @@ struct Rect;
 
 namespace front {
 
+// Where a chip stack is drawn in its label's box, in output pixels: each chip's picture,
+// bottom to top and column by column, and where the spot's whole stake is written.
+struct ChipStackPlan {
+    struct Chip {
+        int kind = 0;
+        PixelRegion rect;
+    };
+    std::vector<Chip> chips;
+    std::string value;  // the whole stake, short ("16K", "2.68Q")
+    int textSize = 0;   // of the value's font, in pixels
+    PixelRegion plate;  // where the value is written
+    bool onPlate = false;  // on a dark plate, as the top chip is too small to hold it
+    // Everything drawn; empty when there are no chips.
+    [[nodiscard]] PixelRegion Bounds() const;
+};
+
 class SceneView {
 public:
     explicit SceneView(Window& window);
@@ -54,6 +71,8 @@ public:
     [[nodiscard]] std::uint64_t partialDraws() const { return partialDraws_; }
     [[nodiscard]] std::uint64_t reusedDraws() const { return reusedDraws_; }
     [[nodiscard]] const TextureCache& textures() const { return textures_; }
+    // The stack a chip label is drawn as, in the layout of the last frame drawn.
+    [[nodiscard]] ChipStackPlan PlanChipStack(const ui::Label& label);
 
 private:
     struct PixelRect {
@@ -86,6 +105,7 @@ private:
     void DrawText(const ui::Label& label, PixelRect box);
     void DrawDice(const ui::Label& label, PixelRect box);
     void DrawChipStack(const ui::Label& label, PixelRect box);
+    ChipStackPlan PlanChipStack(const ui::Label& label, PixelRect box);
     // Art painted at the rectangle's pixel size, tinted, drawn at the given opacity.
     void DrawArt(const char* art, PixelRect box, float r, float g, float b, float alpha);
     Texture Art(const char* art, int width, int height, float r, float g, float b);

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <SDL_keycode.h>
+
+#include "app/front/Keys.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
@@ -35,26 +38,25 @@ double Number(const std::string& word, int line, const char* what) {
 
 struct KeyName {
     const char* name;
-    std::optional<engine::KeyCode> key;
+    int sdlKey;
 };
+// Every key the game takes, by the name a script gives it.
 constexpr KeyName kKeys[] = {
-    {"escape", engine::KeyCode::Escape},
-    {"back", engine::KeyCode::Escape},
-    {"space", engine::KeyCode::Space},
-    {"return", engine::KeyCode::Return},
-    {"enter", engine::KeyCode::Return},
-    {"r", engine::KeyCode::R},
-    {"c", engine::KeyCode::C},
-    {"f", engine::KeyCode::F},
-    {"1", engine::KeyCode::Alpha1},
-    {"2", engine::KeyCode::Alpha2},
-    {"3", engine::KeyCode::Alpha3},
-    {"4", engine::KeyCode::Alpha4},
-    {"5", engine::KeyCode::Alpha5},
-    {"f11", std::nullopt},
+    {"escape", SDLK_ESCAPE}, {"back", SDLK_AC_BACK}, {"space", SDLK_SPACE}, {"return", SDLK_RETURN},
+    {"enter", SDLK_KP_ENTER}, {"r", SDLK_r}, {"c", SDLK_c}, {"f", SDLK_f}, {"u", SDLK_u},
+    {"backspace", SDLK_BACKSPACE}, {"d", SDLK_d}, {"s", SDLK_s}, {"p", SDLK_p}, {"h", SDLK_h},
+    {"b", SDLK_b}, {"l", SDLK_l}, {"o", SDLK_o}, {"v", SDLK_v}, {"up", SDLK_UP}, {"down", SDLK_DOWN},
+    {"left", SDLK_LEFT}, {"right", SDLK_RIGHT}, {"1", SDLK_1}, {"2", SDLK_2}, {"3", SDLK_3},
+    {"4", SDLK_4}, {"5", SDLK_5}, {"f11", SDLK_F11},
 };
 
 }  // namespace
+
+std::vector<std::string_view> ScriptKeyNames() {
+    std::vector<std::string_view> names;
+    for (const KeyName& key : kKeys) names.emplace_back(key.name);
+    return names;
+}
 
 std::vector<ScriptStep> ParseScript(std::string_view text) {
     std::vector<ScriptStep> steps;
@@ -88,7 +90,8 @@ std::vector<ScriptStep> ParseScript(std::string_view text) {
                 if (name == key.name) found = &key;
             }
             if (found == nullptr) Fail(number, "no key \"" + words[1] + "\"");
-            step.key = found->key;
+            step.sdlKey = found->sdlKey;
+            if (found->sdlKey != SDLK_F11) step.key = GameKey(found->sdlKey);
         } else if (command == "wait") {
             arguments(1, "wait SECONDS");
             step.kind = ScriptStep::Kind::Wait;
@@ -132,7 +135,9 @@ void ScriptRunner::Continue() {
                 if (actions_.tap) actions_.tap(step.x, step.y);
                 break;
             case ScriptStep::Kind::Key:
-                if (step.key) {
+                if (actions_.press && step.sdlKey != 0) {
+                    actions_.press(step.sdlKey);
+                } else if (step.key) {
                     if (actions_.key) actions_.key(*step.key);
                 } else if (actions_.fullscreen) {
                     actions_.fullscreen();

@@ -2,7 +2,8 @@
 // clock while the window runs. One step a line:
 //
 //   tap X Y        a tap at that point of the 1280x720 design space
-//   key NAME       a key press: escape (or back), space, return (or enter), r, c, 1 to 5, f11
+//   key NAME       a key press: escape, back, space, return, enter, backspace, up, down,
+//                  left, right, 1 to 5, b c d f h l o p r s u v, f11 (ScriptKeyNames)
 //   wait SECONDS   the next step runs that much later
 //   show PATH      shows a scene object by its path of names, as a control bound to it would
 //   shot FILE      writes the window as a PNG once the steps before it have been drawn
@@ -33,10 +34,14 @@ struct ScriptStep {
     float x = 0;
     float y = 0;
     std::optional<engine::KeyCode> key;  // none for F11, which the window handles itself
+    int sdlKey = 0;  // the SDL key code of a key step
     double seconds = 0;
     std::string text;  // the file of a shot, the path of a show
     int line = 0;
 };
+
+// The names a key step takes.
+[[nodiscard]] std::vector<std::string_view> ScriptKeyNames();
 
 // Throws std::invalid_argument naming the line when a step cannot be read.
 [[nodiscard]] std::vector<ScriptStep> ParseScript(std::string_view text);
@@ -48,6 +53,9 @@ class ScriptRunner {
 public:
     struct Actions {
         std::function<void(float x, float y)> tap;
+        // A key as SDL hands it to the window, to go the way a player's press goes; when
+        // set, key and fullscreen are not used.
+        std::function<void(int sdlKey)> press;
         std::function<void(engine::KeyCode)> key;
         std::function<void()> fullscreen;
         std::function<bool(const std::string& path)> show;

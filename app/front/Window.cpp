@@ -97,14 +97,23 @@ Window::Window(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error(why);
     };
+    // A window on screen fits the display's usable area; a hidden one is drawn at the size asked.
+    int width = options.width, height = options.height;
+    SDL_Rect usable{};
+    WindowSize least = kMinimumWindow;
+    if (!options.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const WindowSize fitted = FitWindow({width, height}, {usable.w, usable.h});
+        width = fitted.width;
+        height = fitted.height;
+        least = MinimumWindow({usable.w, usable.h});
+    }
     auto open = [&] {
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+                                   SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (window_ == nullptr) fail(std::string("cannot open the window: ") + SDL_GetError());
-        SDL_SetWindowMinimumSize(window_, static_cast<int>(ui::kDesignWidth) / 4,
-                                 static_cast<int>(ui::kDesignHeight) / 4);
+        if (!options.hidden) SDL_SetWindowMinimumSize(window_, least.width, least.height);
     };
     // The software renderer draws straight into the window's pixels, not through OpenGL.
     auto software = [&] {
@@ -168,7 +177,31 @@ int Window::refreshRate() const {
 
 void Window::ToggleFullscreen() {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Not every window manager gives the window its size back.
+    if (full && windowed_.width > 0) SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+}
+
+namespace {
+
+WindowSize ShrunkInto(WindowSize size, WindowSize usable) {
+    if (usable.width <= 0 || usable.height <= 0 || (size.width <= usable.width && size.height <= usable.height))
+        return size;
+    const double scale = std::min(static_cast<double>(usable.width) / size.width,
+                                  static_cast<double>(usable.height) / size.height);
+    return {static_cast<int>(size.width * scale), static_cast<int>(size.height * scale)};
+}
+
+}  // namespace
+
+WindowSize MinimumWindow(WindowSize usable) {
+    return ShrunkInto(kMinimumWindow, usable);
+}
+
+WindowSize FitWindow(WindowSize wanted, WindowSize usable) {
+    const WindowSize size = ShrunkInto(wanted, usable), least = MinimumWindow(usable);
+    return {std::max(size.width, least.width), std::max(size.height, least.height)};
 }
 
 Layout Window::layout() const {

@@ -1,7 +1,9 @@
-// The game's window: landscape, 1280x720 to start, resizable and full screen on F11. The
-// 1280x720 design space is scaled to fit it with bars at the sides or top (letterboxing);
-// on a high-density screen the renderer draws at the screen's own resolution, and the
-// drawing works in output pixels through the layout, so text can be rasterised sharp.
+// The game's window: landscape, 1280x720 to start or what of it fits the display's usable
+// area, no smaller than MinimumWindow, resizable and full screen on F11 (left, it takes its
+// size back). The 1280x720 design space is scaled to fit it with bars at the sides or top
+// (letterboxing); on a high-density screen the renderer draws at the screen's own
+// resolution, and the drawing works in output pixels through the layout, so text can be
+// rasterised sharp.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,19 @@ struct Layout {
 };
 
 [[nodiscard]] Layout FitDesignSpace(int outputWidth, int outputHeight);
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+// Below this the table's smallest captions, scaled down, could no longer be read.
+inline constexpr WindowSize kMinimumWindow{960, 540};
+// kMinimumWindow, or on a screen too small for it what of it fits, in its shape: a window
+// off the screen is read no better.
+[[nodiscard]] WindowSize MinimumWindow(WindowSize usable);
+// The size asked for, shrunk to the usable area keeping its shape, never below the minimum.
+[[nodiscard]] WindowSize FitWindow(WindowSize wanted, WindowSize usable);
 
 // What the machine offers for drawing, as far as it can be told before a renderer is made.
 struct DrawingMachine {
@@ -115,6 +130,7 @@ private:
     bool vsync_ = false;
     bool direct_ = false;
     std::optional<std::vector<PixelRegion>> changed_;
+    WindowSize windowed_;  // before full screen, to return to
 };
 
 }  // namespace front

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/KeyboardPlay.h"
+#include "ui/Sprite.h"
+#include "board/GameTypeName.h"
 #include "protocol/NetworkManager.h"
 #include "support/FakeHttpSender.h"
 #include "support/TestTable.h"
@@ -110,6 +113,96 @@ TEST(KeyboardPlay, DDoublesAndUOrBackspaceTakeTheLastStepBack) {
     EXPECT_EQ(table.ChipLabel(Constants::odd), "");
     EXPECT_EQ(table.session->TotalBet(), 10'000);
     EXPECT_EQ(table.session->TotalBalance(), 990'000);
+}
+
+// The first arrow shows the ring where the focus is, the next ones move it over the board as
+// it is laid out, and P places the selected chip on the spot in focus.
+TEST(KeyboardPlay, ArrowsMoveTheFocusOverTheSpotsAndPPlacesTheChipThere) {
+    using K = engine::KeyCode;
+    struct Case {
+        std::vector<K> keys;
+        int placed;
+    };
+    const Case cases[] = {
+        {{K::P}, Constants::small},
+        {{K::Right, K::Right, K::P}, Constants::odd},
+        {{K::Left, K::Left, K::Up, K::P}, Constants::small},  // nothing lies that way
+        {{K::Down, K::Down, K::P}, Constants::pair_1},
+        {{K::Down, K::Down, K::Down, K::P}, Constants::total_number_5},  // the nearer of the two below
+        {{K::Down, K::Down, K::Down, K::Down, K::Right, K::P}, Constants::domino_14},
+        {{K::Right, K::Right, K::Right, K::Right, K::Right, K::Right, K::Right, K::Right, K::Right, K::Right,
+          K::Right, K::Right, K::Down, K::P},
+         Constants::pair_6},
+        {{K::Up, K::Down, K::Down, K::Down, K::Down, K::Up, K::P}, Constants::domino_13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GameTypeName(c.placed));
+        TestTable table;
+        auto& keyboard = *table.Object("KobalSystem/Keyboard").GetComponent<KeyboardPlay>();
+        Press(table, K::Alpha2);
+        EXPECT_FALSE(keyboard._focus.front()->shown());
+        for (K key : c.keys) Press(table, key);
+        EXPECT_EQ(table.ChipLabel(c.placed), "2");
+        EXPECT_EQ(table.session->TotalBet(), 10'000);
+        const ui::Rect spot = table.SpotArea(c.placed).rect;
+        for (const auto& ring : keyboard._focus) {
+            ASSERT_TRUE(ring->shown());
+            EXPECT_LE(ring->rect.x, spot.x);
+            EXPECT_GE(ring->rect.right(), spot.right());
+            EXPECT_LE(ring->rect.y, spot.y);
+            EXPECT_GE(ring->rect.bottom(), spot.bottom());
+        }
+    }
+}
+
+// P is a tap on the spot: under the round's blocker it places nothing.
+TEST(KeyboardPlay, PPlacesNothingWhereATapCouldNot) {
+    TestTable table;
+    Press(table, engine::KeyCode::Alpha2);
+    table.system->_colliderTop->gameObject().SetActive(true);
+    Press(table, engine::KeyCode::P);
+    EXPECT_EQ(table.ChipLabel(Constants::small), "");
+    EXPECT_EQ(table.session->TotalBet(), 0);
+}
+
+// Every panel and table button has its key, which taps it.
+TEST(KeyboardPlay, LettersOpenThePanelsOfTheirButtons) {
+    struct Case {
+        engine::KeyCode key;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {engine::KeyCode::S, "Stats"},  {engine::KeyCode::F, "Fair"},    {engine::KeyCode::L, "Leaderboard"},
+        {engine::KeyCode::O, "Option"}, {engine::KeyCode::H, "Help"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        TestTable table;
+        engine::GameObject& panel = table.Object(c.panel);
+        ASSERT_FALSE(panel.activeInHierarchy());
+        Press(table, c.key);
+        EXPECT_TRUE(panel.activeInHierarchy());
+    }
+}
+
+// V and B ask the server what RECORD and SHOP ask: a record view, the videos' counters.
+TEST(KeyboardPlay, VAndBAskForARecordViewAndTheShopAsTheirButtonsDo) {
+    struct Case {
+        engine::KeyCode key;
+        const char* kind;
+    };
+    for (const Case& c : {Case{engine::KeyCode::V, "record_view"}, Case{engine::KeyCode::B, "ad_info"}}) {
+        SCOPED_TRACE(c.kind);
+        TestTable table;
+        testing_support::FakeHttpSender sender;
+        NetworkManager* network = NetworkManager::Instance();
+        network->local_url = "http://127.0.0.1:9/sicbo";
+        network->SetHttpSender(&sender);
+        table.session->DataShowCount = 3;
+        Press(table, c.key);
+        EXPECT_EQ(sender.Sent(c.kind).size(), 1u);
+        network->SetHttpSender(nullptr);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -95,7 +96,7 @@ protected:
         script.close();
         std::string command =
             "cd '" + dir_.string() +
-            "' && timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' env " + drawing +
+            "' && timeout 60 xvfb-run -a -s '-screen 0 " + screen + "x24' env " + drawing +
             "SDL_AUDIODRIVER=dummy "
             // The X11 and desktop-bus libraries keep allocations until exit; the
             // game's own leaks are looked for by the tests that draw in process.
@@ -128,6 +129,7 @@ protected:
 
     fs::path dir_;
     std::string arguments;
+    std::string screen = "1280x720";
     bool scriptedDice = true;  // else the server derives the dice from its seed, and commits to it
 };
 
@@ -324,6 +326,85 @@ TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
 
     PlayAndCheck(steps);
     EXPECT_NE(Output().find(R"("rounds":1},"current")"), std::string::npos) << Output();  // the seed played
+}
+
+// Keys go the way a player's presses go, from SDL's key events: the arrows move the ring of
+// focus, P places the chip, Backspace takes it back, H opens the rules and Escape closes them.
+TEST_F(WindowApp, PlaysWithTheKeysAlone) {
+    TestTable scene;
+    const ui::Rect odd = scene.SpotArea(Constants::odd).rect;
+    const ui::Rect ring{odd.x - 3, odd.y - 3, odd.width + 6, 4};
+    const ui::Rect title{300, 50, 680, 40};  // the rules' title, over the board's top row
+    auto cyan = [](Rgb c) { return c.b > 0.8f && c.g > 0.7f && c.r < 0.6f; };
+    auto key = [](const char* name) { return std::vector<std::string>{std::string("key ") + name, "wait 0.05"}; };
+    auto keys = [&](std::initializer_list<const char*> names) {
+        std::vector<std::string> lines;
+        for (const char* name : names) {
+            for (std::string& line : key(name)) lines.push_back(std::move(line));
+        }
+        return lines;
+    };
+    const ui::Rect oddChips = scene.Spot(Constants::odd)._chipFont->rect;
+    const ui::Rect smallChips = scene.Spot(Constants::small)._chipFont->rect;
+    Pixels open;
+    // Pixels of a region that differ plainly from the open table's (the ring of focus only tints).
+    auto changed = [&](const Pixels& shot, const ui::Rect& region) {
+        int count = 0;
+        for (float y = region.y; y < region.bottom(); ++y) {
+            for (float x = region.x; x < region.right(); ++x) {
+                const Rgb a = shot.At(x, y), b = open.At(x, y);
+                count += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.6f ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    std::vector<Step> steps{
+        {"open", {}, [&](const Pixels& shot) { open = shot; }},
+        {"place",
+         keys({"2", "right", "right", "p"}),
+         [&](const Pixels& shot) {
+             EXPECT_GT(changed(shot, oddChips), 300);  // the chips, whichever the table had selected
+             EXPECT_EQ(changed(shot, smallChips), 0);
+             EXPECT_GT(shot.Count(ring, cyan), 100);
+         }},
+        {"undo", keys({"backspace"}), [&](const Pixels& shot) { EXPECT_EQ(changed(shot, oddChips), 0); }},
+        {"help", keys({"h"}), [&](const Pixels& shot) { EXPECT_GT(shot.Count(title, Gold), 300); }},
+        {"closed", keys({"escape"}), [&](const Pixels& shot) { EXPECT_LT(shot.Count(title, Gold), 20); }},
+    };
+    PlayAndCheck(steps);
+}
+
+// The window fits the display's usable area in the table's shape, never goes below the size
+// its captions read at, and takes its size back when full screen is left.
+TEST_F(WindowApp, FitsTheDisplayAndTakesItsSizeBackAfterFullScreen) {
+    struct Size {
+        int width;
+        int height;
+    };
+    struct Case {
+        const char* screen;
+        const char* arguments;
+        std::vector<Size> shots;  // the first at start, each next one after F11
+    };
+    const Case cases[] = {
+        {"1024x768", "", {{1024, 576}, {1024, 768}, {1024, 576}}},
+        {"1920x1080", "", {{1280, 720}, {1920, 1080}, {1280, 720}}},
+        {"1280x720", "--size 480x270", {{960, 540}}},
+        {"800x600", "", {{800, 450}}},  // too small for the minimum: the screen's width
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.screen) + " " + row.arguments);
+        screen = row.screen;
+        arguments = row.arguments;
+        std::vector<Step> steps(row.shots.size());
+        for (std::size_t i = 1; i < steps.size(); ++i) steps[i].lines = {"key f11", "wait 0.3"};
+        ASSERT_TRUE(Play(steps)) << Output();
+        for (std::size_t i = 0; i < row.shots.size(); ++i) {
+            Pixels shot = LoadPng(Shot(i));
+            EXPECT_EQ(shot.width(), row.shots[i].width) << "shot " << i;
+            EXPECT_EQ(shot.height(), row.shots[i].height) << "shot " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ TEST(Art, ShortAmountsKeepThreeFiguresAndNeverRoundUp) {
         {2'009'000'000, "2B"},
         {1'234'567'000, "1.23B"},
         {10'000'000'000, "10B"},
+        {999'990'000'000, "999B"},
+        {1'500'000'000'000, "1.5T"},
+        {2'684'354'560'000'000, "2.68Q"},  // 10M doubled 28 times
+        {9'223'372'036'854'775'000, "9223Q"},
     };
     for (const Case& c : cases) EXPECT_EQ(front::ShortAmountText(c.amount), c.text) << c.amount;
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
+#include <set>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/front/Keys.h"
 #include "app/front/Script.h"
 #include "support/ExpectError.h"
 #include "support/TestEngine.h"
@@ -14,6 +18,27 @@ namespace {
 
 using front::ScriptStep;
 using Kind = ScriptStep::Kind;
+
+// Every key the game takes can be pressed by a script, as the SDL key a player's press gives.
+TEST(Script, NamesEveryKeyTheGameTakes) {
+    std::set<engine::KeyCode> named;
+    for (std::string_view name : front::ScriptKeyNames()) {
+        SCOPED_TRACE(std::string(name));
+        std::vector<ScriptStep> steps = front::ParseScript("key " + std::string(name));
+        ASSERT_EQ(steps.size(), 1u);
+        std::optional<engine::KeyCode> key = front::GameKey(steps[0].sdlKey);
+        ASSERT_TRUE(key.has_value());
+        if (*key != engine::KeyCode::F11) {
+            EXPECT_EQ(steps[0].key, key);
+        }
+        named.insert(*key);
+    }
+    for (int code = 0; code < static_cast<int>(engine::KeyCode::Count); ++code)
+        EXPECT_EQ(named.count(static_cast<engine::KeyCode>(code)), 1u) << "key code " << code;
+    const std::vector<std::string_view> names = front::ScriptKeyNames();
+    for (const char* name : {"u", "backspace", "d", "s", "h", "up", "p"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+}
 
 TEST(Script, ReadsEveryKindOfStepAndSkipsCommentsAndBlankLines) {
     std::vector<ScriptStep> steps = front::ParseScript(

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <functional>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -124,6 +125,60 @@ TEST(TableDrawing, ATallStackLeavesTheSpotsTitleInSight) {
     EXPECT_GT(WhiteKept(drawn, bare, CaptionRect(drawn, Constants::small, "Title")), 0.97f);
     auto orange = [](Rgb c) { return c.r > 0.3f && c.r > 1.3f * c.g && c.g > 2 * c.b; };
     EXPECT_GT(drawn.Count(spot, orange), 300);  // the chips are there
+}
+
+// At the largest stake a spot can hold, each of the 52 stacks and the stake written on it
+// stay inside the spot's outline and off its payout line, which is drawn as it was, and the
+// stake is set large enough to read.
+TEST(TableDrawing, EveryStakeIsReadInsideItsSpotWithThePayoutLineInSight) {
+    DrawnTable drawn;
+    drawn.table.system->_ListDiceSlotItem->UpdateGenealogy(std::vector<std::int64_t>(52, 150));
+    const std::vector<std::uint32_t> bare = drawn.Draw();
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max() / 1000 * 1000;
+    for (int type = 0; type < Constants::Max; ++type) drawn.table.Spot(type).Rebet(kLargest);
+    drawn.Draw();
+    for (int type = 0; type < Constants::Max; ++type) {
+        SCOPED_TRACE(GameTypeName(type));
+        const front::ChipStackPlan plan = drawn.view.PlanChipStack(*drawn.table.Spot(type)._chipFont);
+        ASSERT_FALSE(plan.chips.empty());
+        EXPECT_EQ(plan.value, "9223Q");
+        EXPECT_GE(plan.textSize, 10);
+        const front::PixelRegion drawnAt = plan.Bounds();
+        const ui::Rect spot = drawn.table.SpotArea(type).rect;
+        const ui::Rect payout = CaptionRect(drawn, type, "BetScale");
+        const float outline = 2;
+        EXPECT_GE(static_cast<float>(drawnAt.x), spot.x + outline);
+        EXPECT_GE(static_cast<float>(drawnAt.y), spot.y + outline);
+        EXPECT_LE(static_cast<float>(drawnAt.x + drawnAt.w), spot.right() - outline);
+        EXPECT_LE(static_cast<float>(drawnAt.y + drawnAt.h), payout.y);
+        int changed = 0;
+        for (int y = static_cast<int>(payout.y); y < static_cast<int>(payout.bottom()); ++y) {
+            for (int x = static_cast<int>(payout.x); x < static_cast<int>(payout.right()); ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(drawn.width()) +
+                                       static_cast<std::size_t>(x);
+                changed += drawn.raw()[at] != bare[at] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(changed, 0);
+    }
+}
+
+// A 10M chip on BIG doubled up to 28 times: each stake drawn makes a few textures at most (its
+// text, its plate, its chips at their size) and the same bounded stack, whatever its size.
+TEST(TableDrawing, DrawingAStakeCostsTheSameWhateverItsSize) {
+    DrawnTable drawn;
+    drawn.Draw();
+    for (int doublings : {0, 1, 10, 20, 28}) {
+        SCOPED_TRACE(doublings);
+        drawn.table.Spot(Constants::big).Rebet(std::int64_t{10'000'000} << doublings);
+        const std::uint64_t before = drawn.view.textures().made();
+        drawn.Draw();
+        EXPECT_LE(drawn.view.textures().made() - before, 4u);  // its text, plate and chip sizes
+        EXPECT_LE(drawn.table.ChipLabel(Constants::big).size(), 32u);
+        const front::ChipStackPlan plan = drawn.view.PlanChipStack(*drawn.table.Spot(Constants::big)._chipFont);
+        EXPECT_FALSE(plan.chips.empty());
+        EXPECT_LE(plan.chips.size(), 64u);
+    }
 }
 
 // Inside the outline, a band along each side of every spot is left bare by its texts.
@@ -281,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(TableDrawing, Panels,
                          testing::Values(PanelCase{"Option", {400, 150, 480, 420}},
                                          PanelCase{"Popup", {390, 210, 500, 300}},
                                          PanelCase{"Leaderboard", {340, 80, 600, 560}},
-                                         PanelCase{"Fair", {290, 90, 700, 540}}),
+                                         PanelCase{"Fair", {290, 90, 700, 540}},
+                                         PanelCase{"Help", {150, 24, 980, 672}}),
                          [](const auto& info) { return std::string(info.param.object); });
 
 // However large, the total bet and the last win are set smaller rather than run under FAIR.

@@ -1,0 +1,160 @@
+#include "app/HelpPanel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/SceneBuilder.h"
+#include "board/BetReturns.h"
+#include "board/DiceSlotItemList.h"
+#include "rules/BetType.h"
+#include "table/KobalSystem.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+
+namespace {
+
+using namespace app_scene;
+using engine::MakeHandle;
+
+constexpr int kHelpDepth = kOptionDepth + 42;  // over the table and the shop, under the popup
+constexpr Rect kWindow{150, 24, 980, 672};
+constexpr float kRowsTop = 128;
+constexpr float kRowHeight = 25;
+
+std::vector<int> Run(int first, int last) {
+    std::vector<int> types;
+    for (int type = first; type <= last; ++type) types.push_back(type);
+    return types;
+}
+
+std::string Percent(double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", 100.0 * ratio);
+    return text;
+}
+
+// One value, or the lowest and the highest of the line's when they differ.
+template <class T, class Write>
+std::string Span(const HelpPanel::Bet& bet, std::span<const T> values, Write write) {
+    std::vector<T> seen;
+    for (int type : bet.types) {
+        const auto i = static_cast<std::size_t>(type);
+        seen.push_back(i < values.size() ? values[i] : T{});
+    }
+    const auto [low, high] = std::minmax_element(seen.begin(), seen.end());
+    return *low == *high ? write(*low) : write(*low) + " to " + write(*high);
+}
+
+}  // namespace
+
+const std::vector<HelpPanel::Bet>& HelpPanel::Bets() {
+    using namespace rules;
+    static const std::vector<Bet> bets{
+        {"Big / Small", "total 11 to 17 / 4 to 10, not a triple", {big, small}},
+        {"Odd / Even", "odd / even total, not a triple", {odd, even}},
+        {"Any triple", "three dice alike", {anyTriple}},
+        {"Triple", "three dice of its face", Run(triple_1, triple_6)},
+        {"Pair", "two dice of its face, not three", Run(pair_1, pair_6)},
+        {"Combination", "both its faces among the dice", Run(domino_12, domino_56)},
+        {"Total 4 or 17", "the dice add up to it", {total_number_4, total_number_17}},
+        {"Total 5 or 16", "the dice add up to it", {total_number_5, total_number_16}},
+        {"Total 6 or 15", "the dice add up to it", {total_number_6, total_number_15}},
+        {"Total 7 or 14", "the dice add up to it", {total_number_7, total_number_14}},
+        {"Total 8 or 13", "the dice add up to it", {total_number_8, total_number_13}},
+        {"Total 9 or 12", "the dice add up to it", {total_number_9, total_number_12}},
+        {"Total 10 or 11", "the dice add up to it", {total_number_10, total_number_11}},
+        {"Single", "a die shows its face, paid for each", Run(single_1, single_6), true},
+    };
+    return bets;
+}
+
+std::string HelpPanel::PaysText(const Bet& bet, std::span<const std::int64_t> multipliers) {
+    return Span(bet, multipliers, [](std::int64_t m) { return std::to_string(m) + ":1"; }) +
+           (bet.perDie ? " a die" : "");
+}
+
+std::string HelpPanel::ReturnText(const Bet& bet, std::span<const double> returns) {
+    return Span(bet, returns, Percent);
+}
+
+void HelpPanel::Open() {
+    std::vector<std::int64_t> multipliers;
+    if (const KobalSystem* table = KobalSystem::Instance()) {
+        if (const DiceSlotItemList* board = table->_ListDiceSlotItem.get())
+            multipliers = board->Multipliers();
+    }
+    const std::vector<double> returns = ExactReturns(multipliers);
+    const std::vector<Bet>& bets = Bets();
+    for (std::size_t i = 0; i < bets.size() && i < _lines.size(); ++i) {
+        if (ui::Label* pays = _lines[i].pays.get()) pays->SetText(PaysText(bets[i], multipliers));
+        if (ui::Label* back = _lines[i].returns.get()) back->SetText(ReturnText(bets[i], returns));
+    }
+    gameObject().SetActive(true);
+}
+
+void HelpPanel::OnClickBack() {
+    gameObject().SetActive(false);
+}
+
+HelpPanel& BuildHelpPanel(SceneBuilder& scene, GameObject& table, ui::Button*& open) {
+    constexpr int d = kHelpDepth;
+    auto& panel = scene.Panel<HelpPanel>("Help", d, kWindow, "RULES AND PAY TABLE");
+    GameObject& object = panel.gameObject();
+    auto handle = MakeHandle(panel);
+
+    const float left = kWindow.x + 40;
+    const Rect columns[] = {{left, 0, 200, 0},
+                            {left + 200, 0, 380, 0},
+                            {left + 580, 0, 150, 0},
+                            {left + 730, 0, 170, 0}};
+    const char* headers[] = {"BET", "WINS WHEN", "PAYS", "RETURN"};
+    for (std::size_t c = 0; c < 4; ++c) {
+        scene.Label(object, std::string("Header") + std::to_string(c),
+                    {columns[c].x, kRowsTop - 26, columns[c].width, 22}, headers[c], 15, d + 2,
+                    kGold, c < 2 ? ui::Align::Left : ui::Align::Right);
+    }
+    const std::vector<HelpPanel::Bet>& bets = HelpPanel::Bets();
+    for (std::size_t b = 0; b < bets.size(); ++b) {
+        const float y = kRowsTop + kRowHeight * static_cast<float>(b);
+        GameObject& line = scene.Object("Bet" + std::to_string(b), &object);
+        auto cell = [&](std::size_t c, std::string text, ui::Color color) {
+            return MakeHandle(scene.Label(
+                line, "Cell" + std::to_string(c), {columns[c].x, y, columns[c].width, kRowHeight},
+                std::move(text), 17, d + 2, color, c < 2 ? ui::Align::Left : ui::Align::Right));
+        };
+        cell(0, std::string(bets[b].name), ui::colors::White);
+        cell(1, std::string(bets[b].wins), kLine);
+        panel._lines.push_back({cell(2, "", ui::colors::White), cell(3, "", ui::colors::White)});
+    }
+    const float below = kRowsTop + kRowHeight * static_cast<float>(bets.size()) + 6;
+    scene.Label(object, "Note", {left, below, 900, 22},
+                "A win pays its stake back as well. The return is what a stake of 1 brings back, "
+                "on average over the 216 rolls.",
+                14, d + 2, ui::colors::Gray, ui::Align::Left);
+    const char* keys[] = {
+        "Arrows move over the spots, P places the chip there, 1 to 5 pick a chip, Space or Enter "
+        "rolls.",
+        "U or Backspace undoes, D doubles, C clears, R rebets, S STATS, F FAIR, V RECORD.",
+        "B SHOP, L RANKING, O OPTIONS, H HELP; Escape closes a panel or asks to leave, F11 full "
+        "screen.",
+    };
+    scene.Label(object, "KeysCaption", {left, below + 34, 900, 20}, "KEYS", 15, d + 2, kGold,
+                ui::Align::Left);
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+        scene.Label(object, "Keys" + std::to_string(k),
+                    {left, below + 56 + 22 * static_cast<float>(k), 900, 22}, keys[k], 16, d + 2,
+                    ui::colors::White, ui::Align::Left);
+    }
+    ui::Button& back =
+        scene.Button(object, "BtnBack", {540, 626, 200, 56}, "button", "CLOSE", 26, d + 2);
+    back.onClick.push_back(ui::Call(handle, &HelpPanel::OnClickBack));
+    panel._btnClose = MakeHandle(back);
+    object.SetActive(false);
+
+    // Above the roll button, under the history board.
+    ui::Button& button =
+        scene.Button(table, "BtnHelp", {1148, 526, 120, 30}, "button", "HELP", 16, kTableDepth + 1);
+    button.onClick.push_back(ui::Call(handle, &HelpPanel::Open));
+    open = &button;
+    return panel;
+}
