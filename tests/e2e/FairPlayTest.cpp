@@ -196,17 +196,25 @@ TEST(CheckableRolls, HeadlessRunRevealsAtItsEndAndFailsOnALie) {
         server.Serve(game);
         e2e::ManualPace pace(game);
         std::ostringstream out, err;
-        const int status = RunHeadless(game.engine, ParseOptions({"--headless", "--rounds", "6", "--bet", "big=1000"}),
-                                       pace, out, err, false);
+        testing_support::TempDir dir;
+        const std::string report = (dir.path() / "report.html").string();
+        const int status = RunHeadless(
+            game.engine, ParseOptions({"--headless", "--rounds", "6", "--bet", "big=1000", "--report", report}), pace,
+            out, err, false);
+        std::ifstream file(report);
+        const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (lie == LyingServer::Lie::None) {
             EXPECT_EQ(status, 0) << err.str();
             EXPECT_NE(out.str().find("\nfair: 6 of 6 rounds verified\n"), std::string::npos) << out.str();
             EXPECT_EQ(err.str(), "");
+            EXPECT_NE(html.find("<p>Dice checked: 6 of 6 rounds verified, each round's dice derived again"),
+                      std::string::npos);
         } else {
             ASSERT_FALSE(server.told().empty());
             EXPECT_EQ(status, 1);
             EXPECT_NE(out.str().find("\nfair: " + server.told() + "\n"), std::string::npos) << out.str();
             EXPECT_EQ(err.str(), "sicbo: the rolls do not check out: " + server.told() + "\n");
+            EXPECT_NE(html.find("<p>Dice checked: Round "), std::string::npos) << html;
         }
     }
 }
