@@ -189,6 +189,24 @@ void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     dice._resultDice =
         MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, "", 64, kOverBlockerDepth + 1,
                                ui::colors::White, ui::Align::Center, ui::Font::Dice));
+    // The thrown dice: over the board, above the round's dimming.
+    dice.throwArea = {kBoardX, 64, kBoardWidth, 456};
+    for (std::size_t die = 0; die < 3; ++die) {
+        const std::string n = std::to_string(die);
+        ui::Sprite& shadow = scene.Sprite(object, "Shadow" + n, {}, "track", {0, 0, 0, 0.4f}, kOverBlockerDepth + 1);
+        ui::Label& face = scene.Label(object, "Thrown" + n, {}, "", Dice::kDieSide, kOverBlockerDepth + 2,
+                                      ui::colors::White, ui::Align::Center, ui::Font::Dice);
+        dice._shadows[die] = MakeHandle(shadow);
+        dice._thrownDice[die] = MakeHandle(face);
+        dice.historyFaces[die] = {1020 + 30.0f * static_cast<float>(die), 241, 26, 24};
+        shadow.gameObject().SetActive(false);
+        face.gameObject().SetActive(false);
+    }
+    ui::Label& total = scene.Label(object, "ResultTotal", {kBoardX, 362, kBoardWidth, 52}, "", 40,
+                                   kOverBlockerDepth + 2, kGold);
+    SceneBuilder::SpriteOn(total.gameObject(), {388, 362, 240, 52}, "track", {0, 0, 0, 0.7f}, kOverBlockerDepth + 1);
+    dice._resultTotal = MakeHandle(total);
+    total.gameObject().SetActive(false);
     auto& roll = scene.Object("SoundRoll", &object).AddComponent<ui::SoundPlayer>();
     roll.clip = "roll";
     dice._soundRoll = MakeHandle(roll);
