@@ -85,6 +85,8 @@ void KobalSystem::Awake() {
         KobalSystem* system = self.get();
         engine::AudioSource* music = system != nullptr ? system->audioSourceBGM.get() : nullptr;
         if (music == nullptr) return;
+        Option::ApplyStoredLevels(system->engine().settings(), music, KobalLocalDB::kSoundBGMKey,
+                                  KobalLocalDB::kSoundEffectKey);
         music->SetEnabled(on);
         if (on) {
             music->Play();
@@ -607,6 +609,8 @@ void KobalSystem::DiceResult() {
     KobalLocalDB* session = KobalLocalDB::Instance();
     // What came back against what was staked: a win can return less than the round staked.
     const std::string net = NetText(session->LastWin() - session->TotalBet());
+    // The sound follows the net, not the title: a win that returns less than the stake is heard as a loss.
+    if (ui::SoundPlayer* sound = (session->LastWin() > session->TotalBet() ? _soundWin : _soundLose).get()) sound->Play();
     if (session->LastWin() >= 1) {
         SetShown(_totalBetObject, false);
         SetShown(_lastWinObject, true);

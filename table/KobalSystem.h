@@ -75,6 +75,8 @@ public:
     engine::Handle<ScoreBoard> _scoreBoard;
     engine::Handle<ChipSelecter> _chipSelecter;
     engine::Handle<ui::SoundPlayer> _chipSound;
+    engine::Handle<ui::SoundPlayer> _soundWin;   // a round that came out ahead
+    engine::Handle<ui::SoundPlayer> _soundLose;  // one that did not
     engine::Handle<ui::Label> _message;  // the strip's title; its object is the strip
     engine::Handle<ui::Label> _messageText;
     engine::Handle<ui::InputBlocker> _colliderTop;

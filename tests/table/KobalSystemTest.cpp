@@ -289,12 +289,13 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         std::int64_t won;
         const char* title;
         const char* body;
+        const char* sound;  // heard by the round's net
     };
     const Case cases[] = {
-        {36'000, "YOU WIN", "$ 36,000\n+12,000"},
-        {13'000, "YOU WIN", "$ 13,000\n\u221211,000"},
-        {24'000, "YOU WIN", "$ 24,000\n0"},
-        {0, "NO WIN", "\u221224,000"},
+        {36'000, "YOU WIN", "$ 36,000\n+12,000", "win"},
+        {13'000, "YOU WIN", "$ 13,000\n\u221211,000", "lose"},
+        {24'000, "YOU WIN", "$ 24,000\n0", "lose"},
+        {0, "NO WIN", "\u221224,000", "lose"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.won);
@@ -307,6 +308,7 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         ASSERT_EQ(served.table.session->TotalBet(), 24'000);
         served.table.Tap(served.Button("BtnRoll"));
         const std::string balance = std::to_string(served.table.session->TotalBalance() + c.won);
+        served.table.sounds.clips.clear();
         testing_support::FakeHttpSender::Answer(
             *served.sender.sent.back(),
             R"({"cmd":"game","data":{"user_money":)" + balance + R"(,"total_winnings":)" + std::to_string(c.won) +
@@ -315,6 +317,7 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         EXPECT_TRUE(served.table.MessageShown());
         EXPECT_EQ(served.table.MessageTitle(), c.title);
         EXPECT_EQ(served.table.system->_messageText->text(), c.body);
+        EXPECT_EQ(served.table.sounds.clips, (std::vector<std::string>{"roll", "roll", "roll", c.sound}));
     }
 }
 
