@@ -153,6 +153,9 @@ public:
     static constexpr const char* kLowBalance = "LOW BALANCE.";
     static constexpr const char* kToTheShop = "Free chips in the SHOP.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
+    static constexpr const char* kAdRewardKey = "ADReward";  // what the last video paid
+    // From the result step until the spots clear their chips (three seconds after the marking).
+    static constexpr double kChipsStayAfterResult = 1.0;
     static constexpr const char* kNoWin = "NO WIN";
     static constexpr const char* kNoViews = "NO VIEWS LEFT";
     static constexpr const char* kWaiting = "PLEASE WAIT";

@@ -220,7 +220,7 @@ TEST(KobalSystem, ClearAfterARebetRestoresTheBalanceAndKeepsTheHistory) {
     EXPECT_EQ(table.session->TotalBalance(), 90'000);
     EXPECT_EQ(table.session->TotalBet(), 0);
     EXPECT_EQ(table.ChipLabel(Constants::triple_5), "");
-    EXPECT_EQ(Controls(table), "0101");
+    EXPECT_EQ(Controls(table), "1001");  // no last win to show: the total bet stays, at $ 0
     EXPECT_TRUE(table.system->isNewBet());
     EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{Constants::triple_5, 10'000}}));
@@ -243,13 +243,58 @@ TEST(KobalSystem, ClearPutsEveryChipBackAndTheNextChipStartsANewBet) {
     EXPECT_EQ(table.session->BeforeBalance(), 500'000);
     EXPECT_EQ(table.system->_totalBalance->text(), "$ 500,000");
     EXPECT_EQ(table.ChipLabel(Constants::pair_2), "");
-    EXPECT_EQ(Controls(table), "0101");
+    EXPECT_EQ(Controls(table), "1001");  // no last win to show: the total bet stays, at $ 0
 
     table.TapSpot(Constants::single_6);
     EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{Constants::single_6, 1'000}}));
     EXPECT_EQ(table.session->BeforeTotalBet(), 499'000);
     EXPECT_EQ(Controls(table), "1010");
+}
+
+// A clear shows the last win in the total bet's place only when there is one; after a lost
+// round the total bet stays and reads $ 0.
+TEST(KobalSystem, ClearShowsTheLastWinOnlyWhenThereIsOne) {
+    struct Case {
+        std::int64_t won;
+        const char* controls;
+    };
+    for (const Case& c : {Case{0, "1001"}, Case{20'000, "0101"}}) {
+        SCOPED_TRACE(c.won);
+        ServedTable served(1'000'000);
+        served.table.TapChip(2);
+        served.table.TapSpot(Constants::big);
+        ASSERT_TRUE(served.Round(c.won));
+        served.table.TapChip(1);
+        served.table.TapSpot(Constants::small);
+        served.table.TapClear();
+        EXPECT_EQ(Controls(served.table), c.controls);
+        EXPECT_EQ(served.table.system->_totalBet->text(), "$ 0");
+        EXPECT_EQ(served.table.system->_lastWin->text(), platform::MoneyText(c.won));
+    }
+}
+
+// After a lost round the total bet says the round's stake while its chips are still on the
+// table, and $ 0 once the spots have cleared them; the table opens at the same moment as before.
+TEST(KobalSystem, TotalBetKeepsTheStakeWhileTheLosingChipsStay) {
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.Tap(served.Button("BtnRoll"));
+    testing_support::FakeHttpSender::Answer(
+        *served.sender.sent.back(),
+        R"({"cmd":"game","data":{"user_money":990000,"total_winnings":0,"dice":[1,2,4],"game_result":[],"game_record":[[1,2,4]]}})");
+    table.t.Advance(2.6 + 2.0 + 0.1);  // the result step has run
+    EXPECT_EQ(table.MessageTitle(), KobalSystem::kNoWin);
+    EXPECT_EQ(table.LabelStake(Constants::big), 10'000);
+    EXPECT_EQ(table.system->_totalBet->text(), "$ 10,000");
+    table.t.Advance(KobalSystem::kChipsStayAfterResult);
+    EXPECT_EQ(table.ChipLabel(Constants::big), "");
+    EXPECT_EQ(table.system->_totalBet->text(), "$ 0");
+    EXPECT_TRUE(table.system->_colliderTop->gameObject().activeInHierarchy());
+    table.t.Advance(2.0 - KobalSystem::kChipsStayAfterResult);
+    EXPECT_FALSE(table.system->_colliderTop->gameObject().activeInHierarchy());
 }
 
 TEST(KobalSystem, ClearWithNothingOnTheTableAsksForABet) {
