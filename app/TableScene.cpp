@@ -132,6 +132,9 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     spot._winMark = MakeHandle(mark);
     ui::Label& rate = scene.Label(object, "WinRate", titleRect, "0%",
                                   std::min({h * 0.32f, w * 0.3f, 30.0f}), kOverBlockerDepth + 1);
+    // The record view hides the captions; the spot's name shows with its rate, under it.
+    scene.Label(rate.gameObject(), "RateName", {tx, y + h * 0.5f, tw, h * 0.36f}, "[b]" + text.title,
+                titleSize * 0.8f, kOverBlockerDepth + 1, kLine, ui::Align::Center, text.titleFont);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
     // What a winning spot paid, on a dark band over its title so that both stay legible.

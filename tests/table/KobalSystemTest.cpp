@@ -297,6 +297,27 @@ TEST(KobalSystem, TotalBetKeepsTheStakeWhileTheLosingChipsStay) {
     EXPECT_FALSE(table.system->_colliderTop->gameObject().activeInHierarchy());
 }
 
+// The record view hides the spots' captions for their rates; each spot's name still shows,
+// under its rate, and goes with it.
+TEST(KobalSystem, RecordShowsEverySpotsNameUnderItsRate) {
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    table.session->DataShowCount = 1;
+    table.Tap(*table.Object("Table/BtnWinRate").GetComponent<ui::Button>());
+    for (int type = 0; type < Constants::Max; ++type) {
+        SCOPED_TRACE(type);
+        DiceSlotItem& spot = table.Spot(type);
+        ASSERT_TRUE(TestTable::Shown(spot._winRate));
+        const engine::GameObject* name = spot._winRate->gameObject().Find("RateName");
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->activeInHierarchy());
+        EXPECT_EQ(name->GetComponent<ui::Label>()->text(), "[b]" + spot._numberText);
+        EXPECT_GE(name->GetComponent<ui::Label>()->rect.y, spot._winRate->rect.bottom() - 1);  // not under the rate
+    }
+    table.t.Advance(5.1);
+    EXPECT_FALSE(table.Spot(Constants::big)._winRate->gameObject().Find("RateName")->activeInHierarchy());
+}
+
 TEST(KobalSystem, ClearWithNothingOnTheTableAsksForABet) {
     TestTable table;
     table.system->OnClickClearBet();
