@@ -5,6 +5,7 @@
 #include <numeric>
 #include <random>
 
+#include "services/Option.h"
 #include "support/ServedTable.h"
 #include "support/TestTable.h"
 #include "ui/InputBlocker.h"
@@ -316,6 +317,19 @@ TEST(KobalSystem, RecordShowsEverySpotsNameUnderItsRate) {
     }
     table.t.Advance(5.1);
     EXPECT_FALSE(table.Spot(Constants::big)._winRate->gameObject().Find("RateName")->activeInHierarchy());
+}
+
+// With the sound level stepped down to 0 a round's outcome is silent, as is its roll.
+TEST(KobalSystem, OutcomeIsSilentAtSoundLevelZero) {
+    ServedTable served(1'000'000);
+    Option& option = *served.table.system->_option;
+    for (int i = 0; i < Option::kFullLevel / Option::kLevelStep; ++i) option.OnClickSoundDown();
+    ASSERT_EQ(option.soundLevel(), 0);
+    served.table.TapChip(2);
+    served.table.TapSpot(Constants::big);
+    served.table.sounds.clips.clear();
+    ASSERT_TRUE(served.Round(20'000));
+    EXPECT_TRUE(served.table.sounds.clips.empty());
 }
 
 TEST(KobalSystem, ClearWithNothingOnTheTableAsksForABet) {
