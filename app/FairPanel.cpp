@@ -1,8 +1,11 @@
 #include "app/FairPanel.h"
 
 #include "app/SceneBuilder.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 #include "table/KobalSystem.h"
 #include "ui/Button.h"
+#include "ui/Clipboard.h"
 #include "ui/Label.h"
 
 namespace {
@@ -32,8 +35,61 @@ std::string FairPanel::TwoLines(const std::string& text) {
 
 void FairPanel::Open() {
     filled_ = false;
+    Note("", false);
     if (status) Show(status());
     gameObject().SetActive(true);
+}
+
+void FairPanel::Note(const std::string& text, bool warning) {
+    SetText(_note, text, warning ? kWarning : kLine);
+}
+
+void FairPanel::OnClickCopy() {
+    const std::string seed = status ? status().revealedSeed : "";
+    if (seed.empty()) {
+        Note(kNothingToCopy, false);
+    } else if (ui::Clipboard* clipboard = ui::Clipboard::installed(); clipboard != nullptr && clipboard->SetText(seed)) {
+        engine::Log::Info("checkable rolls: the revealed seed is on the clipboard");
+        Note(kCopied, false);
+    } else {
+        Note(kNoClipboard, true);
+    }
+}
+
+void FairPanel::OnClickEditSeed() {
+    editing_ = true;
+    draft_.clear();
+    engine().input().SetTextEntry(true);
+    Note("", false);
+    filled_ = false;
+    if (status) Show(status());
+}
+
+void FairPanel::OnClickUseSeed() {
+    if (!editing_) return;
+    std::optional<std::string> refused = useSeed ? useSeed(draft_) : std::optional<std::string>("");
+    if (refused) {
+        Note(*refused, true);
+        return;
+    }
+    StopEditing();
+    Note(kSeedUsed, false);
+}
+
+void FairPanel::StopEditing() {
+    if (!editing_) return;
+    editing_ = false;
+    engine().input().SetTextEntry(false);
+    filled_ = false;
+    if (status) Show(status());
+}
+
+void FairPanel::OnDisable() {
+    StopEditing();
+}
+
+void FairPanel::ShowDraft() {
+    SetText(_clientSeed, draft_ + "|", ui::colors::White);
 }
 
 void FairPanel::OnClickBack() { gameObject().SetActive(false); }
@@ -46,6 +102,24 @@ void FairPanel::OnClickNewSeed() {
 bool FairPanel::animating() const { return status && (!filled_ || status() != shown_); }
 
 void FairPanel::Update() {
+    if (editing_) {
+        const engine::Input& input = engine().input();
+        for (char c : input.TextTyped()) {
+            if (draft_.size() < kMaxTyped) draft_ += c;
+        }
+        for (engine::KeyCode key : input.KeysDown()) {
+            if (key == engine::KeyCode::Backspace && !draft_.empty()) {
+                // A whole character, also one of several bytes.
+                do {
+                    draft_.pop_back();
+                } while (!draft_.empty() && (static_cast<unsigned char>(draft_.back()) & 0xC0) == 0x80);
+            }
+        }
+        ShowDraft();
+        for (engine::KeyCode key : input.KeysDown()) {
+            if (key == engine::KeyCode::Return) OnClickUseSeed();
+        }
+    }
     if (status) Show(status());
 }
 
@@ -56,7 +130,19 @@ void FairPanel::Show(const table::FairStatus& now) {
     const bool committed = !now.commitment.empty();
     SetText(_commitment, committed ? TwoLines(now.commitment) : kNoCommitment,
             committed ? ui::colors::White : ui::colors::Gray);
-    SetText(_clientSeed, now.clientSeed, ui::colors::White);
+    if (editing_) {
+        ShowDraft();
+    } else {
+        SetText(_clientSeed, now.clientSeed, ui::colors::White);
+    }
+    auto show = [](const engine::Handle<ui::Button>& button, bool shown) {
+        if (ui::Button* target = button.get()) target->gameObject().SetActive(shown);
+    };
+    show(_btnEditSeed, !editing_);
+    show(_btnUseSeed, editing_);
+    if (ui::Button* copy = _btnCopy.get()) {
+        copy->SetLook(now.revealedSeed.empty() ? ui::ButtonLook::Disabled : ui::ButtonLook::Normal);
+    }
     SetText(_rounds, std::to_string(now.rounds), ui::colors::White);
     // A mismatch seen in play, before any reveal, is named too.
     const std::string verdict = now.verdict.empty() && now.mismatch ? kMismatch : now.verdict;
@@ -89,11 +175,22 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
     scene.Sprite(object, "CommitmentGround", {kLeft - 10, 198, kWidth + 20, 72}, "row", {0, 0, 0, 0.3f}, d + 2);
     panel._commitment = MakeHandle(scene.Label(object, "Commitment", {kLeft, 200, kWidth, 68}, "", 24, d + 3,
                                                ui::colors::White, ui::Align::Left));
-    caption("ClientSeedCaption", 284, "YOUR CLIENT SEED");
-    panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 306, kWidth, 32}, "", 22, d + 2,
-                                               ui::colors::White, ui::Align::Left));
-    caption("RoundsCaption", 350, "ROUNDS PLAYED WITH THIS SEED");
-    panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 372, kWidth, 32}, "", 22, d + 2,
+    caption("ClientSeedCaption", 280, "YOUR CLIENT SEED");
+    constexpr float seedWidth = kWidth - 120;
+    scene.Sprite(object, "ClientSeedGround", {kLeft - 10, 300, seedWidth + 10, 36}, "row", {0, 0, 0, 0.3f}, d + 2);
+    panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 302, seedWidth - 10, 32}, "", 20,
+                                               d + 3, ui::colors::White, ui::Align::Left));
+    const Rect seedButton{kLeft + seedWidth + 10, 300, 110, 36};
+    ui::Button& edit = scene.Button(object, "BtnEditSeed", seedButton, "button", "CHANGE", 16, d + 2);
+    edit.onClick.push_back(ui::Call(handle, &FairPanel::OnClickEditSeed));
+    panel._btnEditSeed = MakeHandle(edit);
+    ui::Button& use = scene.Button(object, "BtnUseSeed", seedButton, "button", "USE", 16, d + 2);
+    use.onClick.push_back(ui::Call(handle, &FairPanel::OnClickUseSeed));
+    panel._btnUseSeed = MakeHandle(use);
+    use.gameObject().SetActive(false);
+    panel._note = MakeHandle(scene.Label(object, "Note", {kLeft, 338, kWidth, 20}, "", 14, d + 2, kLine, ui::Align::Left));
+    caption("RoundsCaption", 362, "ROUNDS PLAYED WITH THIS SEED");
+    panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 382, kWidth, 32}, "", 22, d + 2,
                                            ui::colors::White, ui::Align::Left));
     panel._verdictCaption = MakeHandle(scene.Label(object, "VerdictCaption", {kLeft, 418, kWidth, 20}, "", 14,
                                                    d + 2, kGold, ui::Align::Left));
@@ -102,6 +199,9 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
     panel._hint = MakeHandle(scene.Label(object, "Hint", {kWindow.x + 20, 484, kWindow.width - 40, 44},
                                          FairPanel::kHint, 16, d + 2, ui::colors::Gray));
 
+    ui::Button& copy = scene.Button(object, "BtnCopy", {306, 548, 96, 56}, "button", "COPY", 20, d + 2);
+    copy.onClick.push_back(ui::Call(handle, &FairPanel::OnClickCopy));
+    panel._btnCopy = MakeHandle(copy);
     ui::Button& newSeed = scene.Button(object, "BtnNewSeed", {410, 548, 220, 56}, "button", "NEW SEED", 24, d + 2);
     newSeed.onClick.push_back(ui::Call(handle, &FairPanel::OnClickNewSeed));
     panel._btnNewSeed = MakeHandle(newSeed);
@@ -117,6 +217,11 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
     };
     panel.newSeed = [controller] {
         if (KobalSystem* owner = controller.get()) owner->Fair().OnClickNewSeed();
+    };
+    panel.useSeed = [controller](const std::string& seed) -> std::optional<std::string> {
+        KobalSystem* owner = controller.get();
+        if (owner == nullptr) return std::string();
+        return owner->Fair().UseClientSeed(seed, owner->engine().settings());
     };
     system._fair = MakeHandle(object);
 

@@ -1,10 +1,13 @@
 // The checkable rolls over the table: the server's commitment to the seed in play, the
 // player's client seed, the rounds kept with that seed and the verdict of the last reveal,
 // and NEW SEED, which reveals the seed and checks every round. The FAIR button and the F key
-// open it; it follows the status while it is open.
+// open it; it follows the status while it is open. CHANGE lets the player type a client seed
+// of their own (USE or Enter sends it with a reveal); COPY puts the revealed seed on the
+// clipboard.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/Component.h"
@@ -29,6 +32,11 @@ public:
     static constexpr const char* kHint =
         "NEW SEED reveals this seed, checks it against the commitment\nand works out every round again.";
     static constexpr const char* kRevealedCaption = "THE SEED REVEALED, FOR sicbo --verify: ";
+    static constexpr const char* kCopied = "The revealed seed is on the clipboard.";
+    static constexpr const char* kNothingToCopy = "No seed is revealed yet: NEW SEED reveals the seed in play.";
+    static constexpr const char* kNoClipboard = "The clipboard cannot be reached here.";
+    static constexpr const char* kSeedUsed = "Your client seed plays from the next seed on.";
+    static constexpr std::size_t kMaxTyped = 100;  // past the rule's 64, so a long seed is refused with why
 
     engine::Handle<ui::Label> _commitment;  // in two lines: 64 hex characters
     engine::Handle<ui::Label> _clientSeed;
@@ -37,15 +45,27 @@ public:
     engine::Handle<ui::Label> _verdict;
     engine::Handle<ui::Button> _btnNewSeed;
     engine::Handle<ui::Label> _hint;  // what NEW SEED does, or the seed the last reveal gave
+    engine::Handle<ui::Label> _note;  // what COPY or a typed seed came to
+    engine::Handle<ui::Button> _btnCopy;
+    engine::Handle<ui::Button> _btnEditSeed;
+    engine::Handle<ui::Button> _btnUseSeed;
 
     // What the panel shows and what NEW SEED does: the table's fair play, set when the scene
     // is built; a test may show a status of its own.
     std::function<const table::FairStatus&()> status;
     std::function<void()> newSeed;
+    // Takes the player's client seed; why not, when it is refused.
+    std::function<std::optional<std::string>(const std::string&)> useSeed;
 
     void Open();
     void OnClickBack();
     void OnClickNewSeed();
+    void OnClickCopy();
+    // Typing a seed: the field takes text until USE, Enter or the panel closes.
+    void OnClickEditSeed();
+    void OnClickUseSeed();
+    [[nodiscard]] bool editing() const { return editing_; }
+    [[nodiscard]] const std::string& draft() const { return draft_; }
 
     // The commitment split in the middle, so that it reads at the panel's size.
     [[nodiscard]] static std::string TwoLines(const std::string& text);
@@ -55,10 +75,16 @@ public:
 
 protected:
     void Update() override;
+    void OnDisable() override;
 
 private:
     void Show(const table::FairStatus& now);
+    void ShowDraft();
+    void StopEditing();
+    void Note(const std::string& text, bool warning);
 
+    bool editing_ = false;
+    std::string draft_;
     table::FairStatus shown_;
     bool filled_ = false;
 };

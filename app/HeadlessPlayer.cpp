@@ -286,6 +286,7 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
         out << line << '\n';
     // The rounds played, checked: the server reveals its seed and each kept roll is derived again.
     std::string unchecked;
+    std::string diceChecked;
     if (KobalSystem* table = KobalSystem::Instance(); table != nullptr && table->Fair().active()) {
         table::FairPlay& fair = table->Fair();
         if (player->stopReason().empty() && !fair.Status().mismatch) {
@@ -296,14 +297,20 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
             }
         }
         const table::FairStatus& status = fair.Status();
-        out << "fair: " << (status.busy ? "the reveal did not end" : status.verdict) << '\n';
+        const std::string found = status.busy            ? "the reveal did not end"
+                                  : status.verdict.empty() ? "no round was played with the revealed seed; nothing was checked"
+                                                           : status.verdict;
+        out << "fair: " << found << '\n';
+        diceChecked = status.verified ? found + ", each round's dice derived again from the server seed revealed at the run's end"
+                                      : found;
         if (status.mismatch) {
             unchecked = "the rolls do not check out: " + status.verdict;
         } else if (player->stopReason().empty() && !status.verified) {
             unchecked = "the rolls could not be checked: " + (status.busy ? "the reveal did not end" : status.verdict);
         }
     } else if (player->played() > 0) {
-        out << "fair: the server names no seed; its rolls cannot be checked\n";
+        diceChecked = "the server names no seed; its rolls cannot be checked";
+        out << "fair: " << diceChecked << '\n';
     }
     if (options.report) {
         // The pay table the server sent at start-up.
@@ -315,7 +322,8 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
                 multipliers[i] = std::clamp<std::int64_t>(payouts[i], 0, std::numeric_limits<std::int32_t>::max());
             }
         }
-        const ReportFigures figures = MakeReportFigures(*player, std::move(balances), multipliers, ran.count());
+        ReportFigures figures = MakeReportFigures(*player, std::move(balances), multipliers, ran.count());
+        figures.diceChecked = diceChecked;
         std::ofstream file(*options.report, std::ios::binary | std::ios::trunc);
         file << ReportHtml(figures);
         file.close();

@@ -54,8 +54,8 @@ private:
 void BindServices(KobalSystem& system, KobalLocalDB& session, const SceneServices& services) {
     engine::Handle<KobalSystem> controller = engine::MakeHandle(system);
     if (Option* option = services.option.get()) {
-        option->bgm = {&session.SoundBGM, KobalLocalDB::kSoundBGMKey};
-        option->sound = {&session.SoundEffect, KobalLocalDB::kSoundEffectKey};
+        option->bgm = {&session.SoundBGM, KobalLocalDB::kSoundBGMKey, Option::kMusicLevelKey};
+        option->sound = {&session.SoundEffect, KobalLocalDB::kSoundEffectKey, Option::kSoundLevelKey};
         option->audioSourceBGM = services.music;
     }
     if (Popup* popup = services.popup.get()) {

@@ -47,6 +47,7 @@ void BuildShop(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     GameObject& panel = shop.gameObject();
     auto handle = MakeHandle(shop);
     shop.shopItems.push_back(MakeHandle(BuildVideoEntry(scene, panel)));
+    shop.labelTerms = MakeHandle(scene.Label(panel, "Terms", {400, 454, 480, 42}, "", 15, d + 2, kLine));
     ui::Button& back =
         scene.Button(panel, "BtnBack", {540, 500, 200, 64}, "button", "BACK", 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &ShopManager::BackButtonClick));

@@ -87,6 +87,25 @@ ReportFigures MakeReportFigures(const HeadlessPlayer& player, std::vector<std::i
     return figures;
 }
 
+namespace {
+
+// The verdict may quote the server.
+std::string EscapeHtml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string ReportHtml(const ReportFigures& figures) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -101,6 +120,10 @@ std::string ReportHtml(const ReportFigures& figures) {
             platform::MoneyText(figures.balances.empty() ? 0 : figures.balances.front()) + " to " +
             platform::MoneyText(figures.balances.empty() ? 0 : figures.balances.back()) + ". " +
             Format("%.1f", figures.roundsPerSecond) + " rounds a second.</p>\n";
+    html += "<p>Dice checked: " +
+            (figures.diceChecked.empty() ? std::string("none; the server revealed no seed a round of this run was played with")
+                                         : EscapeHtml(figures.diceChecked)) +
+            ".</p>\n";
     html += "<h2>Balance after each round</h2>\n" + BalanceChart(figures.balances);
     html += "<h2>Returns</h2>\n<p>Return: what the stakes brought back, stake included, per unit staked. "
             "The exact return is over the 216 rolls under the server's pay table.</p>\n"

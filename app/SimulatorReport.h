@@ -28,6 +28,7 @@ struct ReportFigures {
     std::vector<std::int64_t> balances;  // before the first round, then after each
     std::vector<ReportBet> bets;
     double roundsPerSecond = 0;
+    std::string diceChecked;  // what the reveal at the run's end found; empty when nothing was checked
 };
 
 // multipliers: the pay table, entry i for bet type i.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "app/SceneBuilder.h"
 #include "board/BetReturns.h"
+#include "board/Dice.h"
+#include "board/DiceRoll.h"
 #include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
 #include "engine/Log.h"
@@ -26,6 +29,7 @@ constexpr Rect kWindow{240, 60, 800, 600};
 constexpr Rect kChart{270, 206, 740, 170};
 constexpr float kGroupTop = 412;
 constexpr float kGroupHeight = 24;
+constexpr ui::Color kCold{0.55f, 0.8f, 1, 1};
 
 void SetText(const engine::Handle<ui::Label>& label, std::string text) {
     if (ui::Label* target = label.get()) target->SetText(std::move(text));
@@ -82,6 +86,7 @@ void StatsPanel::Open() {
     SetText(_won, platform::MoneyText(won));
     SetText(_net, (won < staked ? "- " : "") + platform::MoneyText(won >= staked ? won - staked : staked - won));
     SetText(_biggest, platform::MoneyText(record.biggestGain()));
+    if (engine::GameObject* page = _rollsPage.get()) page->SetActive(false);
 
     std::vector<std::int64_t> balances;
     balances.reserve(rounds.size() + 1);
@@ -120,6 +125,80 @@ void StatsPanel::Open() {
 
 void StatsPanel::OnClickBack() { gameObject().SetActive(false); }
 
+namespace {
+
+void ShowTally(const SessionRecord::Tally& tally, int first, std::span<const StatsPanel::CountCell> cells,
+               std::size_t rolls) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const int value = first + static_cast<int>(i);
+        const auto found = tally.counts.find(value);
+        const int count = found != tally.counts.end() ? found->second : 0;
+        const bool hot = rolls > 0 && value == tally.hot, cold = rolls > 0 && value == tally.cold;
+        if (ui::Label* label = cells[i].count.get()) {
+            label->SetText(std::to_string(count));
+            label->color = hot ? kGold : cold ? kCold : ui::colors::White;
+        }
+        if (ui::Label* tag = cells[i].tag.get()) {
+            tag->SetText(hot ? "HOT" : cold ? "COLD" : "");
+            tag->color = hot ? kGold : kCold;
+        }
+    }
+}
+
+// "hot face 5: 14 of 60 dice; cold face 2: 3 of 60".
+std::string Summary(const SessionRecord::Tally& tally, const char* what, std::size_t seen, const char* unit) {
+    const std::string of = std::to_string(seen);
+    return std::string("hot ") + what + " " + std::to_string(tally.hot) + ": " +
+           std::to_string(tally.counts.at(tally.hot)) + " of " + of + " " + unit + "; cold " + what + " " +
+           std::to_string(tally.cold) + ": " + std::to_string(tally.counts.at(tally.cold)) + " of " + of;
+}
+
+}  // namespace
+
+void StatsPanel::OnClickRolls() {
+    page_ = 0;
+    ShowRolls();
+    if (engine::GameObject* page = _rollsPage.get()) page->SetActive(true);
+}
+
+void StatsPanel::OnClickFigures() {
+    if (engine::GameObject* page = _rollsPage.get()) page->SetActive(false);
+}
+
+void StatsPanel::OnClickOlder() {
+    const std::size_t rolls = record.rolls().size();
+    if ((page_ + 1) * kRollsPerPage < rolls) ++page_;
+    ShowRolls();
+}
+
+void StatsPanel::OnClickNewer() {
+    if (page_ > 0) --page_;
+    ShowRolls();
+}
+
+void StatsPanel::ShowRolls() {
+    const std::vector<std::array<int, 3>> rolls = record.rolls();
+    ShowTally(record.faces(), 1, _faceCells, rolls.size());
+    ShowTally(record.totals(), kLowestTotal, _totalCells, rolls.size());
+    SetText(_faceSummary, rolls.empty() ? "No rolls kept yet." : Summary(record.faces(), "face", 3 * rolls.size(), "dice"));
+    SetText(_totalSummary, rolls.empty() ? "" : Summary(record.totals(), "total", rolls.size(), "rolls"));
+    const std::size_t first = page_ * kRollsPerPage;  // from the newest
+    const std::size_t shown = rolls.size() > first ? std::min(kRollsPerPage, rolls.size() - first) : 0;
+    SetText(_rollsCaption, rolls.empty() ? "ROLLS"
+                                         : "ROLLS " + std::to_string(first + 1) + " TO " + std::to_string(first + shown) +
+                                               " OF " + std::to_string(rolls.size()) + ", NEWEST FIRST");
+    for (std::size_t i = 0; i < _rollLines.size(); ++i) {
+        std::string text;
+        if (i < shown) {
+            const std::size_t number = rolls.size() - first - i;  // the session's roll number, from 1
+            const std::array<int, 3>& roll = rolls[number - 1];
+            text = "#" + std::to_string(number) + "   " + std::to_string(roll[0]) + " " + std::to_string(roll[1]) + " " +
+                   std::to_string(roll[2]) + "   " + Dice::TotalText(roll[0], roll[1], roll[2]);
+        }
+        SetText(_rollLines[i], std::move(text));
+    }
+}
+
 void StatsPanel::OnRoundSettled(const Response_Game& answer, const std::vector<std::int64_t>& stakes) {
     if (!answer.data) return;
     SessionRecord::Round round;
@@ -130,6 +209,10 @@ void StatsPanel::OnRoundSettled(const Response_Game& answer, const std::vector<s
         round.stakes[static_cast<std::int32_t>(type)] = stakes[type];
         round.staked += stakes[type];
     }
+    if (answer.data->dice && IsDiceRoll(*answer.data->dice)) {
+        const std::vector<std::int64_t>& dice = *answer.data->dice;
+        round.dice = std::array<int, 3>{static_cast<int>(dice[0]), static_cast<int>(dice[1]), static_cast<int>(dice[2])};
+    }
     if (answer.data->game_result) {
         for (const auto& item : *answer.data->game_result) {
             if (item && item->winnings > 0) round.wins[static_cast<std::int32_t>(item->bet_type)] += item->winnings;
@@ -137,6 +220,55 @@ void StatsPanel::OnRoundSettled(const Response_Game& answer, const std::vector<s
     }
     if (std::optional<std::string> problem = record.Add(std::move(round))) engine::Log::Warning(*problem);
 }
+
+namespace {
+
+// Over the figures, under the title and above CLOSE: the faces, the totals and the rolls.
+void BuildRollsPage(SceneBuilder& scene, StatsPanel& panel, int d) {
+    GameObject& page = scene.Object("Rolls", &panel.gameObject());
+    auto handle = MakeHandle(panel);
+    panel._rollsPage = MakeHandle(page);
+    scene.Sprite(page, "Ground", {250, 118, 780, 466}, "panel", kDarkFelt, d);
+    ui::Button& figures = scene.Button(page, "BtnFigures", {900, 76, 120, 40}, "button", "FIGURES", 18, d + 1);
+    figures.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickFigures));
+
+    scene.Label(page, "FacesCaption", {270, 124, 300, 20}, "FACES", 14, d + 1, kGold, ui::Align::Left);
+    for (std::size_t face = 0; face < 6; ++face) {
+        const float x = 290 + 120.0f * static_cast<float>(face);
+        const std::string n = std::to_string(face + 1);
+        scene.Label(page, "Face" + n, {x, 144, 100, 36}, n, 32, d + 1, ui::colors::White, ui::Align::Center,
+                    ui::Font::Dice);
+        panel._faceCells[face] = {MakeHandle(scene.Label(page, "FaceCount" + n, {x, 182, 100, 22}, "0", 18, d + 1)),
+                                  MakeHandle(scene.Label(page, "FaceTag" + n, {x, 202, 100, 18}, "", 13, d + 1))};
+    }
+    panel._faceSummary = MakeHandle(scene.Label(page, "FaceSummary", {270, 222, 740, 22}, "", 16, d + 1, kLine));
+
+    scene.Label(page, "TotalsCaption", {270, 254, 300, 20}, "TOTALS", 14, d + 1, kGold, ui::Align::Left);
+    for (std::size_t i = 0; i < panel._totalCells.size(); ++i) {
+        const float x = 270 + 46.0f * static_cast<float>(i);
+        const std::string n = std::to_string(StatsPanel::kLowestTotal + static_cast<int>(i));
+        scene.Label(page, "Total" + n, {x, 274, 46, 22}, "[b]" + n, 17, d + 1);
+        panel._totalCells[i] = {MakeHandle(scene.Label(page, "TotalCount" + n, {x, 296, 46, 22}, "0", 17, d + 1)),
+                                MakeHandle(scene.Label(page, "TotalTag" + n, {x, 316, 46, 16}, "", 11, d + 1))};
+    }
+    panel._totalSummary = MakeHandle(scene.Label(page, "TotalSummary", {270, 334, 740, 22}, "", 16, d + 1, kLine));
+
+    panel._rollsCaption =
+        MakeHandle(scene.Label(page, "RollsCaption", {270, 366, 740, 20}, "ROLLS", 14, d + 1, kGold, ui::Align::Left));
+    constexpr std::size_t rows = StatsPanel::kRollsPerPage / 3;
+    for (std::size_t i = 0; i < StatsPanel::kRollsPerPage; ++i) {
+        const float x = 270 + 250.0f * static_cast<float>(i / rows), y = 388 + 24.0f * static_cast<float>(i % rows);
+        panel._rollLines[i] = MakeHandle(
+            scene.Label(page, "Roll" + std::to_string(i), {x, y, 240, 24}, "", 17, d + 1, ui::colors::White, ui::Align::Left));
+    }
+    ui::Button& newer = scene.Button(page, "BtnNewer", {270, 590, 160, 56}, "button", "NEWER", 22, d + 1);
+    newer.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickNewer));
+    ui::Button& older = scene.Button(page, "BtnOlder", {850, 590, 160, 56}, "button", "OLDER", 22, d + 1);
+    older.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickOlder));
+    page.SetActive(false);
+}
+
+}  // namespace
 
 StatsPanel& BuildStatsPanel(SceneBuilder& scene, GameObject& table, ui::Button*& open) {
     constexpr int d = kStatsDepth;
@@ -182,6 +314,9 @@ StatsPanel& BuildStatsPanel(SceneBuilder& scene, GameObject& table, ui::Button*&
     }
     ui::Button& back = scene.Button(object, "BtnBack", {540, 590, 200, 56}, "button", "CLOSE", 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickBack));
+    ui::Button& rolls = scene.Button(object, "BtnRolls", {900, 76, 120, 40}, "button", "ROLLS", 18, d + 2);
+    rolls.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickRolls));
+    BuildRollsPage(scene, panel, d + 10);
     object.SetActive(false);
 
     // In the top bar, beside the total bet.

@@ -133,6 +133,9 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     spot._winMark = MakeHandle(mark);
     ui::Label& rate = scene.Label(object, "WinRate", titleRect, "0%",
                                   std::min({h * 0.32f, w * 0.3f, 30.0f}), kOverBlockerDepth + 1);
+    // The record view hides the captions; the spot's name shows with its rate, under it.
+    scene.Label(rate.gameObject(), "RateName", {tx, y + h * 0.5f, tw, h * 0.36f}, "[b]" + text.title,
+                titleSize * 0.8f, kOverBlockerDepth + 1, kLine, ui::Align::Center, text.titleFont);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
     // What a winning spot paid, on a dark band over its title so that both stay legible.
@@ -191,6 +194,24 @@ void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     dice._resultDice =
         MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, "", 64, kOverBlockerDepth + 1,
                                ui::colors::White, ui::Align::Center, ui::Font::Dice));
+    // The thrown dice: over the board, above the round's dimming.
+    dice.throwArea = {kBoardX, 64, kBoardWidth, 456};
+    for (std::size_t die = 0; die < 3; ++die) {
+        const std::string n = std::to_string(die);
+        ui::Sprite& shadow = scene.Sprite(object, "Shadow" + n, {}, "track", {0, 0, 0, 0.4f}, kOverBlockerDepth + 1);
+        ui::Label& face = scene.Label(object, "Thrown" + n, {}, "", Dice::kDieSide, kOverBlockerDepth + 2,
+                                      ui::colors::White, ui::Align::Center, ui::Font::Dice);
+        dice._shadows[die] = MakeHandle(shadow);
+        dice._thrownDice[die] = MakeHandle(face);
+        dice.historyFaces[die] = {1020 + 30.0f * static_cast<float>(die), 241, 26, 24};
+        shadow.gameObject().SetActive(false);
+        face.gameObject().SetActive(false);
+    }
+    ui::Label& total = scene.Label(object, "ResultTotal", {kBoardX, 362, kBoardWidth, 52}, "", 40,
+                                   kOverBlockerDepth + 2, kGold);
+    SceneBuilder::SpriteOn(total.gameObject(), {388, 362, 240, 52}, "track", {0, 0, 0, 0.7f}, kOverBlockerDepth + 1);
+    dice._resultTotal = MakeHandle(total);
+    total.gameObject().SetActive(false);
     auto& roll = scene.Object("SoundRoll", &object).AddComponent<ui::SoundPlayer>();
     roll.clip = "roll";
     dice._soundRoll = MakeHandle(roll);
@@ -344,20 +365,44 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
     GameObject& panel = option.gameObject();
     auto handle = MakeHandle(option);
 
-    scene.Label(panel, "Music", {450, 250, 190, 60}, "MUSIC", 28, d + 2, ui::colors::White,
-                ui::Align::Left);
-    ui::Button& music = scene.Button(panel, "BtnBGM", {660, 250, 170, 60}, "toggle", "", 0, d + 2);
-    option.labelBgm =
-        MakeHandle(scene.Label(music.gameObject(), "State", music.rect, "ON", 28, d + 3));
-    music.onClick.push_back(ui::Call(handle, &Option::OnClickBGM));
-
-    scene.Label(panel, "Sound", {450, 330, 190, 60}, "SOUND", 28, d + 2, ui::colors::White,
-                ui::Align::Left);
-    ui::Button& sound =
-        scene.Button(panel, "BtnSound", {660, 330, 170, 60}, "toggle", "", 0, d + 2);
-    option.labelSound =
-        MakeHandle(scene.Label(sound.gameObject(), "State", sound.rect, "ON", 28, d + 3));
-    sound.onClick.push_back(ui::Call(handle, &Option::OnClickSound));
+    // Each sound: its switch, then its level stepped down or up, with a bar of how loud.
+    struct Row {
+        const char* name;
+        const char* caption;
+        float y;
+        engine::Handle<ui::Button>* button;
+        engine::Handle<ui::Label>* state;
+        engine::Handle<ui::Label>* level;
+        engine::Handle<ui::ProgressBar>* bar;
+        void (Option::*toggle)();
+        void (Option::*down)();
+        void (Option::*up)();
+    };
+    const Row rows[] = {
+        {"BGM", "MUSIC", 240, &option.buttonBgm, &option.labelBgm, &option.labelBgmLevel, &option.barBgm, &Option::OnClickBGM,
+         &Option::OnClickBgmDown, &Option::OnClickBgmUp},
+        {"Sound", "SOUND", 320, &option.buttonSound, &option.labelSound, &option.labelSoundLevel, &option.barSound, &Option::OnClickSound,
+         &Option::OnClickSoundDown, &Option::OnClickSoundUp},
+    };
+    for (const Row& row : rows) {
+        const std::string name = row.name;
+        scene.Label(panel, name == "BGM" ? "Music" : name, {424, row.y, 130, 60}, row.caption, 26, d + 2,
+                    ui::colors::White, ui::Align::Left);
+        ui::Button& toggle = scene.Button(panel, "Btn" + name, {556, row.y, 104, 60}, "toggle", "", 0, d + 2);
+        *row.button = MakeHandle(toggle);
+        *row.state = MakeHandle(scene.Label(toggle.gameObject(), "State", toggle.rect, "ON", 26, d + 3));
+        toggle.onClick.push_back(ui::Call(handle, row.toggle));
+        ui::Button& down = scene.Button(panel, "Btn" + name + "Down", {672, row.y + 6, 44, 44}, "button", "\u2212", 26, d + 2);
+        down.onClick.push_back(ui::Call(handle, row.down));
+        *row.level = MakeHandle(scene.Label(panel, name + "Level", {716, row.y, 76, 50}, "100%", 22, d + 2));
+        ui::Button& up = scene.Button(panel, "Btn" + name + "Up", {792, row.y + 6, 44, 44}, "button", "+", 26, d + 2);
+        up.onClick.push_back(ui::Call(handle, row.up));
+        auto& bar = scene.Object(name + "Bar", &panel).AddComponent<ui::ProgressBar>();
+        bar.rect = {672, row.y + 54, 164, 6};
+        bar.depth = d + 2;
+        bar.value = 1;
+        *row.bar = MakeHandle(bar);
+    }
 
     option.labelVersion = MakeHandle(
         scene.Label(panel, "Version", {400, 410, 480, 30}, "", 18, d + 2, ui::colors::Gray));
@@ -422,6 +467,11 @@ void BuildTableScene(engine::Engine& engine) {
     auto& chipSound = scene.Object("ChipSound", &controller).AddComponent<ui::SoundPlayer>();
     chipSound.clip = "chip";
     system._chipSound = MakeHandle(chipSound);
+    for (const char* outcome : {"win", "lose"}) {
+        auto& sound = scene.Object(std::string("Sound_") + outcome, &controller).AddComponent<ui::SoundPlayer>();
+        sound.clip = outcome;
+        (std::string_view(outcome) == "win" ? system._soundWin : system._soundLose) = MakeHandle(sound);
+    }
 
     GameObject& table = scene.Object("Table");
     SceneBuilder::SpriteOn(table, {0, 0, ui::kDesignWidth, ui::kDesignHeight}, "felt", kFelt,

@@ -17,6 +17,11 @@ void AudioSource::Play() {
     if (g_output != nullptr) g_output->Play(*this);
 }
 
+void AudioSource::SetVolume(float level) {
+    volume = level;
+    if (g_output != nullptr) g_output->VolumeChanged(*this);
+}
+
 void AudioSource::Stop() {
     if (!playing_) return;
     playing_ = false;

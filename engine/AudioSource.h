@@ -16,6 +16,8 @@ public:
     virtual ~AudioOutput() = default;
     virtual void Play(AudioSource& source) = 0;
     virtual void Stop(AudioSource& source) = 0;
+    // The source's volume changed while it may be playing.
+    virtual void VolumeChanged(AudioSource& /*source*/) {}
 };
 
 class AudioSource : public Component {
@@ -28,6 +30,8 @@ public:
     // Plays only while enabled on a shown object; a new Play starts the clip over.
     void Play();
     void Stop();
+    // Takes effect at once, also on a clip that plays.
+    void SetVolume(float level);
     [[nodiscard]] bool isPlaying() const { return playing_; }
     [[nodiscard]] int playCount() const { return playCount_; }
     // Called by the output when a clip that does not loop has finished.

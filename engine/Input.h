@@ -4,6 +4,8 @@
 #pragma once
 
 #include <bitset>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -29,8 +31,17 @@ public:
         pending_.reset();
         downOrder_.swap(pendingOrder_);
         pendingOrder_.clear();
+        text_.swap(pendingText_);
+        pendingText_.clear();
     }
-    [[nodiscard]] bool HasPending() const { return pending_.any(); }
+    [[nodiscard]] bool HasPending() const { return pending_.any() || !pendingText_.empty(); }
+
+    // Text entry: while a field asks for it, the platform hands in what is typed (UTF-8),
+    // read during the next frame, and keeps the table's letter keys for the field.
+    void SetTextEntry(bool on) { textEntry_ = on; }
+    [[nodiscard]] bool textEntry() const { return textEntry_; }
+    void TypeText(std::string_view text) { pendingText_ += text; }
+    [[nodiscard]] const std::string& TextTyped() const { return text_; }
 
 private:
     static constexpr std::size_t kKeys = static_cast<std::size_t>(KeyCode::Count);
@@ -39,6 +50,9 @@ private:
     std::bitset<kKeys> down_;
     std::vector<KeyCode> pendingOrder_;
     std::vector<KeyCode> downOrder_;
+    std::string pendingText_;
+    std::string text_;
+    bool textEntry_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,8 @@
-// The options panel: the music and sound-effect switches, stored at once on every change,
-// and the version line.
+// The options panel: the music and sound-effect switches ("ON"/"OFF"), each with a level
+// beside it, 0 to 100 in steps of 10, stored at once on every change, and the version line.
+// The switch says whether the sound is on at all, the level how loud it is when on: a stored
+// "off" reads as level 0, a stored "on" with no level as 100. Switching on again brings back
+// the last level heard; stepping down to 0 switches off.
 #pragma once
 
 #include "engine/Component.h"
@@ -7,35 +10,69 @@
 
 namespace engine {
 class AudioSource;
-}
+class SettingsStore;
+}  // namespace engine
 
 namespace ui {
+class Button;
 class Label;
-}
+class ProgressBar;
+}  // namespace ui
 
 class Option : public engine::Component {
 public:
-    // One switch: the flag it flips, kept by whoever hands it in, and the settings key it is
-    // stored under. A switch without a flag is left alone.
+    // One switch: the flag it flips, kept by whoever hands it in, the settings key it is
+    // stored under and the key of its level. A switch without a flag is left alone.
     struct Switch {
         bool* on = nullptr;
         const char* key = "";
+        const char* levelKey = "";
     };
+
+    static constexpr const char* kMusicLevelKey = "MusicLevel";
+    static constexpr const char* kSoundLevelKey = "SoundLevel";
+    static constexpr int kLevelStep = 10;
+    static constexpr int kFullLevel = 100;
 
     engine::Handle<ui::Label> labelBgm;
     engine::Handle<ui::Label> labelSound;
     engine::Handle<ui::Label> labelVersion;
+    engine::Handle<ui::Label> labelBgmLevel;
+    engine::Handle<ui::Label> labelSoundLevel;
+    // The switches' buttons: lit when on, dimmed when off, so the two states differ at a glance.
+    engine::Handle<ui::Button> buttonBgm;
+    engine::Handle<ui::Button> buttonSound;
+    engine::Handle<ui::ProgressBar> barBgm;
+    engine::Handle<ui::ProgressBar> barSound;
     Switch bgm;
     Switch sound;
-    // The music, started and stopped with its switch.
+    // The music, started and stopped with its switch and as loud as its level.
     engine::Handle<engine::AudioSource> audioSourceBGM;
 
+    // The level a switch stands at in the settings: 0 when off.
+    [[nodiscard]] static int StoredLevel(engine::SettingsStore& settings, const char* switchKey, const char* levelKey);
+    // Sets the music's volume and the interface sounds' level from the settings, by the
+    // keys of the two switches.
+    static void ApplyStoredLevels(engine::SettingsStore& settings, engine::AudioSource* music, const char* bgmKey,
+                                  const char* soundKey);
+
     void Init();
+    // Switches off, or on at the last level heard.
     void OnClickBGM();
     // Takes effect with the next interface sound; nothing playing is stopped.
     void OnClickSound();
+    void OnClickBgmDown() { StepLevel(bgm, -kLevelStep); }
+    void OnClickBgmUp() { StepLevel(bgm, kLevelStep); }
+    void OnClickSoundDown() { StepLevel(sound, -kLevelStep); }
+    void OnClickSoundUp() { StepLevel(sound, kLevelStep); }
     void OnClickBack();
+
+    [[nodiscard]] int bgmLevel() const;
+    [[nodiscard]] int soundLevel() const;
 
 private:
     void UpdateOption();
+    void SetLevel(const Switch& toggle, int level);
+    void StepLevel(const Switch& toggle, int by);
+    [[nodiscard]] int LevelOf(const Switch& toggle) const;
 };

@@ -169,6 +169,17 @@ void FairPlay::OnRound(const FairSeed* seed, const std::vector<std::int64_t>& di
 
 void FairPlay::OnClickNewSeed() { Reveal(true); }
 
+std::optional<std::string> FairPlay::UseClientSeed(const std::string& seed, engine::SettingsStore& settings) {
+    if (!fair::IsClientSeed(seed)) return std::string(kClientSeedRule);
+    if (status_.busy) return std::string("A reveal is on its way; try again when it has ended.");
+    settings.SetString(kClientSeedKey, seed);
+    settings.Save();
+    status_.clientSeed = seed;
+    Changed();
+    Reveal(true);
+    return std::nullopt;
+}
+
 void FairPlay::Reveal(bool asked) {
     if (status_.busy || !active_ || !send_) return;
     status_.busy = true;

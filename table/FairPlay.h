@@ -65,6 +65,13 @@ public:
 
     // The NEW SEED button: reveals the seed in play, checks it, recomputes every kept round, starts the next seed. Does nothing while busy or before login.
     void OnClickNewSeed();
+    // The player's own client seed: refused (with why) unless the server would take it, as
+    // the fair command does; otherwise saved in the settings and sent with a reveal at once,
+    // which checks the seed in play and starts the next with it. While a round is open, or
+    // before login, it goes with the next reveal.
+    [[nodiscard]] std::optional<std::string> UseClientSeed(const std::string& seed, engine::SettingsStore& settings);
+    static constexpr const char* kClientSeedRule =
+        "A client seed is 1 to 64 characters: letters, digits, spaces and ASCII punctuation.";
 
     // The player's client seed from the settings; made from the secure random source and
     // saved the first time.

@@ -1,5 +1,6 @@
 #include "table/KobalSystem.h"
 
+#include <charconv>
 #include <type_traits>
 
 #include "board/ChipSelecter.h"
@@ -85,6 +86,8 @@ void KobalSystem::Awake() {
         KobalSystem* system = self.get();
         engine::AudioSource* music = system != nullptr ? system->audioSourceBGM.get() : nullptr;
         if (music == nullptr) return;
+        Option::ApplyStoredLevels(system->engine().settings(), music, KobalLocalDB::kSoundBGMKey,
+                                  KobalLocalDB::kSoundEffectKey);
         music->SetEnabled(on);
         if (on) {
             music->Play();
@@ -240,7 +243,9 @@ void KobalSystem::ClearBet() {
     history_.StartNewBet();
     history_.ForgetSteps();
     if (session->TotalBet() < 1) return;
-    ShowControls(false, true, false, true);
+    // The last win takes the total bet's place only when there is one: "LAST WIN $ 0" says nothing.
+    const bool lastWin = session->LastWin() >= 1;
+    ShowControls(!lastWin, lastWin, false, true);
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
     session->ClearBets();
     UpdateAssets();
@@ -454,7 +459,14 @@ void KobalSystem::Init() {
     if (ChipSelecter* chips = _chipSelecter.get()) chips->Init();
     if (Option* option = _option.get()) option->Init();
     if (Popup* popup = _popup.get()) popup->Init();
-    if (ShopManager* shopPanel = shop.get()) shopPanel->Init();
+    if (ShopManager* shopPanel = shop.get()) {
+        shopPanel->Init();
+        if (auto reward = engine().settings().GetString(kAdRewardKey)) {
+            std::int64_t amount = 0;
+            auto [end, error] = std::from_chars(reward->data(), reward->data() + reward->size(), amount);
+            if (error == std::errc() && end == reward->data() + reward->size() && amount > 0) shopPanel->adReward = amount;
+        }
+    }
     HideMessage();
     HideCollider();
     UpdateAssets();
@@ -600,7 +612,11 @@ engine::Routine KobalSystem::PlayRound(std::shared_ptr<Response_Game> game, std:
     co_await engine::WaitForSeconds{2.0};
     DiceResult();
 
-    co_await engine::WaitForSeconds{2.0};
+    // The losing chips stay until the spots clear them, three seconds after the marking: so
+    // long, the total bet still says what they are.
+    co_await engine::WaitForSeconds{kChipsStayAfterResult};
+    SetMoney(_totalBet, KobalLocalDB::Instance()->TotalBet());
+    co_await engine::WaitForSeconds{2.0 - kChipsStayAfterResult};
     HideCollider();
     if (onRoundEnded) onRoundEnded();
 }
@@ -609,6 +625,8 @@ void KobalSystem::DiceResult() {
     KobalLocalDB* session = KobalLocalDB::Instance();
     // What came back against what was staked: a win can return less than the round staked.
     const std::string net = NetText(session->LastWin() - session->TotalBet());
+    // The sound follows the net, not the title: a win that returns less than the stake is heard as a loss.
+    if (ui::SoundPlayer* sound = (session->LastWin() > session->TotalBet() ? _soundWin : _soundLose).get()) sound->Play();
     if (session->LastWin() >= 1) {
         SetShown(_totalBetObject, false);
         SetShown(_lastWinObject, true);
@@ -622,6 +640,7 @@ void KobalSystem::DiceResult() {
     if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
     FollowBalance();
     UpdateAssets();
+    SetMoney(_totalBet, session->BeforeTotalBet());  // the round's chips are still on the table
     SetShown(_btnClearBets, false);
     SetShown(_btnRebet, true);
     if (fairNotice_) {
@@ -733,6 +752,12 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     } else {
         // The server may have booked it before or after a round: the round's answer is the balance.
         engine::Log::Info("payment answer's balance left to the round played since");
+    }
+    if (type == "ad_view" && data.money > 0) {
+        // The server says what a video pays only when it pays one: kept for the shop's next visits.
+        if (ShopManager* shopPanel = shop.get()) shopPanel->adReward = data.money;
+        engine().settings().SetString(kAdRewardKey, std::to_string(data.money));
+        engine().settings().Save();
     }
     session->ADViewCount = data.ad_view_count;
     session->ADViewMax = data.ad_view_max;

@@ -75,6 +75,8 @@ public:
     engine::Handle<ScoreBoard> _scoreBoard;
     engine::Handle<ChipSelecter> _chipSelecter;
     engine::Handle<ui::SoundPlayer> _chipSound;
+    engine::Handle<ui::SoundPlayer> _soundWin;   // a round that came out ahead
+    engine::Handle<ui::SoundPlayer> _soundLose;  // one that did not
     engine::Handle<ui::Label> _message;  // the strip's title; its object is the strip
     engine::Handle<ui::Label> _messageText;
     engine::Handle<ui::InputBlocker> _colliderTop;
@@ -152,6 +154,9 @@ public:
     static constexpr const char* kLowBalance = "LOW BALANCE.";
     static constexpr const char* kToTheShop = "Free chips in the SHOP.";
     static constexpr const char* kPleaseBet = "PLEASE BET.";
+    static constexpr const char* kAdRewardKey = "ADReward";  // what the last video paid
+    // From the result step until the spots clear their chips (three seconds after the marking).
+    static constexpr double kChipsStayAfterResult = 1.0;
     static constexpr const char* kNoWin = "NO WIN";
     static constexpr const char* kNoViews = "NO VIEWS LEFT";
     static constexpr const char* kWaiting = "PLEASE WAIT";

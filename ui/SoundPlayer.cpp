@@ -4,7 +4,15 @@ namespace ui {
 namespace {
 SoundPlayer::Gate g_gate = nullptr;
 SoundOutput* g_output = nullptr;
+float g_level = 1;
 }  // namespace
+
+void SoundPlayer::SetLevel(float level) {
+    g_level = level < 0 ? 0 : (level > 1 ? 1 : level);
+}
+float SoundPlayer::level() {
+    return g_level;
+}
 
 void SoundPlayer::SetGate(Gate gate) {
     g_gate = gate;
@@ -17,9 +25,9 @@ SoundOutput* SoundPlayer::output() {
 }
 
 void SoundPlayer::Play() {
-    if (!alive() || !enabled() || g_gate == nullptr || !g_gate()) return;
+    if (!alive() || !enabled() || g_gate == nullptr || !g_gate() || g_level <= 0) return;
     ++playCount_;
-    if (g_output != nullptr) g_output->PlaySound(clip, volume, pitch);
+    if (g_output != nullptr) g_output->PlaySound(clip, volume * g_level, pitch);
 }
 
 }  // namespace ui

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] int playCount() const { return playCount_; }
 
     static void SetGate(Gate gate);
+    // Every control's volume is scaled by this, 0 to 1: the player's sound level.
+    static void SetLevel(float level);
+    [[nodiscard]] static float level();
     static void SetOutput(SoundOutput* output);
     [[nodiscard]] static SoundOutput* output();
 

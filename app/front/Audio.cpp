@@ -116,6 +116,14 @@ void Audio::Stop(engine::AudioSource& source) {
     channels_.erase(playing);
 }
 
+void Audio::VolumeChanged(engine::AudioSource& source) {
+    const int volume = static_cast<int>(std::lround(source.volume * MIX_MAX_VOLUME));
+    std::lock_guard lock(mutex_);
+    if (musicAsked_ && musicAsked_->source == &source) musicAsked_->volume = volume;
+    auto playing = channels_.find(&source);
+    if (open_ && playing != channels_.end()) Mix_Volume(playing->second, volume);
+}
+
 void Audio::Install() {
     engine::AudioSource::SetOutput(this);
     ui::SoundPlayer::SetOutput(this);

@@ -34,6 +34,7 @@ public:
 
     void Play(engine::AudioSource& source) override;
     void Stop(engine::AudioSource& source) override;
+    void VolumeChanged(engine::AudioSource& source) override;
     void PlaySound(const std::string& clip, float volume, float pitch) override;
     // Installs this as the output of the music source and of every sound control; the
     // destructor takes it out again.

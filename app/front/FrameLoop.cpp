@@ -64,8 +64,14 @@ void FrameLoop::Handle(const SDL_Event& event) {
             if (event.key.keysym.sym == SDLK_F11) {
                 window_.ToggleFullscreen();
             } else if (auto key = GameKey(event.key.keysym.sym)) {
-                engine_.input().PressKey(*key);
+                // While a field takes text, only the keys that edit or leave it reach the game.
+                const bool editing = *key == engine::KeyCode::Escape || *key == engine::KeyCode::Return ||
+                                     *key == engine::KeyCode::Backspace;
+                if (!engine_.input().textEntry() || editing) engine_.input().PressKey(*key);
             }
+            break;
+        case SDL_TEXTINPUT:
+            if (engine_.input().textEntry()) engine_.input().TypeText(event.text.text);
             break;
         case SDL_WINDOWEVENT:
         case SDL_RENDER_TARGETS_RESET:
@@ -112,6 +118,13 @@ std::optional<engine::Ticks> FrameLoop::IdleTime() {
 void FrameLoop::Frame() {
     frameStarted_ = clock_.Now();
     engine_.Step();
+    if (engine_.input().textEntry() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        if (engine_.input().textEntry()) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
     if (hooks_.draw) hooks_.draw();
     if (hooks_.afterDraw) hooks_.afterDraw();
     window_.Present();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/front/Audio.h"
+#include "app/front/DesktopClipboard.h"
 #include "app/front/SceneView.h"
 #include "app/front/Script.h"
 #include "app/front/Window.h"
@@ -43,6 +44,7 @@ private:
     engine::Engine& engine_;
     Window window_;
     Audio audio_;
+    DesktopClipboard clipboard_;
     SceneView view_;
     std::vector<ScriptStep> script_;
     std::function<void()> presented_;

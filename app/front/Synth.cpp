@@ -111,6 +111,19 @@ Pcm SynthesizeClip(std::string_view name, int rate) {
         }
         return mix.ToPcm(0.6);
     };
+    if (name == "win" || name == "lose") {
+        // A win rises through a major chord like a bell; a loss falls a minor third, softly.
+        const bool win = name == "win";
+        Mix mix(static_cast<std::size_t>((win ? 1.0 : 0.8) * rate));
+        const int notes[] = {72, 76, 79, 84};
+        if (win) {
+            for (int i = 0; i < 4; ++i) Note(mix, 0.09 * i, 0.6, notes[i], 0.3, 0.35 + 0.1 * i, rate, 0.6);
+        } else {
+            Note(mix, 0.0, 0.35, 67, 0.3, 0.45, rate, 0.15);
+            Note(mix, 0.22, 0.55, 63, 0.3, 0.55, rate, 0.15);
+        }
+        return mix.ToPcm(win ? 0.5 : 0.4);
+    }
     if (name == "chip") return clicks({0.0, 0.045}, 0.12, 3200, 1.0);
     if (name == "click") return clicks({0.0}, 0.05, 1800, 0.6);
     if (name == "roll") {

@@ -6,6 +6,8 @@
 #include "app/SceneBuilder.h"
 #include "services/Popup.h"
 #include "support/TestTable.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -62,6 +64,27 @@ TEST(FairPanel, ShowsTheSeedTheLastRevealGave) {
     fair.table.Tap(fair.Button("Table/BtnFair"));
     ASSERT_TRUE(fair.Shown());
     EXPECT_EQ(fair.panel._hint->text(), std::string(FairPanel::kRevealedCaption) + "\n" + std::string(64, 'a'));
+}
+
+// COPY before any reveal says there is nothing yet, and with no clipboard says so; it looks
+// lit only once a seed is revealed.
+TEST(FairPanel, CopySaysWhyWhenThereIsNoSeedOrNoClipboard) {
+    struct Case {
+        std::string revealed;
+        const char* note;
+        ui::ButtonLook look;
+    };
+    const Case cases[] = {{"", FairPanel::kNothingToCopy, ui::ButtonLook::Disabled},
+                          {std::string(64, 'b'), FairPanel::kNoClipboard, ui::ButtonLook::Normal}};
+    for (const Case& c : cases) {
+        FairTable fair;
+        fair.status = {kCommitment, "my-own-seed", 0, "", false, false};
+        fair.status.revealedSeed = c.revealed;
+        fair.table.Tap(fair.Button("Table/BtnFair"));
+        EXPECT_EQ(fair.panel._btnCopy->look(), c.look);
+        fair.table.Tap(fair.Button("Fair/BtnCopy"));
+        EXPECT_EQ(fair.panel._note->text(), c.note);
+    }
 }
 
 TEST(FairPanel, ShowsTheStatusAndFollowsItWhileOpen) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "app/VideoOverlay.h"
+#include "services/ShopManager.h"
+#include "ui/Label.h"
 #include "support/ShopTable.h"
 #include "ui/InputBlocker.h"
 
@@ -52,6 +55,37 @@ TEST(ShopPanel, OpensOverTheTableWithTheChipsClearedAndClosesWithItsBackButton) 
     shop.table.Tap(*shop.Shop().gameObject().Find("BtnBack")->GetComponent<ui::Button>());
     EXPECT_FALSE(shop.Shop().gameObject().activeSelf());
     EXPECT_EQ(shop.table.TapSpot(Constants::big), &shop.table.SpotArea(Constants::big));
+}
+
+TEST(ShopPanel, SaysWhatAVideoPaysAndWhenTheViewsRenew) {
+    struct Case {
+        std::int64_t reward;
+        engine::TimeSpan remain;
+        const char* text;
+    };
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    const Case cases[] = {
+        {0, minutes(125), "A video watched to the end pays chips.\nViews renew in 2 h 5 min."},
+        {100'000, minutes(59), "Each video watched to the end pays $ 100,000.\nViews renew in 59 min."},
+        {100'000, seconds(30), "Each video watched to the end pays $ 100,000.\nViews renew in under a minute."},
+        {100'000, seconds(-1), "Each video watched to the end pays $ 100,000.\nThe views are renewed now."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShopManager::TermsText(c.reward, c.remain), c.text);
+
+    ShopTable shop;
+    shop.OpenShop(3, 5, "2026-12-22 14:05:00");
+    shop.table.t.Frames(1);
+    EXPECT_EQ(shop.Shop().labelTerms->text(), "A video watched to the end pays chips.\nViews renew in 2 h 5 min.");
+    // A video booked: its answer says what it paid, which the shop says from then on.
+    shop.table.system->Payment("", "ad_view");
+    testing_support::FakeHttpSender::Answer(
+        *shop.sender.Sent(R"("cmd":"payment")").back(),
+        R"({"cmd":"payment","data":{"state":"success","money":100000,"total_money":1100000,"ad_view_max":5,)"
+        R"("ad_view_count":2,"record_view_count":3,"ad_view_renewal_time":"2026-12-22 14:05:00","svr_date":"2026-12-22 12:00:00"}})");
+    shop.table.t.Frames(1);
+    EXPECT_EQ(shop.Shop().labelTerms->text(), "Each video watched to the end pays $ 100,000.\nViews renew in 2 h 5 min.");
+    EXPECT_EQ(shop.table.t.settings.GetString(KobalSystem::kAdRewardKey), "100000");
 }
 
 TEST(VideoOverlay, PlaysTheVideoOverEverythingAndBooksItAtTheEnd) {

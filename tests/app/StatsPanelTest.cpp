@@ -6,6 +6,8 @@
 #include "server/PayTable.h"
 #include "support/ServedTable.h"
 #include "support/TempDir.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/Sprite.h"
 
 namespace {
@@ -103,6 +105,46 @@ TEST(StatsPanel, ChartTakesAtMostItsPointsTheFirstAndLastAmongThem) {
         {{100, 0, 50, 200, 100}, 2, "chart:500,500"},
     };
     for (const Case& c : cases) EXPECT_EQ(StatsPanel::ChartArt(c.balances, c.points), c.art);
+}
+
+// ROLLS: the faces and totals counted over the session with the hot and cold ones named,
+// and every roll, newest first, a page at a time.
+TEST(StatsPanel, RollsPageCountsHotAndColdAndPagesThroughEveryRoll) {
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    auto& panel = *table.Object("Stats").GetComponent<StatsPanel>();
+    const std::size_t rounds = StatsPanel::kRollsPerPage + 2;
+    table.TapChip(1);
+    table.TapSpot(Constants::big);
+    ASSERT_TRUE(served.Round(0, "", "6,6,5"));  // the first: oldest
+    for (std::size_t i = 1; i < rounds; ++i) {
+        table.TapRebet();
+        ASSERT_TRUE(served.Round(0, "", "1,2,4")) << i;
+    }
+    panel.Open();
+    table.Tap(*table.Object("Stats/BtnRolls").GetComponent<ui::Button>());
+    ASSERT_TRUE(panel._rollsPage->activeInHierarchy());
+    EXPECT_EQ(panel._faceCells[0].count->text(), std::to_string(rounds - 1));
+    EXPECT_EQ(panel._faceCells[0].tag->text(), "HOT");  // 1, 2 and 4 alike: the lowest
+    EXPECT_EQ(panel._faceCells[2].tag->text(), "COLD");
+    EXPECT_EQ(panel._faceCells[5].count->text(), "2");
+    EXPECT_EQ(panel._totalCells[7 - StatsPanel::kLowestTotal].count->text(), std::to_string(rounds - 1));
+    EXPECT_EQ(panel._totalCells[7 - StatsPanel::kLowestTotal].tag->text(), "HOT");
+    EXPECT_EQ(panel._faceSummary->text(), "hot face 1: 25 of 78 dice; cold face 3: 0 of 78");
+    EXPECT_EQ(panel._rollsCaption->text(), "ROLLS 1 TO 24 OF 26, NEWEST FIRST");
+    EXPECT_EQ(panel._rollLines[0]->text(), "#26   1 2 4   7 SMALL");
+
+    table.Tap(*table.Object("Stats/Rolls/BtnOlder").GetComponent<ui::Button>());
+    EXPECT_EQ(panel._rollsCaption->text(), "ROLLS 25 TO 26 OF 26, NEWEST FIRST");
+    EXPECT_EQ(panel._rollLines[1]->text(), "#1   6 6 5   17 BIG");
+    EXPECT_EQ(panel._rollLines[2]->text(), "");
+    table.Tap(*table.Object("Stats/Rolls/BtnOlder").GetComponent<ui::Button>());  // past the oldest: stays
+    EXPECT_EQ(panel.rollsPage(), 1U);
+    table.Tap(*table.Object("Stats/Rolls/BtnNewer").GetComponent<ui::Button>());
+    EXPECT_EQ(panel.rollsPage(), 0U);
+    table.Tap(*table.Object("Stats/Rolls/BtnFigures").GetComponent<ui::Button>());
+    EXPECT_FALSE(panel._rollsPage->activeInHierarchy());
+    EXPECT_EQ(panel._rounds->text(), std::to_string(rounds));
 }
 
 }  // namespace

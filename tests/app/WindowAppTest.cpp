@@ -317,6 +317,7 @@ TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
              EXPECT_GT(shot.Count({verdict.x, 446, verdict.width, verdict.bottom() - 446}, ink), 60);
              EXPECT_EQ(shot.Count(verdict, warning), 0);
          }},
+        {"copied", {Tap(center("Fair/BtnCopy")), "wait 0.3"}, [](const Pixels&) {}},
         {"closed by the back key",
          {"key back"},
          [&](const Pixels& shot) {
@@ -326,6 +327,8 @@ TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
 
     PlayAndCheck(steps);
     EXPECT_NE(Output().find(R"("rounds":1},"current")"), std::string::npos) << Output();  // the seed played
+    // The X11 clipboard under Xvfb took the revealed seed.
+    EXPECT_NE(Output().find("checkable rolls: the revealed seed is on the clipboard"), std::string::npos) << Output();
 }
 
 // Keys go the way a player's presses go, from SDL's key events: the arrows move the ring of

@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "board/Dice.h"
+#include "ui/Label.h"
+#include "ui/Sprite.h"
 #include "support/TestTable.h"
 
 namespace {
@@ -105,6 +107,77 @@ TEST(Dice, RollingSoundFollowsTheSwitch) {
     table.system->_resultDice->Roll(1, 2, 3, nullptr);
     table.t.Advance(2.7);
     EXPECT_EQ(table.system->_resultDice->_soundRoll->playCount(), 0);
+}
+
+// The thrown dice over the board: each lands, with a bounce, when its face is held; the
+// result stays large with its total, then goes to the history's newest row before the
+// round's result step at 4.6 s.
+TEST(Dice, ThrownDiceLandOneByOneThenShowTheResultAndLeave) {
+    TestTable table;
+    Dice& dice = *table.system->_resultDice;
+    const double start = table.t.engine.time().time();
+    auto now = [&] { return table.t.engine.time().time() - start; };
+    auto shown = [](const auto& handle) { return handle->gameObject().activeInHierarchy(); };
+    const ui::Rect board{16, 64, 984, 456};
+    struct Seen {
+        bool rose = false;        // off the felt after its landing: the bounce
+        bool restedAfter = false;  // back on its landing spot when the bounce is over
+        bool heldFace = true;      // its face is the server's from its landing on
+    };
+    std::array<Seen, 3> seen{};
+    std::vector<std::pair<double, Dice::Phase>> phases;
+    dice.Roll(5, 2, 4, nullptr);
+    table.t.Advance(1.0 / 60);
+    while (now() < 5.0) {
+        if (phases.empty() || phases.back().second != dice.phase()) phases.emplace_back(now(), dice.phase());
+        for (int die = 0; die < 3; ++die) {
+            const ui::Label& face = *dice._thrownDice[static_cast<std::size_t>(die)];
+            const double land = Dice::kLandAt[static_cast<std::size_t>(die)];
+            if (dice.phase() != Dice::Phase::Tumbling || now() < land) continue;
+            Seen& s = seen[static_cast<std::size_t>(die)];
+            const ui::Rect rest = dice.LandingRect(die);
+            if (face.rect.y < rest.y - 1) s.rose = true;
+            if (now() > land + Dice::kBounceSeconds + 0.02) s.restedAfter = face.rect == rest;
+            s.heldFace = s.heldFace && face.text() == std::to_string(std::array{5, 2, 4}[static_cast<std::size_t>(die)]);
+        }
+        if (now() > 3.0 && now() < 3.9) {
+            ASSERT_TRUE(shown(dice._resultTotal));
+            EXPECT_EQ(dice._resultTotal->text(), "[b]11 BIG");
+            EXPECT_GT(dice._thrownDice[0]->rect.width, Dice::kDieSide);  // shown larger
+        }
+        table.t.Advance(1.0 / 60);
+    }
+    for (int die = 0; die < 3; ++die) {
+        SCOPED_TRACE(die);
+        const Seen& s = seen[static_cast<std::size_t>(die)];
+        EXPECT_TRUE(s.rose);
+        EXPECT_TRUE(s.restedAfter);
+        EXPECT_TRUE(s.heldFace);
+        const ui::Rect rest = dice.LandingRect(die);
+        EXPECT_TRUE(board.Contains({rest.x, rest.y}) && board.Contains({rest.right() - 1, rest.bottom() - 1}));
+        EXPECT_FALSE(shown(dice._thrownDice[static_cast<std::size_t>(die)]));
+        EXPECT_FALSE(shown(dice._shadows[static_cast<std::size_t>(die)]));
+    }
+    EXPECT_FALSE(shown(dice._resultTotal));
+    ASSERT_EQ(phases.size(), 4u);
+    EXPECT_EQ(phases[0].second, Dice::Phase::Tumbling);
+    EXPECT_EQ(phases[1].second, Dice::Phase::Showing);
+    EXPECT_NEAR(phases[1].first, 2.6, 0.02);
+    EXPECT_EQ(phases[2].second, Dice::Phase::Leaving);
+    EXPECT_NEAR(phases[2].first, 4.0, 0.02);
+    EXPECT_EQ(phases[3].second, Dice::Phase::Idle);
+    EXPECT_NEAR(phases[3].first, 4.5, 0.02);
+    EXPECT_FALSE(dice.animating());
+}
+
+TEST(Dice, SettledRollIsToldByItsTotalAndKind) {
+    struct Case {
+        int d1, d2, d3;
+        const char* text;
+    };
+    for (const Case& c : {Case{5, 5, 1, "11 BIG"}, Case{4, 5, 1, "10 SMALL"}, Case{3, 3, 3, "TRIPLE 3"}}) {
+        EXPECT_EQ(Dice::TotalText(c.d1, c.d2, c.d3), c.text);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <string>
 
 #include "TestGame.h"
+#include "app/FairPanel.h"
+#include "engine/SettingsStore.h"
+#include "ui/Clipboard.h"
 #include "app/HeadlessPlayer.h"
 #include "app/Options.h"
 #include "protocol/FairDice.h"
@@ -61,6 +64,76 @@ TEST(CheckableRolls, EveryRoundOfTheRealServerIsVerifiedAlsoAcrossARestart) {
     EXPECT_EQ(game.MessageBody(), "5 of 5 rounds verified");
     EXPECT_EQ(status.rounds, 0);
     EXPECT_TRUE(protocol::fair::IsCommitment(status.commitment));
+}
+
+struct RecordingClipboard final : ui::Clipboard {
+    RecordingClipboard() { Install(this); }
+    ~RecordingClipboard() override { Install(nullptr); }
+    bool SetText(const std::string& text) override {
+        copied.push_back(text);
+        return true;
+    }
+    std::vector<std::string> copied;
+};
+
+// Through the panel against the real server: COPY puts the revealed seed on the clipboard,
+// and a client seed the player types is refused with the fair command's rule, or played
+// from the next seed on, which the next reveal checks.
+TEST(CheckableRolls, PanelCopiesTheRevealedSeedAndPlaysTheClientSeedTyped) {
+    RecordingClipboard clipboard;
+    TestGame game({.dice = {}});
+    ASSERT_TRUE(game.OpenTable());
+    ASSERT_TRUE(game.RunUntil([&] { return !game.table->Fair().Status().busy && !game.BlockerUp(); }, 5));
+    FairPanel& panel = *game.table->_fair->GetComponent<FairPanel>();
+    ASSERT_TRUE(PlayRound(game));
+    game.Tap(game.Button("Table/BtnFair"));
+    game.Frame();
+    ASSERT_TRUE(Reveal(game));
+    const table::FairStatus& status = game.table->Fair().Status();
+    ASSERT_EQ(status.revealedSeed.size(), 64U);
+    game.Tap(game.Button("Fair/BtnCopy"));
+    EXPECT_EQ(clipboard.copied, std::vector<std::string>{status.revealedSeed});
+    EXPECT_EQ(panel._note->text(), FairPanel::kCopied);
+
+    const std::string before = status.clientSeed;
+    struct Case {
+        std::string typed;
+        bool taken;
+    };
+    const Case cases[] = {{"", false}, {std::string(65, 'x'), false}, {"d\xC3\xA9" "s", false}, {"my lucky seed #7", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        game.Tap(game.Button("Fair/BtnEditSeed"));
+        ASSERT_TRUE(panel.editing());
+        EXPECT_TRUE(game.engine.input().textEntry());
+        game.engine.input().TypeText(c.typed + "?");
+        game.engine.input().PressKey(engine::KeyCode::Backspace);  // the "?" again
+        game.Frame();
+        EXPECT_EQ(panel.draft(), c.typed);
+        game.engine.input().PressKey(engine::KeyCode::Return);
+        game.Frame();
+        if (!c.taken) {
+            EXPECT_EQ(panel._note->text(), table::FairPlay::kClientSeedRule);
+            EXPECT_TRUE(panel.editing());
+            EXPECT_EQ(status.clientSeed, before);
+            game.Tap(game.Button("Fair/BtnBack"));  // closing gives the keys back to the table
+            EXPECT_FALSE(game.engine.input().textEntry());
+            game.Tap(game.Button("Table/BtnFair"));
+            game.Frame();
+            continue;
+        }
+        EXPECT_FALSE(panel.editing());
+        EXPECT_FALSE(game.engine.input().textEntry());
+        ASSERT_TRUE(game.RunUntil([&] { return !status.busy; }, 5));
+        EXPECT_EQ(status.clientSeed, c.typed);
+        EXPECT_EQ(game.engine.settings().GetString(table::FairPlay::kClientSeedKey), c.typed);
+        EXPECT_EQ(panel._clientSeed->text(), c.typed);
+    }
+    game.Tap(game.Button("Fair/BtnBack"));
+    ASSERT_TRUE(PlayRound(game));
+    ASSERT_TRUE(Reveal(game));
+    EXPECT_EQ(status.verdict, "1 of 1 rounds verified");  // played with the seed typed
+    EXPECT_FALSE(status.mismatch);
 }
 
 // A test-only server in front of the real one that lies about one round, its second or the
@@ -196,17 +269,25 @@ TEST(CheckableRolls, HeadlessRunRevealsAtItsEndAndFailsOnALie) {
         server.Serve(game);
         e2e::ManualPace pace(game);
         std::ostringstream out, err;
-        const int status = RunHeadless(game.engine, ParseOptions({"--headless", "--rounds", "6", "--bet", "big=1000"}),
-                                       pace, out, err, false);
+        testing_support::TempDir dir;
+        const std::string report = (dir.path() / "report.html").string();
+        const int status = RunHeadless(
+            game.engine, ParseOptions({"--headless", "--rounds", "6", "--bet", "big=1000", "--report", report}), pace,
+            out, err, false);
+        std::ifstream file(report);
+        const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (lie == LyingServer::Lie::None) {
             EXPECT_EQ(status, 0) << err.str();
             EXPECT_NE(out.str().find("\nfair: 6 of 6 rounds verified\n"), std::string::npos) << out.str();
             EXPECT_EQ(err.str(), "");
+            EXPECT_NE(html.find("<p>Dice checked: 6 of 6 rounds verified, each round's dice derived again"),
+                      std::string::npos);
         } else {
             ASSERT_FALSE(server.told().empty());
             EXPECT_EQ(status, 1);
             EXPECT_NE(out.str().find("\nfair: " + server.told() + "\n"), std::string::npos) << out.str();
             EXPECT_EQ(err.str(), "sicbo: the rolls do not check out: " + server.told() + "\n");
+            EXPECT_NE(html.find("<p>Dice checked: Round "), std::string::npos) << html;
         }
     }
 }

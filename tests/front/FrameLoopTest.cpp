@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,9 +17,11 @@ namespace {
 
 struct KeyProbe : engine::Component {
     std::vector<engine::KeyCode> seen;
+    std::string typed;
 
 protected:
     void Update() override {
+        typed += engine().input().TextTyped();
         for (engine::KeyCode key :
              {engine::KeyCode::Escape, engine::KeyCode::Alpha3, engine::KeyCode::Return}) {
             if (engine().input().GetKeyDown(key)) seen.push_back(key);
@@ -88,6 +92,37 @@ TEST(FrameLoop, TurnsClicksTouchesAndKeysIntoTapsAndGameKeys) {
     EXPECT_EQ(loop.probe->seen,
               (std::vector<engine::KeyCode>{engine::KeyCode::Escape, engine::KeyCode::Alpha3,
                                             engine::KeyCode::Return}));
+}
+
+// While a field takes text, typed text reaches the game and the table's letter and digit
+// keys do not; the keys that edit or leave the field still do. Without a field, text is
+// dropped.
+TEST(FrameLoop, TextEntryTakesTypedTextAndKeepsTheTablesKeys) {
+    for (bool entry : {true, false}) {
+        SCOPED_TRACE(entry);
+        Loop loop;
+        loop.t.engine.input().SetTextEntry(entry);
+        loop.t.Frames(1);  // the probe starts
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::strcpy(text.text.text, "ab 3");
+        Loop::Push(text);
+        Loop::Key(SDLK_3);
+        Loop::Key(SDLK_RETURN);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        Loop::Push(quit);
+
+        front::FrameLoop frames(loop.t.engine, loop.window, loop.Hooks());
+        frames.Run();
+        EXPECT_EQ(loop.probe->typed, entry ? "ab 3" : "");
+        const std::vector<engine::KeyCode> keys =
+            entry ? std::vector<engine::KeyCode>{engine::KeyCode::Return}
+                  : std::vector<engine::KeyCode>{engine::KeyCode::Alpha3, engine::KeyCode::Return};
+        EXPECT_EQ(loop.probe->seen, keys);
+        EXPECT_EQ(SDL_IsTextInputActive() == SDL_TRUE, entry);
+    }
 }
 
 TEST(FrameLoop, SleepsWhileNothingIsDueUntilWorkIsHandedOver) {

@@ -23,7 +23,7 @@ TEST(Synth, MusicIsEightBarsOfStereoAtAComfortableLevel) {
 }
 
 TEST(Synth, ClipsAreShortAndAudibleAndUnknownOnesEmpty) {
-    for (const char* name : {"chip", "roll", "click"}) {
+    for (const char* name : {"chip", "roll", "click", "win", "lose"}) {
         front::Pcm clip = front::SynthesizeClip(name, 22050);
         SCOPED_TRACE(name);
         EXPECT_FALSE(clip.empty());
@@ -31,6 +31,7 @@ TEST(Synth, ClipsAreShortAndAudibleAndUnknownOnesEmpty) {
         EXPECT_GT(Peak(clip), 10000);
     }
     EXPECT_TRUE(front::SynthesizeClip("trumpet", 22050).empty());
+    EXPECT_NE(front::SynthesizeClip("win", 22050), front::SynthesizeClip("lose", 22050));
 }
 
 TEST(Synth, RepitchChangesTheLengthByThePitch) {

@@ -403,6 +403,25 @@ TEST(TableDrawing, TheRoundsBlockerDimsTheTableButNotTheDice) {
     EXPECT_NEAR(drawn.Mean(dice).brightness(), diceOpen.brightness(), 0.01f);
 }
 
+// The thrown dice stand over the dimmed board, bright and large with the total under them,
+// and are gone from it once they have flown to the history.
+TEST(TableDrawing, ThrownDiceShowOverTheDimmedBoardThenLeaveIt) {
+    DrawnTable drawn;
+    Dice& dice = *drawn.table.system->_resultDice;
+    drawn.table.system->_colliderTop->gameObject().SetActive(true);
+    dice.Roll(5, 5, 1, nullptr);
+    drawn.table.t.Advance(3.0);
+    drawn.Draw();
+    for (int die = 0; die < 3; ++die) {
+        const ui::Rect face = dice.LandingRect(die).Inset(8);
+        EXPECT_GT(drawn.Mean(face).brightness(), 0.6f) << die;  // white faces, pips and all
+    }
+    EXPECT_GT(drawn.Count(dice._resultTotal->rect, Gold), 200);
+    drawn.table.t.Advance(1.6);
+    drawn.Draw();
+    EXPECT_LT(drawn.Mean(dice.LandingRect(1).Inset(8)).brightness(), 0.5f);
+}
+
 TEST(TableDrawing, LoadingPanelFillsItsBarToTheProgress) {
     DrawnTable drawn;
     Loading& loading = *drawn.table.system->_loading;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "board/Dice.h"
 #include "engine/Application.h"
 #include "services/Loading.h"
 #include "services/Option.h"
@@ -107,6 +108,50 @@ TEST(Option, SoundSwitchSilencesTheNextButtonSoundButNotTheMusic) {
     EXPECT_EQ(table.t.settings.GetInt("SoundEffect"), 1);
     table.Tap(ButtonOf(option, "BtnBack"));
     EXPECT_EQ(table.sounds.clips, (std::vector<std::string>{"click", "click"}));
+}
+
+// The levels step by ten; stepping the sound to 0 switches it off, so nothing sounds, and
+// each level is stored at once beside its switch.
+TEST(Option, LevelsStepAndScaleTheSoundsAndLevelZeroIsSilent) {
+    TestTable table;
+    Option& option = *table.system->_option;
+    option.Init();
+    option.gameObject().SetActive(true);
+    EXPECT_EQ(option.labelSoundLevel->text(), "100%");
+    for (int i = 0; i < 3; ++i) table.Tap(ButtonOf(option, "BtnSoundDown"));
+    EXPECT_EQ(option.soundLevel(), 70);
+    EXPECT_EQ(option.labelSoundLevel->text(), "70%");
+    EXPECT_EQ(table.t.settings.GetInt("SoundLevel"), 70);
+    table.sounds.clips.clear();
+    table.sounds.volumes.clear();
+    table.Tap(ButtonOf(option, "BtnBack"));
+    ASSERT_EQ(table.sounds.volumes.size(), 1u);
+    EXPECT_FLOAT_EQ(table.sounds.volumes[0], 0.7f);
+
+    option.gameObject().SetActive(true);
+    for (int i = 0; i < 7; ++i) table.Tap(ButtonOf(option, "BtnSoundDown"));
+    EXPECT_FALSE(table.session->SoundEffect);
+    EXPECT_EQ(table.t.settings.GetInt("SoundEffect"), 0);
+    EXPECT_EQ(option.labelSound->text(), "OFF");
+    EXPECT_EQ(option.labelSoundLevel->text(), "0%");
+    EXPECT_EQ(option.buttonSound->look(), ui::ButtonLook::Disabled);
+    EXPECT_EQ(option.buttonBgm->look(), ui::ButtonLook::Normal);
+    table.sounds.clips.clear();
+    table.Tap(ButtonOf(option, "BtnBack"));
+    table.TapChip(1);
+    table.system->_resultDice->Roll(1, 2, 3, nullptr);
+    table.t.Advance(2.7);
+    EXPECT_TRUE(table.sounds.clips.empty());
+
+    option.gameObject().SetActive(true);
+    table.Tap(ButtonOf(option, "BtnSound"));  // on again, at the last level heard
+    EXPECT_EQ(option.soundLevel(), 10);
+    table.Tap(ButtonOf(option, "BtnBGMDown"));
+    EXPECT_FLOAT_EQ(table.system->audioSourceBGM->volume, 0.9f);
+    EXPECT_EQ(table.t.settings.GetInt("MusicLevel"), 90);
+    EXPECT_TRUE(table.system->audioSourceBGM->isPlaying());
+    for (int i = 0; i < 3; ++i) table.Tap(ButtonOf(option, "BtnBGMUp"));
+    EXPECT_EQ(option.bgmLevel(), 100);
 }
 
 TEST(Option, PanelCoversTheTable) {

@@ -32,15 +32,15 @@ public:
     // Rolls; when the roll goes out, the server answers with the winnings on top of the
     // balance left, and results as the answer's game_result entries. Returns whether a
     // round was played.
-    bool Round(std::int64_t won = 0, const std::string& results = "") {
+    bool Round(std::int64_t won = 0, const std::string& results = "", const std::string& dice = "1,2,4") {
         std::size_t before = sender.sent.size();
         table.Tap(Button("BtnRoll"));
         if (sender.sent.size() == before) return false;
         const std::string balance = std::to_string(table.session->TotalBalance() + won);
         FakeHttpSender::Answer(*sender.sent.back(), R"({"cmd":"game","data":{"user_money":)" + balance +
                                                         R"(,"total_winnings":)" + std::to_string(won) +
-                                                        R"(,"dice":[1,2,4],"game_result":[)" + results +
-                                                        R"(],"game_record":[[1,2,4]]}})");
+                                                        R"(,"dice":[)" + dice + R"(],"game_result":[)" + results +
+                                                        R"(],"game_record":[[)" + dice + "]]}}");
         table.t.Advance(10);
         return true;
     }

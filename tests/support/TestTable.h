@@ -33,7 +33,11 @@ namespace testing_support {
 // Keeps the clips that sounded, in order.
 struct RecordingSoundOutput : ui::SoundOutput {
     std::vector<std::string> clips;
-    void PlaySound(const std::string& clip, float, float) override { clips.push_back(clip); }
+    std::vector<float> volumes;
+    void PlaySound(const std::string& clip, float volume, float) override {
+        clips.push_back(clip);
+        volumes.push_back(volume);
+    }
 };
 
 class TestTable {

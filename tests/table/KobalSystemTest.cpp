@@ -5,6 +5,7 @@
 #include <numeric>
 #include <random>
 
+#include "services/Option.h"
 #include "support/ServedTable.h"
 #include "support/TestTable.h"
 #include "ui/InputBlocker.h"
@@ -220,7 +221,7 @@ TEST(KobalSystem, ClearAfterARebetRestoresTheBalanceAndKeepsTheHistory) {
     EXPECT_EQ(table.session->TotalBalance(), 90'000);
     EXPECT_EQ(table.session->TotalBet(), 0);
     EXPECT_EQ(table.ChipLabel(Constants::triple_5), "");
-    EXPECT_EQ(Controls(table), "0101");
+    EXPECT_EQ(Controls(table), "1001");  // no last win to show: the total bet stays, at $ 0
     EXPECT_TRUE(table.system->isNewBet());
     EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{Constants::triple_5, 10'000}}));
@@ -243,13 +244,92 @@ TEST(KobalSystem, ClearPutsEveryChipBackAndTheNextChipStartsANewBet) {
     EXPECT_EQ(table.session->BeforeBalance(), 500'000);
     EXPECT_EQ(table.system->_totalBalance->text(), "$ 500,000");
     EXPECT_EQ(table.ChipLabel(Constants::pair_2), "");
-    EXPECT_EQ(Controls(table), "0101");
+    EXPECT_EQ(Controls(table), "1001");  // no last win to show: the total bet stays, at $ 0
 
     table.TapSpot(Constants::single_6);
     EXPECT_EQ(table.system->betHistory(),
               (std::map<std::int64_t, std::int64_t>{{Constants::single_6, 1'000}}));
     EXPECT_EQ(table.session->BeforeTotalBet(), 499'000);
     EXPECT_EQ(Controls(table), "1010");
+}
+
+// A clear shows the last win in the total bet's place only when there is one; after a lost
+// round the total bet stays and reads $ 0.
+TEST(KobalSystem, ClearShowsTheLastWinOnlyWhenThereIsOne) {
+    struct Case {
+        std::int64_t won;
+        const char* controls;
+    };
+    for (const Case& c : {Case{0, "1001"}, Case{20'000, "0101"}}) {
+        SCOPED_TRACE(c.won);
+        ServedTable served(1'000'000);
+        served.table.TapChip(2);
+        served.table.TapSpot(Constants::big);
+        ASSERT_TRUE(served.Round(c.won));
+        served.table.TapChip(1);
+        served.table.TapSpot(Constants::small);
+        served.table.TapClear();
+        EXPECT_EQ(Controls(served.table), c.controls);
+        EXPECT_EQ(served.table.system->_totalBet->text(), "$ 0");
+        EXPECT_EQ(served.table.system->_lastWin->text(), platform::MoneyText(c.won));
+    }
+}
+
+// After a lost round the total bet says the round's stake while its chips are still on the
+// table, and $ 0 once the spots have cleared them; the table opens at the same moment as before.
+TEST(KobalSystem, TotalBetKeepsTheStakeWhileTheLosingChipsStay) {
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.Tap(served.Button("BtnRoll"));
+    testing_support::FakeHttpSender::Answer(
+        *served.sender.sent.back(),
+        R"({"cmd":"game","data":{"user_money":990000,"total_winnings":0,"dice":[1,2,4],"game_result":[],"game_record":[[1,2,4]]}})");
+    table.t.Advance(2.6 + 2.0 + 0.1);  // the result step has run
+    EXPECT_EQ(table.MessageTitle(), KobalSystem::kNoWin);
+    EXPECT_EQ(table.LabelStake(Constants::big), 10'000);
+    EXPECT_EQ(table.system->_totalBet->text(), "$ 10,000");
+    table.t.Advance(KobalSystem::kChipsStayAfterResult);
+    EXPECT_EQ(table.ChipLabel(Constants::big), "");
+    EXPECT_EQ(table.system->_totalBet->text(), "$ 0");
+    EXPECT_TRUE(table.system->_colliderTop->gameObject().activeInHierarchy());
+    table.t.Advance(2.0 - KobalSystem::kChipsStayAfterResult);
+    EXPECT_FALSE(table.system->_colliderTop->gameObject().activeInHierarchy());
+}
+
+// The record view hides the spots' captions for their rates; each spot's name still shows,
+// under its rate, and goes with it.
+TEST(KobalSystem, RecordShowsEverySpotsNameUnderItsRate) {
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    table.session->DataShowCount = 1;
+    table.Tap(*table.Object("Table/BtnWinRate").GetComponent<ui::Button>());
+    for (int type = 0; type < Constants::Max; ++type) {
+        SCOPED_TRACE(type);
+        DiceSlotItem& spot = table.Spot(type);
+        ASSERT_TRUE(TestTable::Shown(spot._winRate));
+        const engine::GameObject* name = spot._winRate->gameObject().Find("RateName");
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->activeInHierarchy());
+        EXPECT_EQ(name->GetComponent<ui::Label>()->text(), "[b]" + spot._numberText);
+        EXPECT_GE(name->GetComponent<ui::Label>()->rect.y, spot._winRate->rect.bottom() - 1);  // not under the rate
+    }
+    table.t.Advance(5.1);
+    EXPECT_FALSE(table.Spot(Constants::big)._winRate->gameObject().Find("RateName")->activeInHierarchy());
+}
+
+// With the sound level stepped down to 0 a round's outcome is silent, as is its roll.
+TEST(KobalSystem, OutcomeIsSilentAtSoundLevelZero) {
+    ServedTable served(1'000'000);
+    Option& option = *served.table.system->_option;
+    for (int i = 0; i < Option::kFullLevel / Option::kLevelStep; ++i) option.OnClickSoundDown();
+    ASSERT_EQ(option.soundLevel(), 0);
+    served.table.TapChip(2);
+    served.table.TapSpot(Constants::big);
+    served.table.sounds.clips.clear();
+    ASSERT_TRUE(served.Round(20'000));
+    EXPECT_TRUE(served.table.sounds.clips.empty());
 }
 
 TEST(KobalSystem, ClearWithNothingOnTheTableAsksForABet) {
@@ -289,12 +369,13 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         std::int64_t won;
         const char* title;
         const char* body;
+        const char* sound;  // heard by the round's net
     };
     const Case cases[] = {
-        {36'000, "YOU WIN", "$ 36,000\n+12,000"},
-        {13'000, "YOU WIN", "$ 13,000\n\u221211,000"},
-        {24'000, "YOU WIN", "$ 24,000\n0"},
-        {0, "NO WIN", "\u221224,000"},
+        {36'000, "YOU WIN", "$ 36,000\n+12,000", "win"},
+        {13'000, "YOU WIN", "$ 13,000\n\u221211,000", "lose"},
+        {24'000, "YOU WIN", "$ 24,000\n0", "lose"},
+        {0, "NO WIN", "\u221224,000", "lose"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.won);
@@ -307,6 +388,7 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         ASSERT_EQ(served.table.session->TotalBet(), 24'000);
         served.table.Tap(served.Button("BtnRoll"));
         const std::string balance = std::to_string(served.table.session->TotalBalance() + c.won);
+        served.table.sounds.clips.clear();
         testing_support::FakeHttpSender::Answer(
             *served.sender.sent.back(),
             R"({"cmd":"game","data":{"user_money":)" + balance + R"(,"total_winnings":)" + std::to_string(c.won) +
@@ -315,6 +397,7 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         EXPECT_TRUE(served.table.MessageShown());
         EXPECT_EQ(served.table.MessageTitle(), c.title);
         EXPECT_EQ(served.table.system->_messageText->text(), c.body);
+        EXPECT_EQ(served.table.sounds.clips, (std::vector<std::string>{"roll", "roll", "roll", c.sound}));
     }
 }
 
