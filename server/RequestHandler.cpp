@@ -1,8 +1,10 @@
 #include "server/RequestHandler.h"
 
+#include "platform/Crypto.h"
 #include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
 #include "protocol/WireNames.h"
+#include "server/PlayerRecord.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -22,6 +24,7 @@ namespace key = wire::key;
 constexpr std::size_t kMaxIdBytes = 128;
 constexpr std::size_t kMaxNameBytes = 256;
 constexpr std::size_t kMaxTextBytes = 1024;
+constexpr std::size_t kMaxRequestKeyBytes = 128;
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
@@ -143,6 +146,16 @@ void Seeds(JsonWriter& out, const PlayerRow& player, std::int64_t nonce) {
     out.EndObject();
 }
 
+// Printable ASCII without spaces: a UUID, a counter, a nonce.
+void CheckRequestKey(std::string_view key) {
+    if (key.size() > kMaxRequestKeyBytes) {
+        Refuse("Idempotency-Key is longer than " + std::to_string(kMaxRequestKeyBytes) + " bytes");
+    }
+    for (const char c : key) {
+        if (c <= ' ' || c > '~') Refuse("Idempotency-Key must be printable ASCII without spaces");
+    }
+}
+
 }  // namespace
 
 std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message) {
@@ -192,7 +205,7 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
     });
 }
 
-Reply RequestHandler::Handle(std::string_view body, std::string_view authorization) {
+Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey) {
     Parsed request;
     try {
         if (body.size() > kMaxBodyBytes) {
@@ -212,6 +225,10 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         const auto data = request.document.FindMember(key::data);
         if (data != request.document.MemberEnd()) request.data = &data->value;
         CheckIdentity(request, authorization);
+        if (request.cmd == wire::cmd::game) {
+            CheckRequestKey(requestKey);
+            return Game(request, body, requestKey);
+        }
         return Dispatch(request);
     } catch (const Refusal& refusal) {
         return Refused(request, refusal.status, refusal.code, refusal.message);
@@ -247,7 +264,6 @@ void RequestHandler::CheckIdentity(const Parsed& request, std::string_view autho
 Reply RequestHandler::Dispatch(const Parsed& request) {
     if (request.cmd == wire::cmd::genealogy) return Genealogy();
     if (request.cmd == wire::cmd::login) return Login(request);
-    if (request.cmd == wire::cmd::game) return Game(request);
     if (request.cmd == wire::cmd::fair) return Fair(request);
     return Payment(request);
 }
@@ -293,7 +309,18 @@ Reply RequestHandler::Login(const Parsed& request) {
             })};
 }
 
-Reply RequestHandler::Game(const Parsed& request) {
+std::optional<Reply> RequestHandler::AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked) {
+    std::optional<RoundAnswer> kept = storage_.FindAnswer(player, asked.requestKey);
+    if (!kept) return std::nullopt;
+    if (kept->requestDigest != asked.requestDigest) {
+        Refuse("Idempotency-Key " + asked.requestKey + " named another round of " + player.userId +
+                   "; a new round needs a new key",
+               422);
+    }
+    return Reply{200, std::move(kept->text)};
+}
+
+Reply RequestHandler::Game(const Parsed& request, std::string_view body, std::string_view requestKey) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
     const std::int64_t userMoney = IntegerMember(data, key::user_money);
@@ -320,6 +347,14 @@ Reply RequestHandler::Game(const Parsed& request) {
 
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
+    std::optional<RoundAnswer> named;
+    if (!requestKey.empty()) {
+        const platform::Sha256Digest digest = platform::Sha256(platform::AsBytes(body));
+        named = RoundAnswer{.requestKey = std::string(requestKey),
+                            .requestDigest = std::string(digest.begin(), digest.end()),
+                            .text = {}};
+        if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
+    }
     if (totalBet > player.money) {
         Refuse("balance too low: total_bet " + std::to_string(totalBet) + " is over the balance " +
                    std::to_string(player.money),
@@ -342,38 +377,51 @@ Reply RequestHandler::Game(const Parsed& request) {
                                        : fair::Dice(platform::AsBytes(player.serverSeed), player.clientSeed, nonce);
     const Settlement settlement = Settle(bets, roll, MacauPayTable());
     const RoundRow round{roll, totalBet, settlement.totalWinnings, left + settlement.totalWinnings, clock_.Now()};
-    storage_.RecordRound(player, round);
-    if (metrics_ != nullptr) metrics_->CountRound();
+    const PlayerRow after = AfterRound(player, round);
 
-    return {200, Answer(wire::cmd::game, [&](JsonWriter& out) {
-                Key(out, key::user_id);
-                String(out, player.userId);
-                Key(out, key::user_money);
-                out.Int64(round.moneyAfter);
-                Key(out, key::total_winnings);
-                out.Int64(round.totalWinnings);
-                Key(out, key::dice);
-                out.StartArray();
-                for (int face : roll) out.Int64(face);
-                out.EndArray();
-                Key(out, key::game_record);
-                Rolls(out, player.record);
-                Key(out, key::game_result);
-                out.StartArray();
-                for (std::size_t type = 0; type < kBetTypeCount; ++type) {
-                    if (!settlement.won[type]) continue;
-                    out.StartObject();
-                    Key(out, key::bet_type);
-                    out.Int64(static_cast<std::int64_t>(type));
-                    Key(out, key::winnings);
-                    out.Int64(settlement.winnings[type]);
-                    out.EndObject();
-                }
-                out.EndArray();
-                if (dice_ != nullptr) return;
-                Key(out, key::fair);
-                Seeds(out, player, nonce);
-            })};
+    std::string answer = Answer(wire::cmd::game, [&](JsonWriter& out) {
+        Key(out, key::user_id);
+        String(out, after.userId);
+        Key(out, key::user_money);
+        out.Int64(round.moneyAfter);
+        Key(out, key::total_winnings);
+        out.Int64(round.totalWinnings);
+        Key(out, key::dice);
+        out.StartArray();
+        for (int face : roll) out.Int64(face);
+        out.EndArray();
+        Key(out, key::game_record);
+        Rolls(out, after.record);
+        Key(out, key::game_result);
+        out.StartArray();
+        for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+            if (!settlement.won[type]) continue;
+            out.StartObject();
+            Key(out, key::bet_type);
+            out.Int64(static_cast<std::int64_t>(type));
+            Key(out, key::winnings);
+            out.Int64(settlement.winnings[type]);
+            out.EndObject();
+        }
+        out.EndArray();
+        if (dice_ != nullptr) return;
+        Key(out, key::fair);
+        Seeds(out, player, nonce);
+    });
+    if (!named) {
+        storage_.RecordRound(player, round);
+    } else {
+        named->text = answer;
+        try {
+            storage_.RecordRound(player, round, &*named);
+        } catch (const StaleBalanceError&) {
+            // Another server booked this very request first: its answer is the one.
+            if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
+            throw;
+        }
+    }
+    if (metrics_ != nullptr) metrics_->CountRound();
+    return {200, std::move(answer)};
 }
 
 Reply RequestHandler::Payment(const Parsed& request) {

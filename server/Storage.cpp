@@ -67,8 +67,11 @@ struct Statements {
           setRound(db, schema::Update(schema::kSetRound, kDialect).text),
           setCounters(db, schema::Update(schema::kSetCounters, kDialect).text),
           setSeeds(db, schema::Update(schema::kSetSeeds, kDialect).text),
+          findAnswer(db, schema::FindAnswer(kDialect).text),
+          keepAnswer(db, schema::KeepAnswer(kDialect).text),
           check(db, "SELECT count(*) FROM place") {}
-    SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds, check;
+    SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds,
+        findAnswer, keepAnswer, check;
 
     // Runs `statement` with `values`; throws StaleBalanceError for `userId` unless it changed one row.
     static void ChangeOne(SqliteStatement& statement, const std::vector<schema::Value>& values,
@@ -161,6 +164,15 @@ public:
         auto& all = statements_->rounds.Run(playerKey);
         while (all.Step()) rounds.push_back(schema::ReadRound(all));
         return rounds;
+    }
+
+    std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) {
+        std::lock_guard lock(mutex_);
+        auto& find = statements_->findAnswer.Run(schema::FindAnswerValues(player, requestKey));
+        if (!find.Step()) return std::nullopt;
+        RoundAnswer answer{.requestKey = requestKey, .requestDigest = find.Bytes(0), .text = find.Text(1)};
+        find.Done();
+        return answer;
     }
 
     // Runs `work` in one transaction; once it is committed, `player` is what the file holds.
@@ -520,13 +532,18 @@ void SqliteStorage::RenamePlayer(const PlayerRow& player) {
     });
 }
 
-void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
+void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer) {
     PlayerRow after = AfterRound(player, round);
     ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
         s.insertRound.Run(schema::InsertRoundValues(player.key, round)).Done();
         Statements::ChangeOne(s.setRound, schema::UpdateValues(schema::kSetRound, player, after), player.userId);
+        if (answer != nullptr) s.keepAnswer.Run(schema::KeepAnswerValues(player, *answer)).Done();
     });
     player = std::move(after);
+}
+
+std::optional<RoundAnswer> SqliteStorage::FindAnswer(const PlayerRow& player, const std::string& requestKey) {
+    return ShardFor(player.userId).FindAnswer(player, requestKey);
 }
 
 void SqliteStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& after) {

@@ -111,6 +111,13 @@ std::string CreateTable(const Table& table, const Dialect& dialect) {
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         sql += (i > 0 ? ", " : "") + ColumnDefinition(table.columns[i], dialect);
     }
+    if (!table.uniqueTogether.empty()) {
+        sql += ", UNIQUE (";
+        for (std::size_t i = 0; i < table.uniqueTogether.size(); ++i) {
+            sql += std::string(i > 0 ? ", " : "") + table.uniqueTogether[i];
+        }
+        sql += ")";
+    }
     return sql + ")";
 }
 
@@ -126,6 +133,7 @@ std::vector<std::string> StepTo(int version, const Dialect& dialect) {
         if (dialect.shared || !kRoundsOfPlayer.sharedOnly) step.push_back(CreateIndex(kRoundsOfPlayer, dialect));
         return step;
     }
+    if (version == 2) return {CreateTable(kRoundAnswers, dialect)};
     throw StorageError("no step to schema version " + std::to_string(version));
 }
 
@@ -175,6 +183,25 @@ Sql InsertRound(const Dialect& dialect) {
     return (sql.Parameters(kRoundColumns, 1) << ")").Done();
 }
 
+Sql FindAnswer(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "SELECT request_digest, answer FROM round_answers WHERE player = ";
+    sql.Parameter(Type::Integer) << " AND request_key = ";
+    return sql.Parameter(Type::Text).Done();
+}
+
+Sql KeepAnswer(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "INSERT INTO round_answers (";
+    sql.Names(kRoundAnswerColumns, 1) << ") VALUES (";
+    sql.Parameters(kRoundAnswerColumns, 1) << ") ON CONFLICT (player, slot) DO UPDATE SET ";
+    for (std::size_t i = 3; i < std::size(kRoundAnswerColumns); ++i) {
+        const std::string name = kRoundAnswerColumns[i].name;
+        sql << (i > 3 ? ", " : "") << name << " = excluded." << name;
+    }
+    return sql.Done();
+}
+
 Sql Update(const ConditionalUpdate& update, const Dialect& dialect) {
     Builder sql(dialect);
     sql << "UPDATE players SET ";
@@ -194,6 +221,14 @@ std::vector<Value> RenamePlayerValues(const PlayerRow& player) { return {player.
 std::vector<Value> InsertRoundValues(std::int64_t playerKey, const RoundRow& round) {
     return {playerKey,      std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
             round.totalBet, round.totalWinnings,         round.moneyAfter,            round.playedAt};
+}
+
+std::vector<Value> FindAnswerValues(const PlayerRow& player, const std::string& requestKey) {
+    return {player.key, requestKey};
+}
+
+std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& answer) {
+    return {player.key, player.nonce % kAnswersKept, answer.requestKey, Bytes{answer.requestDigest}, answer.text};
 }
 
 std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before, const PlayerRow& after) {

@@ -14,8 +14,9 @@
 
 namespace server::schema {
 
-// Version 1: the players, their rounds, and the rounds of a player in order.
-inline constexpr int kVersion = 1;
+// Version 1: the players, their rounds, and the rounds of a player in order. Version 2: the
+// answers of a player's latest rounds, by the key the client named each with.
+inline constexpr int kVersion = 2;
 
 enum class Type { Key, Integer, SmallInteger, Text, Bytes };
 
@@ -31,6 +32,7 @@ struct Column {
 struct Table {
     const char* name;
     std::span<const Column> columns;
+    std::span<const char* const> uniqueTogether = {};  // columns whose values no two rows share
 };
 
 struct Index {
@@ -67,6 +69,21 @@ inline constexpr Column kRoundColumns[] = {
     {.name = "played_at", .type = Type::Integer},
 };
 inline constexpr Table kRounds{"rounds", kRoundColumns};
+
+// The answers of a player's latest rounds, kept so that a round sent again is answered as it
+// was the first time instead of being played twice. A player has kAnswersKept slots, a round
+// taking the one of its nonce, so the table stays as small as the players.
+inline constexpr std::int64_t kAnswersKept = 4;
+inline constexpr Column kRoundAnswerColumns[] = {
+    {.name = "key", .type = Type::Key},
+    {.name = "player", .type = Type::Integer, .references = "players"},
+    {.name = "slot", .type = Type::Integer},
+    {.name = "request_key", .type = Type::Text},
+    {.name = "request_digest", .type = Type::Bytes},  // SHA-256 of the request's body
+    {.name = "answer", .type = Type::Text},
+};
+inline constexpr const char* kRoundAnswerSlot[] = {"player", "slot"};
+inline constexpr Table kRoundAnswers{"round_answers", kRoundAnswerColumns, kRoundAnswerSlot};
 
 // A player's rounds read by player, oldest first: by operators of a shared database. No
 // request reads them, and the embedded engine's files would pay for it in every round (an
@@ -123,7 +140,9 @@ struct ConditionalUpdate {
 };
 inline constexpr const char* kRoundSets[] = {"money", "record", "nonce"};
 // The nonce moves on in the round's own statement: a round costs no second row write.
-inline constexpr const char* kRoundExpects[] = {"money", "nonce"};
+// The seed too: a reveal starts a new seed at nonce 0, and a round rolled from the old one must
+// not be booked on the new one at the same nonce.
+inline constexpr const char* kRoundExpects[] = {"money", "nonce", "server_seed"};
 inline constexpr ConditionalUpdate kSetRound{kRoundSets, kRoundExpects};
 inline constexpr const char* kCounters[] = {"money", "record_view_count", "ad_view_count", "ad_view_renewal_time"};
 inline constexpr ConditionalUpdate kSetCounters{kCounters, kCounters};
@@ -135,6 +154,10 @@ inline constexpr ConditionalUpdate kSetSeeds{kSeeds, kSeeds};
 [[nodiscard]] Sql InsertPlayer(const Dialect& dialect);
 [[nodiscard]] Sql RenamePlayer(const Dialect& dialect);
 [[nodiscard]] Sql InsertRound(const Dialect& dialect);
+// The answer a player's round with a request key got: request_digest, answer.
+[[nodiscard]] Sql FindAnswer(const Dialect& dialect);
+// Puts a round's answer in the player's slot for it, over the one there.
+[[nodiscard]] Sql KeepAnswer(const Dialect& dialect);
 // UPDATE players SET the new values WHERE key = ? AND each expected column = its old value.
 [[nodiscard]] Sql Update(const ConditionalUpdate& update, const Dialect& dialect);
 
@@ -142,6 +165,9 @@ inline constexpr ConditionalUpdate kSetSeeds{kSeeds, kSeeds};
 [[nodiscard]] std::vector<Value> InsertPlayerValues(const PlayerRow& player);
 [[nodiscard]] std::vector<Value> RenamePlayerValues(const PlayerRow& player);
 [[nodiscard]] std::vector<Value> InsertRoundValues(std::int64_t playerKey, const RoundRow& round);
+[[nodiscard]] std::vector<Value> FindAnswerValues(const PlayerRow& player, const std::string& requestKey);
+// `player` as it was before the round.
+[[nodiscard]] std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& answer);
 [[nodiscard]] std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before,
                                               const PlayerRow& after);
 
