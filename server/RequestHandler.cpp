@@ -257,7 +257,7 @@ void RequestHandler::CheckIdentity(const Parsed& request, std::string_view autho
     constexpr std::string_view kBearer = "Bearer ";
     std::string_view token = authorization.substr(0, kBearer.size()) == kBearer ? authorization.substr(kBearer.size())
                                                                                  : std::string_view{};
-    identity::TokenCheck check = identity::CheckToken(rules_.identityKey, token, userId, clock_.Now());
+    identity::TokenCheck check = identity::CheckToken(rules_.identityKey, token, userId, clock_.Steady());
     if (check != identity::TokenCheck::Valid) Refuse(identity::Describe(check), 401, ErrCode::NOT_LOGIN);
 }
 
@@ -443,6 +443,11 @@ Reply RequestHandler::Payment(const Parsed& request) {
     bool changed = false;
     if (now >= player.adViewRenewalTime) {
         player.adViewCount = rules_.adViewsPerPeriod;
+        player.adViewRenewalTime = now + rules_.renewalPeriodSeconds;
+        changed = true;
+    } else if (player.adViewRenewalTime - now > rules_.renewalPeriodSeconds) {
+        // Set by a clock that ran ahead and has been set back: a period is never longer than its
+        // length from now.
         player.adViewRenewalTime = now + rules_.renewalPeriodSeconds;
         changed = true;
     }
