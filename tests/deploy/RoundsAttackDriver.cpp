@@ -126,7 +126,7 @@ int Race(const Flags& flags) {
             const auto& previous = reveals[p].json["data"]["previous"];
             if (std::string(seeds["commitment"].GetString()) == previous["commitment"].GetString() &&
                 previous["rounds"].GetInt64() <= seeds["nonce"].GetInt64()) {
-                std::cerr << ids[p] << ": round booked on the revealed seed after the reveal counted its rounds\n";
+                std::cerr << ids[p] << ": a round booked on the revealed seed that the reveal did not count\n";
                 ++wrong;
             }
         }
