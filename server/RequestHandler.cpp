@@ -178,6 +178,8 @@ struct RequestHandler::Parsed {
     rapidjson::Document document;
     std::string cmd;
     const rapidjson::Value* data = nullptr;
+    std::string_view body;
+    std::string_view requestKey;  // the Idempotency-Key, empty without one
 
     const rapidjson::Value& Data() const {
         if (data == nullptr || !data->IsObject()) Refuse("data must be an object");
@@ -224,11 +226,9 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         request.cmd = cmd;
         const auto data = request.document.FindMember(key::data);
         if (data != request.document.MemberEnd()) request.data = &data->value;
+        request.body = body;
+        request.requestKey = requestKey;
         CheckIdentity(request, authorization);
-        if (request.cmd == wire::cmd::game) {
-            CheckRequestKey(requestKey);
-            return Game(request, body, requestKey);
-        }
         return Dispatch(request);
     } catch (const Refusal& refusal) {
         return Refused(request, refusal.status, refusal.code, refusal.message);
@@ -264,6 +264,7 @@ void RequestHandler::CheckIdentity(const Parsed& request, std::string_view autho
 Reply RequestHandler::Dispatch(const Parsed& request) {
     if (request.cmd == wire::cmd::genealogy) return Genealogy();
     if (request.cmd == wire::cmd::login) return Login(request);
+    if (request.cmd == wire::cmd::game) return Game(request);
     if (request.cmd == wire::cmd::fair) return Fair(request);
     return Payment(request);
 }
@@ -320,7 +321,8 @@ std::optional<Reply> RequestHandler::AnsweredBefore(const PlayerRow& player, con
     return Reply{200, std::move(kept->text)};
 }
 
-Reply RequestHandler::Game(const Parsed& request, std::string_view body, std::string_view requestKey) {
+Reply RequestHandler::Game(const Parsed& request) {
+    CheckRequestKey(request.requestKey);
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
     const std::int64_t userMoney = IntegerMember(data, key::user_money);
@@ -348,9 +350,9 @@ Reply RequestHandler::Game(const Parsed& request, std::string_view body, std::st
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
     std::optional<RoundAnswer> named;
-    if (!requestKey.empty()) {
-        const platform::Sha256Digest digest = platform::Sha256(platform::AsBytes(body));
-        named = RoundAnswer{.requestKey = std::string(requestKey),
+    if (!request.requestKey.empty()) {
+        const platform::Sha256Digest digest = platform::Sha256(platform::AsBytes(request.body));
+        named = RoundAnswer{.requestKey = std::string(request.requestKey),
                             .requestDigest = std::string(digest.begin(), digest.end()),
                             .text = {}};
         if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);

@@ -77,7 +77,7 @@ private:
     void CheckIdentity(const Parsed& request, std::string_view authorization) const;
     Reply Genealogy();
     Reply Login(const Parsed& request);
-    Reply Game(const Parsed& request, std::string_view body, std::string_view requestKey);
+    Reply Game(const Parsed& request);
     // The answer kept for `key` of `player`, or none; refuses a key kept for another body.
     std::optional<Reply> AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked);
     Reply Payment(const Parsed& request);
