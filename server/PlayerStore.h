@@ -17,6 +17,8 @@ namespace server {
 
 // Rolls a player's record holds, the latest last.
 inline constexpr std::size_t kRecordLength = 100;
+// Answers of keyed rounds kept a player, the latest ones.
+inline constexpr std::int64_t kAnswersKept = 4;
 
 class StorageError : public std::runtime_error {
 public:
@@ -57,6 +59,9 @@ struct PlayerRow {
     std::string serverSeed = {};  // 32 bytes
     std::string clientSeed = {};
     std::int64_t nonce = 0;  // rounds played with serverSeed
+    // The request keys of the kept answers, one a slot, separated by spaces; see
+    // schema::kAnswersKept.
+    std::string requestKeys = {};
 };
 
 struct RoundRow {

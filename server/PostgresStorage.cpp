@@ -516,7 +516,7 @@ void PostgresStorage::RenamePlayer(const PlayerRow& player) {
 }
 
 void PostgresStorage::RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer) {
-    PlayerRow after = AfterRound(player, round);
+    PlayerRow after = AfterRound(player, round, answer != nullptr ? answer->requestKey : std::string_view{});
     std::vector<schema::Value> values = schema::UpdateValues(schema::kSetRound, player, after);
     for (const std::int64_t value : {std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]},
                                      std::int64_t{round.dice[2]}, round.totalBet, round.totalWinnings, round.playedAt}) {

@@ -355,7 +355,9 @@ Reply RequestHandler::Game(const Parsed& request) {
         named = RoundAnswer{.requestKey = std::string(request.requestKey),
                             .requestDigest = std::string(digest.begin(), digest.end()),
                             .text = {}};
-        if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
+        if (KeepsAnswerFor(player, request.requestKey)) {
+            if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
+        }
     }
     if (totalBet > player.money) {
         Refuse("balance too low: total_bet " + std::to_string(totalBet) + " is over the balance " +

@@ -288,6 +288,7 @@ private:
                         .adViewRenewalTime = player.adViewRenewalTime,
                         .nonce = player.nonce,
                         .userName = player.userName,
+                        .requestKeys = player.requestKeys,
                         .record = EncodeRecord(player.record),
                         .seeds = player.serverSeed + player.clientSeed};
         std::lock_guard lock(playersMutex_);
@@ -302,6 +303,7 @@ private:
     struct Remembered {
         std::int64_t key = 0, money = 0, recordViewCount = 0, adViewCount = 0, adViewRenewalTime = 0, nonce = 0;
         std::string userName;
+        std::string requestKeys;
         std::string record;
         std::string seeds;
 
@@ -317,7 +319,8 @@ private:
                     .record = DecodeRecord(record),
                     .serverSeed = seeds.substr(0, serverBytes),
                     .clientSeed = seeds.substr(serverBytes),
-                    .nonce = nonce};
+                    .nonce = nonce,
+                    .requestKeys = requestKeys};
         }
     };
 
@@ -362,7 +365,7 @@ private:
         };
         if (!there("key")) return;  // made new by the migration
         for (const schema::Column& column : table.columns) {
-            if (column.defaulted && !there(column.name)) {
+            if (column.defaulted && column.since == 1 && !there(column.name)) {
                 Exec(db_, std::string("ALTER TABLE ") + table.name + " ADD COLUMN " +
                               schema::ColumnDefinition(column, kDialect));
             }
@@ -533,7 +536,7 @@ void SqliteStorage::RenamePlayer(const PlayerRow& player) {
 }
 
 void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer) {
-    PlayerRow after = AfterRound(player, round);
+    PlayerRow after = AfterRound(player, round, answer != nullptr ? answer->requestKey : std::string_view{});
     ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
         s.insertRound.Run(schema::InsertRoundValues(player.key, round)).Done();
         Statements::ChangeOne(s.setRound, schema::UpdateValues(schema::kSetRound, player, after), player.userId);

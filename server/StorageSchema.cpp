@@ -47,6 +47,7 @@ Value PlayerValue(const PlayerRow& player, const char* name) {
     if (column == "server_seed") return Bytes{player.serverSeed};
     if (column == "client_seed") return player.clientSeed;
     if (column == "nonce") return player.nonce;
+    if (column == "request_keys") return player.requestKeys;
     throw StorageError(std::string("no player column ") + name);
 }
 
@@ -106,10 +107,13 @@ std::string ColumnDefinition(const Column& column, const Dialect& dialect) {
     return definition;
 }
 
-std::string CreateTable(const Table& table, const Dialect& dialect) {
+std::string CreateTable(const Table& table, const Dialect& dialect, int version) {
     std::string sql = "CREATE TABLE " + IfNotExists(dialect) + table.name + " (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        sql += (i > 0 ? ", " : "") + ColumnDefinition(table.columns[i], dialect);
+    bool first = true;
+    for (const Column& column : table.columns) {
+        if (column.since > version) continue;
+        sql += (first ? "" : ", ") + ColumnDefinition(column, dialect);
+        first = false;
     }
     if (!table.uniqueTogether.empty()) {
         sql += ", UNIQUE (";
@@ -129,11 +133,18 @@ std::string CreateIndex(const Index& index, const Dialect& dialect) {
 
 std::vector<std::string> StepTo(int version, const Dialect& dialect) {
     if (version == 1) {
-        std::vector<std::string> step{CreateTable(kPlayers, dialect), CreateTable(kRounds, dialect)};
+        std::vector<std::string> step{CreateTable(kPlayers, dialect, 1), CreateTable(kRounds, dialect, 1)};
         if (dialect.shared || !kRoundsOfPlayer.sharedOnly) step.push_back(CreateIndex(kRoundsOfPlayer, dialect));
         return step;
     }
-    if (version == 2) return {CreateTable(kRoundAnswers, dialect)};
+    if (version == 2) {
+        std::vector<std::string> step;
+        for (const Column& column : kPlayerColumns) {
+            if (column.since == 2) step.push_back("ALTER TABLE players ADD COLUMN " + ColumnDefinition(column, dialect));
+        }
+        step.push_back(CreateTable(kRoundAnswers, dialect, 2));
+        return step;
+    }
     throw StorageError("no step to schema version " + std::to_string(version));
 }
 
@@ -228,7 +239,8 @@ std::vector<Value> FindAnswerValues(const PlayerRow& player, const std::string& 
 }
 
 std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& answer) {
-    return {player.key, player.nonce % kAnswersKept, answer.requestKey, Bytes{answer.requestDigest}, answer.text};
+    return {player.key, static_cast<std::int64_t>(AnswerSlot(player)), answer.requestKey, Bytes{answer.requestDigest},
+            answer.text};
 }
 
 std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before, const PlayerRow& after) {

@@ -15,7 +15,8 @@
 namespace server::schema {
 
 // Version 1: the players, their rounds, and the rounds of a player in order. Version 2: the
-// answers of a player's latest rounds, by the key the client named each with.
+// answers of a player's latest rounds, by the key the client named each with, and the keys in
+// the player's row.
 inline constexpr int kVersion = 2;
 
 enum class Type { Key, Integer, SmallInteger, Text, Bytes };
@@ -27,6 +28,7 @@ struct Column {
     // Added after the table was first made: rows from before hold the empty value or 0.
     bool defaulted = false;
     const char* references = nullptr;  // a table whose key this holds
+    int since = 1;                      // the schema version that added it
 };
 
 struct Table {
@@ -54,6 +56,8 @@ inline constexpr Column kPlayerColumns[] = {
     {.name = "server_seed", .type = Type::Bytes, .defaulted = true},
     {.name = "client_seed", .type = Type::Text, .defaulted = true},
     {.name = "nonce", .type = Type::Integer, .defaulted = true},  // rounds played with server_seed
+    // The keys of the answers kept in round_answers, by slot; see kAnswersKept.
+    {.name = "request_keys", .type = Type::Text, .defaulted = true, .since = 2},
 };
 inline constexpr Table kPlayers{"players", kPlayerColumns};
 
@@ -70,10 +74,11 @@ inline constexpr Column kRoundColumns[] = {
 };
 inline constexpr Table kRounds{"rounds", kRoundColumns};
 
-// The answers of a player's latest rounds, kept so that a round sent again is answered as it
-// was the first time instead of being played twice. A player has kAnswersKept slots, a round
-// taking the one of its nonce, so the table stays as small as the players.
-inline constexpr std::int64_t kAnswersKept = 4;
+// The answers of a player's latest keyed rounds, kept so that a round sent again is answered as
+// it was the first time instead of being played twice. A player has kAnswersKept slots, a round
+// taking the one of its nonce, so the table stays as small as the players; the player's row
+// names the key in each slot, so that a round with a new key reads nothing more.
+using server::kAnswersKept;
 inline constexpr Column kRoundAnswerColumns[] = {
     {.name = "key", .type = Type::Key},
     {.name = "player", .type = Type::Integer, .references = "players"},
@@ -106,7 +111,8 @@ struct Dialect {
 };
 
 [[nodiscard]] std::string ColumnDefinition(const Column& column, const Dialect& dialect);
-[[nodiscard]] std::string CreateTable(const Table& table, const Dialect& dialect);
+// With the columns of `version` and before.
+[[nodiscard]] std::string CreateTable(const Table& table, const Dialect& dialect, int version = kVersion);
 [[nodiscard]] std::string CreateIndex(const Index& index, const Dialect& dialect);
 
 // The database holds a schema newer than this server's.
@@ -138,7 +144,7 @@ struct ConditionalUpdate {
     std::span<const char* const> set;
     std::span<const char* const> expected;
 };
-inline constexpr const char* kRoundSets[] = {"money", "record", "nonce"};
+inline constexpr const char* kRoundSets[] = {"money", "record", "nonce", "request_keys"};
 // The nonce moves on in the round's own statement: a round costs no second row write.
 // The seed too: a reveal starts a new seed at nonce 0, and a round rolled from the old one must
 // not be booked on the new one at the same nonce.
@@ -196,7 +202,8 @@ PlayerRow ReadPlayer(const Row& row) {
             .record = DecodeRecord(row.Bytes(7)),
             .serverSeed = row.Bytes(8),
             .clientSeed = row.Text(9),
-            .nonce = row.Int(10)};
+            .nonce = row.Int(10),
+            .requestKeys = row.Text(11)};
 }
 
 template <class Row>
