@@ -72,11 +72,11 @@ struct RoundRow {
     std::int64_t playedAt = 0;
 };
 
-// A round's answer as it went out, kept under the key the client named the round with.
+// A round's answer, kept under the key the client named the round with.
 struct RoundAnswer {
     std::string requestKey;
     std::string requestDigest;  // SHA-256 of the request's body, 32 bytes
-    std::string text;
+    std::string text;           // bytes, as the request handler keeps an answer
 };
 
 class PlayerStore {

@@ -46,7 +46,7 @@ void String(JsonWriter& out, std::string_view text) {
 }
 
 // Faces are single digits, so the record is written as text at once; it is most of an answer.
-void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
+std::string RollsText(const std::vector<Roll>& rolls) {
     std::string text = "[";
     text.reserve(rolls.size() * 8 + 2);
     for (const Roll& roll : rolls) {
@@ -60,7 +60,36 @@ void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
         text += ']';
     }
     text += ']';
+    return text;
+}
+
+void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
+    const std::string text = RollsText(rolls);
     out.RawValue(text.data(), text.size(), rapidjson::kArrayType);
+}
+
+// A game answer as kept: its record as a byte a roll, the record's length first, then the
+// answer's text without the record, a third of the whole. `"game_record":` is found in the text
+// only as the member, since a quote inside a string is escaped.
+constexpr std::string_view kRecordMember = "\"game_record\":";
+
+std::string KeptAnswer(const std::string& answer, const std::vector<Roll>& record) {
+    const std::size_t at = answer.find(kRecordMember) + kRecordMember.size();
+    std::string kept(1, static_cast<char>(record.size()));
+    kept += EncodeRecord(record);
+    kept.append(answer, 0, at);
+    kept.append(answer, at + RollsText(record).size());
+    return kept;
+}
+
+std::string AnswerFromKept(const std::string& kept) {
+    const std::size_t length = kept.empty() ? 0 : static_cast<unsigned char>(kept[0]);
+    if (kept.size() < 1 + length) throw StorageError("a kept answer is damaged");
+    std::string answer = kept.substr(1 + length);
+    const std::size_t at = answer.find(kRecordMember);
+    if (at == std::string::npos) throw StorageError("a kept answer is damaged");
+    answer.insert(at + kRecordMember.size(), RollsText(DecodeRecord(kept.substr(1, length))));
+    return answer;
 }
 
 template <class Body>
@@ -318,7 +347,7 @@ std::optional<Reply> RequestHandler::AnsweredBefore(const PlayerRow& player, con
                    "; a new round needs a new key",
                422);
     }
-    return Reply{200, std::move(kept->text)};
+    return Reply{200, AnswerFromKept(kept->text)};
 }
 
 Reply RequestHandler::Game(const Parsed& request) {
@@ -415,7 +444,7 @@ Reply RequestHandler::Game(const Parsed& request) {
     if (!named) {
         storage_.RecordRound(player, round);
     } else {
-        named->text = answer;
+        named->text = KeptAnswer(answer, after.record);
         try {
             storage_.RecordRound(player, round, &*named);
         } catch (const StaleBalanceError&) {

@@ -170,7 +170,7 @@ public:
         std::lock_guard lock(mutex_);
         auto& find = statements_->findAnswer.Run(schema::FindAnswerValues(player, requestKey));
         if (!find.Step()) return std::nullopt;
-        RoundAnswer answer{.requestKey = requestKey, .requestDigest = find.Bytes(0), .text = find.Text(1)};
+        RoundAnswer answer{.requestKey = requestKey, .requestDigest = find.Bytes(0), .text = find.Bytes(1)};
         find.Done();
         return answer;
     }

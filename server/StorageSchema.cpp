@@ -240,7 +240,7 @@ std::vector<Value> FindAnswerValues(const PlayerRow& player, const std::string& 
 
 std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& answer) {
     return {player.key, static_cast<std::int64_t>(AnswerSlot(player)), answer.requestKey, Bytes{answer.requestDigest},
-            answer.text};
+            Bytes{answer.text}};
 }
 
 std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before, const PlayerRow& after) {

@@ -85,7 +85,7 @@ inline constexpr Column kRoundAnswerColumns[] = {
     {.name = "slot", .type = Type::Integer},
     {.name = "request_key", .type = Type::Text},
     {.name = "request_digest", .type = Type::Bytes},  // SHA-256 of the request's body
-    {.name = "answer", .type = Type::Text},
+    {.name = "answer", .type = Type::Bytes},  // as the request handler keeps it
 };
 inline constexpr const char* kRoundAnswerSlot[] = {"player", "slot"};
 inline constexpr Table kRoundAnswers{"round_answers", kRoundAnswerColumns, kRoundAnswerSlot};
