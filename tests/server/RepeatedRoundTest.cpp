@@ -93,6 +93,39 @@ TEST(RepeatedRound, RefusesAKeyThatIsNoPrintableWord) {
     EXPECT_EQ(live.Stored("ann").second, 1u);
 }
 
+// The same round to two servers at once, as a proxy that tries another one might send it: both
+// answer it alike and it is booked once, whichever reads the player first.
+TEST(RepeatedRound, SentToTwoServersOnPostgresAtOnceIsBookedOnceAndAnsweredAlike) {
+    SKIP_WITHOUT_POSTGRES();
+    constexpr int kPlayers = 48;
+    TestDatabase db;
+    LiveServer first(db.connection(), {{6, 2, 4}});
+    LiveServer second(db.connection(), {{6, 2, 4}});
+    std::vector<Answer> answers(2 * kPlayers);
+    std::vector<std::thread> threads;
+    std::latch start(2 * kPlayers);
+    for (int p = 0; p < kPlayers; ++p) {
+        const std::string id = "p" + std::to_string(p);
+        const std::int64_t balance = first.Send(LoginBody(id)).Int("user_money");
+        for (LiveServer* live : {&first, &second}) {
+            const std::size_t slot = 2 * static_cast<std::size_t>(p) + (live == &second ? 1 : 0);
+            threads.emplace_back([&, live, slot, id, balance] {
+                auto client = MakeClient(live->game->port());
+                start.arrive_and_wait();
+                answers[slot] = PostKeyed(client, EvenRound(id, balance), "once");
+            });
+        }
+    }
+    for (auto& thread : threads) thread.join();
+    for (int p = 0; p < kPlayers; ++p) {
+        const Answer& one = answers[2 * static_cast<std::size_t>(p)];
+        const Answer& other = answers[2 * static_cast<std::size_t>(p) + 1];
+        EXPECT_EQ(one.status, 200) << one.body;
+        EXPECT_EQ(other.body, one.body);
+        EXPECT_EQ(first.Stored("p" + std::to_string(p)).second, 1u);
+    }
+}
+
 // A reveal starts the new seed at nonce 0, where a round read before it may still stand.
 TEST_P(RepeatedRoundOn, BooksNoRoundOnASeedThatReplacedTheOneItWasRolledFrom) {
     EngineDatabase db(GetParam());
