@@ -59,8 +59,7 @@ struct PlayerRow {
     std::string serverSeed = {};  // 32 bytes
     std::string clientSeed = {};
     std::int64_t nonce = 0;  // rounds played with serverSeed
-    // The request keys of the kept answers, one a slot, separated by spaces; see
-    // schema::kAnswersKept.
+    // The request keys of the kept answers, one a slot, separated by spaces.
     std::string requestKeys = {};
 };
 
