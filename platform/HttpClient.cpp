@@ -64,6 +64,7 @@ struct Submission {
     std::vector<std::string> headerLines;
     long connectTimeoutMs;
     long timeoutMs;
+    bool onceOnly = false;  // on a fresh connection: see kIdempotencyKeyHeader
 };
 
 struct Outcome {
@@ -198,6 +199,8 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, submission.connectTimeoutMs);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, submission.timeoutMs);
+        // libcurl resends only on a connection it reused; a fresh one is left for later requests.
+        if (submission.onceOnly) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -309,6 +312,7 @@ void HttpClient::Send(std::shared_ptr<HttpRequest> request) {
     bool hasExpect = false;
     for (const HttpHeader& header : request->headers()) {
         hasExpect = hasExpect || EqualsIgnoreCase(header.name, "Expect");
+        submission.onceOnly = submission.onceOnly || EqualsIgnoreCase(header.name, kIdempotencyKeyHeader);
         // "Name;" is curl's way to send a header whose value is empty.
         submission.headerLines.push_back(header.value.empty() ? header.name + ";"
                                                               : header.name + ": " + header.value);

@@ -48,6 +48,8 @@ const char* Describe(TokenCheck check) {
         case TokenCheck::BadSignature: return "the identity token is not signed with the server's key";
         case TokenCheck::Expired: return "the identity token has expired";
         case TokenCheck::OtherPlayer: return "the identity token names another player";
+        case TokenCheck::TooFarAhead:
+            return "the identity token expires later than any is issued for: its clock is ahead of the server's";
     }
     return "unknown";
 }
@@ -73,6 +75,7 @@ TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_
     std::string expected = HmacSha256Hex(key, Payload(named, expiresAt));
     if (CRYPTO_memcmp(expected.data(), mac.data(), expected.size()) != 0) return TokenCheck::BadSignature;
     if (now >= expiresAt) return TokenCheck::Expired;
+    if (expiresAt - (kTokenLifetimeSeconds + kClockSkewSeconds) > now) return TokenCheck::TooFarAhead;
     if (named != playerId) return TokenCheck::OtherPlayer;
     return TokenCheck::Valid;
 }

@@ -15,7 +15,13 @@ namespace identity {
 
 [[nodiscard]] std::string IssueToken(std::string_view key, std::string_view playerId, std::int64_t expiresAt);
 
-enum class TokenCheck { Valid, Missing, Malformed, BadSignature, Expired, OtherPlayer };
+// The longest a token is issued for, and how far the issuer's clock may run ahead of the
+// checker's: a token that expires later than both from now is refused, so that a clock set
+// back never stretches a token past its life.
+inline constexpr std::int64_t kTokenLifetimeSeconds = 3600;
+inline constexpr std::int64_t kClockSkewSeconds = 300;
+
+enum class TokenCheck { Valid, Missing, Malformed, BadSignature, Expired, OtherPlayer, TooFarAhead };
 [[nodiscard]] const char* Describe(TokenCheck check);
 
 // Whether token vouches for playerId at the time now (Unix seconds).

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "platform/Crypto.h"
+#include "protocol/WireNames.h"
 #include "protocol/ResponseDecoder.h"
 #include "platform/GamesServicesClient.h"
 
@@ -48,6 +50,9 @@ bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbRes
     request->SetBody(std::move(json));
     request->AddHeader("Content-Type", "text/json");
     request->AddHeader("Content-Length", length);
+    // A round is named, so that the server books it once however often it arrives; the key
+    // also keeps the HTTP client from sending it again by itself.
+    if (baseRequest.cmd == wire::cmd::game) request->AddHeader(kRoundKeyHeader, platform::NewUuid());
     // Who the player is travels beside the body, signed by games services; never logged.
     if (GamesServicesClient* games = GamesServicesClient::Active()) {
         if (std::string token = games->IdentityToken(); !token.empty()) {

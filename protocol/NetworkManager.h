@@ -2,7 +2,8 @@
 // posts it to the configured address and, when the exchange completes, reads the answer's
 // cmd, decodes the answer into the class that cmd names and calls the callback with it,
 // once. A failed or undecodable exchange never calls the answer's callback; it tells the
-// failure's callback, when one is given, what went wrong, at once. Nothing is retried. The
+// failure's callback, when one is given, what went wrong, at once. Nothing is retried, and a
+// round is never sent twice, not even by the HTTP client on a connection that died. The
 // log shows, in order: the request, the final state, the status code and the answer text.
 #pragma once
 
@@ -33,6 +34,9 @@ public:
     // is no answer of the game.
     enum class Failure { NotReached, Unreadable };
     using FailureCallback = std::function<void(Failure)>;
+
+    // Carries a key of its own on every round request, and on no other.
+    static constexpr const char* kRoundKeyHeader = platform::kIdempotencyKeyHeader;
 
     // Settings of the scene object: complete addresses, posted to as they are.
     std::string local_url;

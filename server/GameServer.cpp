@@ -55,7 +55,7 @@ int GameServer::Start() {
 
 HttpReply GameServer::Answer(const HttpRequest& request) {
     if (request.method == "POST") {
-        Reply reply = handler_->Handle(request.body, request.authorization);
+        Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey);
         return {reply.status, std::move(reply.body)};
     }
     const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));

@@ -168,7 +168,8 @@ private:
         auto& message = parser_->get();
         keepAlive_ = message.keep_alive();
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
-                            std::move(message.body()), std::string(message[http::field::authorization])};
+                            std::move(message.body()), std::string(message[http::field::authorization]),
+                            std::string(message["Idempotency-Key"])};
         if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),

@@ -19,6 +19,7 @@ struct HttpRequest {
     std::string target;  // "/", "/metrics", ...
     std::string body;
     std::string authorization;
+    std::string idempotencyKey;
 };
 
 struct HttpReply {

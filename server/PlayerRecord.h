@@ -2,7 +2,9 @@
 // + (d3 - 1), the latest last, which keeps a player's row small; and the row a round leaves.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,8 +31,40 @@ inline std::vector<Roll> DecodeRecord(const std::string& bytes) {
     return record;
 }
 
-// `player` once `round` is booked: its balance, the roll on the record and one more on the nonce.
-inline PlayerRow AfterRound(PlayerRow player, const RoundRow& round) {
+// The slot of the answer of `player`'s next round.
+inline std::size_t AnswerSlot(const PlayerRow& player) {
+    return static_cast<std::size_t>(player.nonce % kAnswersKept);
+}
+
+// The player's request keys, one a slot, empty where none is kept.
+inline std::vector<std::string> RequestKeys(const PlayerRow& player) {
+    std::vector<std::string> keys(static_cast<std::size_t>(kAnswersKept));
+    std::size_t slot = 0;
+    for (const char c : player.requestKeys) {
+        if (c == ' ') {
+            if (++slot == keys.size()) break;
+        } else {
+            keys[slot] += c;
+        }
+    }
+    return keys;
+}
+
+// Whether an answer of `player` is kept under `key`.
+inline bool KeepsAnswerFor(const PlayerRow& player, std::string_view key) {
+    const std::vector<std::string> keys = RequestKeys(player);
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// `player` once `round` is booked: its balance, the roll on the record, one more on the nonce,
+// and `requestKey`, if any, in the round's slot.
+inline PlayerRow AfterRound(PlayerRow player, const RoundRow& round, std::string_view requestKey = {}) {
+    if (!requestKey.empty()) {
+        std::vector<std::string> keys = RequestKeys(player);
+        keys[AnswerSlot(player)] = requestKey;
+        player.requestKeys.clear();
+        for (std::size_t slot = 0; slot < keys.size(); ++slot) player.requestKeys += (slot > 0 ? " " : "") + keys[slot];
+    }
     if (player.record.size() >= kRecordLength) {
         player.record.erase(player.record.begin(), player.record.end() - (kRecordLength - 1));
     }

@@ -17,6 +17,8 @@ namespace server {
 
 // Rolls a player's record holds, the latest last.
 inline constexpr std::size_t kRecordLength = 100;
+// Answers of keyed rounds kept a player, the latest ones.
+inline constexpr std::int64_t kAnswersKept = 4;
 
 class StorageError : public std::runtime_error {
 public:
@@ -57,6 +59,8 @@ struct PlayerRow {
     std::string serverSeed = {};  // 32 bytes
     std::string clientSeed = {};
     std::int64_t nonce = 0;  // rounds played with serverSeed
+    // The request keys of the kept answers, one a slot, separated by spaces.
+    std::string requestKeys = {};
 };
 
 struct RoundRow {
@@ -65,6 +69,13 @@ struct RoundRow {
     std::int64_t totalWinnings = 0;
     std::int64_t moneyAfter = 0;
     std::int64_t playedAt = 0;
+};
+
+// A round's answer, kept under the key the client named the round with.
+struct RoundAnswer {
+    std::string requestKey;
+    std::string requestDigest;  // SHA-256 of the request's body, 32 bytes
+    std::string text;           // bytes, as the request handler keeps an answer
 };
 
 class PlayerStore {
@@ -79,9 +90,11 @@ public:
     virtual void InsertPlayer(PlayerRow& player) = 0;
     virtual void RenamePlayer(const PlayerRow& player) = 0;
     // Books the round with the player's new balance and record, and one more on the nonce, while
-    // the stored balance and nonce are still `player`'s, and updates `player` to match. Throws
-    // StaleBalanceError else.
-    virtual void RecordRound(PlayerRow& player, const RoundRow& round) = 0;
+    // the stored balance, nonce and seed are still `player`'s, and updates `player` to match;
+    // with `answer`, keeps it in the same transaction. Throws StaleBalanceError else.
+    virtual void RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer = nullptr) = 0;
+    // The kept answer of the player's round named `requestKey`, if it is one of the latest.
+    [[nodiscard]] virtual std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) = 0;
     // Stores `after`'s balance and counters while the stored ones are still `before`'s.
     // Throws StaleBalanceError else.
     virtual void UpdateCounters(const PlayerRow& before, const PlayerRow& after) = 0;

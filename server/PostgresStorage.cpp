@@ -64,8 +64,8 @@ constexpr schema::Dialect kDialect{
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7170201001)";
 
 enum Statement {
-    kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kSetCounters, kSetSeeds, kCheck, kCommitSetting,
-    kStatements
+    kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kRecordAnsweredRound, kFindAnswer, kSetCounters,
+    kSetSeeds, kCheck, kCommitSetting, kStatements
 };
 
 struct Prepared {
@@ -80,13 +80,34 @@ Prepared Named(const char* name, const schema::Sql& sql, bool changes) {
 }
 
 // The balance, record and nonce move and the round is inserted in one statement, so in one
-// transaction and one round trip; with a stale balance or nonce it changes nothing.
-schema::Sql RecordRoundSql() {
+// transaction and one round trip, and with `answered` its answer is kept in it too; with a
+// stale balance, nonce or seed it changes nothing.
+schema::Sql RecordRoundSql(bool answered) {
     schema::Sql sql = schema::Update(schema::kSetRound, kDialect);
-    sql.text = "WITH moved AS (" + sql.text +
-               " RETURNING key) INSERT INTO rounds (player, die1, die2, die3, total_bet, total_winnings, money_after, "
-               "played_at) SELECT key, $7, $8, $9, $10, $11, $1, $12 FROM moved";
-    sql.parameters.insert(sql.parameters.end(), 6, schema::Type::Integer);
+    const auto next = [&sql] {
+        sql.parameters.push_back(schema::Type::Integer);
+        return "$" + std::to_string(sql.parameters.size());
+    };
+    std::string insert = "INSERT INTO rounds (player, die1, die2, die3, total_bet, total_winnings, money_after, "
+                         "played_at) SELECT key";
+    for (int value = 0; value < 5; ++value) insert += ", " + next();
+    insert += ", $1, " + next() + " FROM moved";  // money_after is the money set
+    const std::string moved = "WITH moved AS (" + sql.text + " RETURNING key)";
+    if (!answered) {
+        sql.text = moved + " " + insert;
+        return sql;
+    }
+    const std::string text = moved + ", booked AS (" + insert + " RETURNING player) ";
+    const schema::Sql keep = schema::KeepAnswer(kDialect);
+    const std::size_t first = sql.parameters.size();
+    std::string values = "SELECT player";
+    for (std::size_t i = 1; i < keep.parameters.size(); ++i) {
+        sql.parameters.push_back(keep.parameters[i]);
+        values += ", $" + std::to_string(first + i);
+    }
+    // KeepAnswer's "VALUES (...)" taken from the booked round instead.
+    const std::size_t from = keep.text.find("VALUES ("), to = keep.text.find(')', from);
+    sql.text = text + keep.text.substr(0, from) + values + " FROM booked" + keep.text.substr(to + 1);
     return sql;
 }
 
@@ -100,7 +121,9 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             Named("player_rounds", schema::PlayerRounds(kDialect), false),
             Named("insert_player", insertPlayer, true),
             Named("rename_player", schema::RenamePlayer(kDialect), true),
-            Named("record_round", RecordRoundSql(), true),
+            Named("record_round", RecordRoundSql(false), true),
+            Named("record_answered_round", RecordRoundSql(true), true),
+            Named("find_answer", schema::FindAnswer(kDialect), false),
             Named("set_counters", schema::Update(schema::kSetCounters, kDialect), true),
             Named("set_seeds", schema::Update(schema::kSetSeeds, kDialect), true),
             Named("check_schema", {"SELECT version FROM schema_version", {}}, false),
@@ -150,7 +173,7 @@ private:
         return *this;
     }
 
-    static constexpr std::size_t kMax = 12;
+    static constexpr std::size_t kMax = 20;
     std::array<std::array<char, 8>, kMax> ints_{};
     std::array<const char*, kMax> values_{};
     std::array<int, kMax> lengths_{};
@@ -492,15 +515,25 @@ void PostgresStorage::RenamePlayer(const PlayerRow& player) {
     (void)pool_->Run(kRenamePlayer, Params(schema::RenamePlayerValues(player)));
 }
 
-void PostgresStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
-    PlayerRow after = AfterRound(player, round);
+void PostgresStorage::RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer) {
+    PlayerRow after = AfterRound(player, round, answer != nullptr ? answer->requestKey : std::string_view{});
     std::vector<schema::Value> values = schema::UpdateValues(schema::kSetRound, player, after);
     for (const std::int64_t value : {std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]},
                                      std::int64_t{round.dice[2]}, round.totalBet, round.totalWinnings, round.playedAt}) {
         values.emplace_back(value);
     }
-    pool_->ChangeOne(kRecordRound, values, player.userId);
+    if (answer != nullptr) {
+        const std::vector<schema::Value> kept = schema::KeepAnswerValues(player, *answer);
+        values.insert(values.end(), kept.begin() + 1, kept.end());  // the player comes from the booked round
+    }
+    pool_->ChangeOne(answer != nullptr ? kRecordAnsweredRound : kRecordRound, values, player.userId);
     player = std::move(after);
+}
+
+std::optional<RoundAnswer> PostgresStorage::FindAnswer(const PlayerRow& player, const std::string& requestKey) {
+    const Result found = pool_->Run(kFindAnswer, Params(schema::FindAnswerValues(player, requestKey)));
+    if (PQntuples(found.get()) == 0) return std::nullopt;
+    return RoundAnswer{.requestKey = requestKey, .requestDigest = Bytes(found.get(), 0, 0), .text = Bytes(found.get(), 0, 1)};
 }
 
 void PostgresStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& after) {

@@ -51,7 +51,8 @@ public:
     // Throws StaleBalanceError when another server made the same player meanwhile.
     void InsertPlayer(PlayerRow& player) override;
     void RenamePlayer(const PlayerRow& player) override;
-    void RecordRound(PlayerRow& player, const RoundRow& round) override;
+    void RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer = nullptr) override;
+    [[nodiscard]] std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
     // Reads the schema version; throws DatabaseUnavailableError while the database is lost.

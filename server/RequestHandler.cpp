@@ -1,8 +1,10 @@
 #include "server/RequestHandler.h"
 
+#include "platform/Crypto.h"
 #include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
 #include "protocol/WireNames.h"
+#include "server/PlayerRecord.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -22,6 +24,7 @@ namespace key = wire::key;
 constexpr std::size_t kMaxIdBytes = 128;
 constexpr std::size_t kMaxNameBytes = 256;
 constexpr std::size_t kMaxTextBytes = 1024;
+constexpr std::size_t kMaxRequestKeyBytes = 128;
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
@@ -43,7 +46,7 @@ void String(JsonWriter& out, std::string_view text) {
 }
 
 // Faces are single digits, so the record is written as text at once; it is most of an answer.
-void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
+std::string RollsText(const std::vector<Roll>& rolls) {
     std::string text = "[";
     text.reserve(rolls.size() * 8 + 2);
     for (const Roll& roll : rolls) {
@@ -57,7 +60,36 @@ void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
         text += ']';
     }
     text += ']';
+    return text;
+}
+
+void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
+    const std::string text = RollsText(rolls);
     out.RawValue(text.data(), text.size(), rapidjson::kArrayType);
+}
+
+// A game answer as kept: its record as a byte a roll, the record's length first, then the
+// answer's text without the record, a third of the whole. `"game_record":` is found in the text
+// only as the member, since a quote inside a string is escaped.
+constexpr std::string_view kRecordMember = "\"game_record\":";
+
+std::string KeptAnswer(const std::string& answer, const std::vector<Roll>& record) {
+    const std::size_t at = answer.find(kRecordMember) + kRecordMember.size();
+    std::string kept(1, static_cast<char>(record.size()));
+    kept += EncodeRecord(record);
+    kept.append(answer, 0, at);
+    kept.append(answer, at + RollsText(record).size());
+    return kept;
+}
+
+std::string AnswerFromKept(const std::string& kept) {
+    const std::size_t length = kept.empty() ? 0 : static_cast<unsigned char>(kept[0]);
+    if (kept.size() < 1 + length) throw StorageError("a kept answer is damaged");
+    std::string answer = kept.substr(1 + length);
+    const std::size_t at = answer.find(kRecordMember);
+    if (at == std::string::npos) throw StorageError("a kept answer is damaged");
+    answer.insert(at + kRecordMember.size(), RollsText(DecodeRecord(kept.substr(1, length))));
+    return answer;
 }
 
 template <class Body>
@@ -143,6 +175,16 @@ void Seeds(JsonWriter& out, const PlayerRow& player, std::int64_t nonce) {
     out.EndObject();
 }
 
+// Printable ASCII without spaces: a UUID, a counter, a nonce.
+void CheckRequestKey(std::string_view key) {
+    if (key.size() > kMaxRequestKeyBytes) {
+        Refuse("Idempotency-Key is longer than " + std::to_string(kMaxRequestKeyBytes) + " bytes");
+    }
+    for (const char c : key) {
+        if (c <= ' ' || c > '~') Refuse("Idempotency-Key must be printable ASCII without spaces");
+    }
+}
+
 }  // namespace
 
 std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message) {
@@ -165,6 +207,8 @@ struct RequestHandler::Parsed {
     rapidjson::Document document;
     std::string cmd;
     const rapidjson::Value* data = nullptr;
+    std::string_view body;
+    std::string_view requestKey;  // the Idempotency-Key, empty without one
 
     const rapidjson::Value& Data() const {
         if (data == nullptr || !data->IsObject()) Refuse("data must be an object");
@@ -192,7 +236,7 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
     });
 }
 
-Reply RequestHandler::Handle(std::string_view body, std::string_view authorization) {
+Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey) {
     Parsed request;
     try {
         if (body.size() > kMaxBodyBytes) {
@@ -211,6 +255,8 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         request.cmd = cmd;
         const auto data = request.document.FindMember(key::data);
         if (data != request.document.MemberEnd()) request.data = &data->value;
+        request.body = body;
+        request.requestKey = requestKey;
         CheckIdentity(request, authorization);
         return Dispatch(request);
     } catch (const Refusal& refusal) {
@@ -240,7 +286,7 @@ void RequestHandler::CheckIdentity(const Parsed& request, std::string_view autho
     constexpr std::string_view kBearer = "Bearer ";
     std::string_view token = authorization.substr(0, kBearer.size()) == kBearer ? authorization.substr(kBearer.size())
                                                                                  : std::string_view{};
-    identity::TokenCheck check = identity::CheckToken(rules_.identityKey, token, userId, clock_.Now());
+    identity::TokenCheck check = identity::CheckToken(rules_.identityKey, token, userId, clock_.Steady());
     if (check != identity::TokenCheck::Valid) Refuse(identity::Describe(check), 401, ErrCode::NOT_LOGIN);
 }
 
@@ -293,7 +339,19 @@ Reply RequestHandler::Login(const Parsed& request) {
             })};
 }
 
+std::optional<Reply> RequestHandler::AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked) {
+    std::optional<RoundAnswer> kept = storage_.FindAnswer(player, asked.requestKey);
+    if (!kept) return std::nullopt;
+    if (kept->requestDigest != asked.requestDigest) {
+        Refuse("Idempotency-Key " + asked.requestKey + " named another round of " + player.userId +
+                   "; a new round needs a new key",
+               422);
+    }
+    return Reply{200, AnswerFromKept(kept->text)};
+}
+
 Reply RequestHandler::Game(const Parsed& request) {
+    CheckRequestKey(request.requestKey);
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
     const std::int64_t userMoney = IntegerMember(data, key::user_money);
@@ -320,6 +378,16 @@ Reply RequestHandler::Game(const Parsed& request) {
 
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
+    std::optional<RoundAnswer> named;
+    if (!request.requestKey.empty()) {
+        const platform::Sha256Digest digest = platform::Sha256(platform::AsBytes(request.body));
+        named = RoundAnswer{.requestKey = std::string(request.requestKey),
+                            .requestDigest = std::string(digest.begin(), digest.end()),
+                            .text = {}};
+        if (KeepsAnswerFor(player, request.requestKey)) {
+            if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
+        }
+    }
     if (totalBet > player.money) {
         Refuse("balance too low: total_bet " + std::to_string(totalBet) + " is over the balance " +
                    std::to_string(player.money),
@@ -342,38 +410,51 @@ Reply RequestHandler::Game(const Parsed& request) {
                                        : fair::Dice(platform::AsBytes(player.serverSeed), player.clientSeed, nonce);
     const Settlement settlement = Settle(bets, roll, MacauPayTable());
     const RoundRow round{roll, totalBet, settlement.totalWinnings, left + settlement.totalWinnings, clock_.Now()};
-    storage_.RecordRound(player, round);
-    if (metrics_ != nullptr) metrics_->CountRound();
+    const PlayerRow after = AfterRound(player, round);
 
-    return {200, Answer(wire::cmd::game, [&](JsonWriter& out) {
-                Key(out, key::user_id);
-                String(out, player.userId);
-                Key(out, key::user_money);
-                out.Int64(round.moneyAfter);
-                Key(out, key::total_winnings);
-                out.Int64(round.totalWinnings);
-                Key(out, key::dice);
-                out.StartArray();
-                for (int face : roll) out.Int64(face);
-                out.EndArray();
-                Key(out, key::game_record);
-                Rolls(out, player.record);
-                Key(out, key::game_result);
-                out.StartArray();
-                for (std::size_t type = 0; type < kBetTypeCount; ++type) {
-                    if (!settlement.won[type]) continue;
-                    out.StartObject();
-                    Key(out, key::bet_type);
-                    out.Int64(static_cast<std::int64_t>(type));
-                    Key(out, key::winnings);
-                    out.Int64(settlement.winnings[type]);
-                    out.EndObject();
-                }
-                out.EndArray();
-                if (dice_ != nullptr) return;
-                Key(out, key::fair);
-                Seeds(out, player, nonce);
-            })};
+    std::string answer = Answer(wire::cmd::game, [&](JsonWriter& out) {
+        Key(out, key::user_id);
+        String(out, after.userId);
+        Key(out, key::user_money);
+        out.Int64(round.moneyAfter);
+        Key(out, key::total_winnings);
+        out.Int64(round.totalWinnings);
+        Key(out, key::dice);
+        out.StartArray();
+        for (int face : roll) out.Int64(face);
+        out.EndArray();
+        Key(out, key::game_record);
+        Rolls(out, after.record);
+        Key(out, key::game_result);
+        out.StartArray();
+        for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+            if (!settlement.won[type]) continue;
+            out.StartObject();
+            Key(out, key::bet_type);
+            out.Int64(static_cast<std::int64_t>(type));
+            Key(out, key::winnings);
+            out.Int64(settlement.winnings[type]);
+            out.EndObject();
+        }
+        out.EndArray();
+        if (dice_ != nullptr) return;
+        Key(out, key::fair);
+        Seeds(out, player, nonce);
+    });
+    if (!named) {
+        storage_.RecordRound(player, round);
+    } else {
+        named->text = KeptAnswer(answer, after.record);
+        try {
+            storage_.RecordRound(player, round, &*named);
+        } catch (const StaleBalanceError&) {
+            // Another server booked this very request first: its answer is the one.
+            if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
+            throw;
+        }
+    }
+    if (metrics_ != nullptr) metrics_->CountRound();
+    return {200, std::move(answer)};
 }
 
 Reply RequestHandler::Payment(const Parsed& request) {
@@ -395,6 +476,11 @@ Reply RequestHandler::Payment(const Parsed& request) {
     bool changed = false;
     if (now >= player.adViewRenewalTime) {
         player.adViewCount = rules_.adViewsPerPeriod;
+        player.adViewRenewalTime = now + rules_.renewalPeriodSeconds;
+        changed = true;
+    } else if (player.adViewRenewalTime - now > rules_.renewalPeriodSeconds) {
+        // Set by a clock that ran ahead and has been set back: a period is never longer than its
+        // length from now.
         player.adViewRenewalTime = now + rules_.renewalPeriodSeconds;
         changed = true;
     }

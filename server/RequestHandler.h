@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,8 +61,11 @@ public:
     RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules,
                    ServerMetrics* metrics = nullptr);
 
-    // Safe to call from many threads at once.
-    [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {});
+    // Safe to call from many threads at once. `requestKey` is the request's Idempotency-Key: a
+    // round sent again under the key it was booked with gets the answer it got then, byte for
+    // byte, and is not played again; without one a round is played as sent.
+    [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
+                               std::string_view requestKey = {});
 
 private:
     RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
@@ -74,6 +78,8 @@ private:
     Reply Genealogy();
     Reply Login(const Parsed& request);
     Reply Game(const Parsed& request);
+    // The answer kept for `key` of `player`, or none; refuses a key kept for another body.
+    std::optional<Reply> AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked);
     Reply Payment(const Parsed& request);
     Reply Fair(const Parsed& request);
     // Gives a player from before there were seeds a fresh pair.

@@ -5,9 +5,16 @@
 
 namespace server {
 
+SystemServerClock::SystemServerClock() : startedAt_(Now()), started_(std::chrono::steady_clock::now()) {}
+
 std::int64_t SystemServerClock::Now() const {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t SystemServerClock::Steady() const {
+    using namespace std::chrono;
+    return startedAt_ + duration_cast<seconds>(steady_clock::now() - started_).count();
 }
 
 std::string FormatUtc(std::int64_t seconds) {

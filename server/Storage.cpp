@@ -67,8 +67,11 @@ struct Statements {
           setRound(db, schema::Update(schema::kSetRound, kDialect).text),
           setCounters(db, schema::Update(schema::kSetCounters, kDialect).text),
           setSeeds(db, schema::Update(schema::kSetSeeds, kDialect).text),
+          findAnswer(db, schema::FindAnswer(kDialect).text),
+          keepAnswer(db, schema::KeepAnswer(kDialect).text),
           check(db, "SELECT count(*) FROM place") {}
-    SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds, check;
+    SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds,
+        findAnswer, keepAnswer, check;
 
     // Runs `statement` with `values`; throws StaleBalanceError for `userId` unless it changed one row.
     static void ChangeOne(SqliteStatement& statement, const std::vector<schema::Value>& values,
@@ -161,6 +164,15 @@ public:
         auto& all = statements_->rounds.Run(playerKey);
         while (all.Step()) rounds.push_back(schema::ReadRound(all));
         return rounds;
+    }
+
+    std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) {
+        std::lock_guard lock(mutex_);
+        auto& find = statements_->findAnswer.Run(schema::FindAnswerValues(player, requestKey));
+        if (!find.Step()) return std::nullopt;
+        RoundAnswer answer{.requestKey = requestKey, .requestDigest = find.Bytes(0), .text = find.Bytes(1)};
+        find.Done();
+        return answer;
     }
 
     // Runs `work` in one transaction; once it is committed, `player` is what the file holds.
@@ -276,6 +288,7 @@ private:
                         .adViewRenewalTime = player.adViewRenewalTime,
                         .nonce = player.nonce,
                         .userName = player.userName,
+                        .requestKeys = player.requestKeys,
                         .record = EncodeRecord(player.record),
                         .seeds = player.serverSeed + player.clientSeed};
         std::lock_guard lock(playersMutex_);
@@ -290,6 +303,7 @@ private:
     struct Remembered {
         std::int64_t key = 0, money = 0, recordViewCount = 0, adViewCount = 0, adViewRenewalTime = 0, nonce = 0;
         std::string userName;
+        std::string requestKeys;
         std::string record;
         std::string seeds;
 
@@ -305,7 +319,8 @@ private:
                     .record = DecodeRecord(record),
                     .serverSeed = seeds.substr(0, serverBytes),
                     .clientSeed = seeds.substr(serverBytes),
-                    .nonce = nonce};
+                    .nonce = nonce,
+                    .requestKeys = requestKeys};
         }
     };
 
@@ -350,7 +365,7 @@ private:
         };
         if (!there("key")) return;  // made new by the migration
         for (const schema::Column& column : table.columns) {
-            if (column.defaulted && !there(column.name)) {
+            if (column.defaulted && column.since == 1 && !there(column.name)) {
                 Exec(db_, std::string("ALTER TABLE ") + table.name + " ADD COLUMN " +
                               schema::ColumnDefinition(column, kDialect));
             }
@@ -520,13 +535,18 @@ void SqliteStorage::RenamePlayer(const PlayerRow& player) {
     });
 }
 
-void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round) {
-    PlayerRow after = AfterRound(player, round);
+void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer) {
+    PlayerRow after = AfterRound(player, round, answer != nullptr ? answer->requestKey : std::string_view{});
     ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
         s.insertRound.Run(schema::InsertRoundValues(player.key, round)).Done();
         Statements::ChangeOne(s.setRound, schema::UpdateValues(schema::kSetRound, player, after), player.userId);
+        if (answer != nullptr) s.keepAnswer.Run(schema::KeepAnswerValues(player, *answer)).Done();
     });
     player = std::move(after);
+}
+
+std::optional<RoundAnswer> SqliteStorage::FindAnswer(const PlayerRow& player, const std::string& requestKey) {
+    return ShardFor(player.userId).FindAnswer(player, requestKey);
 }
 
 void SqliteStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& after) {

@@ -42,7 +42,8 @@ public:
     [[nodiscard]] std::vector<RoundRow> Rounds(const PlayerRow& player) override;
     void InsertPlayer(PlayerRow& player) override;
     void RenamePlayer(const PlayerRow& player) override;
-    void RecordRound(PlayerRow& player, const RoundRow& round) override;
+    void RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer = nullptr) override;
+    [[nodiscard]] std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
     void Check() override;

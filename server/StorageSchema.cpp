@@ -47,6 +47,7 @@ Value PlayerValue(const PlayerRow& player, const char* name) {
     if (column == "server_seed") return Bytes{player.serverSeed};
     if (column == "client_seed") return player.clientSeed;
     if (column == "nonce") return player.nonce;
+    if (column == "request_keys") return player.requestKeys;
     throw StorageError(std::string("no player column ") + name);
 }
 
@@ -106,10 +107,20 @@ std::string ColumnDefinition(const Column& column, const Dialect& dialect) {
     return definition;
 }
 
-std::string CreateTable(const Table& table, const Dialect& dialect) {
+std::string CreateTable(const Table& table, const Dialect& dialect, int version) {
     std::string sql = "CREATE TABLE " + IfNotExists(dialect) + table.name + " (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        sql += (i > 0 ? ", " : "") + ColumnDefinition(table.columns[i], dialect);
+    bool first = true;
+    for (const Column& column : table.columns) {
+        if (column.since > version) continue;
+        sql += (first ? "" : ", ") + ColumnDefinition(column, dialect);
+        first = false;
+    }
+    if (!table.uniqueTogether.empty()) {
+        sql += ", UNIQUE (";
+        for (std::size_t i = 0; i < table.uniqueTogether.size(); ++i) {
+            sql += std::string(i > 0 ? ", " : "") + table.uniqueTogether[i];
+        }
+        sql += ")";
     }
     return sql + ")";
 }
@@ -122,8 +133,16 @@ std::string CreateIndex(const Index& index, const Dialect& dialect) {
 
 std::vector<std::string> StepTo(int version, const Dialect& dialect) {
     if (version == 1) {
-        std::vector<std::string> step{CreateTable(kPlayers, dialect), CreateTable(kRounds, dialect)};
+        std::vector<std::string> step{CreateTable(kPlayers, dialect, 1), CreateTable(kRounds, dialect, 1)};
         if (dialect.shared || !kRoundsOfPlayer.sharedOnly) step.push_back(CreateIndex(kRoundsOfPlayer, dialect));
+        return step;
+    }
+    if (version == 2) {
+        std::vector<std::string> step;
+        for (const Column& column : kPlayerColumns) {
+            if (column.since == 2) step.push_back("ALTER TABLE players ADD COLUMN " + ColumnDefinition(column, dialect));
+        }
+        step.push_back(CreateTable(kRoundAnswers, dialect, 2));
         return step;
     }
     throw StorageError("no step to schema version " + std::to_string(version));
@@ -175,6 +194,25 @@ Sql InsertRound(const Dialect& dialect) {
     return (sql.Parameters(kRoundColumns, 1) << ")").Done();
 }
 
+Sql FindAnswer(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "SELECT request_digest, answer FROM round_answers WHERE player = ";
+    sql.Parameter(Type::Integer) << " AND request_key = ";
+    return sql.Parameter(Type::Text).Done();
+}
+
+Sql KeepAnswer(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "INSERT INTO round_answers (";
+    sql.Names(kRoundAnswerColumns, 1) << ") VALUES (";
+    sql.Parameters(kRoundAnswerColumns, 1) << ") ON CONFLICT (player, slot) DO UPDATE SET ";
+    for (std::size_t i = 3; i < std::size(kRoundAnswerColumns); ++i) {
+        const std::string name = kRoundAnswerColumns[i].name;
+        sql << (i > 3 ? ", " : "") << name << " = excluded." << name;
+    }
+    return sql.Done();
+}
+
 Sql Update(const ConditionalUpdate& update, const Dialect& dialect) {
     Builder sql(dialect);
     sql << "UPDATE players SET ";
@@ -194,6 +232,15 @@ std::vector<Value> RenamePlayerValues(const PlayerRow& player) { return {player.
 std::vector<Value> InsertRoundValues(std::int64_t playerKey, const RoundRow& round) {
     return {playerKey,      std::int64_t{round.dice[0]}, std::int64_t{round.dice[1]}, std::int64_t{round.dice[2]},
             round.totalBet, round.totalWinnings,         round.moneyAfter,            round.playedAt};
+}
+
+std::vector<Value> FindAnswerValues(const PlayerRow& player, const std::string& requestKey) {
+    return {player.key, requestKey};
+}
+
+std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& answer) {
+    return {player.key, static_cast<std::int64_t>(AnswerSlot(player)), answer.requestKey, Bytes{answer.requestDigest},
+            Bytes{answer.text}};
 }
 
 std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before, const PlayerRow& after) {

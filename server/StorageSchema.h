@@ -14,8 +14,10 @@
 
 namespace server::schema {
 
-// Version 1: the players, their rounds, and the rounds of a player in order.
-inline constexpr int kVersion = 1;
+// Version 1: the players, their rounds, and the rounds of a player in order. Version 2: the
+// answers of a player's latest rounds, by the key the client named each with, and the keys in
+// the player's row.
+inline constexpr int kVersion = 2;
 
 enum class Type { Key, Integer, SmallInteger, Text, Bytes };
 
@@ -26,11 +28,13 @@ struct Column {
     // Added after the table was first made: rows from before hold the empty value or 0.
     bool defaulted = false;
     const char* references = nullptr;  // a table whose key this holds
+    int since = 1;                      // the schema version that added it
 };
 
 struct Table {
     const char* name;
     std::span<const Column> columns;
+    std::span<const char* const> uniqueTogether = {};  // columns whose values no two rows share
 };
 
 struct Index {
@@ -52,6 +56,8 @@ inline constexpr Column kPlayerColumns[] = {
     {.name = "server_seed", .type = Type::Bytes, .defaulted = true},
     {.name = "client_seed", .type = Type::Text, .defaulted = true},
     {.name = "nonce", .type = Type::Integer, .defaulted = true},  // rounds played with server_seed
+    // The keys of the answers kept in round_answers, by slot; see kAnswersKept.
+    {.name = "request_keys", .type = Type::Text, .defaulted = true, .since = 2},
 };
 inline constexpr Table kPlayers{"players", kPlayerColumns};
 
@@ -67,6 +73,22 @@ inline constexpr Column kRoundColumns[] = {
     {.name = "played_at", .type = Type::Integer},
 };
 inline constexpr Table kRounds{"rounds", kRoundColumns};
+
+// The answers of a player's latest keyed rounds, kept so that a round sent again is answered as
+// it was the first time instead of being played twice. A player has kAnswersKept slots, a round
+// taking the one of its nonce, so the table stays as small as the players; the player's row
+// names the key in each slot, so that a round with a new key reads nothing more.
+using server::kAnswersKept;
+inline constexpr Column kRoundAnswerColumns[] = {
+    {.name = "key", .type = Type::Key},
+    {.name = "player", .type = Type::Integer, .references = "players"},
+    {.name = "slot", .type = Type::Integer},
+    {.name = "request_key", .type = Type::Text},
+    {.name = "request_digest", .type = Type::Bytes},  // SHA-256 of the request's body
+    {.name = "answer", .type = Type::Bytes},  // as the request handler keeps it
+};
+inline constexpr const char* kRoundAnswerSlot[] = {"player", "slot"};
+inline constexpr Table kRoundAnswers{"round_answers", kRoundAnswerColumns, kRoundAnswerSlot};
 
 // A player's rounds read by player, oldest first: by operators of a shared database. No
 // request reads them, and the embedded engine's files would pay for it in every round (an
@@ -89,7 +111,8 @@ struct Dialect {
 };
 
 [[nodiscard]] std::string ColumnDefinition(const Column& column, const Dialect& dialect);
-[[nodiscard]] std::string CreateTable(const Table& table, const Dialect& dialect);
+// With the columns of `version` and before.
+[[nodiscard]] std::string CreateTable(const Table& table, const Dialect& dialect, int version = kVersion);
 [[nodiscard]] std::string CreateIndex(const Index& index, const Dialect& dialect);
 
 // The database holds a schema newer than this server's.
@@ -121,9 +144,11 @@ struct ConditionalUpdate {
     std::span<const char* const> set;
     std::span<const char* const> expected;
 };
-inline constexpr const char* kRoundSets[] = {"money", "record", "nonce"};
+inline constexpr const char* kRoundSets[] = {"money", "record", "nonce", "request_keys"};
 // The nonce moves on in the round's own statement: a round costs no second row write.
-inline constexpr const char* kRoundExpects[] = {"money", "nonce"};
+// The seed too: a reveal starts a new seed at nonce 0, and a round rolled from the old one must
+// not be booked on the new one at the same nonce.
+inline constexpr const char* kRoundExpects[] = {"money", "nonce", "server_seed"};
 inline constexpr ConditionalUpdate kSetRound{kRoundSets, kRoundExpects};
 inline constexpr const char* kCounters[] = {"money", "record_view_count", "ad_view_count", "ad_view_renewal_time"};
 inline constexpr ConditionalUpdate kSetCounters{kCounters, kCounters};
@@ -135,6 +160,10 @@ inline constexpr ConditionalUpdate kSetSeeds{kSeeds, kSeeds};
 [[nodiscard]] Sql InsertPlayer(const Dialect& dialect);
 [[nodiscard]] Sql RenamePlayer(const Dialect& dialect);
 [[nodiscard]] Sql InsertRound(const Dialect& dialect);
+// The answer a player's round with a request key got: request_digest, answer.
+[[nodiscard]] Sql FindAnswer(const Dialect& dialect);
+// Puts a round's answer in the player's slot for it, over the one there.
+[[nodiscard]] Sql KeepAnswer(const Dialect& dialect);
 // UPDATE players SET the new values WHERE key = ? AND each expected column = its old value.
 [[nodiscard]] Sql Update(const ConditionalUpdate& update, const Dialect& dialect);
 
@@ -142,6 +171,9 @@ inline constexpr ConditionalUpdate kSetSeeds{kSeeds, kSeeds};
 [[nodiscard]] std::vector<Value> InsertPlayerValues(const PlayerRow& player);
 [[nodiscard]] std::vector<Value> RenamePlayerValues(const PlayerRow& player);
 [[nodiscard]] std::vector<Value> InsertRoundValues(std::int64_t playerKey, const RoundRow& round);
+[[nodiscard]] std::vector<Value> FindAnswerValues(const PlayerRow& player, const std::string& requestKey);
+// `player` as it was before the round.
+[[nodiscard]] std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& answer);
 [[nodiscard]] std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before,
                                               const PlayerRow& after);
 
@@ -170,7 +202,8 @@ PlayerRow ReadPlayer(const Row& row) {
             .record = DecodeRecord(row.Bytes(7)),
             .serverSeed = row.Bytes(8),
             .clientSeed = row.Text(9),
-            .nonce = row.Int(10)};
+            .nonce = row.Int(10),
+            .requestKeys = row.Text(11)};
 }
 
 template <class Row>

@@ -125,6 +125,28 @@ TEST(NetworkManager, PostsTheRequestTextWithItsTypeAndByteLength) {
     EXPECT_EQ(received[0].headers.count("Content-Length"), 1u);
 }
 
+TEST(NetworkManager, NamesEachRoundWithAKeyOfItsOwnAndNoOtherRequest) {
+    ScriptedHttpServer server([](const auto&) { return ScriptedAnswer{200, kGameAnswer}; });
+    NetworkHarness net(server.url());
+    net.Exchange(*Game());
+    net.Exchange(*Game());
+    net.Exchange(*Login());
+    net.Exchange(*Genealogy());
+
+    auto received = server.received();
+    ASSERT_EQ(received.size(), 4u);
+    std::vector<std::string> keys;
+    for (const auto& request : received) {
+        auto found = request.headers.find(NetworkManager::kRoundKeyHeader);
+        keys.push_back(found != request.headers.end() ? found->second : "");
+    }
+    EXPECT_FALSE(keys[0].empty());
+    EXPECT_FALSE(keys[1].empty());
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_EQ(keys[2], "");
+    EXPECT_EQ(keys[3], "");
+}
+
 TEST(NetworkManager, ConnectionFailureLogsTheStateAndNeverCallsBack) {
     std::string url;
     {

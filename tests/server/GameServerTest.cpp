@@ -581,6 +581,28 @@ TEST_P(GameServerOn, BooksVideoViewsAndRecordViewsAndRenewsViewsAfterThePeriod) 
     EXPECT_EQ(renewed.Text("ad_view_renewal_time"), server::FormatUtc(kStart + 7'200));
 }
 
+// Thirty days forward, the views spent, and the clock set right again: the views come back one
+// period from now, not thirty days on.
+TEST(GameServer, AClockSetBackLeavesNoVideoPeriodLongerThanItsLength) {
+    constexpr std::int64_t kDay = 24 * 3600, kThirtyDays = 30 * kDay;
+    server::GameRules rules;
+    rules.adViewsPerPeriod = 2;
+    LiveServer live({{1, 2, 3}}, rules);
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    live.clock->Set(kStart + kThirtyDays);
+    ASSERT_EQ(live.Send(PaymentBody("p1", "ad_view")).Int("ad_view_count"), 1);
+    ASSERT_EQ(live.Send(PaymentBody("p1", "ad_view")).Int("ad_view_count"), 0);
+
+    live.clock->Set(kStart + 60);
+    const Answer back = live.Send(PaymentBody("p1", "ad_info"));
+    EXPECT_EQ(back.Int("ad_view_count"), 0);
+    EXPECT_EQ(back.Text("ad_view_renewal_time"), server::FormatUtc(kStart + 60 + kDay));
+    EXPECT_EQ(live.Stored("p1").first.adViewRenewalTime, kStart + 60 + kDay);
+
+    live.clock->Advance(kDay);
+    EXPECT_EQ(live.Send(PaymentBody("p1", "ad_info")).Int("ad_view_count"), 2);
+}
+
 // Each player's answers must chain: new balance = old balance - stake + winnings.
 TEST_P(GameServerOn, ThirtyTwoPlayersAtOnceKeepBalancesEqualToTheirHistory) {
     constexpr int kPlayers = 32, kRounds = 25;

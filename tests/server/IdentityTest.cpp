@@ -66,4 +66,28 @@ TEST_F(IdentityTest, RequestsAboutAPlayerNeedThatPlayersSignedToken) {
     EXPECT_EQ(SendAs(R"({"cmd":"genealogy"})", "").status, 200);  // no player in it
 }
 
+// The server's clock set two hours forward or back while it runs.
+TEST_F(IdentityTest, TokensLiveTheirTimeWhicheverWayTheClockIsSet) {
+    constexpr std::int64_t kTwoHours = 2 * 3600;
+    // Issued by the server's key at its start, for the longest a token lives.
+    const std::string fresh = Token("ann", kStart + identity::kTokenLifetimeSeconds);
+    ASSERT_EQ(SendAs(LoginBody("ann"), fresh).status, 200);
+
+    live.clock->Set(kStart + kTwoHours);
+    EXPECT_EQ(SendAs(LoginBody("ann"), fresh).status, 200);
+
+    // Fifty minutes past its expiry, and the clock set back two hours.
+    live.clock->Advance(identity::kTokenLifetimeSeconds + 50 * 60);
+    live.clock->Set(live.clock->Now() - 2 * kTwoHours);
+    EXPECT_EQ(SendAs(LoginBody("ann"), fresh).status, 401);
+}
+
+TEST_F(IdentityTest, RefusesATokenThatOutlivesAnyIssuedBeyondTheSkewAllowed) {
+    constexpr std::int64_t kLongest = identity::kTokenLifetimeSeconds + identity::kClockSkewSeconds;
+    EXPECT_EQ(SendAs(LoginBody("ann"), Token("ann", kStart + kLongest)).status, 200);
+    const Answer refused = SendAs(LoginBody("ann"), Token("ann", kStart + kLongest + 1));
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_NE(refused.body.find("ahead"), std::string::npos) << refused.body;
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerDroppingRelay.h"
 #include "ServerTestSupport.h"
 
 namespace {
@@ -389,46 +390,14 @@ TEST(PostgresStorage, AnswersWith503WhileTheDatabaseRefusesConnectionsAndPlaysOn
 // Between a storage and the PostgreSQL server the PG* variables name: passes bytes both ways,
 // and when told, drops a connection once the server answers the next statement sent on it,
 // before the answer gets through, as a connection broken during COMMIT would.
-class AnswerDroppingRelay {
+class PostgresRelay {
 public:
-    AnswerDroppingRelay() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0) {
-            throw std::runtime_error("cannot listen");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~AnswerDroppingRelay() {
-        (void)!::write(stop_[1], "x", 1);
-        thread_.join();
-        for (const Pair& pair : pairs_) {
-            ::close(pair.client);
-            ::close(pair.server);
-        }
-        ::close(listener_);
-        ::close(stop_[0]);
-        ::close(stop_[1]);
-    }
-    AnswerDroppingRelay(const AnswerDroppingRelay&) = delete;
-    AnswerDroppingRelay& operator=(const AnswerDroppingRelay&) = delete;
-
     [[nodiscard]] std::string Through(const TestDatabase& db) const {
-        return "host=127.0.0.1 port=" + std::to_string(port_) + " sslmode=disable dbname=" + db.name();
+        return "host=127.0.0.1 port=" + std::to_string(relay_.port()) + " sslmode=disable dbname=" + db.name();
     }
     void DropNextAnswer() { armed_ = true; }
 
 private:
-    struct Pair {
-        int client, server;
-        bool dropping = false;
-    };
-
     static int ConnectToServer() {
         const char* host = std::getenv("PGHOST");
         const std::string port = std::getenv("PGPORT") != nullptr ? std::getenv("PGPORT") : "5432";
@@ -459,67 +428,14 @@ private:
         return fd;
     }
 
-    void Serve() {
-        for (;;) {
-            std::vector<pollfd> waits{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-            for (const Pair& pair : pairs_) {
-                waits.push_back({pair.client, POLLIN, 0});
-                waits.push_back({pair.server, POLLIN, 0});
-            }
-            if (::poll(waits.data(), waits.size(), -1) < 0) continue;
-            if (waits[0].revents != 0) return;
-            std::vector<Pair> kept;
-            for (std::size_t i = 0; i < pairs_.size(); ++i) {
-                Pair pair = pairs_[i];
-                const bool fromClient = waits[2 + 2 * i].revents != 0, fromServer = waits[3 + 2 * i].revents != 0;
-                bool open = true;
-                if (fromServer && pair.dropping) {
-                    open = false;
-                } else {
-                    if (fromClient) {
-                        open = Pass(pair.client, pair.server);
-                        if (armed_.exchange(false)) pair.dropping = true;
-                    }
-                    if (open && fromServer) open = Pass(pair.server, pair.client);
-                }
-                if (open) {
-                    kept.push_back(pair);
-                } else {
-                    ::close(pair.client);
-                    ::close(pair.server);
-                }
-            }
-            pairs_ = std::move(kept);
-            if (waits[1].revents != 0) {
-                const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-                const int server = client >= 0 ? ConnectToServer() : -1;
-                if (server >= 0) {
-                    pairs_.push_back({client, server});
-                } else if (client >= 0) {
-                    ::close(client);
-                }
-            }
-        }
-    }
-
-    static bool Pass(int from, int to) {
-        char buffer[16384];
-        const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
-        return got > 0 && ::send(to, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL) == got;
-    }
-
-    int listener_ = -1;
-    int stop_[2] = {-1, -1};
-    int port_ = 0;
     std::atomic<bool> armed_{false};
-    std::vector<Pair> pairs_;  // the relay's thread alone
-    std::thread thread_;
+    AnswerDroppingRelay relay_{ConnectToServer, [this] { return armed_.exchange(false); }};
 };
 
 TEST(PostgresStorage, ReportsAChangeWhoseAnswerWasLostAsNotKnownNeverAsDone) {
     SKIP_WITHOUT_POSTGRES();
     TestDatabase db;
-    AnswerDroppingRelay relay;
+    PostgresRelay relay;
     server::PostgresStorage storage(relay.Through(db), Connections(1));
     server::PlayerRow player = NewPlayer("p1");
     storage.InsertPlayer(player);

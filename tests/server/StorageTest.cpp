@@ -393,9 +393,14 @@ TEST_P(StorageOn, OpensTheDatabaseOfTheServerBeforeWithEveryPlayerBalanceAndRoun
         }
         // Plays on where it left off.
         server::PlayerRow playing = *player;
-        storage->RecordRound(playing, {{2, 3, 4}, 100, 0, playing.money - 100, kStart + 7});
+        const server::RoundAnswer answer{.requestKey = "k1", .requestDigest = std::string(32, 'd'), .text = "{}"};
+        storage->RecordRound(playing, {{2, 3, 4}, 100, 0, playing.money - 100, kStart + 7}, &answer);
         EXPECT_EQ(storage->Rounds(playing).size(), c.rounds.size() + 1) << c.id;
         EXPECT_EQ(storage->FindPlayer(c.id)->nonce, c.nonce + 1) << c.id;
+        const auto kept = storage->FindAnswer(playing, "k1");
+        ASSERT_TRUE(kept) << c.id;
+        EXPECT_EQ(kept->requestDigest, answer.requestDigest) << c.id;
+        EXPECT_EQ(kept->text, answer.text) << c.id;
     }
 }
 

@@ -1,0 +1,207 @@
+// A round sent again, by the transport or by anyone, under the key it was booked with: answered
+// as the first time and booked once. And a round rolled from a seed that a reveal on another
+// server has just given up: never booked on the seed that replaced it.
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "ServerTestSupport.h"
+
+namespace {
+
+using namespace server_test;
+
+class RepeatedRoundOn : public OnEachEngine {};
+INSTANTIATE_TEST_SUITE_P(, RepeatedRoundOn, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+Answer PostKeyed(httplib::Client& client, const std::string& body, const std::string& key) {
+    Answer answer;
+    auto result = client.Post("/", httplib::Headers{{"Idempotency-Key", key}}, body, "text/json");
+    if (!result) return answer;
+    answer.status = result->status;
+    answer.body = result->body;
+    answer.json.Parse(answer.body.c_str());
+    return answer;
+}
+
+// BIG and SMALL alike on a roll that is no triple leave the balance as it was, so a round sent
+// again passes every check of the balance.
+std::string EvenRound(const std::string& id, std::int64_t balance) {
+    return RoundBody(id, balance, {{rules::big, 1'000}, {rules::small, 1'000}});
+}
+
+TEST_P(RepeatedRoundOn, RepeatUnderItsKeyGetsTheSameAnswerAndIsBookedOnce) {
+    LiveServer live({{6, 2, 4}, {1, 2, 3}}, {}, 8, GetParam());
+    const std::int64_t balance = live.Send(LoginBody("ann")).Int("user_money");
+    ASSERT_EQ(live.Send(LoginBody("bob")).status, 200);
+
+    const Answer first = PostKeyed(*live.client, EvenRound("ann", balance), "round-1");
+    ASSERT_EQ(first.status, 200) << first.body;
+    ASSERT_EQ(first.Int("user_money"), balance);
+    live.clock->Advance(30);
+    const Answer again = PostKeyed(*live.client, EvenRound("ann", balance), "round-1");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body, first.body);
+    EXPECT_EQ(live.Stored("ann").second, 1u);
+
+    // The key is the player's own: another player's round under it is a round of his.
+    const Answer bobs = PostKeyed(*live.client, EvenRound("bob", balance), "round-1");
+    EXPECT_EQ(bobs.status, 200);
+    EXPECT_NE(bobs.body, first.body);
+    EXPECT_EQ(live.Stored("bob").second, 1u);
+
+    // The key of a booked round names that round alone.
+    const Answer other = PostKeyed(*live.client, RoundBody("ann", balance, {{rules::big, 2'000}}), "round-1");
+    EXPECT_EQ(other.status, 422) << other.body;
+    EXPECT_EQ(live.Stored("ann").second, 1u);
+
+    // Without a key, a round is played as sent, as older clients expect.
+    EXPECT_EQ(live.Send(EvenRound("ann", balance)).status, 200);
+    EXPECT_EQ(live.Send(EvenRound("ann", balance)).status, 200);
+    EXPECT_EQ(live.Stored("ann").second, 3u);
+}
+
+TEST_P(RepeatedRoundOn, KeepsTheAnswersOfThePlayersLatestRoundsOnly) {
+    LiveServer live({{6, 2, 4}}, {}, 8, GetParam());
+    const std::int64_t balance = live.Send(LoginBody("ann")).Int("user_money");
+    std::vector<std::string> answers;
+    for (int round = 0; round < 6; ++round) {
+        const Answer answer = PostKeyed(*live.client, EvenRound("ann", balance), "k" + std::to_string(round));
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        answers.push_back(answer.body);
+    }
+    // The latest four are answered again; the oldest ones are forgotten and played as new.
+    for (int round = 2; round < 6; ++round) {
+        EXPECT_EQ(PostKeyed(*live.client, EvenRound("ann", balance), "k" + std::to_string(round)).body,
+                  answers[static_cast<std::size_t>(round)]);
+    }
+    EXPECT_EQ(live.Stored("ann").second, 6u);
+    EXPECT_EQ(PostKeyed(*live.client, EvenRound("ann", balance), "k0").status, 200);
+    EXPECT_EQ(live.Stored("ann").second, 7u);
+}
+
+TEST(RepeatedRound, RefusesAKeyThatIsNoPrintableWord) {
+    LiveServer live({{6, 2, 4}});
+    const std::int64_t balance = live.Send(LoginBody("ann")).Int("user_money");
+    for (const std::string& key : {std::string(129, 'k'), std::string("two words"), std::string("caf\xc3\xa9")}) {
+        const Answer answer = PostKeyed(*live.client, EvenRound("ann", balance), key);
+        EXPECT_EQ(answer.status, 400) << key;
+    }
+    EXPECT_EQ(PostKeyed(*live.client, EvenRound("ann", balance), std::string(128, 'k')).status, 200);
+    EXPECT_EQ(live.Stored("ann").second, 1u);
+}
+
+// The same round to two servers at once, as a proxy that tries another one might send it: both
+// answer it alike and it is booked once, whichever reads the player first.
+TEST(RepeatedRound, SentToTwoServersOnPostgresAtOnceIsBookedOnceAndAnsweredAlike) {
+    SKIP_WITHOUT_POSTGRES();
+    constexpr int kPlayers = 48;
+    TestDatabase db;
+    LiveServer first(db.connection(), {{6, 2, 4}});
+    LiveServer second(db.connection(), {{6, 2, 4}});
+    std::vector<Answer> answers(2 * kPlayers);
+    std::vector<std::thread> threads;
+    std::latch start(2 * kPlayers);
+    for (int p = 0; p < kPlayers; ++p) {
+        const std::string id = "p" + std::to_string(p);
+        const std::int64_t balance = first.Send(LoginBody(id)).Int("user_money");
+        for (LiveServer* live : {&first, &second}) {
+            const std::size_t slot = 2 * static_cast<std::size_t>(p) + (live == &second ? 1 : 0);
+            threads.emplace_back([&, live, slot, id, balance] {
+                auto client = MakeClient(live->game->port());
+                start.arrive_and_wait();
+                answers[slot] = PostKeyed(client, EvenRound(id, balance), "once");
+            });
+        }
+    }
+    for (auto& thread : threads) thread.join();
+    for (int p = 0; p < kPlayers; ++p) {
+        const Answer& one = answers[2 * static_cast<std::size_t>(p)];
+        const Answer& other = answers[2 * static_cast<std::size_t>(p) + 1];
+        EXPECT_EQ(one.status, 200) << one.body;
+        EXPECT_EQ(other.body, one.body);
+        EXPECT_EQ(first.Stored("p" + std::to_string(p)).second, 1u);
+    }
+}
+
+// A reveal starts the new seed at nonce 0, where a round read before it may still stand.
+TEST_P(RepeatedRoundOn, BooksNoRoundOnASeedThatReplacedTheOneItWasRolledFrom) {
+    EngineDatabase db(GetParam());
+    const auto opened = db.Open();
+    server::PlayerStore& storage = *opened;
+    server::PlayerRow player{.userId = "p1", .userName = "P", .money = 10'000, .serverSeed = std::string(32, 'a'),
+                             .clientSeed = "c"};
+    storage.InsertPlayer(player);
+    server::PlayerRow revealed = player;
+    revealed.serverSeed = std::string(32, 'b');
+    storage.ReplaceSeeds(player, revealed);
+
+    EXPECT_THROW(storage.RecordRound(player, {{1, 2, 3}, 1'000, 0, 9'000, kStart}), server::StaleBalanceError);
+    const auto stored = storage.FindPlayer("p1");
+    EXPECT_EQ(stored->serverSeed, std::string(32, 'b'));
+    EXPECT_EQ(stored->money, 10'000);
+    EXPECT_EQ(storage.Rounds(*stored).size(), 0u);
+}
+
+// A round to one server and a reveal to another at the same moment, for many fresh players:
+// whenever both are answered, the round is on the seed the reveal counted it on, or on the
+// new one.
+TEST(RepeatedRound, TwoServersRacingARoundAgainstARevealOnPostgresBookNoRoundOnARevealedSeed) {
+    SKIP_WITHOUT_POSTGRES();
+    constexpr int kBatches = 15, kAtOnce = 16;
+    TestDatabase db;
+    LiveServer rounds(db.connection(), kDiceFromSeeds, {}, kAtOnce);
+    LiveServer reveals(db.connection(), kDiceFromSeeds, {}, kAtOnce);
+    int bothAnswered = 0;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        std::vector<std::string> ids;
+        std::vector<Answer> played(kAtOnce), shown(kAtOnce);
+        std::latch start(2 * kAtOnce);
+        std::vector<std::thread> threads;
+        for (int p = 0; p < kAtOnce; ++p) ids.push_back("p" + std::to_string(batch) + "-" + std::to_string(p));
+        for (int p = 0; p < kAtOnce; ++p) {
+            const std::int64_t balance = rounds.Send(LoginBody(ids[static_cast<std::size_t>(p)])).Int("user_money");
+            threads.emplace_back([&, p, balance] {
+                auto client = MakeClient(rounds.game->port());
+                const std::string body = RoundBody(ids[static_cast<std::size_t>(p)], balance, {{rules::big, 1'000}});
+                start.arrive_and_wait();
+                played[static_cast<std::size_t>(p)] = Post(client, body);
+            });
+            threads.emplace_back([&, p] {
+                auto client = MakeClient(reveals.game->port());
+                const std::string body = FairBody(ids[static_cast<std::size_t>(p)], "mine");
+                start.arrive_and_wait();
+                shown[static_cast<std::size_t>(p)] = Post(client, body);
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        for (std::size_t p = 0; p < ids.size(); ++p) {
+            SCOPED_TRACE(ids[p]);
+            const Answer& round = played[p];
+            const Answer& reveal = shown[p];
+            // Whichever loses the race is refused as a changed balance; the client logs in again.
+            ASSERT_TRUE(round.status == 200 || round.status == 409) << round.body;
+            ASSERT_TRUE(reveal.status == 200 || reveal.status == 409) << reveal.body;
+            const auto [stored, booked] = rounds.Stored(ids[p]);
+            EXPECT_EQ(booked, round.status == 200 ? 1u : 0u);
+            if (round.status != 200 || reveal.status != 200) continue;
+            ++bothAnswered;
+            const rapidjson::Value& seeds = round.Data()["fair"];
+            const rapidjson::Value& previous = reveal.Data()["previous"];
+            const std::string commitment = seeds["commitment"].GetString();
+            if (commitment == previous["commitment"].GetString()) {
+                // Rolled from the revealed seed: the reveal counted it, and the new seed is unused.
+                EXPECT_GT(previous["rounds"].GetInt64(), seeds["nonce"].GetInt64());
+                EXPECT_EQ(stored.nonce, 0);
+            } else {
+                EXPECT_EQ(commitment, reveal.Data()["current"]["commitment"].GetString());
+                EXPECT_EQ(stored.nonce, 1);
+            }
+        }
+    }
+    EXPECT_GT(bothAnswered, 0);
+}
+
+}  // namespace
