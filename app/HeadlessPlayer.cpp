@@ -77,7 +77,7 @@ void StepHeadless(engine::Engine& engine, HeadlessPace& pace) {
     if (table != nullptr && table->awaitingAnswer()) {
         pace.AwaitAnswer();
     } else {
-        std::optional<engine::Ticks> idle = engine.IdleTime();
+        std::optional<engine::Ticks> idle = engine.IdleTime(engine::Engine::Display::None);
         pace.Idle(idle && *idle > 0 ? std::min(*idle, engine::Ticks{1'000'000}) : kFrame);
     }
 }

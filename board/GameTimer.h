@@ -45,6 +45,7 @@ public:
     void SetTimeColor(ui::Color color);
     // Counts down by frames, so frames must keep coming while it runs.
     [[nodiscard]] bool animating() const override { return _run; }
+    [[nodiscard]] bool countsFrames() const override { return _run; }
 
 protected:
     void Update() override;

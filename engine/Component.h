@@ -65,6 +65,12 @@ public:
         mayAnimate_ = false;
         return false;
     }
+    // True while the component's own state moves on by frames rather than by time (a
+    // frame-counted countdown): frames must come even where nothing is drawn. The same default.
+    [[nodiscard]] virtual bool countsFrames() const {
+        mayCountFrames_ = false;
+        return false;
+    }
 
     // Runs a registered operation now; false when there is none of that name.
     bool CallOperation(std::string_view operation);
@@ -96,6 +102,7 @@ private:
     bool started_ = false;
     bool updates_ = true;
     mutable bool mayAnimate_ = true;
+    mutable bool mayCountFrames_ = true;
     std::vector<std::pair<std::string, std::function<void()>>> operations_;
 };
 

@@ -462,7 +462,7 @@ void Engine::CollectGarbage() {
     std::erase_if(objects_, [](const auto& object) { return !object->alive(); });
 }
 
-std::optional<Ticks> Engine::IdleTime() {
+std::optional<Ticks> Engine::IdleTime(Display display) {
     std::optional<Ticks> idle;
     auto consider = [&](Ticks wait) { idle = std::min(idle.value_or(wait), std::max<Ticks>(wait, 0)); };
     {
@@ -478,11 +478,13 @@ std::optional<Ticks> Engine::IdleTime() {
     bool dropped = false;
     for (Component* component : animating_) {
         if (component->alive() && component->started_ && component->isActiveAndEnabled()) {
-            if (component->animating()) return 0;
-            dropped = dropped || !component->mayAnimate_;
+            const bool counts = component->countsFrames();
+            const bool animates = component->animating();
+            if (counts || (animates && display == Display::Drawn)) return 0;
+            dropped = dropped || (!component->mayAnimate_ && !component->mayCountFrames_);
         }
     }
-    if (dropped) std::erase_if(animating_, [](const Component* c) { return !c->mayAnimate_; });
+    if (dropped) std::erase_if(animating_, [](const Component* c) { return !c->mayAnimate_ && !c->mayCountFrames_; });
     // Game time runs at the time scale; at scale 0 a game-time wait never comes due by itself.
     double scale = time_.timeScale();
     auto gameWait = [&](Ticks until) {

@@ -110,9 +110,12 @@ public:
     void Quit() { quitRequested_ = true; }
     [[nodiscard]] bool quitRequested() const { return quitRequested_; }
     // How long the app may sleep before the next frame has work, in real time: zero while a
-    // component animates, a routine waits for the next frame, or work is queued; none when
-    // nothing at all is scheduled (the next input wakes it).
-    [[nodiscard]] std::optional<Ticks> IdleTime();
+    // component animates (where frames are drawn) or counts frames, a routine waits for the
+    // next frame, or work is queued; none when nothing at all is scheduled (the next input
+    // wakes it). What a frame is for: a window draws it; headless, nothing is drawn and only what counts
+    // frames needs them.
+    enum class Display { Drawn, None };
+    [[nodiscard]] std::optional<Ticks> IdleTime(Display display = Display::Drawn);
     // Tells every component that the application quits, then destroys the scene. Once.
     void Shutdown();
 

@@ -33,6 +33,12 @@ private:
 
 class Plain : public engine::Component {};
 
+class FrameCounter : public engine::Component {
+public:
+    bool counting = false;
+    [[nodiscard]] bool countsFrames() const override { return counting; }
+};
+
 TEST_F(SceneTest, FramesUpdateInCreationOrderPastComponentsThatDoNothingEachFrame) {
     engine.CreateObject("plain").AddComponent<Plain>();
     engine.CreateObject("a").AddComponent<Ticker>(journal, "a");
@@ -42,6 +48,7 @@ TEST_F(SceneTest, FramesUpdateInCreationOrderPastComponentsThatDoNothingEachFram
     hidden.AddComponent<Ticker>(journal, "b");
     Ticker& c = engine.CreateObject("c").AddComponent<Ticker>(journal, "c");
     Ticker& d = engine.CreateObject("d").AddComponent<Ticker>(journal, "d");
+    FrameCounter& counter = engine.CreateObject("counter").AddComponent<FrameCounter>();
     d.SetEnabled(false);
     t.Frames(2);
     EXPECT_EQ(journal, (Journal{"a", "c", "a", "c"}));
@@ -61,6 +68,9 @@ TEST_F(SceneTest, FramesUpdateInCreationOrderPastComponentsThatDoNothingEachFram
     EXPECT_EQ(engine.IdleTime(), std::nullopt);
     c.spinning = true;
     EXPECT_EQ(engine.IdleTime(), 0) << "a component that stopped animating may start again";
+    EXPECT_EQ(engine.IdleTime(engine::Engine::Display::None), std::nullopt) << "nothing to draw headless";
+    counter.counting = true;
+    EXPECT_EQ(engine.IdleTime(engine::Engine::Display::None), 0) << "counted frames are needed all the same";
 }
 
 TEST_F(SceneTest, RunsLifecycleInOrderAndStartsBeforeFirstUpdate) {
