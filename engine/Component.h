@@ -10,6 +10,7 @@
 //   OnApplicationQuit  when the application quits, before the scene is torn down.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,7 @@ private:
     bool updates_ = true;
     mutable bool mayAnimate_ = true;
     mutable bool mayCountFrames_ = true;
+    std::uint64_t order_ = 0;  // creation order
     std::vector<std::pair<std::string, std::function<void()>>> operations_;
 };
 

@@ -65,9 +65,8 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
 }
 
 void Engine::OnAttached(Component& component) {
+    component.order_ = nextComponentOrder_++;
     components_.push_back(&component);
-    updating_.push_back(&component);
-    animating_.push_back(&component);
     pendingStart_.push_back(&component);
     if (!building_ && component.gameObject_->activeInHierarchy_) Activate(component);
 }
@@ -269,6 +268,10 @@ void Engine::RunStarts() {
             continue;
         }
         component->started_ = true;
+        // Only started components update or animate; they keep their creation order there.
+        auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+        updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), component, byOrder), component);
+        animating_.insert(std::upper_bound(animating_.begin(), animating_.end(), component, byOrder), component);
         component->Start();
     }
     std::erase_if(pendingStart_, [](Component* c) { return !c->alive() || c->started_; });
@@ -280,7 +283,7 @@ void Engine::RunUpdates() {
     bool dropped = false;
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = updating_[i];
-        if (component->started_ && component->alive() && component->isActiveAndEnabled()) {
+        if (component->alive() && component->isActiveAndEnabled()) {
             component->Update();
             dropped = dropped || !component->updates_;
         }
@@ -477,7 +480,7 @@ std::optional<Ticks> Engine::IdleTime(Display display) {
     }
     bool dropped = false;
     for (Component* component : animating_) {
-        if (component->alive() && component->started_ && component->isActiveAndEnabled()) {
+        if (component->alive() && component->isActiveAndEnabled()) {
             const bool counts = component->countsFrames();
             const bool animates = component->animating();
             if (counts || (animates && display == Display::Drawn)) return 0;

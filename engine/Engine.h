@@ -185,12 +185,13 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> components_;                // creation order
-    // The components whose Update or animating() may still do something: those left as the
-    // base class has them drop out after their first call. Creation order.
+    // The started components whose Update or animating() may still do something: those left
+    // as the base class has them drop out after their first call. Creation order.
     std::vector<Component*> updating_;
     std::vector<Component*> animating_;
     std::vector<Component*> pendingStart_;
-    bool startsDue_ = false;  // a component was shown or enabled since the last starts
+    bool startsDue_ = false;
+    std::uint64_t nextComponentOrder_ = 0;  // a component was shown or enabled since the last starts
     std::vector<std::pair<std::string, std::function<void(Engine&)>>> scenes_;
     std::optional<std::string> pendingScene_;
     bool building_ = false;
