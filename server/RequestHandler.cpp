@@ -3,6 +3,7 @@
 #include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
 #include "protocol/WireNames.h"
+#include "rules/Chips.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -112,9 +113,21 @@ void CheckOptionalInteger(const rapidjson::Value& object, const char* name) {
     }
 }
 
+// No control characters, C0, DEL or C1: an id is shown, logged and stored as text, and
+// PostgreSQL refuses a NUL outright.
+bool IsPrintableText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+        if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0) return false;
+    }
+    return true;
+}
+
 std::string UserId(const rapidjson::Value& data) {
     std::string id = TextMember(data, key::user_id, kMaxIdBytes);
     if (id.empty()) Refuse("user_id is empty");
+    if (!IsPrintableText(id)) Refuse("user_id must be printable text, without control characters");
     return id;
 }
 
@@ -198,6 +211,8 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         if (body.size() > kMaxBodyBytes) {
             Refuse("request body is over " + std::to_string(kMaxBodyBytes) + " bytes", 413);
         }
+        // The parser takes a NUL for the end of the text; JSON has none outside its strings.
+        if (body.find('\0') != std::string_view::npos) Refuse("request has bytes after its JSON document");
         // Iterative parsing keeps deep nesting off the stack; text must be valid UTF-8.
         constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
         request.document.Parse<kFlags>(body.data(), body.size());
@@ -324,6 +339,14 @@ Reply RequestHandler::Game(const Parsed& request) {
         Refuse("balance too low: total_bet " + std::to_string(totalBet) + " is over the balance " +
                    std::to_string(player.money),
                409, ErrCode::NOT_ENOUGHT_GOODS);
+    }
+    // Every chip is a whole number of the smallest, so any stake in those is made of chips.
+    constexpr std::int64_t kSmallestChip = rules::ChipValue(1);
+    for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+        if (bets[type] % kSmallestChip != 0) {
+            Refuse("bet_list entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+                   ", not made of the table's chips: stakes go in steps of " + std::to_string(kSmallestChip));
+        }
     }
     const std::int64_t left = player.money - totalBet;
     if (userMoney != left) {

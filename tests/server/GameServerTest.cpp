@@ -12,6 +12,7 @@
 
 #include "ServerTestSupport.h"
 #include "protocol/FairDice.h"
+#include "rules/Chips.h"
 
 namespace {
 
@@ -177,6 +178,11 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"user_id a number", R"({"cmd":"login","data":{"user_id":5,"user_name":"x"}})", 400, 103, "login"},
         {"user_id empty", LoginBody(""), 400, 103, "login"},
         {"user_name not UTF-8", LoginBody("p9", "\xC3\x28"), 400, 103, ""},
+        {"user_id holding a NUL", LoginBody("p\\u0000x"), 400, 103, "login"},
+        {"user_id holding an escape", LoginBody("p\\u001bx"), 400, 103, "login"},
+        {"user_id holding DEL", LoginBody("p\x7f"), 400, 103, "login"},
+        {"user_id holding a C1 control", LoginBody("p\\u0085x"), 400, 103, "login"},
+        {"bytes after a NUL", std::string(R"({"cmd":"genealogy"})") + std::string("\0garbage", 8), 400, 103, ""},
         {"unknown player", RoundBody("nobody", 10'000, {{0, 1'000}}), 404, 104, "game"},
         {"51 bets", GameBody("p1", balance, 0, std::vector<std::int64_t>(51, 0)), 400, 103, "game"},
         {"53 bets", GameBody("p1", balance, 0, std::vector<std::int64_t>(53, 0)), 400, 103, "game"},
@@ -187,6 +193,8 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"stake over the balance", RoundBody("p1", balance, {{0, balance + 1'000}}), 409, 202, "game"},
         {"stake one over the balance", RoundBody("p1", balance, {{0, balance + 1}}), 409, 202, "game"},
         {"stale user_money", GameBody("p1", balance, 1'000, one), 400, 103, "game"},
+        {"a stake of 1 chip unit", RoundBody("p1", balance, {{0, 1}}), 400, 103, "game"},
+        {"a stake between chips", RoundBody("p1", balance, {{0, 1'000}, {5, 1'500}}), 400, 103, "game"},
         {"user_money 5.0", R"({"cmd":"game","data":{"user_id":"p1","user_money":5.0,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
         {"user_money 1e3", R"({"cmd":"game","data":{"user_id":"p1","user_money":1e3,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
         {"user_money quoted", R"({"cmd":"game","data":{"user_id":"p1","user_money":"5","total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
@@ -219,8 +227,8 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
 }
 
 // The most any stake can return is (1 + multiplier x most matches) times it; the largest
-// stake whose return still fits a balance is played with the whole balance on it, one more
-// is refused. Each player stakes all they have.
+// stake of chips whose return still fits a balance is played with the whole balance on it,
+// one chip more is refused. Each player stakes all they have.
 TEST_P(GameServerOn, PlaysTheWholeBalanceAndTheLargestStakeEachTypeCanReturnAndRefusesOneMore) {
     LiveServer live({{1, 2, 3}}, {}, 8, GetParam());
     std::array<int, server::kBetTypeCount> mostMatches{};
@@ -246,10 +254,11 @@ TEST_P(GameServerOn, PlaysTheWholeBalanceAndTheLargestStakeEachTypeCanReturnAndR
     };
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     for (std::size_t type = 0; type < server::kBetTypeCount; ++type) {
-        const std::int64_t largest = kMax / (1 + server::MacauPayTable()[type] * mostMatches[type]);
+        constexpr std::int64_t kChip = rules::ChipValue(1);
+        const std::int64_t largest = kMax / (1 + server::MacauPayTable()[type] * mostMatches[type]) / kChip * kChip;
         const int t = static_cast<int>(type);
         cases.push_back({"largest on type " + std::to_string(type), largest, t, largest, 200, 0});
-        cases.push_back({"one more on type " + std::to_string(type), largest + 1, t, largest + 1, 400, 103});
+        cases.push_back({"one chip more on type " + std::to_string(type), largest + kChip, t, largest + kChip, 400, 103});
     }
     int number = 0;
     for (const Case& c : cases) {
