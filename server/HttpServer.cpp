@@ -11,6 +11,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include "server/TransferCoding.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -148,6 +150,13 @@ private:
             return Refuse(431, "request header is over " + std::to_string(state_.options.maxHeaderBytes) + " bytes");
         }
         if (error) return Refuse(400, "bad HTTP request");
+        if (parser_->is_header_done()) {
+            const auto& fields = parser_->get();
+            const beast::string_view coding = fields[http::field::transfer_encoding];
+            if (!IsReadableTransferCoding({coding.data(), coding.size()}, fields.count(http::field::transfer_encoding))) {
+                return Refuse(400, "Transfer-Encoding must be chunked alone");
+            }
+        }
         if (parser_->is_done()) return Dispatch();
         if (parser_->is_header_done() && !continueSent_ && beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
             continueSent_ = true;

@@ -103,6 +103,13 @@ TEST(HttpServer, AnswersWhatTheHandlerNeverSawWithTheOwnersErrorDocument) {
         {"header over the limit", "POST / HTTP/1.1\r\nX-Pad: " + std::string(3'000, 'x') + "\r\n\r\n", "HTTP/1.1 431 "},
         {"not HTTP", "HELLO THERE\r\n\r\n", "HTTP/1.1 400 "},
         {"bad length", "POST / HTTP/1.1\r\nContent-Length: lots\r\n\r\n", "HTTP/1.1 400 "},
+        // A body in a coding the server does not read must not be taken for the next request.
+        {"unknown transfer coding", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n\r\n" + RawPost("next"),
+         "HTTP/1.1 400 "},
+        {"chunked then another coding", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, gzip\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+         "HTTP/1.1 400 "},
+        {"a coding before chunked", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+         "HTTP/1.1 400 "},
     };
     for (const Case& c : cases) {
         RawConnection raw(echo.port);
