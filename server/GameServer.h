@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/DiceSource.h"
 #include "server/HttpServer.h"
@@ -33,6 +34,12 @@ struct ServerOptions {
     std::size_t threads = 16;
     std::size_t ioThreads = 4;
     std::size_t maxConnections = 10'000;
+    std::size_t maxConnectionsPerAddress = 0;  // 0: a tenth of maxConnections
+    // Proxies in front (nginx), exempt from the cap per address; the X-Real-IP they send
+    // names the client, for the limit on new players.
+    std::vector<std::string> trustedProxies;
+    // What the requests being read may hold in all, headers and bodies.
+    std::size_t maxBufferedBytes = 256 << 20;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
     std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests
     // Rolls derived from each player's seeds when empty, which the answers let them check.

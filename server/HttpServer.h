@@ -8,9 +8,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -19,12 +22,14 @@ struct HttpRequest {
     std::string target;  // "/", "/metrics", ...
     std::string body;
     std::string authorization;
+    std::string peer = {};  // the client's address: the peer's, or the one a trusted proxy names
 };
 
 struct HttpReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers = {};  // besides those of every answer
 };
 
 struct HttpOptions {
@@ -35,6 +40,11 @@ struct HttpOptions {
     std::size_t handlerThreads = 16;
     std::size_t ioThreads = 4;
     std::size_t maxConnections = 10'000;
+    std::size_t maxConnectionsPerAddress = 0;  // 0: no cap of its own
+    // Exempt from the cap per address; the X-Real-IP they send names the client.
+    std::vector<std::string> trustedProxies;
+    // What the requests being read may hold in all, headers and bodies; 0: no bound.
+    std::size_t maxBufferedBytes = 0;
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 16 * 1024;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
@@ -62,6 +72,12 @@ public:
     void Stop();
 
     [[nodiscard]] std::size_t openConnections() const;
+    // Connections closed as they came, the server or their address holding all it may.
+    [[nodiscard]] std::uint64_t refusedConnections() const;
+    // Bytes of requests being read or answered now, and the requests refused for passing
+    // maxBufferedBytes.
+    [[nodiscard]] std::size_t bufferedBytes() const;
+    [[nodiscard]] std::uint64_t bufferRefusals() const;
 
 private:
     struct State;

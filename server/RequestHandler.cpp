@@ -31,10 +31,12 @@ struct Refusal {
     int status;
     ErrCode code;
     std::string message;
+    std::int64_t retryAfterSeconds = 0;
 };
 
-[[noreturn]] void Refuse(std::string message, int status = 400, ErrCode code = ErrCode::UNKNOW_PARAMETER) {
-    throw Refusal{status, code, std::move(message)};
+[[noreturn]] void Refuse(std::string message, int status = 400, ErrCode code = ErrCode::UNKNOW_PARAMETER,
+                         std::int64_t retryAfterSeconds = 0) {
+    throw Refusal{status, code, std::move(message), retryAfterSeconds};
 }
 
 void Key(JsonWriter& out, const char* name) { out.Key(name); }
@@ -194,7 +196,8 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource& dice, const Ser
 
 RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                                ServerMetrics* metrics)
-    : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)), metrics_(metrics) {
+    : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)), metrics_(metrics),
+      newPlayers_(rules_.newPlayersPerMinute) {
     genealogyReply_ = Answer(wire::cmd::genealogy, [&](JsonWriter& out) {
         Key(out, key::game_genealogy);
         out.StartArray();
@@ -205,7 +208,7 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
     });
 }
 
-Reply RequestHandler::Handle(std::string_view body, std::string_view authorization) {
+Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view client) {
     Parsed request;
     try {
         if (body.size() > kMaxBodyBytes) {
@@ -227,9 +230,9 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         const auto data = request.document.FindMember(key::data);
         if (data != request.document.MemberEnd()) request.data = &data->value;
         CheckIdentity(request, authorization);
-        return Dispatch(request);
+        return Dispatch(request, client);
     } catch (const Refusal& refusal) {
-        return Refused(request, refusal.status, refusal.code, refusal.message);
+        return Refused(request, refusal.status, refusal.code, refusal.message, refusal.retryAfterSeconds);
     } catch (const StaleBalanceError& error) {
         return Refused(request, 409, ErrCode::SQL_ERROR, std::string(error.what()) + "; log in again");
     } catch (const DatabaseUnavailableError& error) {
@@ -244,9 +247,10 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
     }
 }
 
-Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, const std::string& message) {
+Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
+                              std::int64_t retryAfterSeconds) {
     if (metrics_ != nullptr) metrics_->CountRefusal(static_cast<int>(code));
-    return {status, ErrorDocument(request.cmd, code, message)};
+    return {status, ErrorDocument(request.cmd, code, message), retryAfterSeconds};
 }
 
 void RequestHandler::CheckIdentity(const Parsed& request, std::string_view authorization) const {
@@ -259,9 +263,9 @@ void RequestHandler::CheckIdentity(const Parsed& request, std::string_view autho
     if (check != identity::TokenCheck::Valid) Refuse(identity::Describe(check), 401, ErrCode::NOT_LOGIN);
 }
 
-Reply RequestHandler::Dispatch(const Parsed& request) {
+Reply RequestHandler::Dispatch(const Parsed& request, std::string_view client) {
     if (request.cmd == wire::cmd::genealogy) return Genealogy();
-    if (request.cmd == wire::cmd::login) return Login(request);
+    if (request.cmd == wire::cmd::login) return Login(request, client);
     if (request.cmd == wire::cmd::game) return Game(request);
     if (request.cmd == wire::cmd::fair) return Fair(request);
     return Payment(request);
@@ -269,7 +273,7 @@ Reply RequestHandler::Dispatch(const Parsed& request) {
 
 Reply RequestHandler::Genealogy() { return {200, genealogyReply_}; }
 
-Reply RequestHandler::Login(const Parsed& request) {
+Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
     const std::string userName = TextMember(data, key::user_name, kMaxNameBytes);
@@ -277,6 +281,10 @@ Reply RequestHandler::Login(const Parsed& request) {
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);
     if (!player) {
+        if (const std::int64_t wait = newPlayers_.Take(client, clock_.Now()); wait > 0) {
+            Refuse("too many new players from your address; try again in " + std::to_string(wait) + " s", 429,
+                   ErrCode::DEFAULT_ERROR, wait);
+        }
         player = PlayerRow{.userId = userId,
                            .userName = userName,
                            .money = rules_.startBalance,

@@ -12,6 +12,7 @@
 
 #include "server/DiceSource.h"
 #include "server/Metrics.h"
+#include "server/NewPlayerLimit.h"
 #include "server/PlayerLocks.h"
 #include "server/ServerClock.h"
 #include "server/PlayerStore.h"
@@ -29,6 +30,8 @@ struct GameRules {
     // With a key, every request about a player needs a token signed with it that names the
     // player (an "Authorization: Bearer" header); without one, players are taken on trust.
     std::string identityKey;
+    // New players one client address may make a minute (the bucket holds as many); 0: no limit.
+    std::int64_t newPlayersPerMinute = 600;
 };
 
 // Error codes shared with the client.
@@ -46,6 +49,7 @@ inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 struct Reply {
     int status = 200;
     std::string body;
+    std::int64_t retryAfterSeconds = 0;  // 0: no Retry-After
 };
 
 // An error document for failures found before a body reaches the handler.
@@ -60,19 +64,22 @@ public:
     RequestHandler(PlayerStore& storage, DiceSource& dice, const ServerClock& clock, GameRules rules,
                    ServerMetrics* metrics = nullptr);
 
-    // Safe to call from many threads at once.
-    [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {});
+    // Safe to call from many threads at once. `client`: the address the request comes from,
+    // for the limit on new players; empty, no limit.
+    [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
+                               std::string_view client = {});
 
 private:
     RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                    ServerMetrics* metrics);
 
     struct Parsed;
-    Reply Dispatch(const Parsed& request);
-    Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message);
+    Reply Dispatch(const Parsed& request, std::string_view client);
+    Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
+                  std::int64_t retryAfterSeconds = 0);
     void CheckIdentity(const Parsed& request, std::string_view authorization) const;
     Reply Genealogy();
-    Reply Login(const Parsed& request);
+    Reply Login(const Parsed& request, std::string_view client);
     Reply Game(const Parsed& request);
     Reply Payment(const Parsed& request);
     Reply Fair(const Parsed& request);
@@ -85,6 +92,7 @@ private:
     GameRules rules_;
     ServerMetrics* metrics_;
     PlayerLocks locks_;
+    NewPlayerLimit newPlayers_;
     std::string genealogyReply_;
 };
 

@@ -665,7 +665,8 @@ TEST_P(GameServerOn, AppliesOnePlayersRequestsOneAtATime) {
 // the players who do play.
 TEST(GameServer, SlowAndIdleConnectionsHoldUpNoPlayer) {
     constexpr int kSlow = 64, kIdle = 1'000, kPlayers = 8, kRounds = 10;
-    LiveServer live;
+    // Everyone here comes from 127.0.0.1: its share must hold them all.
+    LiveServer live(ServerTuning{[](server::ServerOptions& o) { o.maxConnectionsPerAddress = 2'000; }});
     const int port = live.game->port();
     std::vector<std::unique_ptr<RawConnection>> attackers;
     const std::string request = RawPost(LoginBody("slow"));
