@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -539,6 +542,52 @@ TEST(GameServer, HealthCheckReadsTheDatabaseAndNamesALostFile) {
     EXPECT_EQ(ill->status, 503);
     EXPECT_NE(ill->body.find(lost + " was deleted"), std::string::npos) << ill->body;
     EXPECT_NE(live.client->Get("/metrics")->body.find("sicbo_database_errors_total 1\n"), std::string::npos);
+}
+
+// Every write of this process to a file fails while the limit on file size is 0, as on a full
+// disk; the checks put it back when they are done.
+class FilesRefuseWrites {
+public:
+    FilesRefuseWrites() {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        // Past the limit the kernel would end the process; ignored, the write fails instead.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit none = before_;
+        none.rlim_cur = 0;
+        refusing_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~FilesRefuseWrites() { Lift(); }
+    FilesRefuseWrites(const FilesRefuseWrites&) = delete;
+    FilesRefuseWrites& operator=(const FilesRefuseWrites&) = delete;
+
+    void Lift() {
+        if (refusing_) setrlimit(RLIMIT_FSIZE, &before_);
+        refusing_ = false;
+    }
+    [[nodiscard]] bool refusing() const { return refusing_; }
+
+private:
+    rlimit before_{};
+    bool refusing_ = false;
+};
+
+TEST(GameServer, HealthCheckFailsWhileWritesFailAndRecoversWithThem) {
+    LiveServer live;
+    const std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
+    ASSERT_EQ(live.client->Get("/healthz")->status, 200);
+    FilesRefuseWrites full;
+    ASSERT_TRUE(full.refusing());
+    const Answer refused = live.Send(RoundBody("p1", balance, {{rules::big, 1'000}}));
+    EXPECT_NE(refused.status, 200) << refused.body;
+    const auto ill = live.client->Get("/healthz");
+    ASSERT_TRUE(ill);
+    EXPECT_EQ(ill->status, 503);
+    EXPECT_NE(ill->body.find("cannot write "), std::string::npos) << ill->body;
+    full.Lift();
+    EXPECT_EQ(live.client->Get("/healthz")->status, 200);
+    const Answer round = live.Send(RoundBody("p1", balance, {{rules::big, 1'000}}));
+    EXPECT_EQ(round.status, 200) << round.body;
+    EXPECT_EQ(live.Stored("p1").second, 1u);
 }
 
 TEST_P(GameServerOn, BooksVideoViewsAndRecordViewsAndRenewsViewsAfterThePeriod) {
