@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 #include "server/PostgresStorage.h"
@@ -83,11 +84,25 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
 HttpReply GameServer::Health() {
     try {
         storage_->Check();
+        LogHealthFailure("");
         return {200, "ok\n", "text/plain"};
+    } catch (const DatabaseUnavailableError& error) {
+        // libpq's reason names the database's host and port: the operator's log has it, the
+        // answer does not.
+        metrics_.CountDatabaseError();
+        LogHealthFailure(error.what());
+        return {503, "the database cannot be reached\n", "text/plain"};
     } catch (const std::exception& error) {
         metrics_.CountDatabaseError();
         return {503, std::string(error.what()) + "\n", "text/plain"};
     }
+}
+
+void GameServer::LogHealthFailure(const std::string& why) {
+    std::lock_guard lock(healthMutex_);
+    if (why == lastHealthFailure_) return;
+    lastHealthFailure_ = why;
+    if (!why.empty()) std::cerr << "sicbo-server: /healthz: " << why << std::endl;
 }
 
 void GameServer::Stop() {

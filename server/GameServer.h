@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ public:
 private:
     HttpReply Answer(const HttpRequest& request);
     HttpReply Health();
+    // Once for each new reason, not for every check that fails alike; "" once healthy again.
+    void LogHealthFailure(const std::string& why);
 
     ServerOptions options_;
     ServerMetrics metrics_;
@@ -77,6 +80,8 @@ private:
     std::unique_ptr<RequestHandler> handler_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;
+    std::mutex healthMutex_;
+    std::string lastHealthFailure_;
 };
 
 }  // namespace server

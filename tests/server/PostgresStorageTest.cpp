@@ -82,6 +82,13 @@ TEST(PostgresStorage, MasksThePasswordOfAConnectionString) {
         {"host=db.example password=s3cret dbname=sicbo", "host=db.example password=*** dbname=sicbo"},
         {"password = 's3 cr\\'et' dbname=sicbo", "password = *** dbname=sicbo"},
         {"host=db.example dbname=sicbo", "host=db.example dbname=sicbo"},
+        {"host=db.example sslpassword=k3y sslkey=/etc/k.pem", "host=db.example sslpassword=*** sslkey=/etc/k.pem"},
+        {"sslpassword='k 3y' password=s3cret", "sslpassword=*** password=***"},
+        {"postgresql://db.example/sicbo?sslpassword=k3y&sslmode=require",
+         "postgresql://db.example/sicbo?sslpassword=***&sslmode=require"},
+        {"postgresql://db.example/sicbo?%70assword=s3cret&ssl%70assword=k3y",
+         "postgresql://db.example/sicbo?%70assword=***&ssl%70assword=***"},
+        {"postgresql://db.example/sicbo?passwords=fine", "postgresql://db.example/sicbo?passwords=fine"},
     };
     for (const Case& c : cases) EXPECT_EQ(server::MaskPassword(c.db), c.shown) << c.db;
 }
@@ -368,7 +375,8 @@ TEST(PostgresStorage, AnswersWith503WhileTheDatabaseRefusesConnectionsAndPlaysOn
     const auto health = live.client->Get("/healthz");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 503);
-    EXPECT_NE(health->body.find("not currently accepting connections"), std::string::npos) << health->body;
+    // The reason is the operator's, in the server's log: the answer names no host or port.
+    EXPECT_EQ(health->body, "the database cannot be reached\n");
     EXPECT_NE(live.client->Get("/metrics")->body.find("sicbo_refusals_total{err_code=\"101\"} 6\n"), std::string::npos);
 
     TestDatabase::Admin("ALTER DATABASE " + db.name() + " ALLOW_CONNECTIONS true");
