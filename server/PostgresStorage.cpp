@@ -104,7 +104,9 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             Named("record_round", RecordRoundSql(), true),
             Named("set_counters", schema::Update(schema::kSetCounters, kDialect), true),
             Named("set_seeds", schema::Update(schema::kSetSeeds, kDialect), true),
-            Named("check_schema", {"SELECT version FROM schema_version", {}}, false),
+            // Written, not read: a database that cannot book rounds (a full disk, read-only)
+            // fails the check as a round would. The row keeps its value.
+            Named("check_schema", {"UPDATE schema_version SET version = version", {}}, true),
             Named("commit_setting", {"SELECT current_setting('synchronous_commit')", {}}, false),
         }};
     }();

@@ -394,6 +394,36 @@ TEST(PostgresStorage, AnswersWith503WhileTheDatabaseRefusesConnectionsAndPlaysOn
     EXPECT_EQ(live.Stored("p1").second, 2u);
 }
 
+// As on a full disk or a standby, the database answers but takes no write: /healthz says so
+// until it does again.
+TEST(PostgresStorage, HealthCheckFailsWhileTheDatabaseTakesNoWritesAndRecoversWithIt) {
+    SKIP_WITHOUT_POSTGRES();
+    TestDatabase db;
+    LiveServer live(db.connection(), {{1, 2, 3}});
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    ASSERT_EQ(live.client->Get("/healthz")->status, 200);
+    // New connections take no writes; the server's own are ended, so it makes new ones.
+    const auto setReadOnly = [&](bool on) {
+        TestDatabase::Admin("ALTER DATABASE " + db.name() + (on ? " SET default_transaction_read_only = on"
+                                                                : " RESET default_transaction_read_only"));
+        TestDatabase::Admin(kTerminate + db.name() + "'");
+    };
+    const auto healthWithin = [&](int status) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto health = live.client->Get("/healthz");
+        while ((!health || health->status != status) && std::chrono::steady_clock::now() < deadline) {
+            health = live.client->Get("/healthz");
+        }
+        return health ? health->status : 0;
+    };
+    setReadOnly(true);
+    EXPECT_EQ(healthWithin(503), 503);
+    EXPECT_NE(live.Send(LoginBody("p2")).status, 200);
+    setReadOnly(false);
+    EXPECT_EQ(healthWithin(200), 200);
+    EXPECT_EQ(live.Send(LoginBody("p2")).status, 200);
+}
+
 // Between a storage and the PostgreSQL server the PG* variables name: passes bytes both ways,
 // and when told, drops a connection once the server answers the next statement sent on it,
 // before the answer gets through, as a connection broken during COMMIT would.
