@@ -2,8 +2,11 @@
 // without blocking, and a small pool runs the handler, which may wait on the disk; so a slow
 // or idle connection costs a socket and a timer, never a thread, and keeps no one waiting. A
 // request has a deadline from its first byte to its last, a kept-alive connection an idle
-// timeout, and the number of connections a cap. A request the handler never sees (a body over
-// the limit, broken HTTP) is answered with the error document the owner makes.
+// timeout, and the number of connections a cap, of which one client address may hold a share
+// (server/ConnectionLimits.h); what the requests being read hold in all has a bound too
+// (server/RequestBudget.h). A request the handler never sees (a body over the limit, broken
+// HTTP, a transfer coding other than chunked) is answered with the error document the owner
+// makes.
 #pragma once
 
 #include <chrono>
