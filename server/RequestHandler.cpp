@@ -277,6 +277,7 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
     const std::string userName = TextMember(data, key::user_name, kMaxNameBytes);
+    if (!IsPrintableText(userName)) Refuse("user_name must be printable text, without control characters");
 
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);

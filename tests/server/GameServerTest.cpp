@@ -185,6 +185,7 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"user_id holding an escape", LoginBody("p\\u001bx"), 400, 103, "login"},
         {"user_id holding DEL", LoginBody("p\x7f"), 400, 103, "login"},
         {"user_id holding a C1 control", LoginBody("p\\u0085x"), 400, 103, "login"},
+        {"user_name holding a NUL", LoginBody("p9", "A\\u0000n"), 400, 103, "login"},
         {"bytes after a NUL", std::string(R"({"cmd":"genealogy"})") + std::string("\0garbage", 8), 400, 103, ""},
         {"unknown player", RoundBody("nobody", 10'000, {{0, 1'000}}), 404, 104, "game"},
         {"51 bets", GameBody("p1", balance, 0, std::vector<std::int64_t>(51, 0)), 400, 103, "game"},
