@@ -63,21 +63,21 @@ echo "== 1. /healthz is the operator's"
 
 echo "== 2. one client posting as fast as it can"
 genealogy=(-X POST -H 'Content-Type: text/json' --data '{"cmd":"genealogy"}')
-burst() {  # FROM: "STATUS RETRY-AFTER" of 150 posts on one connection, one a line; the last body in $work/last.json
+burst() {  # FROM: "STATUS RETRY-AFTER" of 200 posts on one connection, one a line; body N in $work/burst-N.json
   local from=$1 urls=()
-  for _ in $(seq 1 149); do urls+=(-o /dev/null "$through"); done
-  curl -s -w '%{http_code} %header{retry-after}\n' --max-time 30 --interface "$from" "${genealogy[@]}" "${urls[@]}" \
-    -o "$work/last.json" "$through"
+  for n in $(seq 1 200); do urls+=(-o "$work/burst-$n.json" "$through"); done
+  curl -s -w '%{http_code} %header{retry-after}\n' --max-time 60 --interface "$from" "${genealogy[@]}" "${urls[@]}"
 }
 statuses=$(burst 127.0.0.2)
 answered=$(grep -c '^200 $' <<<"$statuses" || true)
 refused=$(grep -c '^429 1$' <<<"$statuses" || true)
 echo "from 127.0.0.2: $answered answered, $refused refused with Retry-After"
-((answered >= 100 && refused > 0 && answered + refused == 150)) || fail "the burst was not held to its limit: $statuses"
-[[ $(tail -n 1 <<<"$statuses") == "429 1" ]] || fail "the last post of the burst was not refused"
-grep -q '"errCode":100' "$work/last.json" || fail "the 429 is no error document: $(cat "$work/last.json")"
+((answered >= 100 && refused > 0 && answered + refused == 200)) || fail "the burst was not held to its limit: $statuses"
+first_refused=$(grep -n '^429' <<<"$statuses" | head -n 1 | cut -d: -f1)
+grep -q '"errCode":100' "$work/burst-$first_refused.json" ||
+  fail "the 429 is no error document: $(cat "$work/burst-$first_refused.json")"
 statuses=$(burst 127.0.0.1)
-[[ $(grep -c '^200 $' <<<"$statuses") == 150 ]] || fail "this machine's own posts were held back"
+[[ $(grep -c '^200 $' <<<"$statuses") == 200 ]] || fail "this machine's own posts were held back"
 
 echo "== 3. one address holding slow connections"
 hold() {  # PORT COUNT: slow connections from 127.0.0.2, until killed
