@@ -403,10 +403,6 @@ std::size_t HttpServer::openConnections() const {
     return state_->connections.size();
 }
 
-}  // namespace server
-
-namespace server {
-
 std::uint64_t HttpServer::refusedConnections() const { return state_->refusedConnections.load(std::memory_order_relaxed); }
 std::size_t HttpServer::bufferedBytes() const { return state_->budget.held(); }
 std::uint64_t HttpServer::bufferRefusals() const { return state_->budget.refusals(); }

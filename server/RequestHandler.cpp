@@ -115,8 +115,8 @@ void CheckOptionalInteger(const rapidjson::Value& object, const char* name) {
     }
 }
 
-// No control characters, C0, DEL or C1: an id is shown, logged and stored as text, and
-// PostgreSQL refuses a NUL outright.
+// No control characters, C0, DEL or C1: ids and names are shown, logged and stored as text,
+// and PostgreSQL refuses a NUL outright.
 bool IsPrintableText(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
