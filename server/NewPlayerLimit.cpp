@@ -24,9 +24,10 @@ std::int64_t NewPlayerLimit::Take(std::string_view address, std::int64_t now) {
     if (perMinute_ == 0 || address.empty()) return 0;
     const std::int64_t full = perMinute_ * kCost;
     const auto fill = [&](Bucket& bucket) {
-        // A clock that went back adds nothing, and takes nothing away.
+        // A clock that went back adds nothing, and fills on from where it is now, so it holds
+        // no one back until it has caught up again.
         if (now > bucket.at) bucket.level = std::min(full, bucket.level + (now - bucket.at) * perMinute_);
-        bucket.at = std::max(bucket.at, now);
+        bucket.at = now;
     };
     std::lock_guard lock(mutex_);
     if (buckets_.size() >= kMostAddresses) {

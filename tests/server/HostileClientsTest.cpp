@@ -128,6 +128,12 @@ TEST(HostileClients, NewPlayersFromOneAddressAreHeldToTheRateWithARetryAfter) {
     EXPECT_EQ(live.Send(LoginBody("c")).status, 429);
     live.clock->Advance(1);
     EXPECT_EQ(live.Send(LoginBody("c")).status, 200);
+
+    // A clock set two hours back holds no one back for two hours.
+    live.clock->Advance(-2 * 3600);
+    EXPECT_EQ(live.Send(LoginBody("f")).status, 429);
+    live.clock->Advance(30);
+    EXPECT_EQ(live.Send(LoginBody("f")).status, 200);
 }
 
 TEST(HostileClients, BehindATrustedProxyNewPlayersCountByTheAddressItNames) {
