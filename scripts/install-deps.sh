@@ -44,6 +44,8 @@ packages=(
   # (pgbench comes with the server package postgresql pulls in, pg_virtualenv with
   # postgresql-common).
   nginx
+  # tests/deploy/exposed-attacks.sh: one client's slow connections.
+  python3
 )
 
 missing=()

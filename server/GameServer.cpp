@@ -1,6 +1,8 @@
 #include "server/GameServer.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 #include "server/PostgresStorage.h"
@@ -37,6 +39,11 @@ int GameServer::Start() {
     http.handlerThreads = options_.threads;
     http.ioThreads = options_.ioThreads;
     http.maxConnections = options_.maxConnections;
+    http.maxConnectionsPerAddress = options_.maxConnectionsPerAddress != 0
+                                        ? options_.maxConnectionsPerAddress
+                                        : std::max<std::size_t>(options_.maxConnections / 10, 1);
+    http.trustedProxies = options_.trustedProxies;
+    http.maxBufferedBytes = options_.maxBufferedBytes;
     http.maxBodyBytes = kMaxBodyBytes;
     http.requestTimeout = options_.requestTimeout;
     http.idleTimeout = options_.idleTimeout;
@@ -55,14 +62,20 @@ int GameServer::Start() {
 
 HttpReply GameServer::Answer(const HttpRequest& request) {
     if (request.method == "POST") {
-        Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey);
-        return {reply.status, std::move(reply.body)};
+        Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey, request.peer);
+        HttpReply answer{reply.status, std::move(reply.body)};
+        if (reply.retryAfterSeconds > 0) answer.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
+        return answer;
     }
     const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
     if (request.method == "GET" && path == "/healthz") return Health();
     if (request.method == "GET" && path == "/metrics") {
-        return {200, metrics_.Text(http_ ? http_->openConnections() : 0, storage_->BackgroundErrors()),
-                "text/plain; version=0.0.4"};
+        ConnectionFigures connections;
+        if (http_) {
+            connections = {http_->openConnections(), http_->refusedConnections(), http_->bufferedBytes(),
+                           http_->bufferRefusals()};
+        }
+        return {200, metrics_.Text(connections, storage_->BackgroundErrors()), "text/plain; version=0.0.4"};
     }
     metrics_.CountRefusal(static_cast<int>(ErrCode::UNKNOW_PARAMETER));
     return {405, ErrorDocument("", ErrCode::UNKNOW_PARAMETER, "only POST requests are answered, and GET /healthz and /metrics")};
@@ -71,11 +84,25 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
 HttpReply GameServer::Health() {
     try {
         storage_->Check();
+        LogHealthFailure("");
         return {200, "ok\n", "text/plain"};
+    } catch (const DatabaseUnavailableError& error) {
+        // libpq's reason names the database's host and port: the operator's log has it, the
+        // answer does not.
+        metrics_.CountDatabaseError();
+        LogHealthFailure(error.what());
+        return {503, "the database cannot be reached\n", "text/plain"};
     } catch (const std::exception& error) {
         metrics_.CountDatabaseError();
         return {503, std::string(error.what()) + "\n", "text/plain"};
     }
+}
+
+void GameServer::LogHealthFailure(const std::string& why) {
+    std::lock_guard lock(healthMutex_);
+    if (why == lastHealthFailure_) return;
+    lastHealthFailure_ = why;
+    if (!why.empty()) std::cerr << "sicbo-server: /healthz: " << why << std::endl;
 }
 
 void GameServer::Stop() {

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/DiceSource.h"
 #include "server/HttpServer.h"
@@ -33,6 +35,12 @@ struct ServerOptions {
     std::size_t threads = 16;
     std::size_t ioThreads = 4;
     std::size_t maxConnections = 10'000;
+    std::size_t maxConnectionsPerAddress = 0;  // 0: a tenth of maxConnections
+    // Proxies in front (nginx), exempt from the cap per address; the X-Real-IP they send
+    // names the client, for the limit on new players.
+    std::vector<std::string> trustedProxies;
+    // What the requests being read may hold in all, headers and bodies.
+    std::size_t maxBufferedBytes = 256 << 20;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
     std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests
     // Rolls derived from each player's seeds when empty, which the answers let them check.
@@ -63,6 +71,8 @@ public:
 private:
     HttpReply Answer(const HttpRequest& request);
     HttpReply Health();
+    // Once for each new reason, not for every check that fails alike; "" once healthy again.
+    void LogHealthFailure(const std::string& why);
 
     ServerOptions options_;
     ServerMetrics metrics_;
@@ -70,6 +80,8 @@ private:
     std::unique_ptr<RequestHandler> handler_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;
+    std::mutex healthMutex_;
+    std::string lastHealthFailure_;
 };
 
 }  // namespace server

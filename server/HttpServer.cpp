@@ -11,6 +11,10 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include "server/ConnectionLimits.h"
+#include "server/RequestBudget.h"
+#include "server/TransferCoding.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -31,12 +35,16 @@ using Clock = std::chrono::steady_clock;
 
 struct HttpServer::State {
     State(HttpOptions o, HttpHandler h, HttpErrorBody e)
-        : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)) {}
+        : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)),
+          limits(options.maxConnectionsPerAddress, options.trustedProxies), budget(options.maxBufferedBytes) {}
 
     const HttpOptions options;
     const HttpHandler handler;
     const HttpErrorBody errorBody;
     std::atomic<bool> stopping{false};
+    ConnectionLimits limits;
+    RequestBudget budget;
+    std::atomic<std::uint64_t> refusedConnections{0};
 
     // Declared before the I/O context: a connection its destruction frees still unlists itself.
     mutable std::mutex mutex;
@@ -47,6 +55,7 @@ struct HttpServer::State {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     tcp::acceptor acceptor{asio::make_strand(io)};
     asio::steady_timer acceptRetry{acceptor.get_executor()};
+    tcp::endpoint accepted;  // the peer of the connection being accepted
     std::optional<asio::thread_pool> workers;
     std::vector<std::thread> ioThreads;
     bool running = false;
@@ -68,10 +77,14 @@ struct HttpServer::State {
 
 class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, State& state)
+    Connection(tcp::socket socket, State& state, asio::ip::address peer)
         : state_(state), socket_(std::move(socket)), timer_(socket_.get_executor()),
-          buffer_(state.options.maxHeaderBytes + kChunk) {}
-    ~Connection() { state_.Unregister(this); }
+          buffer_(state.options.maxHeaderBytes + kChunk), peer_(std::move(peer)) {}
+    ~Connection() {
+        state_.budget.Give(charged_);
+        state_.limits.Closed(peer_);
+        state_.Unregister(this);
+    }
 
     void Start() {
         state_.Register(this, shared_from_this());
@@ -92,6 +105,9 @@ private:
 
     void NewRequest() {
         if (state_.stopping) return Close();
+        state_.budget.Give(std::exchange(charged_, 0));
+        // Between requests a connection holds no buffer.
+        if (buffer_.size() == 0) buffer_.shrink_to_fit();
         parser_.emplace();
         parser_->eager(true);
         parser_->body_limit(state_.options.maxBodyBytes);
@@ -127,6 +143,8 @@ private:
         if (error) return Close();
         buffer_.commit(got);
         if (phase_ == Phase::Waiting) BeginRequest();
+        if (!state_.budget.Take(got)) return Refuse(503, "the server holds as many requests as it may; try again shortly");
+        charged_ += got;
         Parse();
     }
 
@@ -148,6 +166,13 @@ private:
             return Refuse(431, "request header is over " + std::to_string(state_.options.maxHeaderBytes) + " bytes");
         }
         if (error) return Refuse(400, "bad HTTP request");
+        if (parser_->is_header_done()) {
+            const auto& fields = parser_->get();
+            const beast::string_view coding = fields[http::field::transfer_encoding];
+            if (!IsReadableTransferCoding({coding.data(), coding.size()}, fields.count(http::field::transfer_encoding))) {
+                return Refuse(400, "Transfer-Encoding must be chunked alone");
+            }
+        }
         if (parser_->is_done()) return Dispatch();
         if (parser_->is_header_done() && !continueSent_ && beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
             continueSent_ = true;
@@ -167,9 +192,11 @@ private:
         Disarm();
         auto& message = parser_->get();
         keepAlive_ = message.keep_alive();
+        const beast::string_view realIp = message["X-Real-IP"];
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
                             std::move(message.body()), std::string(message[http::field::authorization]),
-                            std::string(message["Idempotency-Key"])};
+                            std::string(message["Idempotency-Key"]),
+                            state_.limits.ClientAddress(peer_, {realIp.data(), realIp.size()})};
         if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),
@@ -199,6 +226,7 @@ private:
         response_.version(11);
         response_.result(static_cast<unsigned>(reply.status));
         response_.set(http::field::content_type, reply.contentType);
+        for (const auto& [name, value] : reply.headers) response_.set(name, value);
         response_.body() = std::move(reply.body);
         response_.keep_alive(keep);
         response_.prepare_payload();
@@ -269,10 +297,12 @@ private:
     bool refused_ = false;
     Clock::time_point started_ = Clock::now();
     unsigned timerRound_ = 0;
+    const asio::ip::address peer_;
+    std::size_t charged_ = 0;  // bytes of the request taken from the budget
 };
 
 void HttpServer::State::Accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+    acceptor.async_accept(asio::make_strand(io), accepted, [this](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || stopping) return;
         if (error) {
             // Out of file descriptors, most likely: try again once some are let go.
@@ -287,11 +317,15 @@ void HttpServer::State::Accept() {
             std::lock_guard lock(mutex);
             open = connections.size();
         }
-        if (open < options.maxConnections) {
+        // A connection refused is closed as it goes, without a word: refusing costs no more
+        // than accepting.
+        if (open < options.maxConnections && limits.TryOpen(accepted.address())) {
             beast::error_code ignored;
             // Without it every kept-alive answer waits for the client's delayed ACK.
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Connection>(std::move(socket), *this)->Start();
+            std::make_shared<Connection>(std::move(socket), *this, accepted.address())->Start();
+        } else {
+            refusedConnections.fetch_add(1, std::memory_order_relaxed);
         }
         Accept();
     });
@@ -369,5 +403,9 @@ std::size_t HttpServer::openConnections() const {
     std::lock_guard lock(state_->mutex);
     return state_->connections.size();
 }
+
+std::uint64_t HttpServer::refusedConnections() const { return state_->refusedConnections.load(std::memory_order_relaxed); }
+std::size_t HttpServer::bufferedBytes() const { return state_->budget.held(); }
+std::uint64_t HttpServer::bufferRefusals() const { return state_->budget.refusals(); }
 
 }  // namespace server

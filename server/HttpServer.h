@@ -2,15 +2,21 @@
 // without blocking, and a small pool runs the handler, which may wait on the disk; so a slow
 // or idle connection costs a socket and a timer, never a thread, and keeps no one waiting. A
 // request has a deadline from its first byte to its last, a kept-alive connection an idle
-// timeout, and the number of connections a cap. A request the handler never sees (a body over
-// the limit, broken HTTP) is answered with the error document the owner makes.
+// timeout, and the number of connections a cap, of which one client address may hold a share
+// (server/ConnectionLimits.h); what the requests being read hold in all has a bound too
+// (server/RequestBudget.h). A request the handler never sees (a body over the limit, broken
+// HTTP, a transfer coding other than chunked) is answered with the error document the owner
+// makes.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -20,12 +26,14 @@ struct HttpRequest {
     std::string body;
     std::string authorization;
     std::string idempotencyKey;
+    std::string peer = {};  // the client's address: the peer's, or the one a trusted proxy names
 };
 
 struct HttpReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers = {};  // besides those of every answer
 };
 
 struct HttpOptions {
@@ -36,6 +44,11 @@ struct HttpOptions {
     std::size_t handlerThreads = 16;
     std::size_t ioThreads = 4;
     std::size_t maxConnections = 10'000;
+    std::size_t maxConnectionsPerAddress = 0;  // 0: no cap of its own
+    // Exempt from the cap per address; the X-Real-IP they send names the client.
+    std::vector<std::string> trustedProxies;
+    // What the requests being read may hold in all, headers and bodies; 0: no bound.
+    std::size_t maxBufferedBytes = 0;
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 16 * 1024;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
@@ -63,6 +76,12 @@ public:
     void Stop();
 
     [[nodiscard]] std::size_t openConnections() const;
+    // Connections closed as they came, the server or their address holding all it may.
+    [[nodiscard]] std::uint64_t refusedConnections() const;
+    // Bytes of requests being read or answered now, and the requests refused for passing
+    // maxBufferedBytes.
+    [[nodiscard]] std::size_t bufferedBytes() const;
+    [[nodiscard]] std::uint64_t bufferRefusals() const;
 
 private:
     struct State;

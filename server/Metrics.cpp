@@ -46,7 +46,7 @@ void ServerMetrics::ObserveRequest(std::chrono::nanoseconds took) {
     requestNanos_.fetch_add(static_cast<std::uint64_t>(std::max<std::int64_t>(took.count(), 0)), std::memory_order_relaxed);
 }
 
-std::string ServerMetrics::Text(std::size_t openConnections, std::uint64_t storageErrors) const {
+std::string ServerMetrics::Text(const ConnectionFigures& connections, std::uint64_t storageErrors) const {
     std::string out;
     Family(out, "sicbo_rounds_total", "counter", "Rounds played and booked.");
     Sample(out, "sicbo_rounds_total", rounds_.load());
@@ -73,7 +73,14 @@ std::string ServerMetrics::Text(std::size_t openConnections, std::uint64_t stora
     out += '\n';
     Sample(out, "sicbo_request_duration_seconds_count", count);
     Family(out, "sicbo_open_connections", "gauge", "Connections open now.");
-    Sample(out, "sicbo_open_connections", openConnections);
+    Sample(out, "sicbo_open_connections", connections.open);
+    Family(out, "sicbo_refused_connections_total", "counter",
+           "Connections closed as they came, the server or their address holding all it may.");
+    Sample(out, "sicbo_refused_connections_total", connections.refused);
+    Family(out, "sicbo_buffered_request_bytes", "gauge", "Bytes of the requests being read or answered now.");
+    Sample(out, "sicbo_buffered_request_bytes", connections.bufferedBytes);
+    Family(out, "sicbo_buffer_refusals_total", "counter", "Requests refused with 503 for passing the buffer budget.");
+    Sample(out, "sicbo_buffer_refusals_total", connections.bufferRefusals);
     Family(out, "sicbo_database_errors_total", "counter", "Database failures, of requests, health checks and log copies.");
     Sample(out, "sicbo_database_errors_total", databaseErrors_.load() + storageErrors);
     return out;

@@ -12,6 +12,14 @@
 
 namespace server {
 
+// What the HTTP server counts of its connections, read when the figures are asked for.
+struct ConnectionFigures {
+    std::size_t open = 0;
+    std::uint64_t refused = 0;  // closed as they came
+    std::size_t bufferedBytes = 0;
+    std::uint64_t bufferRefusals = 0;
+};
+
 class ServerMetrics {
 public:
     void CountRound() { rounds_.fetch_add(1, std::memory_order_relaxed); }
@@ -23,7 +31,7 @@ public:
     void ObserveRequest(std::chrono::nanoseconds took);
 
     // `storageErrors`: failures the storage met on its own, besides those of requests.
-    [[nodiscard]] std::string Text(std::size_t openConnections, std::uint64_t storageErrors) const;
+    [[nodiscard]] std::string Text(const ConnectionFigures& connections, std::uint64_t storageErrors) const;
 
 private:
     using Counter = std::atomic<std::uint64_t>;

@@ -102,7 +102,7 @@ public:
     // StaleBalanceError else.
     virtual void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) = 0;
 
-    // Reads every file; throws StorageError naming the one that cannot be used.
+    // Reads and writes every file; throws StorageError naming the one that cannot be used.
     virtual void Check() = 0;
     // What every connection that commits reads back of the setting its commits' durability
     // rests on: "synchronous=N" on SQLite (1 is NORMAL), "synchronous_commit=V" on PostgreSQL.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -126,7 +127,9 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             Named("find_answer", schema::FindAnswer(kDialect), false),
             Named("set_counters", schema::Update(schema::kSetCounters, kDialect), true),
             Named("set_seeds", schema::Update(schema::kSetSeeds, kDialect), true),
-            Named("check_schema", {"SELECT version FROM schema_version", {}}, false),
+            // Written, not read: a database that cannot book rounds (a full disk, read-only)
+            // fails the check as a round would. The row keeps its value.
+            Named("check_schema", {"UPDATE schema_version SET version = version", {}}, true),
             Named("commit_setting", {"SELECT current_setting('synchronous_commit')", {}}, false),
         }};
     }();
@@ -286,20 +289,56 @@ bool IsPostgresConnection(const std::string& db) {
     return true;
 }
 
+namespace {
+
+// The keywords whose values libpq itself hides ("*" among its display flags): password,
+// sslpassword, and whatever secret a later libpq takes.
+bool IsSecretKeyword(std::string_view keyword) {
+    static const std::vector<std::string> secrets = [] {
+        std::vector<std::string> found{"password", "sslpassword"};
+        PQconninfoOption* options = PQconndefaults();
+        for (const PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr; ++option) {
+            if (option->dispchar != nullptr && std::strchr(option->dispchar, '*') != nullptr) found.emplace_back(option->keyword);
+        }
+        PQconninfoFree(options);
+        return found;
+    }();
+    return std::find(secrets.begin(), secrets.end(), keyword) != secrets.end();
+}
+
+// libpq reads %XX in a URL's parameter names too: "%70assword" is the password.
+std::string PercentDecoded(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+}  // namespace
+
 std::string MaskPassword(const std::string& db) {
     std::string text = db;
     constexpr const char* kMask = "***";
     if (IsUrl(text)) {
-        // postgresql://user:password@host/db?password=...
+        // postgresql://user:password@host/db?password=...&sslpassword=...
         const std::size_t start = text.find("://") + 3;
         const std::size_t end = std::min(text.find_first_of("/?", start), text.size());
         const std::size_t at = text.rfind('@', end);
         const std::size_t colon = text.find(':', start);
         if (at != std::string::npos && at >= start && colon < at) text.replace(colon + 1, at - colon - 1, kMask);
         for (std::size_t q = text.find('?'); q != std::string::npos; q = text.find('&', q + 1)) {
-            if (text.compare(q + 1, 9, "password=") != 0) continue;
-            const std::size_t value = q + 10;
-            text.replace(value, std::min(text.find('&', value), text.size()) - value, kMask);
+            const std::size_t equals = text.find('=', q + 1);
+            const std::size_t next = std::min(text.find('&', q + 1), text.size());
+            if (equals == std::string::npos || equals > next) continue;
+            if (!IsSecretKeyword(PercentDecoded(std::string_view(text).substr(q + 1, equals - q - 1)))) continue;
+            text.replace(equals + 1, next - equals - 1, kMask);
         }
         return text;
     }
@@ -322,7 +361,7 @@ std::string MaskPassword(const std::string& db) {
         } else {
             while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
         }
-        if (text.compare(key, nameEnd - key, "password") == 0) {
+        if (IsSecretKeyword(std::string_view(text).substr(key, nameEnd - key))) {
             text.replace(value, end - value, kMask);
             end = value + std::strlen(kMask);
         }

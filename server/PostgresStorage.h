@@ -55,7 +55,8 @@ public:
     [[nodiscard]] std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
-    // Reads the schema version; throws DatabaseUnavailableError while the database is lost.
+    // Writes the schema version as it is; throws DatabaseUnavailableError while the database
+    // is lost, StorageError while it takes no writes.
     void Check() override;
     [[nodiscard]] std::vector<std::string> CommitSettings() override;
     [[nodiscard]] std::uint64_t BackgroundErrors() const override { return 0; }

@@ -5,6 +5,7 @@
 #include "protocol/FairDice.h"
 #include "protocol/WireNames.h"
 #include "server/PlayerRecord.h"
+#include "rules/Chips.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -33,10 +34,12 @@ struct Refusal {
     int status;
     ErrCode code;
     std::string message;
+    std::int64_t retryAfterSeconds = 0;
 };
 
-[[noreturn]] void Refuse(std::string message, int status = 400, ErrCode code = ErrCode::UNKNOW_PARAMETER) {
-    throw Refusal{status, code, std::move(message)};
+[[noreturn]] void Refuse(std::string message, int status = 400, ErrCode code = ErrCode::UNKNOW_PARAMETER,
+                         std::int64_t retryAfterSeconds = 0) {
+    throw Refusal{status, code, std::move(message), retryAfterSeconds};
 }
 
 void Key(JsonWriter& out, const char* name) { out.Key(name); }
@@ -144,9 +147,21 @@ void CheckOptionalInteger(const rapidjson::Value& object, const char* name) {
     }
 }
 
+// No control characters, C0, DEL or C1: ids and names are shown, logged and stored as text,
+// and PostgreSQL refuses a NUL outright.
+bool IsPrintableText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+        if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0) return false;
+    }
+    return true;
+}
+
 std::string UserId(const rapidjson::Value& data) {
     std::string id = TextMember(data, key::user_id, kMaxIdBytes);
     if (id.empty()) Refuse("user_id is empty");
+    if (!IsPrintableText(id)) Refuse("user_id must be printable text, without control characters");
     return id;
 }
 
@@ -225,7 +240,8 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource& dice, const Ser
 
 RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                                ServerMetrics* metrics)
-    : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)), metrics_(metrics) {
+    : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)), metrics_(metrics),
+      newPlayers_(rules_.newPlayersPerMinute) {
     genealogyReply_ = Answer(wire::cmd::genealogy, [&](JsonWriter& out) {
         Key(out, key::game_genealogy);
         out.StartArray();
@@ -236,12 +252,15 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
     });
 }
 
-Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey) {
+Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey,
+                             std::string_view client) {
     Parsed request;
     try {
         if (body.size() > kMaxBodyBytes) {
             Refuse("request body is over " + std::to_string(kMaxBodyBytes) + " bytes", 413);
         }
+        // The parser takes a NUL for the end of the text; JSON has none outside its strings.
+        if (body.find('\0') != std::string_view::npos) Refuse("request has bytes after its JSON document");
         // Iterative parsing keeps deep nesting off the stack; text must be valid UTF-8.
         constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
         request.document.Parse<kFlags>(body.data(), body.size());
@@ -258,9 +277,9 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         request.body = body;
         request.requestKey = requestKey;
         CheckIdentity(request, authorization);
-        return Dispatch(request);
+        return Dispatch(request, client);
     } catch (const Refusal& refusal) {
-        return Refused(request, refusal.status, refusal.code, refusal.message);
+        return Refused(request, refusal.status, refusal.code, refusal.message, refusal.retryAfterSeconds);
     } catch (const StaleBalanceError& error) {
         return Refused(request, 409, ErrCode::SQL_ERROR, std::string(error.what()) + "; log in again");
     } catch (const DatabaseUnavailableError& error) {
@@ -275,9 +294,10 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
     }
 }
 
-Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, const std::string& message) {
+Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
+                              std::int64_t retryAfterSeconds) {
     if (metrics_ != nullptr) metrics_->CountRefusal(static_cast<int>(code));
-    return {status, ErrorDocument(request.cmd, code, message)};
+    return {status, ErrorDocument(request.cmd, code, message), retryAfterSeconds};
 }
 
 void RequestHandler::CheckIdentity(const Parsed& request, std::string_view authorization) const {
@@ -290,9 +310,9 @@ void RequestHandler::CheckIdentity(const Parsed& request, std::string_view autho
     if (check != identity::TokenCheck::Valid) Refuse(identity::Describe(check), 401, ErrCode::NOT_LOGIN);
 }
 
-Reply RequestHandler::Dispatch(const Parsed& request) {
+Reply RequestHandler::Dispatch(const Parsed& request, std::string_view client) {
     if (request.cmd == wire::cmd::genealogy) return Genealogy();
-    if (request.cmd == wire::cmd::login) return Login(request);
+    if (request.cmd == wire::cmd::login) return Login(request, client);
     if (request.cmd == wire::cmd::game) return Game(request);
     if (request.cmd == wire::cmd::fair) return Fair(request);
     return Payment(request);
@@ -300,14 +320,19 @@ Reply RequestHandler::Dispatch(const Parsed& request) {
 
 Reply RequestHandler::Genealogy() { return {200, genealogyReply_}; }
 
-Reply RequestHandler::Login(const Parsed& request) {
+Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
     const std::string userName = TextMember(data, key::user_name, kMaxNameBytes);
+    if (!IsPrintableText(userName)) Refuse("user_name must be printable text, without control characters");
 
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);
     if (!player) {
+        if (const std::int64_t wait = newPlayers_.Take(client, clock_.Now()); wait > 0) {
+            Refuse("too many new players from your address; try again in " + std::to_string(wait) + " s", 429,
+                   ErrCode::DEFAULT_ERROR, wait);
+        }
         player = PlayerRow{.userId = userId,
                            .userName = userName,
                            .money = rules_.startBalance,
@@ -392,6 +417,14 @@ Reply RequestHandler::Game(const Parsed& request) {
         Refuse("balance too low: total_bet " + std::to_string(totalBet) + " is over the balance " +
                    std::to_string(player.money),
                409, ErrCode::NOT_ENOUGHT_GOODS);
+    }
+    // Every chip is a whole number of the smallest, so any stake in those is made of chips.
+    constexpr std::int64_t kSmallestChip = rules::ChipValue(1);
+    for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+        if (bets[type] % kSmallestChip != 0) {
+            Refuse("bet_list entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+                   ", not made of the table's chips: stakes go in steps of " + std::to_string(kSmallestChip));
+        }
     }
     const std::int64_t left = player.money - totalBet;
     if (userMoney != left) {

@@ -13,6 +13,7 @@
 
 #include "server/DiceSource.h"
 #include "server/Metrics.h"
+#include "server/NewPlayerLimit.h"
 #include "server/PlayerLocks.h"
 #include "server/ServerClock.h"
 #include "server/PlayerStore.h"
@@ -30,6 +31,8 @@ struct GameRules {
     // With a key, every request about a player needs a token signed with it that names the
     // player (an "Authorization: Bearer" header); without one, players are taken on trust.
     std::string identityKey;
+    // New players one client address may make a minute (the bucket holds as many); 0: no limit.
+    std::int64_t newPlayersPerMinute = 600;
 };
 
 // Error codes shared with the client.
@@ -47,6 +50,7 @@ inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 struct Reply {
     int status = 200;
     std::string body;
+    std::int64_t retryAfterSeconds = 0;  // 0: no Retry-After
 };
 
 // An error document for failures found before a body reaches the handler.
@@ -63,20 +67,22 @@ public:
 
     // Safe to call from many threads at once. `requestKey` is the request's Idempotency-Key: a
     // round sent again under the key it was booked with gets the answer it got then, byte for
-    // byte, and is not played again; without one a round is played as sent.
+    // byte, and is not played again; without one a round is played as sent. `client`: the
+    // address the request comes from, for the limit on new players; empty, no limit.
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
-                               std::string_view requestKey = {});
+                               std::string_view requestKey = {}, std::string_view client = {});
 
 private:
     RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                    ServerMetrics* metrics);
 
     struct Parsed;
-    Reply Dispatch(const Parsed& request);
-    Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message);
+    Reply Dispatch(const Parsed& request, std::string_view client);
+    Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
+                  std::int64_t retryAfterSeconds = 0);
     void CheckIdentity(const Parsed& request, std::string_view authorization) const;
     Reply Genealogy();
-    Reply Login(const Parsed& request);
+    Reply Login(const Parsed& request, std::string_view client);
     Reply Game(const Parsed& request);
     // The answer kept for `key` of `player`, or none; refuses a key kept for another body.
     std::optional<Reply> AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked);
@@ -91,6 +97,7 @@ private:
     GameRules rules_;
     ServerMetrics* metrics_;
     PlayerLocks locks_;
+    NewPlayerLimit newPlayers_;
     std::string genealogyReply_;
 };
 

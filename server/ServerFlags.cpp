@@ -171,6 +171,49 @@ constexpr ServerFlag kFlags[] = {
          [](Reading& r, Text flag, Text value) {
              r.options.maxConnections = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
          }},
+    {.name = "--max-connections-per-address",
+     .value = "N",
+     .takesValue = true,
+     .help = "connections one client address may hold; more from it\n"
+             "are closed as they come, leaving room for the others\n"
+             "(default: a tenth of --max-connections)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.maxConnectionsPerAddress = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
+         }},
+    {.name = "--trusted-proxy",
+     .value = "ADDRESS",
+     .takesValue = true,
+     .help = "a proxy in front, such as nginx on 127.0.0.1: exempt from\n"
+             "--max-connections-per-address, and the X-Real-IP header\n"
+             "it sends names the client; may be given again",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             unsigned char address[16];
+             if (inet_pton(AF_INET, value.c_str(), address) != 1 && inet_pton(AF_INET6, value.c_str(), address) != 1) {
+                 throw std::invalid_argument("--trusted-proxy takes an IP address, such as 127.0.0.1, not \"" + value + "\"");
+             }
+             r.options.trustedProxies.push_back(value);
+         }},
+    {.name = "--max-buffered-mb",
+     .value = "N",
+     .takesValue = true,
+     .help = "what the requests being read may hold in all, in MiB;\n"
+             "a request that would pass it gets 503 (default 256)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.maxBufferedBytes = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000)) << 20;
+         }},
+    {.name = "--new-players-per-minute",
+     .value = "N",
+     .takesValue = true,
+     .help = "new players one client address may make a minute, in a\n"
+             "burst or spread; more get 429 with Retry-After. 0 makes\n"
+             "no limit (default 600)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.newPlayersPerMinute = Number(flag, value, 0, 1'000'000);
+         }},
     {.name = "--request-timeout-ms",
      .value = "N",
      .takesValue = true,

@@ -69,9 +69,11 @@ struct Statements {
           setSeeds(db, schema::Update(schema::kSetSeeds, kDialect).text),
           findAnswer(db, schema::FindAnswer(kDialect).text),
           keepAnswer(db, schema::KeepAnswer(kDialect).text),
-          check(db, "SELECT count(*) FROM place") {}
+          check(db, "SELECT count(*) FROM place"),
+          touchUp(db, "UPDATE place SET number = number + 1"),
+          touchDown(db, "UPDATE place SET number = number - 1") {}
     SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds,
-        findAnswer, keepAnswer, check;
+        findAnswer, keepAnswer, check, touchUp, touchDown;
 
     // Runs `statement` with `values`; throws StaleBalanceError for `userId` unless it changed one row.
     static void ChangeOne(SqliteStatement& statement, const std::vector<schema::Value>& values,
@@ -79,6 +81,12 @@ struct Statements {
         statement.Run(values).Done();
         if (statement.Changes() != 1) throw StaleBalanceError(schema::StaleMessage(userId));
     }
+};
+
+// The file opened, but the server cannot write it: rounds would fail, so the server does not start.
+class NotWritableError : public StorageError {
+public:
+    using StorageError::StorageError;
 };
 
 sqlite3* OpenFile(const std::string& path, bool create) {
@@ -102,6 +110,8 @@ public:
     // `create`: the file is new, and gets the tables; else it must have them already.
     Shard(const std::string& path, int number, int count, bool create) : db_(OpenFile(path, create)) {
         try {
+            // SQLite opens a file it may not write for reading alone, without a word.
+            if (sqlite3_db_readonly(db_, "main") == 1) throw NotWritableError(path + " is read-only to this server");
             if (!create) CheckTables(path);
             // The smallest pages: each round rewrites a few of them, and every page written goes
             // to the log and to the disk twice; 512 bytes book half as many more rounds a second
@@ -115,6 +125,7 @@ public:
             Migrate();
             statements_ = std::make_unique<Statements>(db_);
             CheckPlace(path, number, count, create);
+            Touch();
             checkpointDb_ = OpenFile(path, false);
             // A connection opens the log on its first read; until then a checkpoint on it
             // copies nothing and still reports success.
@@ -126,6 +137,11 @@ public:
         } catch (const schema::NewerSchemaError& error) {
             Close();
             throw StorageError("cannot use " + path + ": " + error.what());
+        } catch (const NotWritableError& error) {
+            Close();
+            throw StorageError("cannot write " + path + ": " + error.what() +
+                               "; the server's user must be able to write the files and their folder (chown them after "
+                               "a restore), and the disk must have room");
         } catch (const StorageError& error) {
             Close();
             throw StorageError("cannot use " + path + ": " + error.what() +
@@ -218,6 +234,11 @@ public:
             statements_->check.Run().Done();
         } catch (const StorageError& error) {
             throw StorageError("cannot read " + path + ": " + error.what());
+        }
+        try {
+            Touch();
+        } catch (const StorageError& error) {
+            throw StorageError("cannot write " + path + ": " + error.what());
         }
     }
 
@@ -323,6 +344,20 @@ private:
                     .requestKeys = requestKeys};
         }
     };
+
+    // A write that changes nothing, committed as a round is: it fails when a round would, on a
+    // file this user may not write or a full disk. A row set to what it holds would leave its
+    // page untouched, so the row moves and comes back. Throws NotWritableError.
+    void Touch() {
+        try {
+            SqliteTransaction transaction(*transactions_);
+            statements_->touchUp.Run().Done();
+            statements_->touchDown.Run().Done();
+            transaction.Commit();
+        } catch (const StorageError& error) {
+            throw NotWritableError(error.what());
+        }
+    }
 
     // A file that opens but lacks the tables is some other database, or a damaged one.
     void CheckTables(const std::string& path) {

@@ -113,29 +113,29 @@ TEST_F(WireRoundTrip, ScriptedDiceTableExchangesTodaysBytes) {
     EXPECT_EQ(player->data->record_view_count, 10);
     EXPECT_FALSE(player->data->fair);
 
-    const auto bets = Bets({{rules::big, 100},
-                            {rules::small, 200},
-                            {rules::PairOf(2), 50},
-                            {rules::SingleOf(5), 10}});
+    const auto bets = Bets({{rules::big, 100'000},
+                            {rules::small, 200'000},
+                            {rules::PairOf(2), 50'000},
+                            {rules::SingleOf(5), 10'000}});
     const std::string game =
-        Exchange(handler, Request_Game("player-1", 1'000'000 - 360, 360, bets), "game");
+        Exchange(handler, Request_Game("player-1", 1'000'000 - 360'000, 360'000, bets), "game");
     EXPECT_EQ(game, Fixture("game.answer.json"));
     auto round = Decoded<Response_Game>(Fixture("game.answer.json"));
     ASSERT_TRUE(round && round->data && round->data->game_record && round->data->game_result);
     EXPECT_EQ(round->cmd, "game");
     EXPECT_EQ(round->data->user_id, "player-1");
-    EXPECT_EQ(round->data->user_money, 1'000'000 - 360 + 870);
-    EXPECT_EQ(round->data->total_winnings, 870);
+    EXPECT_EQ(round->data->user_money, 1'000'000 - 360'000 + 870'000);
+    EXPECT_EQ(round->data->total_winnings, 870'000);
     EXPECT_EQ(round->data->dice, (std::vector<std::int64_t>{2, 2, 5}));
     EXPECT_EQ(round->data->game_record, (GameRecord{std::vector<std::int64_t>{2, 2, 5}}));
     // Every type the roll wins is listed, staked or not.
-    ExpectResults(*round->data->game_result, {{rules::small, 400},
+    ExpectResults(*round->data->game_result, {{rules::small, 400'000},
                                               {rules::odd, 0},
-                                              {rules::PairOf(2), 450},
+                                              {rules::PairOf(2), 450'000},
                                               {rules::DominoOf(2, 5), 0},
                                               {rules::TotalOf(9), 0},
                                               {rules::SingleOf(2), 0},
-                                              {rules::SingleOf(5), 20}});
+                                              {rules::SingleOf(5), 20'000}});
     EXPECT_FALSE(round->data->fair);
 
     struct Case {
@@ -144,9 +144,9 @@ TEST_F(WireRoundTrip, ScriptedDiceTableExchangesTodaysBytes) {
         std::int64_t money, totalMoney, adViewCount, recordViewCount;
     };
     const Case payments[] = {
-        {"ad_info", "success", 0, 1'000'510, 5, 10},
-        {"ad_view", "success", 100'000, 1'100'510, 4, 10},
-        {"record_view", "success", 0, 1'100'510, 4, 9},
+        {"ad_info", "success", 0, 1'510'000, 5, 10},
+        {"ad_view", "success", 100'000, 1'610'000, 4, 10},
+        {"record_view", "success", 0, 1'610'000, 4, 9},
     };
     for (const Case& c : payments) {
         SCOPED_TRACE(c.type);
@@ -190,7 +190,7 @@ TEST_F(WireRoundTrip, CheckableTableExchangesTodaysBytes) {
     const std::string serverSeed(protocol::fair::kServerSeedBytes, '\x07');
     const std::string commitment = protocol::fair::Commitment(platform::AsBytes(serverSeed));
     server::PlayerRow known{
-        0,          "player-2", "Bo", 5000, 3, 2, kStart + 3600, {{1, 1, 1}, {6, 5, 4}},
+        0,          "player-2", "Bo", 5'000'000, 3, 2, kStart + 3600, {{1, 1, 1}, {6, 5, 4}},
         serverSeed, "lucky",    0};
     storage_.InsertPlayer(known);
     server::RequestHandler handler(storage_, clock_, {});
@@ -201,7 +201,7 @@ TEST_F(WireRoundTrip, CheckableTableExchangesTodaysBytes) {
     ASSERT_TRUE(player && player->data && player->data->fair);
     EXPECT_EQ(player->data->user_id, "player-2");
     EXPECT_EQ(player->data->user_name, "Bo");
-    EXPECT_EQ(player->data->user_money, 5000);
+    EXPECT_EQ(player->data->user_money, 5'000'000);
     EXPECT_EQ(player->data->game_record,
               (GameRecord{std::vector<std::int64_t>{1, 1, 1}, std::vector<std::int64_t>{6, 5, 4}}));
     EXPECT_EQ(player->data->record_view_count, 3);
@@ -209,9 +209,9 @@ TEST_F(WireRoundTrip, CheckableTableExchangesTodaysBytes) {
     EXPECT_EQ(player->data->fair->client_seed, "lucky");
     EXPECT_EQ(player->data->fair->nonce, 0);
 
-    const auto bets = Bets({{rules::big, 100}});
+    const auto bets = Bets({{rules::big, 100'000}});
     const std::string game =
-        Exchange(handler, Request_Game("player-2", 4900, 100, bets), "fair-game");
+        Exchange(handler, Request_Game("player-2", 4'900'000, 100'000, bets), "fair-game");
     EXPECT_EQ(game, Fixture("fair-game.answer.json"));
     auto round = Decoded<Response_Game>(Fixture("fair-game.answer.json"));
     ASSERT_TRUE(round && round->data && round->data->dice && round->data->game_record &&
@@ -221,9 +221,9 @@ TEST_F(WireRoundTrip, CheckableTableExchangesTodaysBytes) {
     EXPECT_EQ(*round->data->dice, (std::vector<std::int64_t>{5, 5, 4}));
     ASSERT_EQ(round->data->game_record->size(), 3u);
     EXPECT_EQ(Roll(*(*round->data->game_record)[2]), *round->data->dice);
-    EXPECT_EQ(round->data->user_money, 5100);
-    EXPECT_EQ(round->data->total_winnings, 200);
-    ExpectResults(*round->data->game_result, {{rules::big, 200},
+    EXPECT_EQ(round->data->user_money, 5'100'000);
+    EXPECT_EQ(round->data->total_winnings, 200'000);
+    ExpectResults(*round->data->game_result, {{rules::big, 200'000},
                                               {rules::even, 0},
                                               {rules::PairOf(5), 0},
                                               {rules::DominoOf(4, 5), 0},

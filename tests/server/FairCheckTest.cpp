@@ -78,7 +78,7 @@ protected:
     void Play(Held& held, int rounds) {
         for (int i = 0; i < rounds; ++i) {
             // Bets on several kinds of type, so that rounds win and lose.
-            const Answer answer = live.Send(RoundBody("checker", balance, {{rules::big, 1'000}, {i % 52, 500}}));
+            const Answer answer = live.Send(RoundBody("checker", balance, {{rules::big, 1'000}, {i % 52, 1'000}}));
             ASSERT_EQ(answer.status, 200) << answer.body;
             balance = answer.Int("user_money");
             const rapidjson::Value& fair = answer.Data()["fair"];

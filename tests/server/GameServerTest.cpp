@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -12,6 +15,7 @@
 
 #include "ServerTestSupport.h"
 #include "protocol/FairDice.h"
+#include "rules/Chips.h"
 
 namespace {
 
@@ -177,6 +181,12 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"user_id a number", R"({"cmd":"login","data":{"user_id":5,"user_name":"x"}})", 400, 103, "login"},
         {"user_id empty", LoginBody(""), 400, 103, "login"},
         {"user_name not UTF-8", LoginBody("p9", "\xC3\x28"), 400, 103, ""},
+        {"user_id holding a NUL", LoginBody("p\\u0000x"), 400, 103, "login"},
+        {"user_id holding an escape", LoginBody("p\\u001bx"), 400, 103, "login"},
+        {"user_id holding DEL", LoginBody("p\x7f"), 400, 103, "login"},
+        {"user_id holding a C1 control", LoginBody("p\\u0085x"), 400, 103, "login"},
+        {"user_name holding a NUL", LoginBody("p9", "A\\u0000n"), 400, 103, "login"},
+        {"bytes after a NUL", std::string(R"({"cmd":"genealogy"})") + std::string("\0garbage", 8), 400, 103, ""},
         {"unknown player", RoundBody("nobody", 10'000, {{0, 1'000}}), 404, 104, "game"},
         {"51 bets", GameBody("p1", balance, 0, std::vector<std::int64_t>(51, 0)), 400, 103, "game"},
         {"53 bets", GameBody("p1", balance, 0, std::vector<std::int64_t>(53, 0)), 400, 103, "game"},
@@ -187,6 +197,8 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"stake over the balance", RoundBody("p1", balance, {{0, balance + 1'000}}), 409, 202, "game"},
         {"stake one over the balance", RoundBody("p1", balance, {{0, balance + 1}}), 409, 202, "game"},
         {"stale user_money", GameBody("p1", balance, 1'000, one), 400, 103, "game"},
+        {"a stake of 1 chip unit", RoundBody("p1", balance, {{0, 1}}), 400, 103, "game"},
+        {"a stake between chips", RoundBody("p1", balance, {{0, 1'000}, {5, 1'500}}), 400, 103, "game"},
         {"user_money 5.0", R"({"cmd":"game","data":{"user_id":"p1","user_money":5.0,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
         {"user_money 1e3", R"({"cmd":"game","data":{"user_id":"p1","user_money":1e3,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
         {"user_money quoted", R"({"cmd":"game","data":{"user_id":"p1","user_money":"5","total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
@@ -219,8 +231,8 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
 }
 
 // The most any stake can return is (1 + multiplier x most matches) times it; the largest
-// stake whose return still fits a balance is played with the whole balance on it, one more
-// is refused. Each player stakes all they have.
+// stake of chips whose return still fits a balance is played with the whole balance on it,
+// one chip more is refused. Each player stakes all they have.
 TEST_P(GameServerOn, PlaysTheWholeBalanceAndTheLargestStakeEachTypeCanReturnAndRefusesOneMore) {
     LiveServer live({{1, 2, 3}}, {}, 8, GetParam());
     std::array<int, server::kBetTypeCount> mostMatches{};
@@ -246,10 +258,11 @@ TEST_P(GameServerOn, PlaysTheWholeBalanceAndTheLargestStakeEachTypeCanReturnAndR
     };
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     for (std::size_t type = 0; type < server::kBetTypeCount; ++type) {
-        const std::int64_t largest = kMax / (1 + server::MacauPayTable()[type] * mostMatches[type]);
+        constexpr std::int64_t kChip = rules::ChipValue(1);
+        const std::int64_t largest = kMax / (1 + server::MacauPayTable()[type] * mostMatches[type]) / kChip * kChip;
         const int t = static_cast<int>(type);
         cases.push_back({"largest on type " + std::to_string(type), largest, t, largest, 200, 0});
-        cases.push_back({"one more on type " + std::to_string(type), largest + 1, t, largest + 1, 400, 103});
+        cases.push_back({"one chip more on type " + std::to_string(type), largest + kChip, t, largest + kChip, 400, 103});
     }
     int number = 0;
     for (const Case& c : cases) {
@@ -532,6 +545,52 @@ TEST(GameServer, HealthCheckReadsTheDatabaseAndNamesALostFile) {
     EXPECT_NE(live.client->Get("/metrics")->body.find("sicbo_database_errors_total 1\n"), std::string::npos);
 }
 
+// Every write of this process to a file fails while the limit on file size is 0, as on a full
+// disk; the checks put it back when they are done.
+class FilesRefuseWrites {
+public:
+    FilesRefuseWrites() {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        // Past the limit the kernel would end the process; ignored, the write fails instead.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit none = before_;
+        none.rlim_cur = 0;
+        refusing_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~FilesRefuseWrites() { Lift(); }
+    FilesRefuseWrites(const FilesRefuseWrites&) = delete;
+    FilesRefuseWrites& operator=(const FilesRefuseWrites&) = delete;
+
+    void Lift() {
+        if (refusing_) setrlimit(RLIMIT_FSIZE, &before_);
+        refusing_ = false;
+    }
+    [[nodiscard]] bool refusing() const { return refusing_; }
+
+private:
+    rlimit before_{};
+    bool refusing_ = false;
+};
+
+TEST(GameServer, HealthCheckFailsWhileWritesFailAndRecoversWithThem) {
+    LiveServer live;
+    const std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
+    ASSERT_EQ(live.client->Get("/healthz")->status, 200);
+    FilesRefuseWrites full;
+    ASSERT_TRUE(full.refusing());
+    const Answer refused = live.Send(RoundBody("p1", balance, {{rules::big, 1'000}}));
+    EXPECT_NE(refused.status, 200) << refused.body;
+    const auto ill = live.client->Get("/healthz");
+    ASSERT_TRUE(ill);
+    EXPECT_EQ(ill->status, 503);
+    EXPECT_NE(ill->body.find("cannot write "), std::string::npos) << ill->body;
+    full.Lift();
+    EXPECT_EQ(live.client->Get("/healthz")->status, 200);
+    const Answer round = live.Send(RoundBody("p1", balance, {{rules::big, 1'000}}));
+    EXPECT_EQ(round.status, 200) << round.body;
+    EXPECT_EQ(live.Stored("p1").second, 1u);
+}
+
 TEST_P(GameServerOn, BooksVideoViewsAndRecordViewsAndRenewsViewsAfterThePeriod) {
     server::GameRules rules;
     rules.startBalance = 1'000;
@@ -678,7 +737,8 @@ TEST_P(GameServerOn, AppliesOnePlayersRequestsOneAtATime) {
 // the players who do play.
 TEST(GameServer, SlowAndIdleConnectionsHoldUpNoPlayer) {
     constexpr int kSlow = 64, kIdle = 1'000, kPlayers = 8, kRounds = 10;
-    LiveServer live;
+    // Everyone here comes from 127.0.0.1: its share must hold them all.
+    LiveServer live(ServerTuning{[](server::ServerOptions& o) { o.maxConnectionsPerAddress = 2'000; }});
     const int port = live.game->port();
     std::vector<std::unique_ptr<RawConnection>> attackers;
     const std::string request = RawPost(LoginBody("slow"));

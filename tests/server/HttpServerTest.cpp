@@ -10,6 +10,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using server_test::Answered;
+using server_test::BodyOf;
 using server_test::RawConnection;
 using server_test::RawPost;
 using Clock = std::chrono::steady_clock;
@@ -34,30 +36,6 @@ public:
     server::HttpServer http;
     int port = 0;
 };
-
-std::string Answered(RawConnection& raw, const std::string& request) {
-    raw.Send(request);
-    std::string text;
-    // One answer: its header, then as many bytes as it says.
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
-        bool closed = false;
-        text += raw.Read(50ms, &closed);
-        const std::size_t head = text.find("\r\n\r\n");
-        const std::size_t length = text.find("Content-Length: ");
-        if (head != std::string::npos && length != std::string::npos &&
-            text.size() >= head + 4 + std::stoul(text.substr(length + 16))) {
-            break;
-        }
-        if (closed) break;
-    }
-    return text;
-}
-
-std::string BodyOf(const std::string& answer) {
-    const std::size_t head = answer.find("\r\n\r\n");
-    return head == std::string::npos ? std::string() : answer.substr(head + 4);
-}
 
 TEST(HttpServer, HandsTheHandlerMethodTargetBodyAndAuthorizationAndKeepsTheConnection) {
     for (const std::size_t handlerThreads : {std::size_t{4}, std::size_t{0}}) {
@@ -103,6 +81,13 @@ TEST(HttpServer, AnswersWhatTheHandlerNeverSawWithTheOwnersErrorDocument) {
         {"header over the limit", "POST / HTTP/1.1\r\nX-Pad: " + std::string(3'000, 'x') + "\r\n\r\n", "HTTP/1.1 431 "},
         {"not HTTP", "HELLO THERE\r\n\r\n", "HTTP/1.1 400 "},
         {"bad length", "POST / HTTP/1.1\r\nContent-Length: lots\r\n\r\n", "HTTP/1.1 400 "},
+        // A body in a coding the server does not read must not be taken for the next request.
+        {"unknown transfer coding", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n\r\n" + RawPost("next"),
+         "HTTP/1.1 400 "},
+        {"chunked then another coding", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, gzip\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+         "HTTP/1.1 400 "},
+        {"a coding before chunked", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+         "HTTP/1.1 400 "},
     };
     for (const Case& c : cases) {
         RawConnection raw(echo.port);

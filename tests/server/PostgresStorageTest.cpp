@@ -83,6 +83,13 @@ TEST(PostgresStorage, MasksThePasswordOfAConnectionString) {
         {"host=db.example password=s3cret dbname=sicbo", "host=db.example password=*** dbname=sicbo"},
         {"password = 's3 cr\\'et' dbname=sicbo", "password = *** dbname=sicbo"},
         {"host=db.example dbname=sicbo", "host=db.example dbname=sicbo"},
+        {"host=db.example sslpassword=k3y sslkey=/etc/k.pem", "host=db.example sslpassword=*** sslkey=/etc/k.pem"},
+        {"sslpassword='k 3y' password=s3cret", "sslpassword=*** password=***"},
+        {"postgresql://db.example/sicbo?sslpassword=k3y&sslmode=require",
+         "postgresql://db.example/sicbo?sslpassword=***&sslmode=require"},
+        {"postgresql://db.example/sicbo?%70assword=s3cret&ssl%70assword=k3y",
+         "postgresql://db.example/sicbo?%70assword=***&ssl%70assword=***"},
+        {"postgresql://db.example/sicbo?passwords=fine", "postgresql://db.example/sicbo?passwords=fine"},
     };
     for (const Case& c : cases) EXPECT_EQ(server::MaskPassword(c.db), c.shown) << c.db;
 }
@@ -369,7 +376,8 @@ TEST(PostgresStorage, AnswersWith503WhileTheDatabaseRefusesConnectionsAndPlaysOn
     const auto health = live.client->Get("/healthz");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 503);
-    EXPECT_NE(health->body.find("not currently accepting connections"), std::string::npos) << health->body;
+    // The reason is the operator's, in the server's log: the answer names no host or port.
+    EXPECT_EQ(health->body, "the database cannot be reached\n");
     EXPECT_NE(live.client->Get("/metrics")->body.find("sicbo_refusals_total{err_code=\"101\"} 6\n"), std::string::npos);
 
     TestDatabase::Admin("ALTER DATABASE " + db.name() + " ALLOW_CONNECTIONS true");
@@ -385,6 +393,36 @@ TEST(PostgresStorage, AnswersWith503WhileTheDatabaseRefusesConnectionsAndPlaysOn
     EXPECT_EQ(after.status, 200) << after.body;
     EXPECT_EQ(live.client->Get("/healthz")->status, 200);
     EXPECT_EQ(live.Stored("p1").second, 2u);
+}
+
+// As on a full disk or a standby, the database answers but takes no write: /healthz says so
+// until it does again.
+TEST(PostgresStorage, HealthCheckFailsWhileTheDatabaseTakesNoWritesAndRecoversWithIt) {
+    SKIP_WITHOUT_POSTGRES();
+    TestDatabase db;
+    LiveServer live(db.connection(), {{1, 2, 3}});
+    ASSERT_EQ(live.Send(LoginBody("p1")).status, 200);
+    ASSERT_EQ(live.client->Get("/healthz")->status, 200);
+    // New connections take no writes; the server's own are ended, so it makes new ones.
+    const auto setReadOnly = [&](bool on) {
+        TestDatabase::Admin("ALTER DATABASE " + db.name() + (on ? " SET default_transaction_read_only = on"
+                                                                : " RESET default_transaction_read_only"));
+        TestDatabase::Admin(kTerminate + db.name() + "'");
+    };
+    const auto healthWithin = [&](int status) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto health = live.client->Get("/healthz");
+        while ((!health || health->status != status) && std::chrono::steady_clock::now() < deadline) {
+            health = live.client->Get("/healthz");
+        }
+        return health ? health->status : 0;
+    };
+    setReadOnly(true);
+    EXPECT_EQ(healthWithin(503), 503);
+    EXPECT_NE(live.Send(LoginBody("p2")).status, 200);
+    setReadOnly(false);
+    EXPECT_EQ(healthWithin(200), 200);
+    EXPECT_EQ(live.Send(LoginBody("p2")).status, 200);
 }
 
 // Between a storage and the PostgreSQL server the PG* variables name: passes bytes both ways,

@@ -23,7 +23,10 @@ TEST(ServerFlags, ReadsEveryOption) {
                                                  "--start-balance", "500", "--record-views", "4", "--ad-views", "3",
                                                  "--renewal-seconds", "60", "--ad-reward", "70", "--threads", "9",
                                                  "--io-threads", "3", "--max-connections", "50", "--request-timeout-ms", "700",
-                                                 "--idle-timeout-ms", "300", "--dice-seed", "5", "--db-connections", "7"});
+                                                 "--idle-timeout-ms", "300", "--dice-seed", "5", "--db-connections", "7",
+                                                 "--max-connections-per-address", "6", "--trusted-proxy", "127.0.0.1",
+                                                 "--trusted-proxy", "::1", "--max-buffered-mb", "3",
+                                                 "--new-players-per-minute", "12"});
     const auto& o = flags.options;
     EXPECT_EQ(o.port, 8080);
     EXPECT_EQ(o.dbPath, "/tmp/x.db");
@@ -39,6 +42,10 @@ TEST(ServerFlags, ReadsEveryOption) {
     EXPECT_EQ(o.requestTimeout, std::chrono::milliseconds(700));
     EXPECT_EQ(o.idleTimeout, std::chrono::milliseconds(300));
     EXPECT_EQ(o.databaseConnections, 7u);
+    EXPECT_EQ(o.maxConnectionsPerAddress, 6u);
+    EXPECT_EQ(o.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+    EXPECT_EQ(o.maxBufferedBytes, std::size_t{3} << 20);
+    EXPECT_EQ(o.rules.newPlayersPerMinute, 12);
     ASSERT_TRUE(o.dice);
     EXPECT_EQ(o.dice->Next(), server::SeededDiceSource(5).Next());
 }
@@ -72,6 +79,7 @@ TEST(ServerFlags, RefusesWhatItCannotUse) {
         {"--idle-timeout-ms", "0"},               {"--colour", "red"},       {"--db-connections", "0"},
         {"stray"},                 {"--dice-script", "/nonexistent/dice.txt"},
         {"--dice-seed", "1", "--dice-script", "/nonexistent/dice.txt"},
+        {"--trusted-proxy", "nginx"},  {"--max-connections-per-address", "0"}, {"--max-buffered-mb", "0"},
     };
     for (const auto& args : cases) {
         EXPECT_THROW((void)server::ParseServerFlags(args), std::invalid_argument) << args[0];

@@ -27,8 +27,10 @@ using namespace server_test;
 
 class ChildServer {
 public:
-    explicit ChildServer(std::vector<std::string> args) {
+    // `runner`: a program and its arguments that run the server, such as setpriv.
+    explicit ChildServer(std::vector<std::string> args, std::vector<std::string> runner = {}) {
         args.insert(args.begin(), SICBO_SERVER_BINARY);
+        args.insert(args.begin(), runner.begin(), runner.end());
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -38,7 +40,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (spawned != 0) pid_ = -1;
@@ -174,6 +176,35 @@ TEST(ServerProcess, MakesANewDatabaseOnlyWhenAsked) {
     }
     ChildServer reopened({"--port", "0", "--db", db});
     EXPECT_GT(reopened.port, 0) << reopened.firstLine;
+}
+
+// As after a restore by root: the files are there, and the server's user may read them but not
+// write them. Root writes whatever the mode says, so as root the server runs as nobody.
+TEST(ServerProcess, RefusesDatabaseFilesItCannotWriteAtStart) {
+    TempDir dir;
+    const std::string db = dir.File("s.db");
+    { server::SqliteStorage made(db); }
+    std::vector<std::string> runner;
+    if (geteuid() == 0) {
+        runner = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+        // nobody may make the lock and the logs in the folder; the files stay root's.
+        ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown((db + ".lock").c_str(), 65534, 65534), 0);
+    } else {
+        for (int number = 0; number < server::SqliteStorage::kFiles; ++number) {
+            std::filesystem::permissions(server::SqliteStorage::FilePath(db, number), std::filesystem::perms::owner_read |
+                                                                                          std::filesystem::perms::group_read);
+        }
+    }
+    ChildServer refused({"--port", "0", "--db", db}, runner);
+    if (refused.port != 0) {
+        refused.Stop(SIGTERM);
+        FAIL() << "started on files it cannot write: " << refused.firstLine;
+    }
+    const std::string text = refused.firstLine + refused.Rest();
+    EXPECT_NE(text.find("cannot write " + db + ": " + db + " is read-only to this server"), std::string::npos) << text;
+    const int status = refused.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 TEST(ServerProcess, RefusesAnUnreachableDatabaseInOneLineWithoutItsPassword) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <rapidjson/document.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,15 +69,23 @@ inline Answer Post(httplib::Client& client, const std::string& body) {
 }
 
 // A bare TCP connection to 127.0.0.1, for what an HTTP client library would not send: part of
-// a request, nothing at all, or a request and then the end of sending.
+// a request, nothing at all, or a request and then the end of sending. `from` is the loopback
+// address it comes from (127.0.0.2 is another client), 127.0.0.1 unless given.
 class RawConnection {
 public:
-    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit RawConnection(int port, const char* from = nullptr) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        bool bound = true;
+        if (from != nullptr && fd_ >= 0) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            bound = ::inet_pton(AF_INET, from, &source.sin_addr) == 1 &&
+                    ::bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0;
+        }
+        connected_ = fd_ >= 0 && bound && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     ~RawConnection() {
         if (fd_ >= 0) ::close(fd_);
@@ -125,6 +135,32 @@ private:
     int fd_;
     bool connected_ = false;
 };
+
+// Sends `request` and reads one answer: its header, then as many bytes as it says; less when
+// the server closes first, or after 5 s.
+inline std::string Answered(RawConnection& raw, const std::string& request) {
+    using namespace std::chrono_literals;
+    raw.Send(request);
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+        bool closed = false;
+        text += raw.Read(50ms, &closed);
+        const std::size_t head = text.find("\r\n\r\n");
+        const std::size_t length = text.find("Content-Length: ");
+        if (head != std::string::npos && length != std::string::npos &&
+            text.size() >= head + 4 + std::stoul(text.substr(length + 16))) {
+            break;
+        }
+        if (closed) break;
+    }
+    return text;
+}
+
+inline std::string BodyOf(const std::string& answer) {
+    const std::size_t head = answer.find("\r\n\r\n");
+    return head == std::string::npos ? std::string() : answer.substr(head + 4);
+}
 
 inline std::string RawPost(const std::string& body, const std::string& headers = "") {
     return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/json\r\n" + headers +
@@ -176,10 +212,20 @@ public:
 // Few connections a server: tests of many servers run side by side on one PostgreSQL.
 inline constexpr std::size_t kTestDatabaseConnections = 4;
 
+// What a test changes of a live server's options beyond its rules.
+struct ServerTuning {
+    std::function<void(server::ServerOptions&)> options;
+    server::GameRules rules = {};
+};
+
 // A real server on a free port, its own database, dice from a script (or the seeds), a manual
 // clock.
 class LiveServer {
 public:
+    explicit LiveServer(const ServerTuning& tuning)
+        : database(Engine::Sqlite), dir(database.dir), clock(std::make_shared<server::ManualServerClock>(kStart)) {
+        Start(database.location, {{6, 2, 4}}, tuning.rules, 8, tuning.options);
+    }
     explicit LiveServer(std::vector<server::Roll> rolls = {{6, 2, 4}}, server::GameRules rules = {},
                         std::size_t threads = 8, Engine engine = Engine::Sqlite)
         : database(engine), dir(database.dir), clock(std::make_shared<server::ManualServerClock>(kStart)) {
@@ -208,7 +254,8 @@ public:
     std::unique_ptr<httplib::Client> client;
 
 private:
-    void Start(const std::string& db, std::vector<server::Roll> rolls, server::GameRules rules, std::size_t threads) {
+    void Start(const std::string& db, std::vector<server::Roll> rolls, server::GameRules rules, std::size_t threads,
+               const std::function<void(server::ServerOptions&)>& tune = {}) {
         server::ServerOptions options;
         options.dbPath = db;
         options.databaseConnections = kTestDatabaseConnections;
@@ -216,6 +263,7 @@ private:
         options.threads = threads;
         options.clock = clock;
         if (!rolls.empty()) options.dice = std::make_shared<server::ScriptedDiceSource>(std::move(rolls));
+        if (tune) tune(options);
         game = std::make_unique<server::GameServer>(std::move(options));
         game->Start();
         client = std::make_unique<httplib::Client>(MakeClient(game->port()));

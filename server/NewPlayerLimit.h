@@ -1,0 +1,41 @@
+// How many new players one client address may make: each address has a bucket that holds a
+// minute's worth and fills again at that rate, so a player's first login always passes while
+// one client making accounts by the thousand is held to the rate. IPv6 addresses count by
+// their /64, which one client holds whole. Safe to call from many threads at once.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace server {
+
+class NewPlayerLimit {
+public:
+    // `perMinute` 0: no limit.
+    explicit NewPlayerLimit(std::int64_t perMinute) : perMinute_(perMinute) {}
+
+    // Takes a new player from `address`'s bucket at `now` (seconds) and gives 0; or, when it
+    // is empty, takes nothing and gives the seconds until it holds one again. An empty address
+    // (no client to name) is not limited.
+    [[nodiscard]] std::int64_t Take(std::string_view address, std::int64_t now);
+
+private:
+    // A player costs kCost; a bucket gains perMinute_ a second and holds perMinute_ players.
+    static constexpr std::int64_t kCost = 60;
+    // Past this many addresses, the buckets that are full again are dropped.
+    static constexpr std::size_t kMostAddresses = 100'000;
+
+    struct Bucket {
+        std::int64_t level = 0;
+        std::int64_t at = 0;  // when `level` was worked out
+    };
+
+    const std::int64_t perMinute_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Bucket> buckets_;
+};
+
+}  // namespace server

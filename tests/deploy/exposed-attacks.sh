@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A sicbo-server instance (SQLite) behind nginx run from deploy/nginx/sicbo.conf
+# (scripts/local-cluster.sh), on loopback ports of their own, attacked as the public would:
+#   1. /healthz answers this machine's checks through nginx, and no one else;
+#   2. one client posting as fast as it can gets 429 with an error document and Retry-After
+#      once past its burst, while this machine's own requests are not held back;
+#   3. one address holding slow connections, reopened as soon as they are closed, straight to
+#      the instance and through nginx: another address still plays and /healthz still answers.
+# 127.0.0.2 is the attacker, 127.0.0.3 an honest player.
+#   exposed-attacks.sh SICBO_SERVER SOURCE_FOLDER
+set -euo pipefail
+server=$1 root=$2
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# shellcheck source=scripts/local-cluster.sh
+source "$root/scripts/local-cluster.sh"
+for tool in nginx curl python3; do
+  PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh"
+done
+
+work=$(mktemp -d -t sicbo-exposed.XXXXXX)
+pids=()
+cleanup() {
+  local status=$?
+  trap - EXIT
+  local_nginx_stop
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  wait 2>/dev/null || true
+  ((status == 0)) || tail -n 30 "$work"/*.log "$work/nginx/error.log" 2>/dev/null | grep -v 'limiting requests' || true
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# 20 connections an address; nginx, at 127.0.0.1, is exempt.
+: >"$work/empty.env"
+local_instance_start "$work/empty.env" "$work/server.log" "$server" --port 0 --db "$work/db/server.db" --create-db \
+  --max-connections 200 --trusted-proxy 127.0.0.1 || fail "the instance did not start"
+pids+=("$local_instance_pid")
+instance=$local_instance_port
+nginx_port=$(local_free_port)
+local_nginx_start "$work/nginx" "$nginx_port" 1 "$instance" || fail "nginx did not start"
+direct=http://127.0.0.1:$instance/
+through=http://127.0.0.1:$nginx_port/
+
+code() {  # FROM URL [curl options]: the status of one request from address FROM
+  local from=$1 url=$2
+  shift 2
+  curl -s -o /dev/null -w '%{http_code}' --max-time 10 --interface "$from" "$@" "$url" || true
+}
+login() {  # FROM URL ID
+  code "$1" "$2" -X POST -H 'Content-Type: text/json' --data "{\"cmd\":\"login\",\"data\":{\"user_id\":\"$3\",\"user_name\":\"x\"}}"
+}
+
+echo "== 1. /healthz is the operator's"
+[[ $(code 127.0.0.1 "${through}healthz") == 200 ]] || fail "/healthz through nginx does not answer this machine"
+[[ $(code 127.0.0.2 "${through}healthz") == 403 ]] || fail "/healthz through nginx answers another address"
+
+echo "== 2. one client posting as fast as it can"
+genealogy=(-X POST -H 'Content-Type: text/json' --data '{"cmd":"genealogy"}')
+burst() {  # FROM: "STATUS RETRY-AFTER" of 200 posts on one connection, one a line; body N in $work/burst-N.json
+  local from=$1 urls=()
+  for n in $(seq 1 200); do urls+=(-o "$work/burst-$n.json" "$through"); done
+  curl -s -w '%{http_code} %header{retry-after}\n' --max-time 60 --interface "$from" "${genealogy[@]}" "${urls[@]}"
+}
+statuses=$(burst 127.0.0.2)
+answered=$(grep -c '^200 $' <<<"$statuses" || true)
+refused=$(grep -c '^429 1$' <<<"$statuses" || true)
+echo "from 127.0.0.2: $answered answered, $refused refused with Retry-After"
+((answered >= 100 && refused > 0 && answered + refused == 200)) || fail "the burst was not held to its limit: $statuses"
+first_refused=$(grep -n '^429' <<<"$statuses" | head -n 1 | cut -d: -f1)
+grep -q '"errCode":100' "$work/burst-$first_refused.json" ||
+  fail "the 429 is no error document: $(cat "$work/burst-$first_refused.json")"
+statuses=$(burst 127.0.0.1)
+[[ $(grep -c '^200 $' <<<"$statuses") == 200 ]] || fail "this machine's own posts were held back"
+
+echo "== 3. one address holding slow connections"
+hold() {  # PORT COUNT: slow connections from 127.0.0.2, until killed
+  python3 "$root/tests/deploy/slow-clients.py" 127.0.0.2 "$1" "$2" >"$work/slow-$1.log" 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 1 200); do
+    grep -q holding "$work/slow-$1.log" && return 0
+    sleep 0.05
+  done
+  fail "the slow clients did not start: $(cat "$work/slow-$1.log")"
+}
+hold "$instance" 400
+hold "$nginx_port" 400
+[[ $(login 127.0.0.3 "$direct" honest-1) == 200 ]] || fail "another address cannot log in straight to the instance"
+[[ $(login 127.0.0.3 "$through" honest-2) == 200 ]] || fail "another address cannot log in through nginx"
+[[ $(code 127.0.0.3 "${direct}healthz") == 200 ]] || fail "/healthz of the instance does not answer"
+[[ $(code 127.0.0.1 "${through}healthz") == 200 ]] || fail "/healthz through nginx does not answer"
+metrics=$(curl -s --interface 127.0.0.3 "${direct}metrics")
+refused=$(sed -n 's/^sicbo_refused_connections_total //p' <<<"$metrics")
+open=$(sed -n 's/^sicbo_open_connections //p' <<<"$metrics")
+echo "instance: $open connections open, $refused refused"
+((refused >= 380 && open <= 40)) || fail "the attacker held more than its share of the instance"
+echo "PASS"
