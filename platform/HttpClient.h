@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/HttpRequest.h"
 
@@ -20,8 +21,9 @@ namespace platform {
 
 class HttpClient {
 public:
-    // Throws std::runtime_error when libcurl cannot be set up.
-    explicit HttpClient(engine::Engine& engine);
+    // Throws std::runtime_error when libcurl cannot be set up. HTTPS servers are trusted when
+    // their certificate is signed by an authority of the system's, or of caFile (PEM) when given.
+    explicit HttpClient(engine::Engine& engine, std::string caFile = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

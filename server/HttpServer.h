@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -25,6 +27,7 @@ struct HttpReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers = {};  // more, by name and value
 };
 
 struct HttpOptions {

@@ -57,6 +57,9 @@ struct PlayerRow {
     std::string serverSeed = {};  // 32 bytes
     std::string clientSeed = {};
     std::int64_t nonce = 0;  // rounds played with serverSeed
+    // The SHA-256 of the secret of the device the player belongs to; empty for a player from
+    // before there were any, until a login brings one.
+    std::string credential = {};
 };
 
 struct RoundRow {
@@ -88,6 +91,9 @@ public:
     // Stores `after`'s seeds and nonce while the stored ones are still `before`'s. Throws
     // StaleBalanceError else.
     virtual void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) = 0;
+
+    // Stores `after`'s credential while the player still has none. Throws StaleBalanceError else.
+    virtual void BindCredential(const PlayerRow& before, const PlayerRow& after) = 0;
 
     // Reads every file; throws StorageError naming the one that cannot be used.
     virtual void Check() = 0;

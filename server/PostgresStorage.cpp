@@ -64,7 +64,8 @@ constexpr schema::Dialect kDialect{
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7170201001)";
 
 enum Statement {
-    kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kSetCounters, kSetSeeds, kCheck, kCommitSetting,
+    kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kSetCounters, kSetSeeds, kSetCredential, kCheck,
+    kCommitSetting,
     kStatements
 };
 
@@ -103,6 +104,7 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             Named("record_round", RecordRoundSql(), true),
             Named("set_counters", schema::Update(schema::kSetCounters, kDialect), true),
             Named("set_seeds", schema::Update(schema::kSetSeeds, kDialect), true),
+            Named("set_credential", schema::Update(schema::kSetCredential, kDialect), true),
             Named("check_schema", {"SELECT version FROM schema_version", {}}, false),
             Named("commit_setting", {"SELECT current_setting('synchronous_commit')", {}}, false),
         }};
@@ -509,6 +511,10 @@ void PostgresStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& a
 
 void PostgresStorage::ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) {
     pool_->ChangeOne(kSetSeeds, schema::UpdateValues(schema::kSetSeeds, before, after), after.userId);
+}
+
+void PostgresStorage::BindCredential(const PlayerRow& before, const PlayerRow& after) {
+    pool_->ChangeOne(kSetCredential, schema::UpdateValues(schema::kSetCredential, before, after), after.userId);
 }
 
 void PostgresStorage::Check() {

@@ -54,6 +54,7 @@ public:
     void RecordRound(PlayerRow& player, const RoundRow& round) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
+    void BindCredential(const PlayerRow& before, const PlayerRow& after) override;
     // Reads the schema version; throws DatabaseUnavailableError while the database is lost.
     void Check() override;
     [[nodiscard]] std::vector<std::string> CommitSettings() override;

@@ -12,6 +12,7 @@
 
 #include "server/DiceSource.h"
 #include "server/Metrics.h"
+#include "server/Ownership.h"
 #include "server/PlayerLocks.h"
 #include "server/ServerClock.h"
 #include "server/PlayerStore.h"
@@ -26,9 +27,12 @@ struct GameRules {
     std::int64_t adViewsPerPeriod = 5;
     std::int64_t renewalPeriodSeconds = 24 * 60 * 60;
     std::int64_t adViewReward = 100'000;
-    // With a key, every request about a player needs a token signed with it that names the
-    // player (an "Authorization: Bearer" header); without one, players are taken on trust.
-    std::string identityKey;
+    // Every request about a player must come from the device the player belongs to, or from a
+    // session this server gave it (server/Ownership.h); else players are taken on trust. The
+    // server's flags turn it on unless --no-owner-check.
+    bool ownerCheck = false;
+    std::string sessionKey;  // signs the sessions; one made for this handler alone when empty
+    std::int64_t sessionSeconds = 30 * 60;
 };
 
 // Error codes shared with the client.
@@ -46,6 +50,7 @@ inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 struct Reply {
     int status = 200;
     std::string body;
+    std::string sessionToken = {};  // a new session for the caller, sent beside the body
 };
 
 // An error document for failures found before a body reaches the handler.
@@ -70,7 +75,9 @@ private:
     struct Parsed;
     Reply Dispatch(const Parsed& request);
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message);
-    void CheckIdentity(const Parsed& request, std::string_view authorization) const;
+    void CheckIdentity(Parsed& request, std::string_view authorization) const;
+    // Refuses a device secret that is not `player`'s.
+    void CheckDevice(const Parsed& request, const PlayerRow& player) const;
     Reply Genealogy();
     Reply Login(const Parsed& request);
     Reply Game(const Parsed& request);
@@ -83,6 +90,7 @@ private:
     DiceSource* dice_;  // null: rolls from the players' seeds
     const ServerClock& clock_;
     GameRules rules_;
+    Ownership ownership_;
     ServerMetrics* metrics_;
     PlayerLocks locks_;
     std::string genealogyReply_;

@@ -67,8 +67,10 @@ struct Statements {
           setRound(db, schema::Update(schema::kSetRound, kDialect).text),
           setCounters(db, schema::Update(schema::kSetCounters, kDialect).text),
           setSeeds(db, schema::Update(schema::kSetSeeds, kDialect).text),
+          setCredential(db, schema::Update(schema::kSetCredential, kDialect).text),
           check(db, "SELECT count(*) FROM place") {}
-    SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds, check;
+    SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds,
+        setCredential, check;
 
     // Runs `statement` with `values`; throws StaleBalanceError for `userId` unless it changed one row.
     static void ChangeOne(SqliteStatement& statement, const std::vector<schema::Value>& values,
@@ -277,12 +279,13 @@ private:
                         .nonce = player.nonce,
                         .userName = player.userName,
                         .record = EncodeRecord(player.record),
-                        .seeds = player.serverSeed + player.clientSeed};
+                        .seeds = player.serverSeed + player.clientSeed,
+                        .credential = player.credential};
         std::lock_guard lock(playersMutex_);
         if (players_.size() >= kRemembered && !players_.contains(player.userId)) players_.erase(players_.begin());
         players_.insert_or_assign(player.userId, std::move(kept));
     }
-    // About 350 bytes a player: a million players of a full set take some 350 MB.
+    // About 380 bytes a player: a million players of a full set take some 380 MB.
     static constexpr std::size_t kRemembered = 131'072;
 
     // A player as remembered: the record as its bytes, a twelfth of the size of its rolls, and
@@ -292,6 +295,7 @@ private:
         std::string userName;
         std::string record;
         std::string seeds;
+        std::string credential;
 
         [[nodiscard]] PlayerRow Row(const std::string& userId) const {
             const std::size_t serverBytes = std::min(seeds.size(), protocol::fair::kServerSeedBytes);
@@ -305,7 +309,8 @@ private:
                     .record = DecodeRecord(record),
                     .serverSeed = seeds.substr(0, serverBytes),
                     .clientSeed = seeds.substr(serverBytes),
-                    .nonce = nonce};
+                    .nonce = nonce,
+                    .credential = credential};
         }
     };
 
@@ -332,6 +337,7 @@ private:
                 AddDefaultedColumns(schema::kPlayers);
                 Exec(db_, schema::CreateTable(kPlace, kDialect));
             }
+            if (version == 2) return AddDefaultedColumns(schema::kPlayers);
             for (const std::string& sql : schema::StepTo(version, kDialect)) Exec(db_, sql);
         });
         if (stored < schema::kVersion) Exec(db_, "PRAGMA user_version=" + std::to_string(schema::kVersion));
@@ -540,6 +546,14 @@ void SqliteStorage::ReplaceSeeds(const PlayerRow& before, const PlayerRow& after
     PlayerRow updated = after;
     ShardFor(after.userId).WriteTransaction(updated, [&](Statements& s) {
         Statements::ChangeOne(s.setSeeds, schema::UpdateValues(schema::kSetSeeds, before, after), after.userId);
+    });
+}
+
+void SqliteStorage::BindCredential(const PlayerRow& before, const PlayerRow& after) {
+    PlayerRow updated = after;
+    ShardFor(after.userId).WriteTransaction(updated, [&](Statements& s) {
+        Statements::ChangeOne(s.setCredential, schema::UpdateValues(schema::kSetCredential, before, after),
+                              after.userId);
     });
 }
 

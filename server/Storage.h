@@ -45,6 +45,7 @@ public:
     void RecordRound(PlayerRow& player, const RoundRow& round) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
+    void BindCredential(const PlayerRow& before, const PlayerRow& after) override;
     void Check() override;
     [[nodiscard]] std::vector<std::string> CommitSettings() override;
     [[nodiscard]] std::uint64_t BackgroundErrors() const override;

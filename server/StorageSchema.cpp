@@ -47,6 +47,7 @@ Value PlayerValue(const PlayerRow& player, const char* name) {
     if (column == "server_seed") return Bytes{player.serverSeed};
     if (column == "client_seed") return player.clientSeed;
     if (column == "nonce") return player.nonce;
+    if (column == "credential") return Bytes{player.credential};
     throw StorageError(std::string("no player column ") + name);
 }
 
@@ -125,6 +126,11 @@ std::vector<std::string> StepTo(int version, const Dialect& dialect) {
         std::vector<std::string> step{CreateTable(kPlayers, dialect), CreateTable(kRounds, dialect)};
         if (dialect.shared || !kRoundsOfPlayer.sharedOnly) step.push_back(CreateIndex(kRoundsOfPlayer, dialect));
         return step;
+    }
+    // A table made at version 1 by this server already has the column. SQLite knows no IF NOT
+    // EXISTS here: it adds the column as one of its defaulted ones instead.
+    if (version == 2) {
+        return {"ALTER TABLE players ADD COLUMN IF NOT EXISTS " + ColumnDefinition(PlayerColumn("credential"), dialect)};
     }
     throw StorageError("no step to schema version " + std::to_string(version));
 }

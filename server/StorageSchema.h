@@ -15,7 +15,8 @@
 namespace server::schema {
 
 // Version 1: the players, their rounds, and the rounds of a player in order.
-inline constexpr int kVersion = 1;
+// Version 2: the credential of the device each player belongs to.
+inline constexpr int kVersion = 2;
 
 enum class Type { Key, Integer, SmallInteger, Text, Bytes };
 
@@ -52,6 +53,7 @@ inline constexpr Column kPlayerColumns[] = {
     {.name = "server_seed", .type = Type::Bytes, .defaulted = true},
     {.name = "client_seed", .type = Type::Text, .defaulted = true},
     {.name = "nonce", .type = Type::Integer, .defaulted = true},  // rounds played with server_seed
+    {.name = "credential", .type = Type::Bytes, .defaulted = true},  // SHA-256 of the device's secret
 };
 inline constexpr Table kPlayers{"players", kPlayerColumns};
 
@@ -129,6 +131,8 @@ inline constexpr const char* kCounters[] = {"money", "record_view_count", "ad_vi
 inline constexpr ConditionalUpdate kSetCounters{kCounters, kCounters};
 inline constexpr const char* kSeeds[] = {"server_seed", "client_seed", "nonce"};
 inline constexpr ConditionalUpdate kSetSeeds{kSeeds, kSeeds};
+inline constexpr const char* kCredential[] = {"credential"};
+inline constexpr ConditionalUpdate kSetCredential{kCredential, kCredential};
 
 [[nodiscard]] Sql FindPlayer(const Dialect& dialect);
 [[nodiscard]] Sql PlayerRounds(const Dialect& dialect);
@@ -170,7 +174,8 @@ PlayerRow ReadPlayer(const Row& row) {
             .record = DecodeRecord(row.Bytes(7)),
             .serverSeed = row.Bytes(8),
             .clientSeed = row.Text(9),
-            .nonce = row.Int(10)};
+            .nonce = row.Int(10),
+            .credential = row.Bytes(11)};
 }
 
 template <class Row>

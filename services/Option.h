@@ -1,6 +1,9 @@
 // The options panel: the music and sound-effect switches, stored at once on every change,
-// and the version line.
+// the player's recovery code, shown on request, and the version line.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "engine/Component.h"
 #include "engine/Object.h"
@@ -25,6 +28,11 @@ public:
     engine::Handle<ui::Label> labelBgm;
     engine::Handle<ui::Label> labelSound;
     engine::Handle<ui::Label> labelVersion;
+    // The caption of the RECOVERY CODE button, which shows the code in its place.
+    engine::Handle<ui::Label> labelRecoveryCode;
+    // The code that plays this device's player on another (sicbo --recover CODE); empty while
+    // there is none to show.
+    std::function<std::string()> recoveryCode;
     Switch bgm;
     Switch sound;
     // The music, started and stopped with its switch.
@@ -34,7 +42,13 @@ public:
     void OnClickBGM();
     // Takes effect with the next interface sound; nothing playing is stopped.
     void OnClickSound();
+    // Shows the recovery code on the button, or its caption again.
+    void OnClickRecoveryCode();
     void OnClickBack();
+
+    static constexpr const char* kRecoveryCaption = "RECOVERY CODE";
+    static constexpr float kCaptionSize = 22;
+    static constexpr float kCodeSize = 13;
 
 private:
     void UpdateOption();
