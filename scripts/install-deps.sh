@@ -42,8 +42,9 @@ packages=(
   bc
   # Instances behind nginx on one PostgreSQL: tests/deploy and scripts/bench-cluster.sh
   # (pgbench comes with the server package postgresql pulls in, pg_virtualenv with
-  # postgresql-common).
+  # postgresql-common), and the self-signed certificate nginx serves there.
   nginx
+  openssl
 )
 
 missing=()
