@@ -69,6 +69,8 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
         Reply reply = handler_->Handle(request.body, request.authorization);
         HttpReply answer{reply.status, std::move(reply.body)};
         if (!reply.sessionToken.empty()) answer.headers.emplace_back(kSessionTokenHeader, std::move(reply.sessionToken));
+        // HTTP asks a 401 to say how to prove oneself.
+        if (reply.status == 401) answer.headers.emplace_back("WWW-Authenticate", "Device, Bearer");
         return answer;
     }
     const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));

@@ -10,6 +10,7 @@ using namespace server_test;
 struct Sent {
     Answer answer;
     std::string session;  // the Session-Token the answer carries
+    std::string challenge;  // WWW-Authenticate
 };
 
 // A server that checks whose chips these are, on either engine, and players who log in from
@@ -39,6 +40,7 @@ protected:
         sent.answer.body = result->body;
         sent.answer.json.Parse(sent.answer.body.c_str());
         sent.session = result->get_header_value("Session-Token");
+        sent.challenge = result->get_header_value("WWW-Authenticate");
         return sent;
     }
     static std::string Device(const std::string& secret) { return "Device " + secret; }
@@ -49,6 +51,7 @@ protected:
         ASSERT_TRUE(sent.answer.json.IsObject()) << sent.answer.body;
         EXPECT_EQ(sent.answer.json["errCode"].GetInt(), 104);
         EXPECT_EQ(sent.session, "");
+        EXPECT_EQ(sent.challenge, "Device, Bearer");
     }
 
     std::unique_ptr<LiveServer> live;
