@@ -15,10 +15,10 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
-#include "platform/IdentityToken.h"
 #include "protocol/NetworkManager.h"
 #include "server/GameServer.h"
 #include "server/ServerFlags.h"
+#include "services/Option.h"
 #include "table/KobalSystem.h"
 
 namespace {
@@ -66,25 +66,26 @@ protected:
 GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
     : engine_(engine),
       options_(std::move(options)),
-      http_(engine, options_.httpThreading),
+      http_(engine, options_.httpThreading, options_.caFile),
       sender_(http_),
       games_(engine, options_.games),
       videos_(engine, options_.videos) {
-    std::string key = options_.identityKey;
+    if (!options_.recoveryCode.empty() && !games_.Recover(options_.recoveryCode)) {
+        throw std::invalid_argument("--recover: that is not a recovery code; OPTIONS shows the code of a player");
+    }
     if (options_.serverUrl) {
         serverUrl_ = *options_.serverUrl;
     } else {
         server::ServerFlags flags = server::ParseServerFlags(options_.serverArgs);
-        // The embedded server and the game share a key made for this run alone.
-        if (key.empty()) key = identity::NewKey();
-        flags.options.rules.identityKey = key;
+        if (!flags.options.rules.ownerCheck) {
+            engine::Log::Warning("game server: --no-owner-check: anyone may play any player's chips; for tests only");
+        }
         if (options_.serverClock) flags.options.clock = options_.serverClock;
         server_ = std::make_unique<server::GameServer>(std::move(flags.options));
         server_->Start();
         serverUrl_ = server_->url();
         engine::Log::Info("game server on " + serverUrl_);
     }
-    games_.SetTokenKey(key);
     engine_.application().SetOpenUrlHook(&OpenOnDesktop);
     GamesServicesClient::Install(&games_);
     RewardedVideoService::Install(&videos_);
@@ -106,6 +107,7 @@ void GameRuntime::ConfigureScene() {
     if (KobalSystem* table = KobalSystem::Instance()) {
         table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
         if (options_.dataFolder) table->fairFolder = *options_.dataFolder / "fair";
+        if (Option* option = table->_option.get()) option->recoveryCode = [this] { return games_.RecoveryCode(); };
     }
     engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>();
 }

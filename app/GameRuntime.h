@@ -1,6 +1,6 @@
 // What the game runs on besides the engine: the game server (embedded unless an address is
-// given), the HTTP client, the games-services and rewarded-video stand-ins, and the key
-// that signs the player's identity for the server. Lives inside the engine's life.
+// given), the HTTP client, and the games-services and rewarded-video stand-ins. Lives inside
+// the engine's life.
 #pragma once
 
 #include <atomic>
@@ -31,7 +31,8 @@ class ServerClock;
 struct RuntimeOptions {
     std::optional<std::string> serverUrl;  // none: start the embedded server
     std::vector<std::string> serverArgs;   // flags for the embedded server
-    std::string identityKey;               // shared with a server given by address
+    std::string caFile;                    // authorities an https:// server is checked against
+    std::string recoveryCode;              // makes this device that player's before anything else
     double answerTimeoutSeconds = 15;
     std::optional<std::filesystem::path> dataFolder;  // the player's rounds kept for checking; none: in memory
     LocalGamesServices::Options games;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/Crypto.h"
+#include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
 #include "rules/BetTable.h"
 #include "rules/Chips.h"
@@ -76,11 +77,28 @@ constexpr OptionFlag kFlags[] = {
      .takesValue = true,
      .help = "play against the game server at URL",
      .apply = [](Reading& r, Text, Text value) { r.options.serverUrl = value; }},
-    {.name = "--identity-key-file",
+    {.name = "--ca-file",
      .value = "FILE",
      .takesValue = true,
-     .help = "the key that server shares for signing the player's identity",
-     .apply = [](Reading& r, Text, Text value) { r.options.identityKeyFile = value; }},
+     .help = "trust an https:// server whose certificate an authority in FILE\n"
+             "(PEM) signed, in place of the system's authorities",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             if (value.empty()) throw std::invalid_argument("--ca-file needs a path");
+             r.options.caFile = value;
+         }},
+    {.name = "--recover",
+     .value = "CODE",
+     .takesValue = true,
+     .help = "play the player whose recovery code (OPTIONS shows it) is CODE on\n"
+             "this device, in place of this device's own player",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             if (!identity::ReadRecoveryCode(value)) {
+                 throw std::invalid_argument("--recover: \"" + value + "\" is not a recovery code");
+             }
+             r.options.recoveryCode = value;
+         }},
     {.name = "--answer-timeout",
      .value = "S",
      .takesValue = true,

@@ -39,7 +39,8 @@ struct Options {
     int height = 720;
     std::string renderer;               // window: an SDL render driver; empty: chosen for the machine
     std::optional<std::string> serverUrl;
-    std::string identityKeyFile;
+    std::string caFile;        // authorities to check an https:// server against
+    std::string recoveryCode;  // play the player of this code on this device
     std::vector<std::string> serverArgs;  // for the embedded server
     double answerTimeoutSeconds = 15;
     std::optional<std::string> storeUrl;

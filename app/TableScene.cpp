@@ -404,8 +404,14 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
         *row.bar = MakeHandle(bar);
     }
 
+    ui::Button& recovery =
+        scene.Button(panel, "BtnRecoveryCode", {420, 400, 440, 60}, "button", "", 0, d + 2);
+    option.labelRecoveryCode = MakeHandle(scene.Label(recovery.gameObject(), "Code", recovery.rect,
+                                                      Option::kRecoveryCaption, Option::kCaptionSize, d + 3));
+    recovery.onClick.push_back(ui::Call(handle, &Option::OnClickRecoveryCode));
+
     option.labelVersion = MakeHandle(
-        scene.Label(panel, "Version", {400, 410, 480, 30}, "", 18, d + 2, ui::colors::Gray));
+        scene.Label(panel, "Version", {400, 536, 480, 30}, "", 18, d + 2, ui::colors::Gray));
     ui::Button& back =
         scene.Button(panel, "BtnBack", {540, 470, 200, 64}, "button", "CLOSE", 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &Option::OnClickBack));

@@ -27,7 +27,6 @@
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
 #include "platform/Crypto.h"
-#include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -105,15 +104,14 @@ int main(int argc, char** argv) {
         runtimeOptions.serverUrl = options.serverUrl;
         runtimeOptions.serverArgs = options.serverArgs;
         runtimeOptions.answerTimeoutSeconds = options.answerTimeoutSeconds;
+        runtimeOptions.caFile = options.caFile;
+        runtimeOptions.recoveryCode = options.recoveryCode;
         // Window and headless runs play the same player's seeds: they keep its rounds in one place.
         runtimeOptions.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         runtimeOptions.videos.presentInScene = frontEnd != nullptr;
         if (!frontEnd) runtimeOptions.httpThreading = platform::HttpClient::Threading::Caller;
         std::unique_ptr<GameRuntime> runtime;
         try {
-            if (!options.identityKeyFile.empty()) {
-                runtimeOptions.identityKey = identity::ReadKeyFile(options.identityKeyFile);
-            }
             runtime = std::make_unique<GameRuntime>(engine, runtimeOptions);
         } catch (const std::exception& error) {
             engine::Log::Flush();

@@ -5,6 +5,7 @@
 // taken over the rounds after the first, the best of the runs.
 //   build/release/bench/headless_figures [rounds] [runs]
 #include <curl/curl.h>
+#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/GameRuntime.h"
@@ -76,18 +79,34 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* into)
     return size * count;
 }
 
-// The same rounds with nothing but the request and its answer: one connection, kept alive.
-Figures PlayBare(const std::string& url, const std::string& key, const std::string& player,
-                 const std::vector<Stake>& stakes, int rounds) {
+// The session the server sends back to a login.
+std::size_t CollectSession(char* data, std::size_t size, std::size_t count, void* into) {
+    const std::string_view line(data, size * count);
+    constexpr std::string_view kName = "session-token:";
+    if (line.size() > kName.size() && ::strncasecmp(line.data(), kName.data(), kName.size()) == 0) {
+        std::string_view token = line.substr(kName.size());
+        while (!token.empty() && std::strchr(" \t\r\n", token.front()) != nullptr) token.remove_prefix(1);
+        while (!token.empty() && std::strchr(" \t\r\n", token.back()) != nullptr) token.remove_suffix(1);
+        *static_cast<std::string*>(into) = token;
+    }
+    return size * count;
+}
+
+// The same rounds with nothing but the request and its answer: one connection, kept alive,
+// logged in with a device secret and playing on the session it is given, as the game does.
+Figures PlayBare(const std::string& url, const std::string& player, const std::vector<Stake>& stakes, int rounds) {
     CURL* easy = curl_easy_init();
     std::string answer;
-    const std::string token = identity::IssueToken(key, player, std::time(nullptr) + 3600);
+    std::string session;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/json");
-    headers = curl_slist_append(headers, ("Authorization: Bearer " + token).c_str());
+    curl_slist* loginHeaders = curl_slist_append(curl_slist_append(nullptr, "Content-Type: text/json"),
+                                                 ("Authorization: Device " + identity::NewKey()).c_str());
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, loginHeaders);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CollectSession);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &session);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
     auto post = [&](const std::string& body) {
         answer.clear();
@@ -101,6 +120,8 @@ Figures PlayBare(const std::string& url, const std::string& key, const std::stri
         return at == std::string::npos ? -1 : std::strtoll(answer.c_str() + at + 13, nullptr, 10);
     };
     std::int64_t balance = post(R"({"data":{"user_id":")" + player + R"(","user_name":"bare"},"cmd":"login"})");
+    headers = curl_slist_append(headers, ("Authorization: Bearer " + session).c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     std::vector<std::int64_t> bets(Constants::Max, 0);
     std::int64_t total = 0;
     for (const Stake& stake : stakes) {
@@ -125,8 +146,9 @@ Figures PlayBare(const std::string& url, const std::string& key, const std::stri
     Figures figures;
     figures.roundsPerSecond = (rounds - 1) / Seconds(Clock::now() - first);
     figures.cpuMsPerRound = (ThreadCpuMs() - cpuAtFirst) / (rounds - 1);
-    curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(loginHeaders);
     return figures;
 }
 
@@ -147,7 +169,6 @@ int main(int argc, char** argv) {
         engine::Engine engine(clock, settings);
         RuntimeOptions options;
         options.serverArgs = {"--db", (dir / "server.db").string(), "--create-db"};
-        options.identityKey = identity::NewKey();
         options.dataFolder = dir;
         options.games.leaderboardFile = dir / "leaderboard";
         options.httpThreading = platform::HttpClient::Threading::Caller;
@@ -159,8 +180,7 @@ int main(int argc, char** argv) {
         while (!KobalSystem::Instance()->takesBets()) StepHeadless(engine, pace);
         for (int run = 0; run < runs; ++run) {
             const Figures played = PlayHeadless(engine, clock, &runtime.http(), stakes, rounds);
-            const Figures looped = PlayBare(runtime.serverUrl(), options.identityKey,
-                                            "bare-" + std::to_string(run), stakes, rounds);
+            const Figures looped = PlayBare(runtime.serverUrl(), "bare-" + std::to_string(run), stakes, rounds);
             std::printf("run %d: headless %.0f rounds/s (main thread %.3f ms CPU over %.1f frames a round), "
                         "bare loop %.0f rounds/s (%.3f ms CPU): %.2f\n",
                         run + 1, played.roundsPerSecond, played.cpuMsPerRound, played.framesPerRound,

@@ -143,7 +143,8 @@ void FileSettingsStore::Save() {
             text << "s\t" << EscapeField(key) << '\t' << EscapeField(std::get<std::string>(value)) << '\n';
         }
     }
-    if (auto why = WriteFileAtomically(path_, text.str())) {
+    // It holds the secret that makes the player's chips this device's.
+    if (auto why = WriteFileAtomically(path_, text.str(), true)) {
         Log::Warning("settings: cannot save " + path_.string() + ": " + *why);
         ReportProblem("Settings could not be saved to " + path_.string() + ":\n" + *why);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -53,13 +54,14 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
     }
 }
 
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::string_view data) {
+std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::string_view data, bool privateFile) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     bool ok = file != nullptr;
+    if (ok && privateFile) ok = ::fchmod(::fileno(file), 0600) == 0;
     if (ok) {
         ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
         ok = std::fflush(file) == 0 && ok;

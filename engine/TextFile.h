@@ -19,8 +19,10 @@ namespace engine {
 
 // Writes to a temporary file beside path, flushes it to disk and renames it over path, so
 // readers see the old file or the new, never half of one. On failure, says why.
+// A private file is readable by its owner alone.
 [[nodiscard]] std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path,
-                                                             std::string_view data);
+                                                             std::string_view data,
+                                                             bool privateFile = false);
 
 // $XDG_<kind>_HOME (when absolute), else ~/<fallback>, then "sicbo".
 [[nodiscard]] std::filesystem::path UserDirectory(const char* xdgVariable, const char* homeFallback);

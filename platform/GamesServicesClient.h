@@ -32,9 +32,9 @@ public:
     virtual void ReportScore(std::int64_t score, const std::string& leaderboard,
                              std::function<void(bool accepted)> done) = 0;
     virtual void SignOut() = 0;
-    // A token that vouches for the signed-in player to the game server; empty when no one is
-    // signed in or the client has no key to sign with.
-    [[nodiscard]] virtual std::string IdentityToken() const = 0;
+    // The secret this device holds for the signed-in player, which proves to the game server
+    // that the player is played here; empty when no one is signed in.
+    [[nodiscard]] virtual std::string DeviceSecret() const = 0;
 
     // The client the platform offers (installed by the app or a test), and the active one.
     static void Install(GamesServicesClient* client) {

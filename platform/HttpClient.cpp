@@ -131,6 +131,7 @@ struct HttpClient::Impl {
     };
 
     engine::Engine& engine;
+    const std::string caFile;  // empty: the system's certificate authorities
     std::shared_ptr<MainSide> main = std::make_shared<MainSide>();
     std::uint64_t nextId = 1;
 
@@ -146,7 +147,8 @@ struct HttpClient::Impl {
     std::size_t pending = 0;  // sent, completion not yet handed over
     bool stop = false;
 
-    Impl(engine::Engine& owner, Threading threading) : engine(owner) {
+    Impl(engine::Engine& owner, Threading threading, std::string authorities)
+        : engine(owner), caFile(std::move(authorities)) {
         InitCurlOnce();
         multi = curl_multi_init();
         if (multi == nullptr) throw std::runtime_error("HTTP client: libcurl could not make a transfer set");
@@ -195,6 +197,9 @@ struct HttpClient::Impl {
         }
         curl_easy_setopt(easy, CURLOPT_URL, submission.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // libcurl checks the peer's certificate and name by default; a file of authorities
+        // replaces the system's.
+        if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, submission.connectTimeoutMs);
@@ -296,8 +301,8 @@ struct HttpClient::Impl {
     }
 };
 
-HttpClient::HttpClient(engine::Engine& engine, Threading threading)
-    : impl_(std::make_unique<Impl>(engine, threading)) {}
+HttpClient::HttpClient(engine::Engine& engine, Threading threading, std::string caFile)
+    : impl_(std::make_unique<Impl>(engine, threading, std::move(caFile))) {}
 
 HttpClient::~HttpClient() = default;
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/HttpRequest.h"
 
@@ -29,8 +30,9 @@ class HttpClient {
 public:
     enum class Threading { Worker, Caller };
 
-    // Throws std::runtime_error when libcurl cannot be set up.
-    explicit HttpClient(engine::Engine& engine, Threading threading = Threading::Worker);
+    // Throws std::runtime_error when libcurl cannot be set up. HTTPS servers are trusted when
+    // their certificate is signed by an authority of the system's, or of caFile (PEM) when given.
+    explicit HttpClient(engine::Engine& engine, Threading threading = Threading::Worker, std::string caFile = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

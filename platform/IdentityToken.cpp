@@ -1,8 +1,13 @@
 #include "platform/IdentityToken.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
+#include <strings.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -30,6 +35,25 @@ std::string ReadKeyFile(const std::string& path) {
     return key;
 }
 
+std::string ReadOrMakeKeyFile(const std::string& path) {
+    if (::access(path.c_str(), F_OK) == 0) return ReadKeyFile(path);
+    // Written whole under a name of its own, then linked into place: a server starting beside
+    // this one reads either no file or the whole key, and the second link fails.
+    const std::string key = NewKey();
+    const std::string draft = path + "." + NewKey().substr(0, 16) + ".new";
+    const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::invalid_argument("cannot make the key file " + path + ": " + std::strerror(errno));
+    const std::string line = key + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    const int linked = written ? ::link(draft.c_str(), path.c_str()) : -1;
+    const int why = errno;
+    ::unlink(draft.c_str());
+    if (linked == 0) return key;
+    if (written && why == EEXIST) return ReadKeyFile(path);
+    throw std::invalid_argument("cannot make the key file " + path + ": " + std::strerror(why));
+}
+
 std::string HmacSha256Hex(std::string_view key, std::string_view data) {
     return platform::HexText(platform::HmacSha256(platform::AsBytes(key), platform::AsBytes(data)));
 }
@@ -54,30 +78,106 @@ const char* Describe(TokenCheck check) {
     return "unknown";
 }
 
-TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_view playerId, std::int64_t now) {
-    if (token.empty()) return TokenCheck::Missing;
+namespace {
+
+struct TokenParts {
+    std::int64_t expiresAt = 0;
+    std::string named;
+    std::string_view mac;
+};
+
+std::optional<TokenParts> Split(std::string_view token) {
     std::size_t first = token.find('.');
     std::size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
     if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) {
-        return TokenCheck::Malformed;
+        return std::nullopt;
     }
-    std::int64_t expiresAt = 0;
+    TokenParts parts;
     std::string_view expiry = token.substr(0, first);
-    auto [end, error] = std::from_chars(expiry.data(), expiry.data() + expiry.size(), expiresAt);
+    auto [end, error] = std::from_chars(expiry.data(), expiry.data() + expiry.size(), parts.expiresAt);
     const std::optional<platform::Bytes> namedBytes =
         platform::BytesFromHex(token.substr(first + 1, second - first - 1));
-    std::string_view mac = token.substr(second + 1);
-    if (expiry.empty() || error != std::errc() || end != expiry.data() + expiry.size() ||
-        !namedBytes || mac.size() != 64) {
-        return TokenCheck::Malformed;
+    parts.mac = token.substr(second + 1);
+    if (expiry.empty() || error != std::errc() || end != expiry.data() + expiry.size() || !namedBytes ||
+        parts.mac.size() != 64) {
+        return std::nullopt;
     }
-    const std::string named = platform::AsText(*namedBytes);
-    std::string expected = HmacSha256Hex(key, Payload(named, expiresAt));
-    if (CRYPTO_memcmp(expected.data(), mac.data(), expected.size()) != 0) return TokenCheck::BadSignature;
-    if (now >= expiresAt) return TokenCheck::Expired;
-    if (expiresAt - (kTokenLifetimeSeconds + kClockSkewSeconds) > now) return TokenCheck::TooFarAhead;
-    if (named != playerId) return TokenCheck::OtherPlayer;
+    parts.named = platform::AsText(*namedBytes);
+    return parts;
+}
+
+}  // namespace
+
+TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_view playerId, std::int64_t now) {
+    if (token.empty()) return TokenCheck::Missing;
+    const std::optional<TokenParts> parts = Split(token);
+    if (!parts) return TokenCheck::Malformed;
+    std::string expected = HmacSha256Hex(key, Payload(parts->named, parts->expiresAt));
+    if (CRYPTO_memcmp(expected.data(), parts->mac.data(), expected.size()) != 0) return TokenCheck::BadSignature;
+    if (now >= parts->expiresAt) return TokenCheck::Expired;
+    if (parts->expiresAt - (kTokenLifetimeSeconds + kClockSkewSeconds) > now) return TokenCheck::TooFarAhead;
+    if (parts->named != playerId) return TokenCheck::OtherPlayer;
     return TokenCheck::Valid;
+}
+
+std::optional<std::int64_t> TokenExpiry(std::string_view token) {
+    const std::optional<TokenParts> parts = Split(token);
+    if (!parts) return std::nullopt;
+    return parts->expiresAt;
+}
+
+std::string SecretDigest(std::string_view secret) {
+    const platform::Sha256Digest digest = platform::Sha256(platform::AsBytes(secret));
+    return platform::AsText(digest);
+}
+
+bool SecretMatches(std::string_view secret, std::string_view digest) {
+    const std::string made = SecretDigest(secret);
+    return made.size() == digest.size() && CRYPTO_memcmp(made.data(), digest.data(), made.size()) == 0;
+}
+
+bool IsDeviceSecret(std::string_view secret) {
+    return secret.size() == 64 && secret.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+Credential ReadAuthorization(std::string_view header) {
+    const std::size_t space = header.find(' ');
+    if (space == std::string_view::npos) return {};
+    const std::string_view scheme = header.substr(0, space);
+    std::string_view value = header.substr(space + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    // Schemes are case-insensitive (RFC 9110).
+    const auto is = [&](std::string_view name) {
+        return scheme.size() == name.size() && ::strncasecmp(scheme.data(), name.data(), name.size()) == 0;
+    };
+    if (is("Bearer")) return {Credential::Kind::Session, std::string(value)};
+    if (is("Device")) return {Credential::Kind::Device, std::string(value)};
+    return {};
+}
+
+namespace {
+
+bool IsPlayerId(std::string_view id) {
+    if (id.empty() || id.size() > 128) return false;
+    for (const char c : id) {
+        if (c <= ' ' || c > '~') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string RecoveryCode(std::string_view playerId, std::string_view secret) {
+    return std::string(secret) + "-" + std::string(playerId);
+}
+
+std::optional<Recovered> ReadRecoveryCode(std::string_view code) {
+    while (!code.empty() && (code.front() == ' ' || code.front() == '\t')) code.remove_prefix(1);
+    while (!code.empty() && std::strchr(" \t\r\n", code.back()) != nullptr) code.remove_suffix(1);
+    if (code.size() < 66 || code[64] != '-') return std::nullopt;
+    Recovered recovered{std::string(code.substr(65)), std::string(code.substr(0, 64))};
+    if (!IsDeviceSecret(recovered.secret) || !IsPlayerId(recovered.playerId)) return std::nullopt;
+    return recovered;
 }
 
 }  // namespace identity

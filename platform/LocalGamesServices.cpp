@@ -210,10 +210,30 @@ void LocalGamesServices::SignOut() {
     Debug("signed out");
 }
 
-std::string LocalGamesServices::IdentityToken() const {
-    if (!authenticated_ || tokenKey_.empty()) return {};
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(engine_.wallClock().UtcNow().time_since_epoch());
-    return identity::IssueToken(tokenKey_, PlayerId(), now.count() + 3600);
+std::string LocalGamesServices::DeviceSecret() const {
+    if (!authenticated_) return {};
+    engine::SettingsStore& settings = engine_.settings();
+    if (auto secret = settings.GetString(kDeviceSecretKey); secret && identity::IsDeviceSecret(*secret)) return *secret;
+    std::string secret = identity::NewKey();
+    settings.SetString(kDeviceSecretKey, secret);
+    settings.Save();
+    return secret;
+}
+
+std::string LocalGamesServices::RecoveryCode() const {
+    const std::string secret = DeviceSecret();
+    return secret.empty() ? std::string() : identity::RecoveryCode(PlayerId(), secret);
+}
+
+bool LocalGamesServices::Recover(const std::string& code) {
+    const std::optional<identity::Recovered> recovered = identity::ReadRecoveryCode(code);
+    if (!recovered) return false;
+    engine::SettingsStore& settings = engine_.settings();
+    settings.SetString(kPlayerIdKey, recovered->playerId);
+    settings.SetString(kDeviceSecretKey, recovered->secret);
+    settings.Save();
+    Debug("recovered " + recovered->playerId);
+    return true;
 }
 
 std::vector<LeaderboardEntry> LocalGamesServices::TopEntries(const std::string& leaderboard,

@@ -41,6 +41,7 @@ public:
 
     static constexpr const char* kPlayerIdKey = "GamesServicesPlayerId";
     static constexpr const char* kDisplayNameKey = "GamesServicesDisplayName";
+    static constexpr const char* kDeviceSecretKey = "GamesServicesDeviceSecret";
 
     LocalGamesServices(engine::Engine& engine, Options options);
     ~LocalGamesServices() override;
@@ -59,10 +60,13 @@ public:
     void ReportScore(std::int64_t score, const std::string& leaderboard,
                      std::function<void(bool accepted)> done) override;
     void SignOut() override;
-    // Valid for an hour from the moment it is asked for.
-    [[nodiscard]] std::string IdentityToken() const override;
-    // The key the game server shares; none, no tokens.
-    void SetTokenKey(std::string key) { tokenKey_ = std::move(key); }
+    // Made once with the player id and kept beside it in the settings store.
+    [[nodiscard]] std::string DeviceSecret() const override;
+    // The player id and the secret in one line, which Recover takes on another device.
+    [[nodiscard]] std::string RecoveryCode() const;
+    // Makes this device the one of the player the code names, in place of its own player;
+    // false, and nothing changed, for a code that is not a recovery code.
+    bool Recover(const std::string& code);
 
     // The best score of each player on a leaderboard, highest first.
     [[nodiscard]] std::vector<LeaderboardEntry> TopEntries(const std::string& leaderboard,
@@ -84,7 +88,6 @@ private:
     int failSignIns_ = 0;
     bool refuseScores_ = false;
     std::optional<PlayerPicture> picture_;
-    std::string tokenKey_;
     std::string loginName_;  // looked up once: the user database is no per-round read
     std::map<std::string, std::int64_t> savedBest_;  // by leaderboard: this player's score in the file
     std::uint64_t lastSave_ = 0;  // the file thread's ticket of this client's latest report

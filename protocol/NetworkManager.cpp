@@ -1,5 +1,7 @@
 #include "protocol/NetworkManager.h"
 
+#include <strings.h>
+
 #include <exception>
 #include <utility>
 
@@ -31,40 +33,69 @@ void NetworkManager::Log(std::string_view text) {
 }
 
 bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed) {
-    auto self = engine::MakeHandle(this);
-    auto handler = [self, cbResponse = std::move(cbResponse), cbFailed = std::move(cbFailed)](
-                       platform::HttpRequest& request, platform::HttpResponse* response) {
-        // An answer that arrives after the manager left the scene has no one to go to.
-        if (NetworkManager* manager = self.get()) manager->OnResponse(request, response, cbResponse, cbFailed);
-    };
-    std::optional<platform::Uri> uri = GetURI();
-    if (!uri) {
+    if (!GetURI()) {
         engine::Log::Error("NetworkManager: the server address \"" + GetURL() + "\" is not an absolute URI");
         return false;
     }
-    auto request = std::make_shared<platform::HttpRequest>(std::move(*uri), platform::HttpMethod::Post,
-                                                           std::move(handler));
     std::string json = baseRequest.ToJson();
     Log(json);
-    std::string length = std::to_string(json.size());
-    request->SetBody(std::move(json));
-    request->AddHeader("Content-Type", "text/json");
-    request->AddHeader("Content-Length", length);
     // A round is named, so that the server books it once however often it arrives; the key
     // also keeps the HTTP client from sending it again by itself.
-    if (baseRequest.cmd == wire::cmd::game) request->AddHeader(kRoundKeyHeader, platform::NewUuid());
-    // Who the player is travels beside the body, signed by games services; never logged.
+    std::string roundKey = baseRequest.cmd == wire::cmd::game ? platform::NewUuid() : std::string();
+    return Post(std::move(json), std::move(roundKey), true, std::move(cbResponse), std::move(cbFailed));
+}
+
+bool NetworkManager::Post(std::string json, std::string roundKey, bool withSession, ResponseCallback cbResponse,
+                          FailureCallback cbFailed) {
+    std::optional<platform::Uri> uri = GetURI();
+    if (!uri) return false;
+    std::string authorization;
     if (GamesServicesClient* games = GamesServicesClient::Active()) {
-        if (std::string token = games->IdentityToken(); !token.empty()) {
-            request->AddHeader("Authorization", "Bearer " + token);
+        const std::string playerId = games->PlayerId();
+        if (session_.playerId != playerId) session_ = {};
+        if (withSession && !session_.token.empty()) {
+            authorization = "Bearer " + session_.token;
+        } else if (std::string secret = games->DeviceSecret(); !secret.empty()) {
+            authorization = "Device " + secret;
         }
     }
+    const bool sentSession = authorization.starts_with("Bearer ");
+    auto self = engine::MakeHandle(this);
+    auto handler = [self, json, roundKey, sentSession, cbResponse = std::move(cbResponse),
+                    cbFailed = std::move(cbFailed)](
+                       platform::HttpRequest& request, platform::HttpResponse* response) mutable {
+        // An answer that arrives after the manager left the scene has no one to go to.
+        NetworkManager* manager = self.get();
+        if (manager == nullptr) return;
+        if (response != nullptr && response->statusCode == 401 && sentSession) {
+            manager->session_ = {};
+            if (manager->Post(std::move(json), std::move(roundKey), false, cbResponse, cbFailed)) return;
+        }
+        manager->OnResponse(request, response, cbResponse, cbFailed);
+    };
+    auto request = std::make_shared<platform::HttpRequest>(std::move(*uri), platform::HttpMethod::Post,
+                                                           std::move(handler));
+    std::string length = std::to_string(json.size());
+    request->SetBody(json);
+    request->AddHeader("Content-Type", "text/json");
+    request->AddHeader("Content-Length", length);
+    if (!roundKey.empty()) request->AddHeader(kRoundKeyHeader, roundKey);
+    if (!authorization.empty()) request->AddHeader("Authorization", authorization);
     if (sender_ == nullptr) {
         engine::Log::Error("NetworkManager: no HTTP client is set; the request was not sent");
         return false;
     }
     sender_->Send(std::move(request));
     return true;
+}
+
+void NetworkManager::KeepSession(const platform::HttpResponse& response) {
+    for (const platform::HttpHeader& header : response.headers) {
+        if (header.name.size() != 13 || ::strncasecmp(header.name.c_str(), "Session-Token", 13) != 0) continue;
+        const std::string token(TrimWhiteSpace(header.value));
+        if (token.empty()) continue;
+        if (GamesServicesClient* games = GamesServicesClient::Active()) session_ = {games->PlayerId(), token};
+    }
 }
 
 void NetworkManager::OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
@@ -80,6 +111,7 @@ void NetworkManager::OnResponse(const platform::HttpRequest& request, const plat
             return;
         }
         engine::Log::Info("response.StatusCode : " + std::to_string(response->statusCode));
+        KeepSession(*response);
         std::string_view text = TrimWhiteSpace(response->body);
         Log(text);
         if (!cbResponse) return;

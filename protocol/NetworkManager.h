@@ -2,9 +2,16 @@
 // posts it to the configured address and, when the exchange completes, reads the answer's
 // cmd, decodes the answer into the class that cmd names and calls the callback with it,
 // once. A failed or undecodable exchange never calls the answer's callback; it tells the
-// failure's callback, when one is given, what went wrong, at once. Nothing is retried, and a
-// round is never sent twice, not even by the HTTP client on a connection that died. The
-// log shows, in order: the request, the final state, the status code and the answer text.
+// failure's callback, when one is given, what went wrong, at once. A round is never sent
+// twice, not even by the HTTP client on a connection that died. The log shows, in order: the
+// request, the final state, the status code and the answer text.
+//
+// Who the player is travels beside the body, never logged: the session the server gave this
+// device ("Authorization: Bearer"), else the device's secret ("Authorization: Device"), from
+// which the server makes a session and sends it back in a "Session-Token" header. A request
+// refused with 401 on a session that ran out is sent once more with the secret (a round under
+// its same key), which the server refused before booking anything; nothing else is retried. A
+// server that knows nothing of these headers plays as before.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +61,21 @@ public:
 
     void SetHttpSender(HttpSender* sender) { sender_ = sender; }
 
+    // The session the server last gave, and the player it is for; empty when none.
+    [[nodiscard]] const std::string& sessionToken() const { return session_.token; }
+
 private:
+    struct Session {
+        std::string playerId;
+        std::string token;
+    };
+    bool Post(std::string json, std::string roundKey, bool withSession, ResponseCallback cbResponse,
+              FailureCallback cbFailed);
     void OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
                     const ResponseCallback& cbResponse, const FailureCallback& cbFailed);
+    // Takes a session the answer carries.
+    void KeepSession(const platform::HttpResponse& response);
 
     HttpSender* sender_ = nullptr;
+    Session session_;
 };

@@ -80,7 +80,7 @@ ports=()
 start_instance() {
   # shellcheck disable=SC2086
   local_instance_start "$work/postgresql.env" "$work/server-${#server_pids[@]}.log" taskset -c "$server_cores" \
-    "$build/server/sicbo-server" --listen 127.0.0.1:0 --db postgresql:// --max-connections 20000 \
+    "$build/server/sicbo-server" --listen 127.0.0.1:0 --db postgresql:// --max-connections 20000 --no-owner-check \
     ${SERVER_FLAGS:-} || exit 1
   server_pids+=("$local_instance_pid")
   ports+=("$local_instance_port")
@@ -178,7 +178,7 @@ for players in ${player_counts//,/ }; do
         reset
         nginx_port=$(local_free_port)
         local_nginx_start "$work/nginx" "$nginx_port" "$nginx_count" "${ports[@]}"
-        read -r r p refused errors <<<"$(run_wrk "$players" "http://127.0.0.1:$nginx_port/")"
+        read -r r p refused errors <<<"$(run_wrk "$players" "$local_nginx_url")"
         echo "nginx $instances players $players commit $commit: rounds/s $r p99_ms $p refused $refused errors $errors"
         keep "$players,$commit,nginx$instances" "$r" "$p"
         local_nginx_stop

@@ -80,7 +80,8 @@ for players in ${player_counts//,/ }; do
   for c in ${connections//,/ }; do
     rm -rf "$db" && cp -a "$db.fresh" "$db"
     # shellcheck disable=SC2086
-    start_server "$bin/server/sicbo-server" --db "$db/server.db" --max-connections 20000 ${SERVER_FLAGS:-}
+    start_server "$bin/server/sicbo-server" --db "$db/server.db" --max-connections 20000 --no-owner-check \
+      ${SERVER_FLAGS:-}
     line=$(run_wrk "$c" "$players")
     rounds_kb=$(peak_kb)
     if [[ ! -s "$answer" ]]; then

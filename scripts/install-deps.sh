@@ -42,10 +42,11 @@ packages=(
   bc
   # Instances behind nginx on one PostgreSQL: tests/deploy and scripts/bench-cluster.sh
   # (pgbench comes with the server package postgresql pulls in, pg_virtualenv with
-  # postgresql-common).
+  # postgresql-common), and the self-signed certificate nginx serves there.
   nginx
   # tests/deploy/exposed-attacks.sh: one client's slow connections.
   python3
+  openssl
 )
 
 missing=()

@@ -10,7 +10,11 @@
 #   local_nginx_start FOLDER LISTEN_PORT WORKERS INSTANCE_PORT...
 #                                  nginx from Debian with deploy/nginx/sicbo.conf in front of
 #                                  the instances, in FOLDER, never the machine's nginx or its
-#                                  port 80; LOCAL_NGINX_PREFIX goes before it (taskset ...)
+#                                  ports 80 and 443: HTTPS on LISTEN_PORT with a self-signed
+#                                  certificate made for 127.0.0.1 (local_nginx_ca, for clients
+#                                  to trust), its plain HTTP redirect on local_nginx_http_port;
+#                                  sets local_nginx_url. LOCAL_NGINX_PREFIX goes before it
+#                                  (taskset ...)
 #   local_nginx_stop
 #   local_free_port                a loopback port below the ephemeral range no socket uses now
 
@@ -80,14 +84,27 @@ local_instance_start() {
 }
 
 local_nginx_pid=
+local_nginx_ca=
+local_nginx_http_port=
+local_nginx_url=
 
 local_nginx_start() {
   local folder=$1 listen=$2 workers=$3 source
   shift 3
   source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/deploy/nginx/sicbo.conf
   mkdir -p "$folder/temp"
+  local_nginx_http_port=$(local_free_port) || return 1
+  openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout "$folder/key.pem" -out "$folder/certificate.pem" \
+    2>"$folder/openssl.log" || {
+    echo "local-cluster.sh: openssl could not make a certificate:" >&2
+    cat "$folder/openssl.log" >&2
+    return 1
+  }
+  local_nginx_ca=$folder/certificate.pem
   # The upstream's first server line, with its parameters, once for each instance.
-  awk -v listen="127.0.0.1:$listen" -v ports="$*" '
+  awk -v listen="127.0.0.1:$listen" -v plain="127.0.0.1:$local_nginx_http_port" -v folder="$folder" \
+    -v ports="$*" '
     /^ *server 127\.0\.0\.1:[0-9]+ / {
       if (!written) {
         sub(/^ *server 127\.0\.0\.1:[0-9]+/, "")
@@ -97,13 +114,19 @@ local_nginx_start() {
       }
       next
     }
-    /^ *listen 80;/ { print "    listen " listen ";"; next }
+    /^ *listen 80;/ { print "    listen " plain ";"; next }
+    /^ *listen 443 ssl;/ { print "    listen " listen " ssl;"; next }
+    /^ *ssl_certificate / { print "    ssl_certificate " folder "/certificate.pem;"; next }
+    /^ *ssl_certificate_key / { print "    ssl_certificate_key " folder "/key.pem;"; next }
     { print }' "$source" >"$folder/sicbo.conf"
   if [[ $(grep -c '^ *server 127\.0\.0\.1:' "$folder/sicbo.conf") != "$#" ]] ||
-    ! grep -q "listen 127.0.0.1:$listen;" "$folder/sicbo.conf"; then
-    echo "local-cluster.sh: $source no longer has the upstream or listen lines looked for" >&2
+    ! grep -q "listen 127.0.0.1:$listen ssl;" "$folder/sicbo.conf" ||
+    ! grep -q "listen 127.0.0.1:$local_nginx_http_port;" "$folder/sicbo.conf" ||
+    [[ $(grep -c "$folder/\(certificate\|key\)\.pem;" "$folder/sicbo.conf") != 2 ]]; then
+    echo "local-cluster.sh: $source no longer has the upstream, listen or certificate lines looked for" >&2
     return 1
   fi
+  local_nginx_url=https://127.0.0.1:$listen/
   cat >"$folder/nginx.conf" <<EOF
 daemon off;
 worker_processes $workers;
@@ -128,7 +151,8 @@ EOF
   ${LOCAL_NGINX_PREFIX:-} "$nginx" -p "$folder" -e "$folder/error.log" -c "$folder/nginx.conf" &
   local_nginx_pid=$!
   for _ in $(seq 1 200); do
-    [[ $(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$listen/healthz") == 200 ]] && return 0
+    [[ $(curl -s --cacert "$local_nginx_ca" -o /dev/null -w '%{http_code}' "${local_nginx_url}healthz") == 200 ]] &&
+      return 0
     kill -0 "$local_nginx_pid" 2>/dev/null || break
     sleep 0.05
   done

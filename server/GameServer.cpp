@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "platform/IdentityToken.h"
 #include "server/PostgresStorage.h"
 #include "server/Storage.h"
 
@@ -23,6 +24,16 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
         storage_ = std::make_unique<SqliteStorage>(options_.dbPath, options_.createDatabase
                                                                         ? SqliteStorage::Open::CreateIfMissing
                                                                         : SqliteStorage::Open::ExistingOnly);
+    }
+    if (options_.rules.ownerCheck && options_.rules.sessionKey.empty() && !options_.sessionKeyFile.empty()) {
+        try {
+            const std::filesystem::path folder = std::filesystem::path(options_.sessionKeyFile).parent_path();
+            std::error_code ignored;
+            if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+            options_.rules.sessionKey = identity::ReadOrMakeKeyFile(options_.sessionKeyFile);
+        } catch (const std::invalid_argument& error) {
+            throw StorageError(error.what());
+        }
     }
     handler_ = options_.dice ? std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock,
                                                                 options_.rules, &metrics_)
@@ -65,6 +76,9 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
         Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey, request.peer);
         HttpReply answer{reply.status, std::move(reply.body)};
         if (reply.retryAfterSeconds > 0) answer.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
+        if (!reply.sessionToken.empty()) answer.headers.emplace_back(kSessionTokenHeader, std::move(reply.sessionToken));
+        // HTTP asks a 401 to say how to prove oneself.
+        if (reply.status == 401) answer.headers.emplace_back("WWW-Authenticate", "Device, Bearer");
         return answer;
     }
     const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));

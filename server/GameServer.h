@@ -30,6 +30,9 @@ struct ServerOptions {
     // Connections to a PostgreSQL database, each serving one statement at a time.
     std::size_t databaseConnections = 16;
     GameRules rules;
+    // Where the key that signs the sessions is kept, made when missing; with none, and no key
+    // in `rules`, one is made for this run alone.
+    std::string sessionKeyFile;
     // Threads running requests, which may wait on the disk; connections hold none. 0 runs them
     // on the I/O threads.
     std::size_t threads = 16;

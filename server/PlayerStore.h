@@ -61,6 +61,9 @@ struct PlayerRow {
     std::int64_t nonce = 0;  // rounds played with serverSeed
     // The request keys of the kept answers, one a slot, separated by spaces.
     std::string requestKeys = {};
+    // The SHA-256 of the secret of the device the player belongs to; empty for a player from
+    // before there were any, until a login brings one.
+    std::string credential = {};
 };
 
 struct RoundRow {
@@ -101,6 +104,9 @@ public:
     // Stores `after`'s seeds and nonce while the stored ones are still `before`'s. Throws
     // StaleBalanceError else.
     virtual void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) = 0;
+
+    // Stores `after`'s credential while the player still has none. Throws StaleBalanceError else.
+    virtual void BindCredential(const PlayerRow& before, const PlayerRow& after) = 0;
 
     // Reads and writes every file; throws StorageError naming the one that cannot be used.
     virtual void Check() = 0;

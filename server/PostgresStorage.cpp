@@ -66,7 +66,7 @@ constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7170201001)
 
 enum Statement {
     kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kRecordAnsweredRound, kFindAnswer, kSetCounters,
-    kSetSeeds, kCheck, kCommitSetting, kStatements
+    kSetSeeds, kSetCredential, kCheck, kCommitSetting, kStatements
 };
 
 struct Prepared {
@@ -127,6 +127,7 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             Named("find_answer", schema::FindAnswer(kDialect), false),
             Named("set_counters", schema::Update(schema::kSetCounters, kDialect), true),
             Named("set_seeds", schema::Update(schema::kSetSeeds, kDialect), true),
+            Named("set_credential", schema::Update(schema::kSetCredential, kDialect), true),
             // Written, not read: a database that cannot book rounds (a full disk, read-only)
             // fails the check as a round would. The row keeps its value.
             Named("check_schema", {"UPDATE schema_version SET version = version", {}}, true),
@@ -581,6 +582,10 @@ void PostgresStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& a
 
 void PostgresStorage::ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) {
     pool_->ChangeOne(kSetSeeds, schema::UpdateValues(schema::kSetSeeds, before, after), after.userId);
+}
+
+void PostgresStorage::BindCredential(const PlayerRow& before, const PlayerRow& after) {
+    pool_->ChangeOne(kSetCredential, schema::UpdateValues(schema::kSetCredential, before, after), after.userId);
 }
 
 void PostgresStorage::Check() {

@@ -55,6 +55,7 @@ public:
     [[nodiscard]] std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
+    void BindCredential(const PlayerRow& before, const PlayerRow& after) override;
     // Writes the schema version as it is; throws DatabaseUnavailableError while the database
     // is lost, StorageError while it takes no writes.
     void Check() override;

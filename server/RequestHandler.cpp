@@ -224,6 +224,9 @@ struct RequestHandler::Parsed {
     const rapidjson::Value* data = nullptr;
     std::string_view body;
     std::string_view requestKey;  // the Idempotency-Key, empty without one
+    bool ownerChecked = false;
+    std::string userId;  // once owner checked
+    identity::Credential credential;
 
     const rapidjson::Value& Data() const {
         if (data == nullptr || !data->IsObject()) Refuse("data must be an object");
@@ -240,7 +243,12 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource& dice, const Ser
 
 RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                                ServerMetrics* metrics)
-    : storage_(storage), dice_(dice), clock_(clock), rules_(std::move(rules)), metrics_(metrics),
+    : storage_(storage),
+      dice_(dice),
+      clock_(clock),
+      rules_(std::move(rules)),
+      ownership_(rules_.sessionKey.empty() ? identity::NewKey() : rules_.sessionKey, rules_.sessionSeconds),
+      metrics_(metrics),
       newPlayers_(rules_.newPlayersPerMinute) {
     genealogyReply_ = Answer(wire::cmd::genealogy, [&](JsonWriter& out) {
         Key(out, key::game_genealogy);
@@ -277,7 +285,11 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         request.body = body;
         request.requestKey = requestKey;
         CheckIdentity(request, authorization);
-        return Dispatch(request, client);
+        Reply reply = Dispatch(request, client);
+        if (request.ownerChecked && reply.status == 200 && ownership_.Renews(request.credential, clock_.Steady())) {
+            reply.sessionToken = ownership_.Issue(request.userId, clock_.Steady());
+        }
+        return reply;
     } catch (const Refusal& refusal) {
         return Refused(request, refusal.status, refusal.code, refusal.message, refusal.retryAfterSeconds);
     } catch (const StaleBalanceError& error) {
@@ -300,14 +312,19 @@ Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, c
     return {status, ErrorDocument(request.cmd, code, message), retryAfterSeconds};
 }
 
-void RequestHandler::CheckIdentity(const Parsed& request, std::string_view authorization) const {
-    if (rules_.identityKey.empty() || request.cmd == wire::cmd::genealogy) return;
-    const std::string userId = UserId(request.Data());
-    constexpr std::string_view kBearer = "Bearer ";
-    std::string_view token = authorization.substr(0, kBearer.size()) == kBearer ? authorization.substr(kBearer.size())
-                                                                                 : std::string_view{};
-    identity::TokenCheck check = identity::CheckToken(rules_.identityKey, token, userId, clock_.Steady());
-    if (check != identity::TokenCheck::Valid) Refuse(identity::Describe(check), 401, ErrCode::NOT_LOGIN);
+void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) const {
+    if (!rules_.ownerCheck || request.cmd == wire::cmd::genealogy) return;
+    request.userId = UserId(request.Data());
+    request.credential = identity::ReadAuthorization(authorization);
+    if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady())) {
+        Refuse(*refused, 401, ErrCode::NOT_LOGIN);
+    }
+    request.ownerChecked = true;
+}
+
+void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow& player) const {
+    if (!request.ownerChecked) return;
+    if (auto refused = Ownership::CheckDevice(request.credential, player)) Refuse(*refused, 401, ErrCode::NOT_LOGIN);
 }
 
 Reply RequestHandler::Dispatch(const Parsed& request, std::string_view client) {
@@ -328,6 +345,17 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
 
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);
+    const bool device = request.ownerChecked && request.credential.kind == identity::Credential::Kind::Device;
+    if (player && device && player->credential.empty()) {
+        // A player from before there were credentials belongs to the first device to bring one.
+        const PlayerRow before = *player;
+        player->credential = identity::SecretDigest(request.credential.value);
+        storage_.BindCredential(before, *player);
+    }
+    if (player) CheckDevice(request, *player);
+    if (!player && request.ownerChecked && !device) {
+        Refuse("unknown player " + userId + "; log in with the device's secret", 401, ErrCode::NOT_LOGIN);
+    }
     if (!player) {
         if (const std::int64_t wait = newPlayers_.Take(client, clock_.Now()); wait > 0) {
             Refuse("too many new players from your address; try again in " + std::to_string(wait) + " s", 429,
@@ -340,7 +368,8 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
                            .adViewCount = rules_.adViewsPerPeriod,
                            .adViewRenewalTime = clock_.Now() + rules_.renewalPeriodSeconds,
                            .serverSeed = fair::NewServerSeed(),
-                           .clientSeed = fair::NewClientSeed()};
+                           .clientSeed = fair::NewClientSeed(),
+                           .credential = device ? identity::SecretDigest(request.credential.value) : ""};
         storage_.InsertPlayer(*player);
     } else if (player->userName != userName) {
         player->userName = userName;
@@ -403,6 +432,7 @@ Reply RequestHandler::Game(const Parsed& request) {
 
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
+    CheckDevice(request, player);
     std::optional<RoundAnswer> named;
     if (!request.requestKey.empty()) {
         const platform::Sha256Digest digest = platform::Sha256(platform::AsBytes(request.body));
@@ -503,6 +533,7 @@ Reply RequestHandler::Payment(const Parsed& request) {
 
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
+    CheckDevice(request, player);
     const PlayerRow before = player;
     const std::int64_t now = clock_.Now();
 
@@ -583,6 +614,7 @@ Reply RequestHandler::Fair(const Parsed& request) {
 
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
+    CheckDevice(request, player);
     Seed(player);
     PlayerRow next = player;
     next.serverSeed = fair::NewServerSeed();

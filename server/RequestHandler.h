@@ -14,6 +14,7 @@
 #include "server/DiceSource.h"
 #include "server/Metrics.h"
 #include "server/NewPlayerLimit.h"
+#include "server/Ownership.h"
 #include "server/PlayerLocks.h"
 #include "server/ServerClock.h"
 #include "server/PlayerStore.h"
@@ -28,9 +29,12 @@ struct GameRules {
     std::int64_t adViewsPerPeriod = 5;
     std::int64_t renewalPeriodSeconds = 24 * 60 * 60;
     std::int64_t adViewReward = 100'000;
-    // With a key, every request about a player needs a token signed with it that names the
-    // player (an "Authorization: Bearer" header); without one, players are taken on trust.
-    std::string identityKey;
+    // Every request about a player must come from the device the player belongs to, or from a
+    // session this server gave it (server/Ownership.h); else players are taken on trust. The
+    // server's flags turn it on unless --no-owner-check.
+    bool ownerCheck = false;
+    std::string sessionKey;  // signs the sessions; one made for this handler alone when empty
+    std::int64_t sessionSeconds = 30 * 60;
     // New players one client address may make a minute (the bucket holds as many); 0: no limit.
     std::int64_t newPlayersPerMinute = 600;
 };
@@ -51,6 +55,7 @@ struct Reply {
     int status = 200;
     std::string body;
     std::int64_t retryAfterSeconds = 0;  // 0: no Retry-After
+    std::string sessionToken = {};  // a new session for the caller, sent beside the body
 };
 
 // An error document for failures found before a body reaches the handler.
@@ -80,7 +85,9 @@ private:
     Reply Dispatch(const Parsed& request, std::string_view client);
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
                   std::int64_t retryAfterSeconds = 0);
-    void CheckIdentity(const Parsed& request, std::string_view authorization) const;
+    void CheckIdentity(Parsed& request, std::string_view authorization) const;
+    // Refuses a device secret that is not `player`'s.
+    void CheckDevice(const Parsed& request, const PlayerRow& player) const;
     Reply Genealogy();
     Reply Login(const Parsed& request, std::string_view client);
     Reply Game(const Parsed& request);
@@ -95,6 +102,7 @@ private:
     DiceSource* dice_;  // null: rolls from the players' seeds
     const ServerClock& clock_;
     GameRules rules_;
+    Ownership ownership_;
     ServerMetrics* metrics_;
     PlayerLocks locks_;
     NewPlayerLimit newPlayers_;

@@ -4,10 +4,11 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
-#include "platform/IdentityToken.h"
+#include "server/PostgresStorage.h"
 
 namespace server {
 
@@ -19,6 +20,7 @@ struct ServerFlagsReading {
     bool seeded = false;
     bool scripted = false;
     bool create = false;
+    bool noOwnerCheck = false;
 };
 
 namespace {
@@ -236,9 +238,20 @@ constexpr ServerFlag kFlags[] = {
     {.name = "--identity-key-file",
      .value = "FILE",
      .takesValue = true,
-     .help = "refuse requests about a player without a token signed with\n"
-             "the key in FILE, shared with the game (default: no check)",
-     .apply = [](Reading& r, Text, Text value) { r.options.rules.identityKey = identity::ReadKeyFile(value); }},
+     .help = "the key that signs players' sessions, kept in FILE and\n"
+             "made there (mode 0600) when missing; servers sharing a\n"
+             "database share it (default: PATH.key beside a SQLite\n"
+             "--db; for PostgreSQL, session.key in $STATE_DIRECTORY,\n"
+             "else in ~/.local/share/sicbo)",
+     .apply = [](Reading& r, Text, Text value) {
+         if (value.empty()) throw std::invalid_argument("--identity-key-file needs a path");
+         r.options.sessionKeyFile = value;
+     }},
+    {.name = "--no-owner-check",
+     .help = "for tests only: anyone may play any player's chips; no\n"
+             "credential or session is asked for",
+     .apply = [](Reading& r, Text, Text) { r.noOwnerCheck = true; },
+     .embedded = true},
     {.name = "--dice-seed",
      .value = "N",
      .takesValue = true,
@@ -284,6 +297,14 @@ std::string DefaultDatabasePath() {
     return base + "/sicbo/server.db";
 }
 
+std::string DefaultSessionKeyPath(const std::string& db) {
+    if (!IsPostgresConnection(db)) return db + ".key";
+    const char* state = std::getenv("STATE_DIRECTORY");
+    // systemd may name several, separated by colons: the first is the unit's own.
+    if (state != nullptr && state[0] == '/') return std::string(state).substr(0, std::string(state).find(':')) + "/session.key";
+    return std::filesystem::path(DefaultDatabasePath()).replace_filename("session.key").string();
+}
+
 const char* const kServerUsage = [] {
     static const std::string text = R"(Usage: sicbo-server [options]
 
@@ -313,6 +334,10 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
     // A mistyped --db must not start an empty database in its place.
     o.createDatabase = reading.create || o.dbPath.empty();
     if (!reading.help && !reading.version && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
+    o.rules.ownerCheck = !reading.noOwnerCheck;
+    if (o.rules.ownerCheck && o.sessionKeyFile.empty() && !reading.help && !reading.version) {
+        o.sessionKeyFile = DefaultSessionKeyPath(o.dbPath);
+    }
     return {std::move(o), reading.help, reading.version};
 }
 

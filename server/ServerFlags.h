@@ -29,6 +29,9 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args);
 // $XDG_DATA_HOME/sicbo/server.db, else ~/.local/share/sicbo/server.db.
 std::string DefaultDatabasePath();
 
+// Where the key that signs the sessions of a server on `db` is kept unless a flag says.
+std::string DefaultSessionKeyPath(const std::string& db);
+
 extern const char* const kServerUsage;
 
 }  // namespace server

@@ -69,11 +69,12 @@ struct Statements {
           setSeeds(db, schema::Update(schema::kSetSeeds, kDialect).text),
           findAnswer(db, schema::FindAnswer(kDialect).text),
           keepAnswer(db, schema::KeepAnswer(kDialect).text),
+          setCredential(db, schema::Update(schema::kSetCredential, kDialect).text),
           check(db, "SELECT count(*) FROM place"),
           touchUp(db, "UPDATE place SET number = number + 1"),
           touchDown(db, "UPDATE place SET number = number - 1") {}
     SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds,
-        findAnswer, keepAnswer, check, touchUp, touchDown;
+        findAnswer, keepAnswer, setCredential, check, touchUp, touchDown;
 
     // Runs `statement` with `values`; throws StaleBalanceError for `userId` unless it changed one row.
     static void ChangeOne(SqliteStatement& statement, const std::vector<schema::Value>& values,
@@ -311,12 +312,13 @@ private:
                         .userName = player.userName,
                         .requestKeys = player.requestKeys,
                         .record = EncodeRecord(player.record),
-                        .seeds = player.serverSeed + player.clientSeed};
+                        .seeds = player.serverSeed + player.clientSeed,
+                        .credential = player.credential};
         std::lock_guard lock(playersMutex_);
         if (players_.size() >= kRemembered && !players_.contains(player.userId)) players_.erase(players_.begin());
         players_.insert_or_assign(player.userId, std::move(kept));
     }
-    // About 350 bytes a player: a million players of a full set take some 350 MB.
+    // About 380 bytes a player: a million players of a full set take some 380 MB.
     static constexpr std::size_t kRemembered = 131'072;
 
     // A player as remembered: the record as its bytes, a twelfth of the size of its rolls, and
@@ -327,6 +329,7 @@ private:
         std::string requestKeys;
         std::string record;
         std::string seeds;
+        std::string credential;
 
         [[nodiscard]] PlayerRow Row(const std::string& userId) const {
             const std::size_t serverBytes = std::min(seeds.size(), protocol::fair::kServerSeedBytes);
@@ -341,7 +344,8 @@ private:
                     .serverSeed = seeds.substr(0, serverBytes),
                     .clientSeed = seeds.substr(serverBytes),
                     .nonce = nonce,
-                    .requestKeys = requestKeys};
+                    .requestKeys = requestKeys,
+                    .credential = credential};
         }
     };
 
@@ -595,6 +599,14 @@ void SqliteStorage::ReplaceSeeds(const PlayerRow& before, const PlayerRow& after
     PlayerRow updated = after;
     ShardFor(after.userId).WriteTransaction(updated, [&](Statements& s) {
         Statements::ChangeOne(s.setSeeds, schema::UpdateValues(schema::kSetSeeds, before, after), after.userId);
+    });
+}
+
+void SqliteStorage::BindCredential(const PlayerRow& before, const PlayerRow& after) {
+    PlayerRow updated = after;
+    ShardFor(after.userId).WriteTransaction(updated, [&](Statements& s) {
+        Statements::ChangeOne(s.setCredential, schema::UpdateValues(schema::kSetCredential, before, after),
+                              after.userId);
     });
 }
 

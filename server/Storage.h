@@ -46,6 +46,7 @@ public:
     [[nodiscard]] std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
+    void BindCredential(const PlayerRow& before, const PlayerRow& after) override;
     void Check() override;
     [[nodiscard]] std::vector<std::string> CommitSettings() override;
     [[nodiscard]] std::uint64_t BackgroundErrors() const override;

@@ -48,6 +48,7 @@ Value PlayerValue(const PlayerRow& player, const char* name) {
     if (column == "client_seed") return player.clientSeed;
     if (column == "nonce") return player.nonce;
     if (column == "request_keys") return player.requestKeys;
+    if (column == "credential") return Bytes{player.credential};
     throw StorageError(std::string("no player column ") + name);
 }
 

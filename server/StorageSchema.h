@@ -16,7 +16,7 @@ namespace server::schema {
 
 // Version 1: the players, their rounds, and the rounds of a player in order. Version 2: the
 // answers of a player's latest rounds, by the key the client named each with, and the keys in
-// the player's row.
+// the player's row; the credential of the device each player belongs to.
 inline constexpr int kVersion = 2;
 
 enum class Type { Key, Integer, SmallInteger, Text, Bytes };
@@ -58,6 +58,7 @@ inline constexpr Column kPlayerColumns[] = {
     {.name = "nonce", .type = Type::Integer, .defaulted = true},  // rounds played with server_seed
     // The keys of the answers kept in round_answers, by slot; see kAnswersKept.
     {.name = "request_keys", .type = Type::Text, .defaulted = true, .since = 2},
+    {.name = "credential", .type = Type::Bytes, .defaulted = true, .since = 2},  // SHA-256 of the device's secret
 };
 inline constexpr Table kPlayers{"players", kPlayerColumns};
 
@@ -154,6 +155,8 @@ inline constexpr const char* kCounters[] = {"money", "record_view_count", "ad_vi
 inline constexpr ConditionalUpdate kSetCounters{kCounters, kCounters};
 inline constexpr const char* kSeeds[] = {"server_seed", "client_seed", "nonce"};
 inline constexpr ConditionalUpdate kSetSeeds{kSeeds, kSeeds};
+inline constexpr const char* kCredential[] = {"credential"};
+inline constexpr ConditionalUpdate kSetCredential{kCredential, kCredential};
 
 [[nodiscard]] Sql FindPlayer(const Dialect& dialect);
 [[nodiscard]] Sql PlayerRounds(const Dialect& dialect);
@@ -203,7 +206,8 @@ PlayerRow ReadPlayer(const Row& row) {
             .serverSeed = row.Bytes(8),
             .clientSeed = row.Text(9),
             .nonce = row.Int(10),
-            .requestKeys = row.Text(11)};
+            .requestKeys = row.Text(11),
+            .credential = row.Bytes(12)};
 }
 
 template <class Row>

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
         std::cout << "sicbo-server " << SICBO_VERSION << '\n';
         return 0;
     }
+    if (!flags.options.rules.ownerCheck) {
+        std::cerr << "sicbo-server: --no-owner-check: anyone may play any player's chips; for tests only\n";
+    }
     try {
         server::GameServer game(std::move(flags.options));
         game.Start();

@@ -109,6 +109,25 @@ void Option::OnClickSound() {
     SetLevel(sound, *sound.on ? 0 : RememberedLevel(engine().settings(), sound.levelKey));
 }
 
+void Option::OnClickRecoveryCode() {
+    ui::Label* label = labelRecoveryCode.get();
+    if (label == nullptr) return;
+    const std::string code = recoveryCode ? recoveryCode() : std::string();
+    if (label->text() != kRecoveryCaption || code.empty()) {
+        label->SetText(kRecoveryCaption);
+        label->fontSize = kCaptionSize;
+        return;
+    }
+    // Two lines, so that the whole code fits the button.
+    const std::size_t half = (code.size() + 1) / 2;
+    label->SetText(code.substr(0, half) + "\n" + code.substr(half));
+    label->fontSize = kCodeSize;
+}
+
 void Option::OnClickBack() {
+    if (ui::Label* label = labelRecoveryCode.get()) {
+        label->SetText(kRecoveryCaption);
+        label->fontSize = kCaptionSize;
+    }
     gameObject().SetActive(false);
 }

@@ -2,8 +2,12 @@
 // beside it, 0 to 100 in steps of 10, stored at once on every change, and the version line.
 // The switch says whether the sound is on at all, the level how loud it is when on: a stored
 // "off" reads as level 0, a stored "on" with no level as 100. Switching on again brings back
-// the last level heard; stepping down to 0 switches off.
+// the last level heard; stepping down to 0 switches off. It also shows the player's recovery
+// code, on request.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "engine/Component.h"
 #include "engine/Object.h"
@@ -44,6 +48,11 @@ public:
     engine::Handle<ui::Button> buttonSound;
     engine::Handle<ui::ProgressBar> barBgm;
     engine::Handle<ui::ProgressBar> barSound;
+    // The caption of the RECOVERY CODE button, which shows the code in its place.
+    engine::Handle<ui::Label> labelRecoveryCode;
+    // The code that plays this device's player on another (sicbo --recover CODE); empty while
+    // there is none to show.
+    std::function<std::string()> recoveryCode;
     Switch bgm;
     Switch sound;
     // The music, started and stopped with its switch and as loud as its level.
@@ -65,10 +74,16 @@ public:
     void OnClickBgmUp() { StepLevel(bgm, kLevelStep); }
     void OnClickSoundDown() { StepLevel(sound, -kLevelStep); }
     void OnClickSoundUp() { StepLevel(sound, kLevelStep); }
+    // Shows the recovery code on the button, or its caption again.
+    void OnClickRecoveryCode();
     void OnClickBack();
 
     [[nodiscard]] int bgmLevel() const;
     [[nodiscard]] int soundLevel() const;
+
+    static constexpr const char* kRecoveryCaption = "RECOVERY CODE";
+    static constexpr float kCaptionSize = 22;
+    static constexpr float kCodeSize = 13;
 
 private:
     void UpdateOption();

@@ -42,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Options& o) {
                      return o.serverUrl == "http://127.0.0.1:8470/" && o.width == 800 && o.height == 600;
                  }},
+        GoodCase{"HttpsServerTrustingAFileOfAuthorities",
+                 {"--server", "https://game.example/", "--ca-file", "ca.pem"},
+                 [](const Options& o) { return o.serverUrl == "https://game.example/" && o.caFile == "ca.pem"; }},
+        GoodCase{"RecoveryCode",
+                 {"--recover", std::string(64, 'f') + "-local-abc"},
+                 [](const Options& o) { return o.recoveryCode == std::string(64, 'f') + "-local-abc"; }},
         GoodCase{"ServerFlagsAfterEqualsSigns",
                  {"--db=a.db", "--dice-seed=5", "--threads", "2"},
                  [](const Options& o) {
@@ -115,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ValueOfAServerFlagWithout", {"--create-db=yes"}, "--create-db takes no value"},
         BadCase{"OperandAfterTheEnd", {"--headless", "--", "big"}, "unexpected argument \"big\""},
         BadCase{"MissingValue", {"--script"}, "--script needs a value"},
+        BadCase{"NotARecoveryCode", {"--recover", "local-abc"}, "\"local-abc\" is not a recovery code"},
+        BadCase{"RecoveryCodeWithoutItsPlayer", {"--recover", std::string(64, 'f') + "-"}, "is not a recovery code"},
         BadCase{"AfterNotANumber",
                 {"--screenshot", "a.png", "--after", "soon"},
                 "--after wants a number of seconds"},

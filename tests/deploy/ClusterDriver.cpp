@@ -1,7 +1,7 @@
 // Plays rounds against game servers on loopback, writes down every answer, and checks those
 // answers against what the database holds afterwards: the players' side of cluster-test.sh.
 //   cluster_driver play --urls URL[,URL...] --players N --rounds R --answers FILE [--prefix P]
-//                       [--seconds S] [--no-loss] [--at K --run COMMAND]
+//                       [--seconds S] [--no-loss] [--at K --run COMMAND] [--ca-file FILE]
 //     one thread a player, each round through the next URL; after K answered rounds in all,
 //     COMMAND runs (a kill, a database restart) while the players go on
 //   cluster_driver burst --urls URL,URL --players N --copies C --answers FILE [--prefix P]
@@ -9,6 +9,8 @@
 //   cluster_driver check --answers FILE --rounds-file FILE --balances FILE --start-balance B [--exact]
 //     FILE of rounds: "user_id|total_bet|total_winnings|money_after" in booking order;
 //     FILE of balances: "user_id|money"
+// Each player plays from a device of its own: it logs in with its secret and plays its rounds on
+// the session the server answers with. URLs may be https://, checked against --ca-file.
 // The answers file has one line an event: "login P MONEY", "round P BET WINNINGS AFTER",
 // "refused P STATUS ERRCODE", "lost P WHAT" (no answer, or one that says nothing was decided)
 // and "final P MONEY".
@@ -33,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/IdentityToken.h"
 #include "server/PayTable.h"
 #include "tests/server/RequestBodies.h"
 
@@ -43,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 struct Flags {
     std::vector<std::string> urls;
     int players = 1, rounds = 10, copies = 8, seconds = 60, at = -1;
-    std::string prefix = "cluster", answers, run, roundsFile, balancesFile;
+    std::string prefix = "cluster", answers, run, roundsFile, balancesFile, caFile;
     std::int64_t startBalance = 0;
     bool noLoss = false, exact = false;
 };
@@ -77,6 +80,7 @@ Flags Parse(int argc, char** argv) {
         else if (flag == "--rounds-file") f.roundsFile = value;
         else if (flag == "--balances") f.balancesFile = value;
         else if (flag == "--start-balance") f.startBalance = std::stoll(value);
+        else if (flag == "--ca-file") f.caFile = value;
         else throw std::invalid_argument("unknown flag " + flag);
     }
     return f;
@@ -105,8 +109,20 @@ struct Answer {
     int errCode = 0;
 };
 
-std::unique_ptr<httplib::Client> Connect(const std::string& url) {
+// A player's device: the secret it proves the player with at a login, and the session the
+// server answers with, which its rounds carry.
+struct Device {
+    std::string secret = identity::NewKey();
+    std::string session;
+
+    [[nodiscard]] std::string Login() const { return "Device " + secret; }
+    [[nodiscard]] std::string Play() const { return session.empty() ? Login() : "Bearer " + session; }
+};
+
+std::unique_ptr<httplib::Client> Connect(const std::string& url, const std::string& caFile) {
     auto client = std::make_unique<httplib::Client>(url.back() == '/' ? url.substr(0, url.size() - 1) : url);
+    if (!caFile.empty()) client->set_ca_cert_path(caFile.c_str());
+    client->enable_server_certificate_verification(true);
     client->set_keep_alive(true);
     client->set_tcp_nodelay(true);
     client->set_connection_timeout(2);
@@ -115,11 +131,14 @@ std::unique_ptr<httplib::Client> Connect(const std::string& url) {
     return client;
 }
 
-Answer Post(httplib::Client& client, const std::string& body) {
+// Takes the session an answer carries into `session`, when given.
+Answer Post(httplib::Client& client, const std::string& body, const std::string& authorization,
+            std::string* session = nullptr) {
     Answer answer;
-    const auto result = client.Post("/", body, "text/json");
+    const auto result = client.Post("/", {{"Authorization", authorization}}, body, "text/json");
     if (!result) return answer;
     answer.status = result->status;
+    if (session != nullptr && result->has_header("Session-Token")) *session = result->get_header_value("Session-Token");
     rapidjson::Document json;
     json.Parse(result->body.c_str());
     if (json.HasParseError() || !json.IsObject()) return answer;
@@ -209,11 +228,11 @@ struct Counts {
 
 // Logs in until an answer gives the balance or the time is up.
 std::optional<std::int64_t> LogIn(std::vector<std::unique_ptr<httplib::Client>>& clients, std::size_t& turn,
-                                  const std::string& id, Clock::time_point deadline, AnswerLog& log,
+                                  const std::string& id, Device& device, Clock::time_point deadline, AnswerLog& log,
                                   Counts& counts, const char* what) {
     auto pause = std::chrono::milliseconds(20);
     while (Clock::now() < deadline) {
-        const Answer answer = Post(*clients[turn++ % clients.size()], LoginBody(id));
+        const Answer answer = Post(*clients[turn++ % clients.size()], LoginBody(id), device.Login(), &device.session);
         if (answer.status == 200 && answer.money) {
             log.Write(std::string(what) + " " + id + " " + std::to_string(*answer.money));
             return answer.money;
@@ -244,7 +263,8 @@ server::BetList RandomBets(std::mt19937_64& random, std::int64_t balance) {
 void PlayOne(const Flags& f, int index, Clock::time_point deadline, AnswerLog& log, Counts& counts, Hook& hook) {
     const std::string id = f.prefix + "-" + std::to_string(index);
     std::vector<std::unique_ptr<httplib::Client>> clients;
-    for (const std::string& url : f.urls) clients.push_back(Connect(url));
+    for (const std::string& url : f.urls) clients.push_back(Connect(url, f.caFile));
+    Device device;
     std::size_t turn = static_cast<std::size_t>(index);
     std::mt19937_64 random(static_cast<std::uint64_t>(index) * 7919 + 1);
     std::optional<std::int64_t> balance;
@@ -252,14 +272,15 @@ void PlayOne(const Flags& f, int index, Clock::time_point deadline, AnswerLog& l
     auto pause = std::chrono::milliseconds(20);
     while (played < f.rounds && Clock::now() < deadline) {
         if (!balance) {
-            balance = LogIn(clients, turn, id, deadline, log, counts, "login");
+            balance = LogIn(clients, turn, id, device, deadline, log, counts, "login");
             if (!balance) break;
         }
         const server::BetList bets = RandomBets(random, *balance);
         std::int64_t total = 0;
         for (std::int64_t amount : bets) total += amount;
         if (total == 0) break;  // the balance is spent
-        const Answer answer = Post(*clients[turn++ % clients.size()], GameBody(id, *balance, bets));
+        const Answer answer =
+            Post(*clients[turn++ % clients.size()], GameBody(id, *balance, bets), device.Play(), &device.session);
         if (answer.status == 200 && answer.money) {
             log.Write("round " + id + " " + std::to_string(total) + " " + std::to_string(answer.winnings) + " " +
                       std::to_string(*answer.money));
@@ -282,7 +303,9 @@ void PlayOne(const Flags& f, int index, Clock::time_point deadline, AnswerLog& l
         balance.reset();  // asks the server again, as the game does
     }
     if (played < f.rounds) ++counts.unfinished;
-    if (!LogIn(clients, turn, id, deadline + std::chrono::seconds(10), log, counts, "final")) ++counts.unfinished;
+    if (!LogIn(clients, turn, id, device, deadline + std::chrono::seconds(10), log, counts, "final")) {
+        ++counts.unfinished;
+    }
 }
 
 int Play(const Flags& f) {
@@ -312,25 +335,28 @@ int Burst(const Flags& f) {
     for (int index = 0; index < f.players; ++index) {
         const std::string id = f.prefix + "-" + std::to_string(index);
         std::vector<std::unique_ptr<httplib::Client>> login;
-        login.push_back(Connect(f.urls[0]));
+        login.push_back(Connect(f.urls[0], f.caFile));
+        Device device;
         std::size_t turn = 0;
-        std::optional<std::int64_t> balance = LogIn(login, turn, id, deadline, log, counts, "login");
+        std::optional<std::int64_t> balance = LogIn(login, turn, id, device, deadline, log, counts, "login");
         for (int burst = 0; burst < 2 && balance && *balance > 0; ++burst) {
             std::vector<std::unique_ptr<httplib::Client>> clients;
             for (int copy = 0; copy < f.copies; ++copy) {
-                clients.push_back(Connect(f.urls[static_cast<std::size_t>(copy) % f.urls.size()]));
+                clients.push_back(Connect(f.urls[static_cast<std::size_t>(copy) % f.urls.size()], f.caFile));
                 (void)clients.back()->Get("/healthz");  // connected before the start
             }
             server::BetList bets{};
             bets[rules::small] = *balance;
             const std::string body = GameBody(id, *balance, bets);
+            // Every copy on the one session, whichever instance it reaches.
+            const std::string authorization = device.Play();
             std::vector<Answer> answers(clients.size());
             std::latch start(static_cast<std::ptrdiff_t>(clients.size()));
             std::vector<std::thread> senders;
             for (std::size_t copy = 0; copy < clients.size(); ++copy) {
                 senders.emplace_back([&, copy] {
                     start.arrive_and_wait();
-                    answers[copy] = Post(*clients[copy], body);
+                    answers[copy] = Post(*clients[copy], body, authorization);
                 });
             }
             for (std::thread& sender : senders) sender.join();
@@ -358,13 +384,13 @@ int Burst(const Flags& f) {
                           << " were booked, not 1\n";
                 ++failures;
             }
-            balance = LogIn(login, turn, id, deadline, log, counts, "login");
+            balance = LogIn(login, turn, id, device, deadline, log, counts, "login");
             if (balance && *balance != expected) {
                 std::cerr << id << ": logs in with " << *balance << " after the burst left " << expected << '\n';
                 ++failures;
             }
         }
-        if (!balance || !LogIn(login, turn, id, deadline, log, counts, "final")) {
+        if (!balance || !LogIn(login, turn, id, device, deadline, log, counts, "final")) {
             std::cerr << id << ": could not log in\n";
             ++failures;
         }

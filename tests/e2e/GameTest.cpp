@@ -322,19 +322,54 @@ TEST(Game, BackKeyClosesTheTopPanelOrAsksToQuit) {
     EXPECT_FALSE(game.engine.quitRequested());
 }
 
-TEST(Game, EmbeddedServerSharesAFreshKeyAndRefusesStrangers) {
+TEST(Game, EmbeddedServerPlaysThePlayerOnlyFromThisDevice) {
     TestGame game;
-    ASSERT_TRUE(game.OpenTable());  // every request about the player carried a good token
-    httplib::Client client(game.runtime->serverUrl().substr(0, game.runtime->serverUrl().size() - 1));
+    ASSERT_TRUE(game.OpenTable());  // every request about the player proved this device
+    const std::string url = game.runtime->serverUrl();
+    httplib::Client client(url.substr(0, url.size() - 1));
     std::string body = R"({"data":{"user_id":")" + *game.session->ID + R"(","user_name":"x"},"cmd":"login"})";
-    auto refused = client.Post("/", body, "text/json");
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 401);
-    httplib::Headers forged{{"Authorization", "Bearer " + identity::IssueToken(identity::NewKey(), *game.session->ID,
-                                                                            4'000'000'000)}};
-    auto forgedAnswer = client.Post("/", forged, body, "text/json");
-    ASSERT_TRUE(forgedAnswer);
-    EXPECT_EQ(forgedAnswer->status, 401);
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+    };
+    const Case strangers[] = {
+        {"no credential", {}},
+        {"another device", {{"Authorization", "Device " + identity::NewKey()}}},
+        {"a forged session",
+         {{"Authorization", "Bearer " + identity::IssueToken(identity::NewKey(), *game.session->ID, 4'000'000'000)}}},
+    };
+    for (const Case& c : strangers) {
+        SCOPED_TRACE(c.name);
+        auto refused = client.Post("/", c.headers, body, "text/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 401);
+    }
+    const std::string session = NetworkManager::Instance()->sessionToken();
+    ASSERT_FALSE(session.empty());
+    auto own = client.Post("/", {{"Authorization", "Bearer " + session}}, body, "text/json");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->status, 200);
+}
+
+TEST(Game, ARecoveryCodePlaysThePlayerOnANewDeviceAndTheIdAloneDoesNot) {
+    testing_support::TempDir folder;
+    std::string id, code;
+    {
+        TestGame first({.serverArgs = {"--start-balance", "100000"}, .folder = folder.path()});
+        ASSERT_TRUE(first.OpenTable());
+        id = *first.session->ID;
+        code = first.runtime->games().RecoveryCode();
+    }
+    {
+        TestGame stranger({.serverArgs = {"--start-balance", "5000"}, .folder = folder.path()});
+        stranger.engine.settings().SetString(LocalGamesServices::kPlayerIdKey, id);
+        EXPECT_FALSE(stranger.RunUntil([&] { return stranger.table->tableOpen(); }, 5));
+        EXPECT_NE(stranger.session->TotalBalance(), 100'000);
+    }
+    TestGame recovered({.serverArgs = {"--start-balance", "5000"}, .folder = folder.path(), .recoveryCode = code});
+    ASSERT_TRUE(recovered.OpenTable());
+    EXPECT_EQ(recovered.session->ID, id);
+    EXPECT_EQ(recovered.session->TotalBalance(), 100'000);
 }
 
 }  // namespace

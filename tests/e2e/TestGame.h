@@ -76,6 +76,7 @@ struct Setup {
     std::shared_ptr<const server::ServerClock> serverClock{};
     std::optional<fs::path> settingsFile{};  // none: settings in memory
     std::optional<fs::path> folder{};        // of the database and the data folder; none: the game's own
+    std::string recoveryCode{};              // sicbo --recover
 };
 
 class TestGame {
@@ -99,6 +100,7 @@ public:
         options.games = {folder / "leaderboard", 0.2, 0.3};
         options.videos = {};
         options.serverClock = setup.serverClock;
+        options.recoveryCode = setup.recoveryCode;
         runtime = std::make_unique<GameRuntime>(engine, options);
         engine.application().SetOpenUrlHook(nullptr);  // record store pages, open none
         runtime->games().FailNextSignIns(setup.failSignIns);

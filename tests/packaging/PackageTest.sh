@@ -141,6 +141,12 @@ url=${BASH_REMATCH[1]}
 grep -q '^NoNewPrivs:[[:space:]]*1$' "/proc/$server_pid/status" || fail "the server may gain privileges"
 grep -q '^CapBnd:[[:space:]]*0*$' "/proc/$server_pid/status" || fail "the server keeps capabilities"
 "${player[@]}" timeout 120 sicbo --headless --rounds 1 --bet small=1000 --server "$url" || fail "a round against $url"
+# Only the device a player belongs to plays it: a request with no credential is refused.
+[[ " ${command[*]} " != *" --no-owner-check "* ]] || fail "the unit turns the owner check off"
+stranger=$(curl -s -o /dev/null -w '%{http_code}' --data '{"data":{"user_id":"x","user_name":"x"},"cmd":"login"}' "$url")
+[[ $stranger == 401 ]] || fail "a login with no credential got $stranger from the unit's server, not 401"
+[[ $(stat -c '%U %a' "$state/server.db.key") == "$user 600" ]] ||
+  fail "the session key is not $user's alone: $(stat -c '%U %a' "$state/server.db.key")"
 [[ $(stat -c %U "$state/server.db") == "$user" ]] || fail "the database is not the unit user's"
 kill -TERM "$server_pid"
 wait "$server_pid" || fail "the server did not stop cleanly on TERM"

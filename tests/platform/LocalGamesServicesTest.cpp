@@ -140,18 +140,32 @@ TEST_F(LocalGamesServicesTest, NoCallbackReachesAClientThatIsGone) {
     EXPECT_FALSE(called);
 }
 
-TEST_F(LocalGamesServicesTest, IssuesTokensOnlyForASignedInPlayerWithAKey) {
-    EXPECT_EQ(client.IdentityToken(), "");
+TEST_F(LocalGamesServicesTest, KeepsOneDeviceSecretForTheSignedInPlayer) {
+    EXPECT_EQ(client.DeviceSecret(), "");
     ASSERT_TRUE(SignIn());
-    EXPECT_EQ(client.IdentityToken(), "");  // no key
-    const std::string key = identity::NewKey();
-    client.SetTokenKey(key);
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(t.wallClock.UtcNow().time_since_epoch()).count();
-    const std::string token = client.IdentityToken();
-    EXPECT_EQ(identity::CheckToken(key, token, client.PlayerId(), now + 3599), identity::TokenCheck::Valid);
-    EXPECT_EQ(identity::CheckToken(key, token, client.PlayerId(), now + 3600), identity::TokenCheck::Expired);
+    const std::string secret = client.DeviceSecret();
+    EXPECT_TRUE(identity::IsDeviceSecret(secret));
+    EXPECT_EQ(client.DeviceSecret(), secret);
+    EXPECT_EQ(t.engine.settings().GetString(LocalGamesServices::kDeviceSecretKey), secret);
     client.SignOut();
-    EXPECT_EQ(client.IdentityToken(), "");
+    EXPECT_EQ(client.DeviceSecret(), "");
+}
+
+TEST_F(LocalGamesServicesTest, ARecoveryCodeMakesAnotherDeviceThePlayers) {
+    ASSERT_TRUE(SignIn());
+    const std::string code = client.RecoveryCode();
+
+    testing_support::TestEngine other;
+    LocalGamesServices device{other.engine, {dir / "leaderboard", 0.2, 0.3}};
+    device.Initialize({});
+    EXPECT_FALSE(device.Recover("not a code"));
+    EXPECT_FALSE(device.Recover(code.substr(1)));
+    EXPECT_NE(device.PlayerId(), client.PlayerId());
+    ASSERT_TRUE(device.Recover(" " + code + "\n"));
+    device.Authenticate({});
+    other.Advance(0.2);
+    EXPECT_EQ(device.PlayerId(), client.PlayerId());
+    EXPECT_EQ(device.DeviceSecret(), client.DeviceSecret());
 }
 
 TEST_F(LocalGamesServicesTest, ActivationMakesTheInstalledClientTheActiveOne) {

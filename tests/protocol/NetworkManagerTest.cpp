@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LocalGamesServices.h"
 #include "support/NetworkHarness.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TestEngine.h"
@@ -242,6 +243,62 @@ TEST(NetworkManager, AnswerForAManagerThatLeftTheSceneIsDropped) {
     h.sender.sent.at(0)->Complete(platform::HttpRequestState::Finished, std::move(response));
     EXPECT_FALSE(called);
     EXPECT_TRUE(h.test.log.texts().empty());
+}
+
+std::string Authorization(const platform::HttpRequest& request) {
+    for (const platform::HttpHeader& header : request.headers()) {
+        if (header.name == "Authorization") return header.value;
+    }
+    return "(none)";
+}
+
+void Answer(platform::HttpRequest& request, int status, const std::string& body, const std::string& session = "") {
+    auto response = std::make_unique<platform::HttpResponse>();
+    response->statusCode = status;
+    response->body = body;
+    if (!session.empty()) response->headers.push_back({"session-token", session});
+    request.Complete(platform::HttpRequestState::Finished, std::move(response));
+}
+
+TEST(NetworkManager, ProvesThePlayerWithTheDeviceSecretThenTheSessionAndOnceMoreWithTheSecretWhenItRunsOut) {
+    Harness h;
+    LocalGamesServices games(h.test.engine, {"/nonexistent/leaderboard", 0, 0});
+    games.Initialize({});
+    games.Authenticate({});
+    h.test.Frames(1);
+    GamesServicesClient::Install(&games);
+    GamesServicesClient::Activate();
+    const std::string device = "Device " + games.DeviceSecret();
+    int answered = 0;
+    auto count = [&](auto) { ++answered; };
+
+    ASSERT_TRUE(h.manager->Send(Request_Login(games.PlayerId(), "Ann"), count));
+    EXPECT_EQ(Authorization(*h.sender.sent.at(0)), device);
+    Answer(*h.sender.sent.at(0), 200, kLoginAnswer, "tok-one");
+    EXPECT_EQ(h.manager->sessionToken(), "tok-one");
+
+    ASSERT_TRUE(h.manager->Send(Request_Login(games.PlayerId(), "Ann"), count));
+    EXPECT_EQ(Authorization(*h.sender.sent.at(1)), "Bearer tok-one");
+    Answer(*h.sender.sent.at(1), 401, R"({"cmd":"login","errCode":104,"message":"expired"})");
+    ASSERT_EQ(h.sender.sent.size(), 3U);  // sent again at once, with the secret
+    EXPECT_EQ(h.sender.sent[2]->body(), h.sender.sent[1]->body());
+    EXPECT_EQ(Authorization(*h.sender.sent[2]), device);
+    Answer(*h.sender.sent[2], 200, kLoginAnswer, "tok-two");
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(h.manager->sessionToken(), "tok-two");
+
+    // The secret refused too is the answer: no third try.
+    ASSERT_TRUE(h.manager->Send(Request_Login(games.PlayerId(), "Ann"), count));
+    EXPECT_EQ(Authorization(*h.sender.sent.at(3)), "Bearer tok-two");
+    Answer(*h.sender.sent[3], 401, R"({"cmd":"login","errCode":104,"message":"expired"})");
+    ASSERT_EQ(h.sender.sent.size(), 5U);
+    EXPECT_EQ(Authorization(*h.sender.sent[4]), device);
+    Answer(*h.sender.sent[4], 401, R"({"cmd":"login","errCode":104,"message":"another device"})");
+    EXPECT_EQ(h.sender.sent.size(), 5U);
+    EXPECT_EQ(h.manager->sessionToken(), "");
+    EXPECT_EQ(h.test.log.Count(games.DeviceSecret()), 0U);
+    EXPECT_EQ(h.test.log.Count("tok-two"), 0U);
+    GamesServicesClient::Install(nullptr);
 }
 
 }  // namespace

@@ -7,87 +7,177 @@ namespace {
 
 using namespace server_test;
 
-struct IdentityTest : ::testing::Test {
-    std::string key = identity::NewKey();
-    server::GameRules Rules() {
-        server::GameRules rules;
-        rules.identityKey = key;
-        rules.startBalance = 10'000;
-        return rules;
-    }
-    LiveServer live{{{6, 2, 4}}, Rules()};
-
-    Answer SendAs(const std::string& body, const std::string& token) {
-        httplib::Headers headers;
-        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-        Answer answer;
-        auto result = live.client->Post("/", headers, body, "text/json");
-        if (!result) return answer;
-        answer.status = result->status;
-        answer.body = result->body;
-        answer.json.Parse(answer.body.c_str());
-        return answer;
-    }
-    std::string Token(const std::string& player, std::int64_t expires = kStart + 3600) {
-        return identity::IssueToken(key, player, expires);
-    }
+struct Sent {
+    Answer answer;
+    std::string session;  // the Session-Token the answer carries
+    std::string challenge;  // WWW-Authenticate
 };
 
-TEST_F(IdentityTest, RequestsAboutAPlayerNeedThatPlayersSignedToken) {
-    ASSERT_EQ(SendAs(LoginBody("ann"), Token("ann")).status, 200);
-    ASSERT_EQ(SendAs(LoginBody("bob"), Token("bob")).status, 200);
+// A server that checks whose chips these are, on either engine, and players who log in from
+// devices of their own.
+class OwnershipTest : public OnEachEngine {
+protected:
+    static constexpr const char* kSessionKey = "a session key known to the test";
+
+    static server::GameRules Rules() {
+        server::GameRules rules;
+        rules.ownerCheck = true;
+        rules.sessionKey = kSessionKey;
+        rules.sessionSeconds = 1800;
+        return rules;
+    }
+
+    void SetUp() override {
+        OnEachEngine::SetUp();
+        if (IsSkipped()) return;
+        live = std::make_unique<LiveServer>(kDiceFromSeeds, Rules(), 8, GetParam());
+    }
+
+    Sent SendWith(const std::string& body, const std::string& authorization) {
+        httplib::Headers headers;
+        if (!authorization.empty()) headers.emplace("Authorization", authorization);
+        Sent sent;
+        auto result = live->client->Post("/", headers, body, "text/json");
+        if (!result) return sent;
+        sent.answer.status = result->status;
+        sent.answer.body = result->body;
+        sent.answer.json.Parse(sent.answer.body.c_str());
+        sent.session = result->get_header_value("Session-Token");
+        sent.challenge = result->get_header_value("WWW-Authenticate");
+        return sent;
+    }
+    static std::string Device(const std::string& secret) { return "Device " + secret; }
+    static std::string Bearer(const std::string& token) { return "Bearer " + token; }
+
+    static void ExpectRefused(const Sent& sent) {
+        EXPECT_EQ(sent.answer.status, 401) << sent.answer.body;
+        ASSERT_TRUE(sent.answer.json.IsObject()) << sent.answer.body;
+        EXPECT_EQ(sent.answer.json["errCode"].GetInt(), 104);
+        EXPECT_EQ(sent.session, "");
+        EXPECT_EQ(sent.challenge, "Device, Bearer");
+    }
+
+    std::unique_ptr<LiveServer> live;
+    const std::string annSecret = identity::NewKey();
+    const std::string bobSecret = identity::NewKey();
+};
+
+TEST_P(OwnershipTest, NoOneButThePlayersDeviceOrSessionPlaysItsChips) {
+    const Sent ann = SendWith(LoginBody("ann", "Ann"), Device(annSecret));
+    ASSERT_EQ(ann.answer.status, 200) << ann.answer.body;
+    ASSERT_FALSE(ann.session.empty());
+    const Sent bob = SendWith(LoginBody("bob", "Bob"), Device(bobSecret));
+    ASSERT_EQ(bob.answer.status, 200);
+    const auto [before, roundsBefore] = live->Stored("ann");
 
     struct Case {
         const char* name;
-        std::string token;
+        std::string authorization;
     };
-    const Case refused[] = {
-        {"none", ""},
-        {"another player's", Token("bob")},
-        {"expired", Token("ann", kStart)},
-        {"signed with another key", identity::IssueToken(identity::NewKey(), "ann", kStart + 3600)},
-        {"not a token", "ann"},
+    const Case intruders[] = {
+        {"no credential", ""},
+        {"another device's secret", Device(bobSecret)},
+        {"a secret never seen", Device(identity::NewKey())},
+        {"not a secret", Device("ann")},
+        {"another player's session", Bearer(bob.session)},
+        {"a session signed with another key", Bearer(identity::IssueToken(identity::NewKey(), "ann", kStart + 600))},
+        {"a session of the player, altered", Bearer(ann.session.substr(0, ann.session.size() - 1) + "0")},
+        {"an unknown scheme", "Basic YW5uOmFubg=="},
     };
-    for (const Case& c : refused) {
+    const std::string asAnn[] = {LoginBody("ann", "Mallory"), PaymentBody("ann", "ad_view"),
+                                 RoundBody("ann", before.money, {{rules::big, before.money}}), FairBody("ann", "s")};
+    for (const Case& c : intruders) {
         SCOPED_TRACE(c.name);
-        for (const std::string& body : {RoundBody("ann", 10'000, {{rules::big, 1'000}}),
-                                        PaymentBody("ann", "record_view"), LoginBody("ann"), FairBody("ann", "s")}) {
-            Answer answer = SendAs(body, c.token);
-            EXPECT_EQ(answer.status, 401);
-            ASSERT_TRUE(answer.json.IsObject()) << answer.body;
-            EXPECT_EQ(answer.json["errCode"].GetInt(), 104);
+        for (const std::string& body : asAnn) {
+            SCOPED_TRACE(body);
+            ExpectRefused(SendWith(body, c.authorization));
         }
     }
-    auto [player, rounds] = live.Stored("ann");
-    EXPECT_EQ(player.money, 10'000);
-    EXPECT_EQ(rounds, 0U);
+    const auto [after, roundsAfter] = live->Stored("ann");
+    EXPECT_EQ(after.userName, "Ann");
+    EXPECT_EQ(after.money, before.money);
+    EXPECT_EQ(after.adViewCount, before.adViewCount);
+    EXPECT_EQ(after.serverSeed, before.serverSeed);
+    EXPECT_EQ(roundsAfter, 0U);
 
-    EXPECT_EQ(SendAs(RoundBody("ann", 10'000, {{rules::big, 1'000}}), Token("ann")).status, 200);
-    EXPECT_EQ(SendAs(R"({"cmd":"genealogy"})", "").status, 200);  // no player in it
+    // The owner plays on, by session or by device.
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_view"), Bearer(ann.session)).answer.status, 200);
+    EXPECT_EQ(SendWith(FairBody("ann", "s"), Device(annSecret)).answer.status, 200);
+    EXPECT_EQ(SendWith(R"({"cmd":"genealogy"})", "").answer.status, 200);  // about no player
 }
 
 // The server's clock set two hours forward or back while it runs.
-TEST_F(IdentityTest, TokensLiveTheirTimeWhicheverWayTheClockIsSet) {
+TEST_P(OwnershipTest, ASessionLivesItsTimeWhicheverWayTheClockIsSet) {
     constexpr std::int64_t kTwoHours = 2 * 3600;
-    // Issued by the server's key at its start, for the longest a token lives.
-    const std::string fresh = Token("ann", kStart + identity::kTokenLifetimeSeconds);
-    ASSERT_EQ(SendAs(LoginBody("ann"), fresh).status, 200);
+    const Sent login = SendWith(LoginBody("ann"), Device(annSecret));
+    ASSERT_EQ(login.answer.status, 200);
 
-    live.clock->Set(kStart + kTwoHours);
-    EXPECT_EQ(SendAs(LoginBody("ann"), fresh).status, 200);
+    live->clock->Set(kStart + kTwoHours);
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(login.session)).answer.status, 200);
 
-    // Fifty minutes past its expiry, and the clock set back two hours.
-    live.clock->Advance(identity::kTokenLifetimeSeconds + 50 * 60);
-    live.clock->Set(live.clock->Now() - 2 * kTwoHours);
-    EXPECT_EQ(SendAs(LoginBody("ann"), fresh).status, 401);
+    // Fifty minutes past its expiry, and the clock set back two hours from where it began.
+    live->clock->Advance(Rules().sessionSeconds + 50 * 60);
+    live->clock->Set(live->clock->Now() - 2 * kTwoHours);
+    ExpectRefused(SendWith(PaymentBody("ann", "ad_info"), Bearer(login.session)));
 }
 
-TEST_F(IdentityTest, RefusesATokenThatOutlivesAnyIssuedBeyondTheSkewAllowed) {
+TEST_P(OwnershipTest, RefusesASessionThatOutlivesAnyIssuedBeyondTheSkewAllowed) {
+    ASSERT_EQ(SendWith(LoginBody("ann"), Device(annSecret)).answer.status, 200);
     constexpr std::int64_t kLongest = identity::kTokenLifetimeSeconds + identity::kClockSkewSeconds;
-    EXPECT_EQ(SendAs(LoginBody("ann"), Token("ann", kStart + kLongest)).status, 200);
-    const Answer refused = SendAs(LoginBody("ann"), Token("ann", kStart + kLongest + 1));
-    EXPECT_EQ(refused.status, 401);
-    EXPECT_NE(refused.body.find("ahead"), std::string::npos) << refused.body;
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(identity::IssueToken(kSessionKey, "ann", kStart + kLongest)))
+                  .answer.status,
+              200);
+    const Sent refused =
+        SendWith(PaymentBody("ann", "ad_info"), Bearer(identity::IssueToken(kSessionKey, "ann", kStart + kLongest + 1)));
+    ExpectRefused(refused);
+    EXPECT_NE(refused.answer.body.find("ahead"), std::string::npos) << refused.answer.body;
 }
+
+TEST_P(OwnershipTest, ASessionRunsOutAndIsRenewedWhileUsed) {
+    const Sent login = SendWith(LoginBody("ann"), Device(annSecret));
+    ASSERT_EQ(login.answer.status, 200);
+
+    live->clock->Advance(600);  // well within its life: no new one
+    const Sent early = SendWith(PaymentBody("ann", "ad_info"), Bearer(login.session));
+    EXPECT_EQ(early.answer.status, 200);
+    EXPECT_EQ(early.session, "");
+
+    live->clock->Advance(400);  // under half of its life left
+    const Sent late = SendWith(PaymentBody("ann", "ad_info"), Bearer(login.session));
+    EXPECT_EQ(late.answer.status, 200);
+    ASSERT_FALSE(late.session.empty());
+
+    live->clock->Advance(800);  // the first is out; the renewed one is not
+    const Sent expired = SendWith(PaymentBody("ann", "ad_info"), Bearer(login.session));
+    ExpectRefused(expired);
+    EXPECT_NE(expired.answer.body.find("expired"), std::string::npos) << expired.answer.body;
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(late.session)).answer.status, 200);
+}
+
+TEST_P(OwnershipTest, APlayerFromBeforeCredentialsBelongsToTheFirstDeviceThatBringsOne) {
+    server::PlayerRow old{.userId = "old", .userName = "Old", .money = 123'000, .recordViewCount = 10,
+                          .adViewCount = 5, .adViewRenewalTime = kStart + 86400};
+    live->game->storage().InsertPlayer(old);
+    ASSERT_EQ(live->Stored("old").first.credential, "");
+
+    // Nothing is bound by a request that is no login.
+    ExpectRefused(SendWith(PaymentBody("old", "ad_view"), Device(bobSecret)));
+    const Sent bound = SendWith(LoginBody("old", "Old"), Device(annSecret));
+    ASSERT_EQ(bound.answer.status, 200) << bound.answer.body;
+    EXPECT_EQ(bound.answer.Int("user_money"), 123'000);
+    EXPECT_EQ(live->Stored("old").first.credential, identity::SecretDigest(annSecret));
+
+    ExpectRefused(SendWith(LoginBody("old", "Old"), Device(bobSecret)));
+    EXPECT_EQ(SendWith(RoundBody("old", 123'000, {{rules::big, 1'000}}), Device(annSecret)).answer.status, 200);
+}
+
+TEST_P(OwnershipTest, ANewPlayerIsMadeOnlyForADevice) {
+    ExpectRefused(SendWith(LoginBody("new"), ""));
+    ExpectRefused(SendWith(LoginBody("new"), Bearer(identity::IssueToken(identity::NewKey(), "new", kStart + 600))));
+    EXPECT_FALSE(live->game->storage().FindPlayer("new"));
+    EXPECT_EQ(SendWith(LoginBody("new"), Device(annSecret)).answer.status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OwnershipTest, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
 
 }  // namespace

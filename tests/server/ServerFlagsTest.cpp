@@ -185,4 +185,33 @@ TEST(ServerFlags, KeepsTheDatabaseUnderTheUsersDataDirectory) {
     EXPECT_EQ(server::DefaultDatabasePath(), "/home/ann/.local/share/sicbo/server.db");
 }
 
+TEST(ServerFlags, ChecksWhoseChipsTheseAreWithAKeyOfItsOwnUnlessToldNotTo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* stateDirectory;  // as systemd sets it, or null
+        bool ownerCheck;
+        std::string keyFile;
+    };
+    const Case cases[] = {
+        {{"--db", "/d/s.db"}, nullptr, true, "/d/s.db.key"},
+        {{"--db", "/d/s.db", "--identity-key-file", "/k/session"}, nullptr, true, "/k/session"},
+        {{"--db", "/d/s.db", "--no-owner-check"}, nullptr, false, ""},
+        {{"--db", "postgresql://"}, "/var/lib/sicbo-server:/var/lib/other", true, "/var/lib/sicbo-server/session.key"},
+        {{"--db", "postgresql://"}, nullptr, true, "/data/home/sicbo/session.key"},
+    };
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        if (c.stateDirectory != nullptr) {
+            setenv("STATE_DIRECTORY", c.stateDirectory, 1);
+        } else {
+            unsetenv("STATE_DIRECTORY");
+        }
+        const auto flags = server::ParseServerFlags(c.args);
+        EXPECT_EQ(flags.options.rules.ownerCheck, c.ownerCheck);
+        EXPECT_EQ(flags.options.sessionKeyFile, c.keyFile);
+    }
+    unsetenv("STATE_DIRECTORY");
+}
+
 }  // namespace

@@ -45,12 +45,16 @@ public:
         close(fds[1]);
         if (spawned != 0) pid_ = -1;
         output_ = fdopen(fds[0], "r");
-        // The first line says where it listens; waiting for it is the only wait there is.
+        // The first line says where it listens, after what it announces of a flag for tests;
+        // waiting for it is the only wait there is.
         char line[256];
-        if (pid_ > 0 && std::fgets(line, sizeof line, output_) != nullptr) {
+        while (pid_ > 0 && std::fgets(line, sizeof line, output_) != nullptr) {
             firstLine = line;
-            std::sscanf(line, "listening on http://127.0.0.1:%d/", &port);
+            if (!firstLine.starts_with("sicbo-server: --no-owner-check")) break;
+            notices += firstLine;
+            firstLine.clear();
         }
+        std::sscanf(firstLine.c_str(), "listening on http://127.0.0.1:%d/", &port);
     }
     ~ChildServer() {
         if (pid_ > 0) Stop(SIGTERM);
@@ -83,6 +87,7 @@ public:
     }
 
     std::string firstLine;
+    std::string notices;  // lines before the first
     int port = 0;
 
 private:
@@ -100,6 +105,55 @@ TEST(ServerProcess, PrintsWhereItListensFirstAndStopsOnTerm) {
     client.stop();
     const int status = child.Stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ServerProcess, PlaysAPlayerOnlyFromItsDeviceUnlessToldOtherwiseForTests) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        int strangerStatus;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"by default", {}, 401, false},
+        {"with --no-owner-check", {"--no-owner-check"}, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args{"--port", "0", "--db", dir.File("s.db"), "--create-db"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        ChildServer child(args);
+        ASSERT_GT(child.port, 0) << child.firstLine;
+        EXPECT_EQ(!child.notices.empty(), c.announced) << child.notices;
+        auto client = MakeClient(child.port);
+        EXPECT_EQ(Post(client, LoginBody("ann")).status, c.strangerStatus);
+    }
+}
+
+// The key that signs sessions stays the server's: kept across restarts, readable by it alone.
+TEST(ServerProcess, KeepsItsSessionKeyBesideTheDatabaseForItselfAlone) {
+    TempDir dir;
+    const std::string key = dir.File("s.db") + ".key";
+    std::string session;
+    for (int start = 0; start < 2; ++start) {
+        ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db"});
+        ASSERT_GT(child.port, 0) << child.firstLine;
+        auto client = MakeClient(child.port);
+        if (start == 0) {
+            auto answer = client.Post("/", {{"Authorization", "Device " + std::string(64, 'a')}}, LoginBody("ann"),
+                                      "text/json");
+            ASSERT_TRUE(answer);
+            session = answer->get_header_value("Session-Token");
+            ASSERT_FALSE(session.empty());
+        }
+        auto again = client.Post("/", {{"Authorization", "Bearer " + session}}, PaymentBody("ann", "ad_info"),
+                                 "text/json");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 200) << again->body;
+    }
+    EXPECT_EQ(std::filesystem::status(key).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(ServerProcess, ListensWhereTold) {
@@ -147,7 +201,8 @@ TEST(ServerProcess, HelpDescribesEveryFlag) {
     const std::string text = child.firstLine + child.Rest();
     for (const char* flag : {"--listen", "--port", "--db", "--db-connections", "--create-db", "--min-client-version", "--start-balance", "--record-views",
                              "--ad-views", "--renewal-seconds", "--ad-reward", "--threads", "--io-threads", "--max-connections",
-                             "--request-timeout-ms", "--idle-timeout-ms", "--dice-seed", "--dice-script"}) {
+                             "--request-timeout-ms", "--idle-timeout-ms", "--identity-key-file", "--no-owner-check",
+                             "--dice-seed", "--dice-script"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
 }
@@ -233,7 +288,8 @@ TEST_P(ServerProcessOn, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
     std::condition_variable progress;
     bool finished = false;  // the player stopped before the kill
     {
-        ChildServer child({"--port", "0", "--db", db, "--create-db", "--dice-seed", "11", "--start-balance", "1000000"});
+        ChildServer child({"--port", "0", "--db", db, "--create-db", "--dice-seed", "11", "--start-balance", "1000000",
+                           "--no-owner-check"});
         ASSERT_GT(child.port, 0) << child.firstLine;
         std::thread player([&] {
             auto client = MakeClient(child.port);
@@ -279,7 +335,7 @@ TEST_P(ServerProcessOn, KeepsEveryAnsweredRoundAcrossAKillAndRestart) {
         EXPECT_EQ(stored[i].moneyAfter, answered[i].money) << i;
     }
 
-    ChildServer again({"--port", "0", "--db", db});
+    ChildServer again({"--port", "0", "--db", db, "--no-owner-check"});
     ASSERT_GT(again.port, 0) << again.firstLine;
     auto client = MakeClient(again.port);
     const Answer login = Post(client, LoginBody("p1"));

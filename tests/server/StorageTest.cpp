@@ -404,6 +404,43 @@ TEST_P(StorageOn, OpensTheDatabaseOfTheServerBeforeWithEveryPlayerBalanceAndRoun
     }
 }
 
+// Today's players from before credentials keep everything and have none until a login binds one.
+TEST_P(StorageOn, BringsADatabaseWithoutCredentialsUpToDateAndBindsEachPlayerOnce) {
+    EngineDatabase db(GetParam());
+    {
+        const auto storage = db.Open();
+        server::PlayerRow ann{.userId = "ann", .userName = "Ann", .money = 77'000, .serverSeed = std::string(32, 'a'),
+                              .clientSeed = "c"};
+        storage->InsertPlayer(ann);
+    }
+    if (db.postgres) {
+        db.postgres->Query(
+            "ALTER TABLE players DROP COLUMN credential; ALTER TABLE players DROP COLUMN request_keys; "
+            "DROP TABLE round_answers; UPDATE schema_version SET version = 1");
+    } else {
+        for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
+            OnFile(db.location, n,
+                   "ALTER TABLE players DROP COLUMN credential; ALTER TABLE players DROP COLUMN request_keys; "
+                   "DROP TABLE IF EXISTS round_answers; PRAGMA user_version=1");
+        }
+    }
+    const std::string digest(32, 'd');
+    {
+        const auto storage = db.Open();
+        auto ann = storage->FindPlayer("ann");
+        ASSERT_TRUE(ann);
+        EXPECT_EQ(ann->money, 77'000);
+        EXPECT_EQ(ann->credential, "");
+        server::PlayerRow bound = *ann;
+        bound.credential = digest;
+        storage->BindCredential(*ann, bound);
+        server::PlayerRow other = *ann;
+        other.credential = std::string(32, 'e');
+        EXPECT_THROW(storage->BindCredential(*ann, other), server::StaleBalanceError);
+    }
+    EXPECT_EQ(db.Open()->FindPlayer("ann")->credential, digest);
+}
+
 TEST_P(StorageOn, MakesANewDatabaseWithTheIndexesItsEngineKeeps) {
     EngineDatabase db(GetParam());
     db.Open()->Check();

@@ -60,6 +60,30 @@ TEST(Option, InitShowsBothSwitchesAndTheVersion) {
     EXPECT_EQ(option.labelVersion->text(), "Version " + engine::Application::version());
 }
 
+TEST(Option, RecoveryCodeButtonShowsTheWholeCodeUntilTappedAgainOrClosed) {
+    TestTable table;
+    Option& option = *table.system->_option;
+    option.gameObject().SetActive(true);
+    const std::string code = std::string(64, 'a') + "-local-0123456789abcdef0123456789abcdef";
+    option.recoveryCode = [&] { return code; };
+    ui::Label& caption = *option.labelRecoveryCode;
+    EXPECT_EQ(caption.text(), "RECOVERY CODE");
+    option.OnClickRecoveryCode();
+    std::string shown = caption.text();
+    ASSERT_NE(shown.find('\n'), std::string::npos);
+    shown.erase(shown.find('\n'), 1);
+    EXPECT_EQ(shown, code);
+    option.OnClickRecoveryCode();
+    EXPECT_EQ(caption.text(), "RECOVERY CODE");
+    option.OnClickRecoveryCode();
+    option.OnClickBack();
+    EXPECT_EQ(caption.text(), "RECOVERY CODE");
+
+    option.recoveryCode = [] { return std::string(); };  // no one signed in
+    option.OnClickRecoveryCode();
+    EXPECT_EQ(caption.text(), "RECOVERY CODE");
+}
+
 TEST(Option, MusicSwitchIsStoredAtOnceAndDrivesTheMusic) {
     TestTable table;
     Option& option = *table.system->_option;

@@ -1,0 +1,46 @@
+#include "server/Ownership.h"
+
+#include <utility>
+
+namespace server {
+
+Ownership::Ownership(std::string key, std::int64_t sessionSeconds)
+    : key_(std::move(key)), sessionSeconds_(sessionSeconds) {}
+
+std::optional<std::string> Ownership::Precheck(const identity::Credential& credential, std::string_view userId,
+                                               std::int64_t now) const {
+    using Kind = identity::Credential::Kind;
+    switch (credential.kind) {
+        case Kind::None:
+            return "no credential for " + std::string(userId) +
+                   ": a player is played from the device it belongs to (Authorization: Device or Bearer)";
+        case Kind::Session: {
+            const identity::TokenCheck check = identity::CheckToken(key_, credential.value, userId, now);
+            if (check == identity::TokenCheck::Valid) return std::nullopt;
+            return std::string(identity::Describe(check)) + "; log in again";
+        }
+        case Kind::Device:
+            if (identity::IsDeviceSecret(credential.value)) return std::nullopt;
+            return "the device secret is not 64 hexadecimal digits";
+    }
+    return "unknown credential";
+}
+
+std::optional<std::string> Ownership::CheckDevice(const identity::Credential& credential, const PlayerRow& player) {
+    if (credential.kind != identity::Credential::Kind::Device) return std::nullopt;
+    if (player.credential.empty()) return player.userId + " belongs to no device yet; log in first";
+    if (identity::SecretMatches(credential.value, player.credential)) return std::nullopt;
+    return player.userId + " belongs to another device; enter its recovery code to play it here";
+}
+
+std::string Ownership::Issue(std::string_view userId, std::int64_t now) const {
+    return identity::IssueToken(key_, userId, now + sessionSeconds_);
+}
+
+bool Ownership::Renews(const identity::Credential& credential, std::int64_t now) const {
+    if (credential.kind == identity::Credential::Kind::Device) return true;
+    const std::optional<std::int64_t> expiry = identity::TokenExpiry(credential.value);
+    return expiry && *expiry - now < sessionSeconds_ / 2;
+}
+
+}  // namespace server
