@@ -27,14 +27,18 @@ Audio::Audio() {
     Mix_AllocateChannels(16);
     Mix_ReserveChannels(1);
     open_ = true;
+#if defined(__EMSCRIPTEN__)
+    MakeMusic();  // the page has no threads
+#else
     musicMaker_ = std::thread([this] { MakeMusic(); });
+#endif
 }
 
 Audio::~Audio() {
     if (engine::AudioSource::output() == this) engine::AudioSource::SetOutput(nullptr);
     if (ui::SoundPlayer::output() == this) ui::SoundPlayer::SetOutput(nullptr);
     if (!open_) return;
-    musicMaker_.join();
+    if (musicMaker_.joinable()) musicMaker_.join();
     Mix_HaltChannel(-1);
     for (auto& [key, clip] : clips_) Mix_FreeChunk(clip.chunk);
     Mix_FreeChunk(music_.chunk);

@@ -3,6 +3,7 @@
 // (chips, dice, buttons). The music is made on a thread of its own from the start, so the
 // first frames wait for none of it: asked for sooner, it starts once it is made. Every clip
 // is made the first time it is asked for. Without a sound device the game goes on silent.
+// A page has no threads: there the music is made before the first frame.
 #pragma once
 
 #include <condition_variable>

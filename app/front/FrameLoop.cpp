@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -17,8 +21,10 @@ Uint32 WakeEvent() {
     return type;
 }
 
+#if !defined(__EMSCRIPTEN__)
 // Below this the loop keeps drawing: the next work is due within about a display frame.
 constexpr engine::Ticks kIdleThreshold = 17'000;
+#endif
 
 }  // namespace
 
@@ -119,6 +125,20 @@ void FrameLoop::Frame() {
     if (hooks_.presented) hooks_.presented();
 }
 
+#if defined(__EMSCRIPTEN__)
+void FrameLoop::Run() {
+    // The browser calls for each frame (requestAnimationFrame) and draws between them; the
+    // loop never returns, and what the caller holds on its stack lives on.
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            auto& loop = *static_cast<FrameLoop*>(self);
+            loop.HandleEvents(false);
+            loop.Frame();
+            if (loop.engine_.quitRequested()) emscripten_cancel_main_loop();
+        },
+        this, 0, 1);
+}
+#else
 void FrameLoop::Run() {
     const engine::Ticks interval = engine::kTicksPerSecond / std::max(window_.refreshRate(), 1);
     bool idle = false;
@@ -134,5 +154,6 @@ void FrameLoop::Run() {
         }
     }
 }
+#endif
 
 }  // namespace front

@@ -39,7 +39,8 @@ public:
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
 
-    // Until the engine is asked to quit or the window is closed.
+    // Until the engine is asked to quit or the window is closed. In a page it hands the
+    // frames to the browser and does not return.
     void Run();
     // One frame: the engine's step, the drawing, the present.
     void Frame();

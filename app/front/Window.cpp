@@ -1,7 +1,9 @@
 #include "app/front/Window.h"
 
 #include <SDL.h>
+#if !defined(__EMSCRIPTEN__)
 #include <SDL_image.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +241,11 @@ bool Window::Screenshot(const std::filesystem::path& path) const {
         std::error_code ignored;
         if (path.has_parent_path())
             std::filesystem::create_directories(path.parent_path(), ignored);
+#if defined(__EMSCRIPTEN__)
+        ok = SDL_SaveBMP(surface, path.c_str()) == 0;  // the page carries no PNG writer
+#else
         ok = IMG_SavePNG(surface, path.c_str()) == 0;
+#endif
     }
     if (!ok) {
         engine::Log::Warning("cannot write the screenshot " + path.string() + ": " +

@@ -106,7 +106,7 @@ public:
     [[nodiscard]] bool drawsDirectly() const { return direct_; }
     // What is drawn so far (call it before Present), bars included; empty when unreadable.
     [[nodiscard]] Image Capture() const;
-    // Writes what is drawn so far as a PNG; false, with a log line, when it cannot.
+    // Writes what is drawn so far as a PNG (a BMP in a page); false, with a log line, when it cannot.
     bool Screenshot(const std::filesystem::path& path) const;
 
 private:
