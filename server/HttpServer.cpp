@@ -168,7 +168,9 @@ private:
         auto& message = parser_->get();
         keepAlive_ = message.keep_alive();
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
-                            std::move(message.body()), std::string(message[http::field::authorization])};
+                            std::move(message.body()), std::string(message[http::field::authorization]),
+                            std::string(message[http::field::accept_encoding]),
+                            std::string(message[http::field::if_none_match])};
         if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),
@@ -198,9 +200,14 @@ private:
         response_.version(11);
         response_.result(static_cast<unsigned>(reply.status));
         response_.set(http::field::content_type, reply.contentType);
+        for (const auto& [name, value] : reply.headers) response_.set(name, value);
         response_.body() = std::move(reply.body);
         response_.keep_alive(keep);
-        response_.prepare_payload();
+        if (reply.headLength) {
+            response_.content_length(*reply.headLength);
+        } else {
+            response_.prepare_payload();
+        }
         // A client that does not read its answer is let go as one that does not send.
         Arm(state_.options.requestTimeout);
         http::async_write(socket_, response_, [self = shared_from_this(), keep](beast::error_code error, std::size_t) {
