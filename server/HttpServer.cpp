@@ -88,6 +88,7 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 16 * 1024;
+    static constexpr std::size_t kSlowestLinkBytesPerSecond = 8 * 1024;
     enum class Phase { Waiting, Reading, Handling, Writing, Lingering, Closed };
 
     void NewRequest() {
@@ -208,8 +209,10 @@ private:
         } else {
             response_.prepare_payload();
         }
-        // A client that does not read its answer is let go as one that does not send.
-        Arm(state_.options.requestTimeout);
+        // A client that does not read its answer is let go as one that does not send; a large
+        // answer (the game's page) gets the time a slow link takes for it on top.
+        Arm(state_.options.requestTimeout +
+            std::chrono::milliseconds(response_.body().size() * 1000 / kSlowestLinkBytesPerSecond));
         http::async_write(socket_, response_, [self = shared_from_this(), keep](beast::error_code error, std::size_t) {
             if (self->phase_ == Phase::Closed) return;
             if (self->state_.options.onAnswered) {
