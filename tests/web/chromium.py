@@ -147,6 +147,11 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        # Its renderers and helpers are in the session it was started in.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         if self.owned_profile:
             shutil.rmtree(self.profile, ignore_errors=True)
 
