@@ -16,10 +16,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, Server, until  # noqa: E402
+from chromium import Browser, Server  # noqa: E402
 
 ROLL_SECONDS = 2.0  # within the dice display's 2.6 s roll
 CHIP_1K, BIG, ROLL = (96, 624), (930, 126), (1140, 620)
+STATE = "(() => { try { return window.sicboState(); } catch (e) { return {}; } })()"
 
 
 def load(browser, url, ready):
@@ -56,14 +57,14 @@ def run(game, bare):
         browser.viewport(1280, 720)
         weight = load(browser, game.url, "window.sicboTimes && window.sicboTimes.tableOpen !== null")
         opened = browser.evaluate("window.sicboTimes.tableOpen")
-        browser.wait_for("window.sicboState().open", "the table to take bets")
+        browser.wait_for(f"{STATE}.open", "the table to take bets")
         browser.click(*CHIP_1K)
         browser.click(*BIG)
-        browser.wait_for("window.sicboState().totalBet > 0", "a chip on the table")
+        browser.wait_for(f"{STATE}.totalBet > 0", "a chip on the table")
         browser.click(*ROLL)
-        browser.wait_for("!window.sicboState().open", "the dice to roll")
+        browser.wait_for(f"!{STATE}.open", "the dice to roll")
         game_fps = frames_over(browser, ROLL_SECONDS)
-        until(lambda: browser.evaluate("window.sicboState().open"), "the round to end", pump=browser.pump)
+        browser.wait_for(f"{STATE}.open", "the round to end")
 
         load(browser, bare.url, "window.sicboTimes && window.sicboTimes.firstFrame !== null")
         first = browser.evaluate("window.sicboTimes.firstFrame")

@@ -23,7 +23,8 @@ CHIP_1K, CHIP_10K = (96, 624), (200, 624)
 BIG, SMALL = (930, 126), (86, 126)
 ROLL = (1140, 620)
 
-STATE = "window.sicboState && window.sicboState()"
+# Null until the page's module is up and can answer.
+STATE = "(() => { try { return window.sicboState && window.sicboState(); } catch (e) { return null; } })()"
 # Whether some element on screen asks for the phone to be turned.
 TURN_PROMPT = """(() => {
   for (const e of document.body.querySelectorAll('*')) {
