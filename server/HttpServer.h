@@ -9,8 +9,12 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -19,12 +23,17 @@ struct HttpRequest {
     std::string target;  // "/", "/metrics", ...
     std::string body;
     std::string authorization;
+    std::string acceptEncoding{};
+    std::string ifNoneMatch{};
 };
 
 struct HttpReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers{};  // more of them, as named
+    // Sent as Content-Length with no body: a HEAD answer's length of what GET would send.
+    std::optional<std::uint64_t> headLength{};
 };
 
 struct HttpOptions {

@@ -141,6 +141,16 @@ url=${BASH_REMATCH[1]}
 grep -q '^NoNewPrivs:[[:space:]]*1$' "/proc/$server_pid/status" || fail "the server may gain privileges"
 grep -q '^CapBnd:[[:space:]]*0*$' "/proc/$server_pid/status" || fail "the server keeps capabilities"
 "${player[@]}" timeout 120 sicbo --headless --rounds 1 --bet small=1000 --server "$url" || fail "a round against $url"
+# The page it ships, at the address the game plays on.
+web=/usr/share/sicbo-server/web
+[[ " ${command[*]} " == *" --web-root $web "* ]] || fail "the unit does not serve $web: ${command[*]}"
+page=$(curl -sS --max-time 20 "$url") || fail "GET $url"
+[[ $page == "$(cat "$web/index.html")" && $page == *'<canvas id="canvas"'* ]] || fail "GET $url is not the page"
+headers=$(curl -sS --max-time 20 -o /dev/null -D - -H 'Accept-Encoding: gzip' "${url}sicbo.wasm") ||
+  fail "GET ${url}sicbo.wasm"
+for header in 'content-type: application/wasm' 'content-encoding: gzip'; do
+  grep -qix "$header"$'\r' <<<"$headers" || fail "${url}sicbo.wasm came without $header: $headers"
+done
 [[ $(stat -c %U "$state/server.db") == "$user" ]] || fail "the database is not the unit user's"
 kill -TERM "$server_pid"
 wait "$server_pid" || fail "the server did not stop cleanly on TERM"

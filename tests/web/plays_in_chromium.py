@@ -1,0 +1,185 @@
+"""The game's page in a real headless Chromium against the real server that serves it.
+
+Builds the page, starts sicbo-server --web-root on 127.0.0.1 with a database of its own, and
+plays as a player would: the table opens; chips go on by mouse and, in a phone's landscape
+viewport, by touch; held upright the phone is asked to be turned; a round is played and its
+balance is the server's; a reload is the same player with the same chips, who plays on; a
+server stopped with chips on the table is recovered from as on the desktop. Nothing may throw
+in the page, nor write an error to its console but the refused requests while the server is
+down.
+    plays_in_chromium.py SOURCE_FOLDER SERVER_BINARY [SCREENSHOT_FOLDER]
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from chromium import Browser, Failure, Server, WAIT  # noqa: E402
+
+# Points of the table's 1280x720 design space.
+CHIP_1K, CHIP_10K = (96, 624), (200, 624)
+BIG, SMALL = (930, 126), (86, 126)
+ROLL = (1140, 620)
+
+# Null until the page's module is up and can answer.
+STATE = "(() => { try { return window.sicboState && window.sicboState(); } catch (e) { return null; } })()"
+# Whether some element on screen asks for the phone to be turned.
+TURN_PROMPT = """(() => {
+  for (const e of document.body.querySelectorAll('*')) {
+    const style = getComputedStyle(e), box = e.getBoundingClientRect();
+    if (style.display === 'none' || style.visibility === 'hidden' || +style.opacity === 0) continue;
+    if (box.width < 1 || box.height < 1) continue;
+    if (/turn|rotate/i.test(e.textContent || '')) return true;
+  }
+  return false;
+})()"""
+
+
+class Console:
+    """What the page throws or writes as an error; refused requests are let pass while allowed."""
+
+    def __init__(self):
+        self.faults = []
+        self.outage = False
+
+    def __call__(self, method, params):
+        if method == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            self.faults.append("exception: " + details.get("exception", {}).get("description", details.get("text", "")))
+        elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+            if not self.outage:
+                self.faults.append("console.error: " + text)
+        elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
+            entry = params["entry"]
+            # The browser asks for an icon of its own accord; the page names none.
+            if entry.get("url", "").endswith("/favicon.ico"):
+                return
+            if not (self.outage and entry.get("source") == "network"):
+                self.faults.append(f"{entry.get('source')}: {entry.get('text')} {entry.get('url', '')}")
+
+
+def state(browser):
+    return browser.evaluate(STATE)
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def open_table(browser, what):
+    return browser.wait_for(f"(() => {{ const s = {STATE}; return s && s.open ? s : null; }})()", what)
+
+
+def wait_state(browser, check, what):
+    """Waits until the table's state, as a JavaScript condition on `s`, holds; returns the state."""
+    return browser.wait_for(f"(() => {{ const s = {STATE}; return s && ({check}) ? s : null; }})()", what)
+
+
+def play_round(browser, server, player, chip, spot, stake):
+    before = state(browser)
+    browser.click(*chip)
+    browser.click(*spot)
+    staked = wait_state(browser, f"s.totalBet === {stake} && s.balance === {before['balance'] - stake}",
+                        f"{stake} staked by mouse")
+    browser.click(*ROLL)
+    ended = wait_state(browser, f"s.rounds === {staked['rounds'] + 1} && s.open && s.totalBet === 0",
+                       "the round to end and the table to open again")
+    held = server.balance(player)
+    expect(ended["balance"] == held, f"the table shows {ended['balance']}, the server holds {held}")
+    return ended
+
+
+def main(source, binary, shots):
+    build = os.path.join(source, "scripts", "build-web.sh")
+    if not os.path.exists(build):
+        print("no scripts/build-web.sh to build the page with: skipped")
+        return 77
+    subprocess.run(["bash", build], check=True, timeout=3000)
+    web = os.path.join(source, "build", "web")
+    expect(os.path.exists(os.path.join(web, "index.html")), "the build made no build/web/index.html")
+
+    work = tempfile.TemporaryDirectory(prefix="sicbo-web-test-")
+    server = Server(binary, web, os.path.join(work.name, "server.db"))
+    browser = Browser()
+    console = Console()
+    browser.listeners.append(console)
+    try:
+        browser.viewport(1280, 720)
+        browser.navigate(server.url)
+        first = open_table(browser, "the table to open")
+        player = first["player"]
+        expect(player, "the table has no player")
+        expect(first["balance"] == server.balance(player), "the opened table's balance is not the server's")
+        expect(first["notice"] == "", f"the table opened under a notice: {first['notice']}")
+
+        print("== chips by mouse")
+        browser.click(*CHIP_1K)
+        browser.click(*BIG)
+        wait_state(browser, f"s.totalBet === 1000 && s.balance === {first['balance'] - 1000}", "a chip by mouse")
+
+        print("== chips by touch, on a phone held sideways")
+        browser.viewport(844, 390, mobile=True, scale=3)
+        browser.tap(*CHIP_10K)
+        browser.tap(*SMALL)
+        wait_state(browser, f"s.totalBet === 11000 && s.balance === {first['balance'] - 11000}", "a chip by touch")
+        if shots:
+            browser.screenshot(os.path.join(shots, "web-phone.png"))
+        browser.viewport(390, 844, mobile=True, scale=3)
+        browser.wait_for(TURN_PROMPT, "the prompt to turn the phone held upright")
+        browser.viewport(844, 390, mobile=True, scale=3)
+        until_gone = f"!({TURN_PROMPT})"
+        browser.wait_for(until_gone, "the turn prompt to go once the phone is sideways")
+
+        print("== a round by mouse")
+        browser.viewport(1280, 720)
+        browser.click(*ROLL)
+        ended = wait_state(browser, "s.rounds === 1 && s.open && s.totalBet === 0", "the first round to end")
+        expect(ended["balance"] == server.balance(player), "the round's balance is not the server's")
+        if shots:
+            browser.screenshot(os.path.join(shots, "web.png"))
+
+        print("== a reload is the same player with the same chips")
+        browser.call("Page.reload", ignoreCache=False)
+        again = open_table(browser, "the table to open after a reload")
+        expect(again["player"] == player, f"the reload is player {again['player']}, not {player}")
+        expect(again["balance"] == ended["balance"], f"the reload has {again['balance']} chips, not {ended['balance']}")
+        expect(again["rounds"] == 0, "the reloaded page counts rounds it did not play")
+        play_round(browser, server, player, CHIP_1K, BIG, 1000)
+
+        print("== the server stops with chips on the table")
+        before = state(browser)
+        browser.click(*CHIP_1K)
+        browser.click(*SMALL)
+        wait_state(browser, "s.totalBet === 1000", "a chip before the server stops")
+        server.stop()
+        console.outage = True
+        browser.click(*ROLL)
+        wait_state(browser, "s.notice === 'CONNECTION LOST'", "the notice of the lost connection")
+        server.start()  # on the same port: the page's own origin
+        back = wait_state(browser, f"s.open && s.totalBet === 0 && s.balance === {before['balance']}",
+                          "the table back with the balance before the lost round")
+        console.outage = False
+        expect(back["balance"] == server.balance(player), "the recovered balance is not the server's")
+        expect(back["player"] == player, "the recovered table is another player")
+        play_round(browser, server, player, CHIP_1K, BIG, 1000)
+
+        browser.pump(0.5)
+        expect(not console.faults, "the page's console:\n  " + "\n  ".join(console.faults))
+        print(f"played as {player} in Chromium: mouse, touch, turn prompt, rounds, reload, recovery")
+        return 0
+    finally:
+        browser.close()
+        server.stop()
+        work.cleanup()
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None))
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
