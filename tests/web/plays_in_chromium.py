@@ -168,9 +168,12 @@ def main(source, binary, shots):
         play_round(browser, server, player, CHIP_1K, BIG, 1000)
 
         browser.pump(0.5)
-        expect(not console.faults, "the page's console:\n  " + "\n  ".join(console.faults))
+        expect(not console.faults, "the page threw or wrote errors")
         print(f"played as {player} in Chromium: mouse, touch, turn prompt, rounds, reload, recovery")
         return 0
+    except Failure as failure:
+        # What the page said is most often why it failed.
+        raise Failure(f"{failure}\nthe page's console:\n  " + "\n  ".join(console.faults or ["(no fault)"]))
     finally:
         browser.close()
         server.stop()
