@@ -201,8 +201,13 @@ class Browser:
     def navigate(self, url):
         self.call("Page.navigate", url=url)
 
-    def screenshot(self, path):
-        data = self.call("Page.captureScreenshot", format="png")["data"]
+    def screenshot(self, path, scale=None):
+        """The viewport as a PNG; `scale` shrinks a high-density one (1/3 of a phone's pixels)."""
+        clip = {}
+        if scale:
+            size = self.evaluate("[innerWidth, innerHeight]")
+            clip = {"clip": {"x": 0, "y": 0, "width": size[0], "height": size[1], "scale": scale}}
+        data = self.call("Page.captureScreenshot", format="png", **clip)["data"]
         with open(path, "wb") as file:
             file.write(base64.b64decode(data))
 

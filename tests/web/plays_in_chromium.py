@@ -127,7 +127,7 @@ def main(source, binary, shots):
         browser.tap(*SMALL)
         wait_state(browser, f"s.totalBet === 11000 && s.balance === {first['balance'] - 11000}", "a chip by touch")
         if shots:
-            browser.screenshot(os.path.join(shots, "web-phone.png"))
+            browser.screenshot(os.path.join(shots, "web-phone.png"), scale=0.5)
         browser.viewport(390, 844, mobile=True, scale=3)
         browser.wait_for(TURN_PROMPT, "the prompt to turn the phone held upright")
         browser.viewport(844, 390, mobile=True, scale=3)
