@@ -26,6 +26,16 @@ namespace {
 
 int roundsEnded = 0;
 
+// What the page runs on, for as long as the page is open: main returns once the frames are
+// handed to the browser, and nothing of this is ever taken down.
+struct Page {
+    engine::SkippingClock clock;
+    engine::FileSettingsStore settings{engine::FileSettingsStore::DefaultPath()};
+    engine::Engine engine{clock, settings};
+    std::unique_ptr<front::FrontEnd> frontEnd;
+    std::unique_ptr<GameRuntime> runtime;
+};
+
 // clang-format off
 EM_JS(void, sicbo_frame_shown, (int tableOpen), {
     if (typeof window.sicboFrameShown === "function") window.sicboFrameShown(tableOpen !== 0);
@@ -65,31 +75,29 @@ int main() {
     // The page's console takes the log: a file in the browser's storage would only grow.
     engine::Log::SetStderr(true);
     platform::Culture::SetCurrent(platform::web::BrowserCulture());
-    engine::SkippingClock clock;
-    engine::FileSettingsStore settings(engine::FileSettingsStore::DefaultPath());
-    engine::Engine engine(clock, settings);
-
+    Page& page = *new Page;
     front::FrontEnd::Options window;
+    // The page's CSS sizes the canvas to the viewport. SDL follows the CSS only where it differs
+    // from the window asked for, so the size asked for is one no viewport is likely to have.
+    window.window.width = 1279;
+    window.window.height = 719;
     window.presented = [] {
         const KobalSystem* table = KobalSystem::Instance();
         sicbo_frame_shown(table != nullptr && table->tableOpen() ? 1 : 0);
     };
-    std::unique_ptr<front::FrontEnd> frontEnd;
-    std::unique_ptr<GameRuntime> runtime;
     try {
-        frontEnd = std::make_unique<front::FrontEnd>(engine, window);
+        page.frontEnd = std::make_unique<front::FrontEnd>(page.engine, window);
         RuntimeOptions options;
         options.serverUrl = platform::web::PageOrigin() + "/";
         options.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         options.videos.presentInScene = true;
-        runtime = std::make_unique<GameRuntime>(engine, options);
+        page.runtime = std::make_unique<GameRuntime>(page.engine, options);
     } catch (const std::exception& error) {
         engine::Log::Error(std::string("the table cannot open: ") + error.what());
         return 1;
     }
-    runtime->LoadTableScene();
-    runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
+    page.runtime->LoadTableScene();
+    page.runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
     if (KobalSystem* table = KobalSystem::Instance()) table->onRoundEnded = [] { ++roundsEnded; };
-    // Hands the frames to the browser and never returns: everything above lives on.
-    return frontEnd->Run();
+    return page.frontEnd->Run();
 }

@@ -19,7 +19,8 @@ Module.preRun.push(function () {
     FS.syncfs(false, function (error) {
       storage.saving = false;
       storage.saves++;
-      if (error) {
+      // A file changed while this save ran can fail it; the save after it takes all again.
+      if (error && !storage.again) {
         storage.error = String(error);
         console.warn("the game could not be saved in the browser: " + error);
       }

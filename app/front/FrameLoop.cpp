@@ -127,16 +127,17 @@ void FrameLoop::Frame() {
 
 #if defined(__EMSCRIPTEN__)
 void FrameLoop::Run() {
-    // The browser calls for each frame (requestAnimationFrame) and draws between them; the
-    // loop never returns, and what the caller holds on its stack lives on.
+    // The browser calls for each frame (requestAnimationFrame) and draws between them, from
+    // now on: this returns at once, and the loop and its engine live on.
     emscripten_set_main_loop_arg(
         [](void* self) {
             auto& loop = *static_cast<FrameLoop*>(self);
+            loop.window_.FollowPage();
             loop.HandleEvents(false);
             loop.Frame();
             if (loop.engine_.quitRequested()) emscripten_cancel_main_loop();
         },
-        this, 0, 1);
+        this, 0, 0);
 }
 #else
 void FrameLoop::Run() {

@@ -40,7 +40,7 @@ public:
     FrameLoop& operator=(const FrameLoop&) = delete;
 
     // Until the engine is asked to quit or the window is closed. In a page it hands the
-    // frames to the browser and does not return.
+    // frames to the browser and returns.
     void Run();
     // One frame: the engine's step, the drawing, the present.
     void Frame();

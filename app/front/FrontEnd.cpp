@@ -45,7 +45,8 @@ int FrontEnd::Run() {
         if (written) engine::Log::Info("screenshot " + file);
         return written;
     };
-    ScriptRunner script(engine_, script_, std::move(actions));
+    runner_ = std::make_unique<ScriptRunner>(engine_, script_, std::move(actions));
+    ScriptRunner& script = *runner_;
 
     FrameLoop::Hooks hooks;
     hooks.tap = [this](DesignPoint point) { ui::Canvas::Tap(engine_, {point.x, point.y}); };
@@ -54,10 +55,17 @@ int FrontEnd::Run() {
     hooks.busy = [&script] { return script.busy(); };
     hooks.windowEvent = [this] { view_.Invalidate(); };
     hooks.presented = presented_;
-    FrameLoop loop(engine_, window_, std::move(hooks));
+    loop_ = std::make_unique<FrameLoop>(engine_, window_, std::move(hooks));
     script.Start();
-    loop.Run();
-    return script.failures() == 0 ? 0 : 1;
+    loop_->Run();
+#if defined(__EMSCRIPTEN__)
+    return 0;  // the browser calls for the frames from now on
+#else
+    const int failures = script.failures();
+    loop_.reset();
+    runner_.reset();
+    return failures == 0 ? 0 : 1;
+#endif
 }
 
 }  // namespace front

@@ -18,6 +18,8 @@ class Engine;
 
 namespace front {
 
+class FrameLoop;
+
 class FrontEnd {
 public:
     struct Options {
@@ -32,7 +34,8 @@ public:
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
 
-    // Until the game quits or the window is closed: 0, or 1 when a scripted step failed.
+    // Until the game quits or the window is closed: 0, or 1 when a scripted step failed. In a
+    // page it returns at once, the browser calling for the frames while this lives.
     int Run();
 
     [[nodiscard]] Window& window() { return window_; }
@@ -46,6 +49,8 @@ private:
     SceneView view_;
     std::vector<ScriptStep> script_;
     std::function<void()> presented_;
+    std::unique_ptr<ScriptRunner> runner_;  // while Run runs
+    std::unique_ptr<FrameLoop> loop_;
 };
 
 // A scene object by its path of names from a root object ("Option", "Table/BtnRoll"),

@@ -89,6 +89,9 @@ public:
     [[nodiscard]] bool vsync() const { return vsync_; }
     [[nodiscard]] int refreshRate() const;
     void ToggleFullscreen();
+    // In a page: the window takes the canvas's size in the screen's pixels (its CSS size times
+    // the device's pixel ratio), as the page's layout gives it. Elsewhere nothing.
+    void FollowPage();
     [[nodiscard]] Layout layout() const;
     // Output pixels per design unit: text is rasterised at this scale to stay sharp.
     [[nodiscard]] float pixelScale() const { return layout().scale; }
