@@ -71,7 +71,9 @@ def expect(condition, what):
 
 
 def open_table(browser, what):
-    return browser.wait_for(f"(() => {{ const s = {STATE}; return s && s.open ? s : null; }})()", what)
+    # A page on its way out still answers until the new one replaces it: it is marked.
+    return browser.wait_for(f"(() => {{ const s = !window.sicboLeaving && {STATE}; return s && s.open ? s : null; }})()",
+                            what)
 
 
 def wait_state(browser, check, what):
@@ -143,11 +145,12 @@ def main(source, binary, shots):
             browser.screenshot(os.path.join(shots, "web.png"))
 
         print("== a reload is the same player with the same chips")
+        browser.evaluate("window.sicboLeaving = true")
         browser.call("Page.reload", ignoreCache=False)
         again = open_table(browser, "the table to open after a reload")
         expect(again["player"] == player, f"the reload is player {again['player']}, not {player}")
         expect(again["balance"] == ended["balance"], f"the reload has {again['balance']} chips, not {ended['balance']}")
-        expect(again["rounds"] == 0, "the reloaded page counts rounds it did not play")
+        expect(again["rounds"] == 0, f"the reloaded page counts rounds it did not play: {again}")
         play_round(browser, server, player, CHIP_1K, BIG, 1000)
 
         print("== the server stops with chips on the table")
