@@ -1,9 +1,10 @@
 """The page's figures in headless Chromium, beside the bare SDL2 page built by the same script.
 
 Each run starts a browser with an empty profile (a first visit: nothing cached) and loads the
-game's page from its server, then the bare page from another:
+game's page from its server, then another browser the bare page from another server:
   - weight: the bytes the browser received for the page's files, as sent (compressed);
-  - open: performance.now() when the table first opened, against the bare page's first frame;
+  - open: performance.now() when the table first opened, against the bare page's first frame
+    (and the page's own first frame, the loading panel, beside it);
   - frames: frames a second while the dice roll (a round staked by mouse and rolled), against
     the bare page's frames a second over as long.
 Prints one line a run and the medians, with the ratios against the bare page.
@@ -52,11 +53,14 @@ def frames_over(browser, seconds):
 
 
 def run(game, bare):
+    """One run: each page in a browser of its own, started afresh, so neither finds the other's
+    processes warm."""
     browser = Browser()
     try:
         browser.viewport(1280, 720)
         weight = load(browser, game.url, "window.sicboTimes && window.sicboTimes.tableOpen !== null")
         opened = browser.evaluate("window.sicboTimes.tableOpen")
+        drawn = browser.evaluate("window.sicboTimes.firstFrame")
         browser.wait_for(f"{STATE}.open", "the table to take bets")
         browser.click(*CHIP_1K)
         browser.click(*BIG)
@@ -65,13 +69,18 @@ def run(game, bare):
         browser.wait_for(f"!{STATE}.open", "the dice to roll")
         game_fps = frames_over(browser, ROLL_SECONDS)
         browser.wait_for(f"{STATE}.open", "the round to end")
-
+    finally:
+        browser.close()
+    browser = Browser()
+    try:
+        browser.viewport(1280, 720)
         load(browser, bare.url, "window.sicboTimes && window.sicboTimes.firstFrame !== null")
         first = browser.evaluate("window.sicboTimes.firstFrame")
         bare_fps = frames_over(browser, ROLL_SECONDS)
-        return {"weight": weight, "open": opened, "bare_first": first, "fps": game_fps, "bare_fps": bare_fps}
     finally:
         browser.close()
+    return {"weight": weight, "open": opened, "first": drawn, "bare_first": first, "fps": game_fps,
+            "bare_fps": bare_fps}
 
 
 def main(binary, web, bare_web, runs):
@@ -83,7 +92,8 @@ def main(binary, web, bare_web, runs):
         for n in range(runs):
             r = run(game, bare)
             results.append(r)
-            print(f"run {n + 1}: {r['weight'] / 1e6:.3f} MB served, table open at {r['open']:.0f} ms "
+            print(f"run {n + 1}: {r['weight'] / 1e6:.3f} MB served, first frame at {r['first']:.0f} ms, "
+                  f"table open at {r['open']:.0f} ms "
                   f"(bare first frame {r['bare_first']:.0f} ms), {r['fps']:.1f} frames/s rolling "
                   f"(bare {r['bare_fps']:.1f})", flush=True)
     finally:
@@ -104,6 +114,8 @@ def main(binary, web, bare_web, runs):
     print(f"| weight as served, compressed | {weight / 1e6:.2f} MB | | | ≤ 3 MB |")
     print(f"| navigation to the open table / bare first frame | {opened:.0f} ms | {first:.0f} ms "
           f"| {open_ratio:.2f}× | ≤ 2× |")
+    print(f"| navigation to the first frame (the loading panel) | {median('first'):.0f} ms | {first:.0f} ms "
+          f"| {statistics.median(r['first'] / r['bare_first'] for r in results):.2f}× | |")
     print(f"| frames a second while the dice roll | {fps:.1f} | {bare_fps:.1f} | {fps_ratio:.2f}× | ≥ 0.9× |")
     met = weight <= 3e6 and open_ratio <= 2 and fps_ratio >= 0.9
     print("goals met" if met else "a goal is missed")
