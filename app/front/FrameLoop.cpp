@@ -35,6 +35,7 @@ FrameLoop::FrameLoop(engine::Engine& engine, Window& window, Hooks hooks,
       hooks_(std::move(hooks)),
       clock_(clock != nullptr ? *clock : realClock_),
       frameStarted_(clock_.Now()) {
+    SDL_GetWindowSize(window_.window(), &eventWidth_, &eventHeight_);
     Uint32 type = WakeEvent();
     engine_.SetWakeHook([type] {
         SDL_Event event{};
@@ -54,8 +55,7 @@ void FrameLoop::Handle(const SDL_Event& event) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
-                if (auto point = window_.ToDesign(static_cast<float>(event.button.x),
-                                                  static_cast<float>(event.button.y))) {
+                if (auto point = ClickToDesign(event.button.x, event.button.y)) {
                     if (hooks_.tap) hooks_.tap(*point);
                 }
             }
@@ -74,6 +74,12 @@ void FrameLoop::Handle(const SDL_Event& event) {
             }
             break;
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
+                eventWidth_ = event.window.data1;
+                eventHeight_ = event.window.data2;
+            }
+            if (hooks_.windowEvent) hooks_.windowEvent();
+            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             if (hooks_.windowEvent) hooks_.windowEvent();
@@ -81,6 +87,18 @@ void FrameLoop::Handle(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+std::optional<DesignPoint> FrameLoop::ClickToDesign(int x, int y) const {
+#if defined(__EMSCRIPTEN__)
+    // A page's SDL counts a click in the window's size as it was when the click came, and the
+    // page may have been resized since: the click's place as a fraction of that size holds.
+    if (eventWidth_ > 0 && eventHeight_ > 0) {
+        return window_.TouchToDesign(static_cast<float>(x) / static_cast<float>(eventWidth_),
+                                     static_cast<float>(y) / static_cast<float>(eventHeight_));
+    }
+#endif
+    return window_.ToDesign(static_cast<float>(x), static_cast<float>(y));
 }
 
 void FrameLoop::HandleEvents(bool wait) {

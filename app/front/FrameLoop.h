@@ -52,6 +52,8 @@ public:
 private:
     void HandleEvents(bool wait);
     void Handle(const SDL_Event& event);
+    // A click of the window, in the window's coordinates, in the design space.
+    [[nodiscard]] std::optional<DesignPoint> ClickToDesign(int x, int y) const;
 
     engine::Engine& engine_;
     Window& window_;
@@ -60,6 +62,8 @@ private:
     const engine::Clock& clock_;
     engine::Ticks frameStarted_;
     long framesDrawn_ = 0;
+    int eventWidth_ = 0;  // the window's size as the events handled so far had it
+    int eventHeight_ = 0;
 };
 
 }  // namespace front
