@@ -4,6 +4,7 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 
 #include <algorithm>
@@ -35,7 +36,9 @@ FrameLoop::FrameLoop(engine::Engine& engine, Window& window, Hooks hooks,
       hooks_(std::move(hooks)),
       clock_(clock != nullptr ? *clock : realClock_),
       frameStarted_(clock_.Now()) {
-    SDL_GetWindowSize(window_.window(), &eventWidth_, &eventHeight_);
+#if defined(__EMSCRIPTEN__)
+    emscripten_set_mousedown_callback("#canvas", this, 1, &FrameLoop::OnPagePress);
+#endif
     Uint32 type = WakeEvent();
     engine_.SetWakeHook([type] {
         SDL_Event event{};
@@ -45,6 +48,9 @@ FrameLoop::FrameLoop(engine::Engine& engine, Window& window, Hooks hooks,
 }
 
 FrameLoop::~FrameLoop() {
+#if defined(__EMSCRIPTEN__)
+    emscripten_set_mousedown_callback("#canvas", nullptr, 1, nullptr);
+#endif
     engine_.SetWakeHook(nullptr);
 }
 
@@ -74,12 +80,6 @@ void FrameLoop::Handle(const SDL_Event& event) {
             }
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
-                eventWidth_ = event.window.data1;
-                eventHeight_ = event.window.data2;
-            }
-            if (hooks_.windowEvent) hooks_.windowEvent();
-            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             if (hooks_.windowEvent) hooks_.windowEvent();
@@ -89,13 +89,27 @@ void FrameLoop::Handle(const SDL_Event& event) {
     }
 }
 
-std::optional<DesignPoint> FrameLoop::ClickToDesign(int x, int y) const {
 #if defined(__EMSCRIPTEN__)
-    // A page's SDL counts a click in the window's size as it was when the click came, and the
-    // page may have been resized since: the click's place as a fraction of that size holds.
-    if (eventWidth_ > 0 && eventHeight_ > 0) {
-        return window_.TouchToDesign(static_cast<float>(x) / static_cast<float>(eventWidth_),
-                                     static_cast<float>(y) / static_cast<float>(eventHeight_));
+EM_BOOL FrameLoop::OnPagePress(int, const EmscriptenMouseEvent* press, void* self) {
+    double width = 0, height = 0;
+    if (press->button != 0 || emscripten_get_element_css_size("#canvas", &width, &height) != EMSCRIPTEN_RESULT_SUCCESS ||
+        width <= 0 || height <= 0)
+        return EM_FALSE;
+    static_cast<FrameLoop*>(self)->presses_.emplace_back(static_cast<float>(press->targetX / width),
+                                                         static_cast<float>(press->targetY / height));
+    return EM_FALSE;  // SDL takes the press too
+}
+#endif
+
+std::optional<DesignPoint> FrameLoop::ClickToDesign(int x, int y) {
+#if defined(__EMSCRIPTEN__)
+    // A page's SDL places a press where the pointer last moved, scaled by the window's size
+    // as it was then; a resize between the two misplaces it. Where the press itself came, as a
+    // fraction of the canvas, holds.
+    if (!presses_.empty()) {
+        const std::pair<float, float> press = presses_.front();
+        presses_.pop_front();
+        return window_.TouchToDesign(press.first, press.second);
     }
 #endif
     return window_.ToDesign(static_cast<float>(x), static_cast<float>(y));

@@ -7,11 +7,17 @@
 // a frame's work later.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/front/Window.h"
 #include "engine/Clock.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/html5.h>
+#endif
 
 union SDL_Event;
 
@@ -53,7 +59,10 @@ private:
     void HandleEvents(bool wait);
     void Handle(const SDL_Event& event);
     // A click of the window, in the window's coordinates, in the design space.
-    [[nodiscard]] std::optional<DesignPoint> ClickToDesign(int x, int y) const;
+    [[nodiscard]] std::optional<DesignPoint> ClickToDesign(int x, int y);
+#if defined(__EMSCRIPTEN__)
+    static EM_BOOL OnPagePress(int type, const EmscriptenMouseEvent* press, void* self);
+#endif
 
     engine::Engine& engine_;
     Window& window_;
@@ -62,8 +71,7 @@ private:
     const engine::Clock& clock_;
     engine::Ticks frameStarted_;
     long framesDrawn_ = 0;
-    int eventWidth_ = 0;  // the window's size as the events handled so far had it
-    int eventHeight_ = 0;
+    std::deque<std::pair<float, float>> presses_;  // a page's left presses, as fractions of the canvas
 };
 
 }  // namespace front
