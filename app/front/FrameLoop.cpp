@@ -55,6 +55,9 @@ FrameLoop::~FrameLoop() {
 }
 
 void FrameLoop::Handle(const SDL_Event& event) {
+    if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN || event.type == SDL_KEYDOWN) &&
+        hooks_.gesture)
+        hooks_.gesture();
     switch (event.type) {
         case SDL_QUIT:
             engine_.Quit();

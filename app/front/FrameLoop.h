@@ -36,6 +36,7 @@ public:
         std::function<bool()> busy;         // true: draw the next frame without sleeping
         std::function<void()> windowEvent;  // the window was resized, exposed or reset
         std::function<void()> presented;    // the frame is shown: figures
+        std::function<void()> gesture;      // a tap or a key of the player's
     };
 
     // clock measures the frames' work; the real clock when none is given.
