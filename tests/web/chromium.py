@@ -26,6 +26,10 @@ class Failure(Exception):
     pass
 
 
+class ProtocolError(Failure):
+    """A command the browser refused, such as an evaluation in a page that is going away."""
+
+
 def until(check, what, within=WAIT, every=0.05, pump=None):
     """Calls check() until it returns something true, and returns that; fails after `within`."""
     end = time.monotonic() + within
@@ -168,7 +172,7 @@ class Browser:
             message = json.loads(self.socket.recv())
             if message.get("id") == asked:
                 if "error" in message:
-                    raise Failure(f"{method}: {message['error']}")
+                    raise ProtocolError(f"{method}: {message['error']}")
                 return message.get("result", {})
             if "method" in message:
                 self._dispatch(message)
@@ -196,13 +200,23 @@ class Browser:
         return result["result"].get("value")
 
     def wait_for(self, expression, what, within=WAIT):
-        return until(lambda: self.evaluate(expression), what, within, pump=self.pump)
+        def check():
+            try:
+                return self.evaluate(expression)
+            except ProtocolError:
+                return None  # the page is being replaced: ask the next one
+        return until(check, what, within, pump=self.pump)
 
     def navigate(self, url):
         self.call("Page.navigate", url=url)
 
-    def screenshot(self, path):
-        data = self.call("Page.captureScreenshot", format="png")["data"]
+    def screenshot(self, path, scale=None):
+        """The viewport as a PNG; `scale` shrinks a high-density one (1/3 of a phone's pixels)."""
+        clip = {}
+        if scale:
+            size = self.evaluate("[innerWidth, innerHeight]")
+            clip = {"clip": {"x": 0, "y": 0, "width": size[0], "height": size[1], "scale": scale}}
+        data = self.call("Page.captureScreenshot", format="png", **clip)["data"]
         with open(path, "wb") as file:
             file.write(base64.b64decode(data))
 
@@ -212,6 +226,12 @@ class Browser:
                       "type": "landscapePrimary" if width >= height else "portraitPrimary",
                       "angle": 90 if width >= height and mobile else 0})
         self.call("Emulation.setTouchEmulationEnabled", enabled=mobile, maxTouchPoints=5 if mobile else 1)
+        # A page that draws follows the new size at its next frames: points are mapped after them.
+        self.wait_for(f"innerWidth === {width} && innerHeight === {height}", f"a {width}x{height} viewport")
+        frames = "window.sicboTimes ? window.sicboTimes.frames : 0"
+        drawn = self.evaluate(frames)
+        if drawn:
+            self.wait_for(f"{frames} >= {drawn + 3}", "frames at the new size")
 
     def client_point(self, x, y):
         """A point of the table's 1280x720 design space in the page's CSS pixels."""

@@ -1,9 +1,9 @@
 """The game's page in a real headless Chromium against the real server that serves it.
 
 Builds the page, starts sicbo-server --web-root on 127.0.0.1 with a database of its own, and
-plays as a player would: the table opens; chips go on by mouse and, in a phone's landscape
-viewport, by touch; held upright the phone is asked to be turned; a round is played and its
-balance is the server's; a reload is the same player with the same chips, who plays on; a
+plays as a player would: the table opens; a round is staked and rolled by mouse and its
+balance is the server's; a reload is the same player with the same chips, who plays on; the
+same player on a phone held sideways plays by touch, and held upright is asked to turn it; a
 server stopped with chips on the table is recovered from as on the desktop. Nothing may throw
 in the page, nor write an error to its console but the refused requests while the server is
 down.
@@ -71,7 +71,9 @@ def expect(condition, what):
 
 
 def open_table(browser, what):
-    return browser.wait_for(f"(() => {{ const s = {STATE}; return s && s.open ? s : null; }})()", what)
+    # A page on its way out still answers until the new one replaces it: it is marked.
+    return browser.wait_for(f"(() => {{ const s = !window.sicboLeaving && {STATE}; return s && s.open ? s : null; }})()",
+                            what)
 
 
 def wait_state(browser, check, what):
@@ -79,18 +81,30 @@ def wait_state(browser, check, what):
     return browser.wait_for(f"(() => {{ const s = {STATE}; return s && ({check}) ? s : null; }})()", what)
 
 
-def play_round(browser, server, player, chip, spot, stake):
+def stake(browser, put, chip, spot, amount):
+    """Puts one chip on a spot by `put` (click or tap); returns the table's state then."""
     before = state(browser)
-    browser.click(*chip)
-    browser.click(*spot)
-    staked = wait_state(browser, f"s.totalBet === {stake} && s.balance === {before['balance'] - stake}",
-                        f"{stake} staked by mouse")
-    browser.click(*ROLL)
+    put(*chip)
+    put(*spot)
+    return wait_state(browser, f"s.totalBet === {before['totalBet'] + amount} && "
+                               f"s.balance === {before['balance'] - amount}", f"{amount} staked")
+
+
+def play_round(browser, server, player, put, chip, spot, amount):
+    """A round staked and rolled by `put`; its balance must be the server's."""
+    staked = stake(browser, put, chip, spot, amount)
+    put(*ROLL)
     ended = wait_state(browser, f"s.rounds === {staked['rounds'] + 1} && s.open && s.totalBet === 0",
                        "the round to end and the table to open again")
     held = server.balance(player)
     expect(ended["balance"] == held, f"the table shows {ended['balance']}, the server holds {held}")
     return ended
+
+
+def reload(browser, what):
+    browser.evaluate("window.sicboLeaving = true")
+    browser.call("Page.reload", ignoreCache=False)
+    return open_table(browser, what)
 
 
 def main(source, binary, shots):
@@ -116,61 +130,56 @@ def main(source, binary, shots):
         expect(first["balance"] == server.balance(player), "the opened table's balance is not the server's")
         expect(first["notice"] == "", f"the table opened under a notice: {first['notice']}")
 
-        print("== chips by mouse")
-        browser.click(*CHIP_1K)
-        browser.click(*BIG)
-        wait_state(browser, f"s.totalBet === 1000 && s.balance === {first['balance'] - 1000}", "a chip by mouse")
-
-        print("== chips by touch, on a phone held sideways")
-        browser.viewport(844, 390, mobile=True, scale=3)
-        browser.tap(*CHIP_10K)
-        browser.tap(*SMALL)
-        wait_state(browser, f"s.totalBet === 11000 && s.balance === {first['balance'] - 11000}", "a chip by touch")
-        if shots:
-            browser.screenshot(os.path.join(shots, "web-phone.png"))
-        browser.viewport(390, 844, mobile=True, scale=3)
-        browser.wait_for(TURN_PROMPT, "the prompt to turn the phone held upright")
-        browser.viewport(844, 390, mobile=True, scale=3)
-        until_gone = f"!({TURN_PROMPT})"
-        browser.wait_for(until_gone, "the turn prompt to go once the phone is sideways")
-
         print("== a round by mouse")
-        browser.viewport(1280, 720)
-        browser.click(*ROLL)
-        ended = wait_state(browser, "s.rounds === 1 && s.open && s.totalBet === 0", "the first round to end")
-        expect(ended["balance"] == server.balance(player), "the round's balance is not the server's")
+        stake(browser, browser.click, CHIP_1K, BIG, 1000)
+        ended = play_round(browser, server, player, browser.click, CHIP_10K, SMALL, 10000)
         if shots:
             browser.screenshot(os.path.join(shots, "web.png"))
 
-        print("== a reload is the same player with the same chips")
-        browser.call("Page.reload", ignoreCache=False)
-        again = open_table(browser, "the table to open after a reload")
+        print("== a reload is the same player with the same chips, who plays on")
+        again = reload(browser, "the table to open after a reload")
         expect(again["player"] == player, f"the reload is player {again['player']}, not {player}")
         expect(again["balance"] == ended["balance"], f"the reload has {again['balance']} chips, not {ended['balance']}")
-        expect(again["rounds"] == 0, "the reloaded page counts rounds it did not play")
-        play_round(browser, server, player, CHIP_1K, BIG, 1000)
+        expect(again["rounds"] == 0, f"the reloaded page counts rounds it did not play: {again}")
+        play_round(browser, server, player, browser.click, CHIP_1K, BIG, 1000)
+
+        print("== a phone held sideways, by touch")
+        browser.viewport(844, 390, mobile=True, scale=3)
+        phone = reload(browser, "the table to open on a phone")
+        expect(phone["player"] == player, "the phone's visit is another player")
+        stake(browser, browser.tap, CHIP_1K, BIG, 1000)
+        play_round(browser, server, player, browser.tap, CHIP_10K, SMALL, 10000)
+        stake(browser, browser.tap, CHIP_1K, BIG, 1000)
+        if shots:
+            browser.screenshot(os.path.join(shots, "web-phone.png"), scale=0.5)
+        browser.viewport(390, 844, mobile=True, scale=3)
+        browser.wait_for(TURN_PROMPT, "the prompt to turn the phone held upright")
+        browser.viewport(844, 390, mobile=True, scale=3)
+        browser.wait_for(f"!({TURN_PROMPT})", "the turn prompt to go once the phone is sideways")
 
         print("== the server stops with chips on the table")
         before = state(browser)
-        browser.click(*CHIP_1K)
-        browser.click(*SMALL)
-        wait_state(browser, "s.totalBet === 1000", "a chip before the server stops")
+        stake(browser, browser.tap, CHIP_1K, SMALL, 1000)
         server.stop()
         console.outage = True
-        browser.click(*ROLL)
+        browser.tap(*ROLL)
         wait_state(browser, "s.notice === 'CONNECTION LOST'", "the notice of the lost connection")
         server.start()  # on the same port: the page's own origin
-        back = wait_state(browser, f"s.open && s.totalBet === 0 && s.balance === {before['balance']}",
+        back = wait_state(browser, f"s.open && s.totalBet === 0 && s.balance === {before['balance'] + before['totalBet']}",
                           "the table back with the balance before the lost round")
         console.outage = False
         expect(back["balance"] == server.balance(player), "the recovered balance is not the server's")
         expect(back["player"] == player, "the recovered table is another player")
-        play_round(browser, server, player, CHIP_1K, BIG, 1000)
+        play_round(browser, server, player, browser.tap, CHIP_1K, BIG, 1000)
 
         browser.pump(0.5)
-        expect(not console.faults, "the page's console:\n  " + "\n  ".join(console.faults))
-        print(f"played as {player} in Chromium: mouse, touch, turn prompt, rounds, reload, recovery")
+        expect(not console.faults, "the page threw or wrote errors")
+        print(f"played as {player} in Chromium: mouse, reload, touch, turn prompt, recovery")
         return 0
+    except Failure as failure:
+        # What the page said is most often why it failed.
+        raise Failure(f"{failure}\nthe table: {state(browser)}\nthe page's console:\n  " +
+                      "\n  ".join(console.faults or ["(no fault)"]))
     finally:
         browser.close()
         server.stop()
