@@ -63,10 +63,9 @@ void FrameLoop::Handle(const SDL_Event& event) {
             engine_.Quit();
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
-                if (auto point = ClickToDesign(event.button.x, event.button.y)) {
-                    if (hooks_.tap) hooks_.tap(*point);
-                }
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                std::optional<DesignPoint> point = ClickToDesign(event.button.x, event.button.y);
+                if (point && event.button.which != SDL_TOUCH_MOUSEID && hooks_.tap) hooks_.tap(*point);
             }
             break;
         case SDL_FINGERDOWN:
@@ -169,6 +168,7 @@ void FrameLoop::Run() {
             auto& loop = *static_cast<FrameLoop*>(self);
             loop.window_.FollowPage();
             loop.HandleEvents(false);
+            loop.presses_.clear();  // each came with an event just handled
             loop.Frame();
             if (loop.engine_.quitRequested()) emscripten_cancel_main_loop();
         },
