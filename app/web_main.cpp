@@ -74,6 +74,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
 int main() {
     // The page's console takes the log: a file in the browser's storage would only grow.
     engine::Log::SetStderr(true);
+    engine::Log::SetTerminalForm(engine::TerminalForm::Plain);  // the console shows no colour codes
     platform::Culture::SetCurrent(platform::web::BrowserCulture());
     Page& page = *new Page;
     front::FrontEnd::Options window;

@@ -121,13 +121,15 @@ for library in libsdl2:libsdl2-dev:build_sdl2 freetype:libfreetype-dev:build_fre
   openssl:libssl-dev:build_openssl; do
   IFS=: read -r package binary builder <<<"$library"
   version=$(installed_version "$binary")
+  # Built by another emscripten, a library is built again too.
+  wanted="$version emscripten $(cat /usr/share/emscripten/emscripten-version.txt)"
   stamp=$prefix/stamps/$package
-  if ((rebuilt)) || [[ "$(cat "$stamp" 2>/dev/null)" != "$version" ]]; then
+  if ((rebuilt)) || [[ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]]; then
     folder=$(unpack "$package" "$version")
     echo "build-web: building $(basename "$folder") (into $prefix)"
     rm -f "$stamp"
     "$builder" "$folder"
-    echo "$version" >"$stamp"
+    echo "$wanted" >"$stamp"
     [[ "$package" == openssl ]] || rebuilt=1
   fi
 done

@@ -27,9 +27,7 @@ Audio::Audio() {
     Mix_AllocateChannels(16);
     Mix_ReserveChannels(1);
     open_ = true;
-#if defined(__EMSCRIPTEN__)
-    MakeMusic();  // the page has no threads
-#else
+#if !defined(__EMSCRIPTEN__)
     musicMaker_ = std::thread([this] { MakeMusic(); });
 #endif
 }
@@ -59,6 +57,15 @@ void Audio::MakeMusic() {
     }
     musicAsked_.reset();
     musicMade_.notify_all();
+}
+
+void Audio::MakeMusicNow() {
+    if (!open_ || musicMaker_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (haveMusic_) return;
+    }
+    MakeMusic();
 }
 
 void Audio::AwaitMusic() {

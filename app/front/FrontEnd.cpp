@@ -55,6 +55,17 @@ int FrontEnd::Run() {
     hooks.busy = [&script] { return script.busy(); };
     hooks.windowEvent = [this] { view_.Invalidate(); };
     hooks.presented = presented_;
+#if defined(__EMSCRIPTEN__)
+    // A page's sound starts with the player's first tap or key; its music is made then, once
+    // the frame that answers the tap is shown, so the tap is seen at once.
+    hooks.gesture = [this] {
+        if (musicDue_ == 0) musicDue_ = 3;
+    };
+    hooks.presented = [this] {
+        if (musicDue_ > 1 && --musicDue_ == 1) audio_.MakeMusicNow();
+        if (presented_) presented_();
+    };
+#endif
     loop_ = std::make_unique<FrameLoop>(engine_, window_, std::move(hooks));
     script.Start();
     loop_->Run();

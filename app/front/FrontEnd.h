@@ -51,6 +51,7 @@ private:
     std::function<void()> presented_;
     std::unique_ptr<ScriptRunner> runner_;  // while Run runs
     std::unique_ptr<FrameLoop> loop_;
+    int musicDue_ = 0;  // a page: 0 before its first tap, 3 then, made at 1 two frames on
 };
 
 // A scene object by its path of names from a root object ("Option", "Table/BtnRoll"),

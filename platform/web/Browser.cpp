@@ -1,4 +1,5 @@
 #include "platform/web/Browser.h"
+#include "platform/web/NumberParts.h"
 
 #include <emscripten.h>
 
@@ -62,22 +63,6 @@ namespace platform::web {
 
 std::string PageOrigin() {
     return Answer([](char* out, int size) { return sicbo_page_origin(out, size); }).value_or("");
-}
-
-Culture CultureFromParts(const std::string& group, const std::string& sizes, const std::string& decimal) {
-    if (decimal.empty()) return Culture::Invariant();
-    std::string grouping;
-    std::size_t at = 0;
-    while (at < sizes.size()) {
-        std::size_t comma = sizes.find(',', at);
-        const std::string size = sizes.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        const int digits = size.empty() ? 0 : std::stoi(size);
-        if (digits <= 0 || digits > 9) return Culture::Invariant();
-        // A size the last one repeats adds nothing: POSIX repeats the last.
-        if (grouping.empty() || grouping.back() != static_cast<char>(digits)) grouping += static_cast<char>(digits);
-        at = comma == std::string::npos ? sizes.size() : comma + 1;
-    }
-    return Culture(group, group.empty() ? "" : grouping, decimal);
 }
 
 Culture BrowserCulture() {

@@ -21,10 +21,4 @@ namespace platform::web {
 // Opens the address in a new tab, without handing the page to it.
 void OpenInBrowser(const std::string& url);
 
-// From what the browser's number format shows: the group separator, the sizes of the groups
-// from the right ("3", "3,2") and the decimal separator. Invariant when the parts make no
-// culture (no decimal separator).
-[[nodiscard]] Culture CultureFromParts(const std::string& group, const std::string& sizes,
-                                       const std::string& decimal);
-
 }  // namespace platform::web
