@@ -6,23 +6,33 @@
 #include <algorithm>
 #include <thread>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/LeaderboardPanel.h"
+#include "app/StatsPanel.h"
+#include "app/TableScene.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "protocol/NetworkManager.h"
+#include "table/KobalSystem.h"
+
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/Browser.h"
+#else
 #include "server/GameServer.h"
 #include "server/ServerFlags.h"
+#endif
 #include "services/Option.h"
-#include "table/KobalSystem.h"
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 // The desktop's own opener, run without a shell, so the address cannot become a command.
 void OpenOnDesktop(const std::string& url) {
     std::string opener;
@@ -45,6 +55,7 @@ void OpenOnDesktop(const std::string& url) {
         engine::Log::Warning("cannot start " + opener + "; the page is " + url);
     }
 }
+#endif
 
 // Tells the player on the strip what went wrong with the stored settings (a damaged file,
 // a failed save), once the table is open: before, start-up hides the strip.
@@ -76,6 +87,9 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
     if (options_.serverUrl) {
         serverUrl_ = *options_.serverUrl;
     } else {
+#if defined(__EMSCRIPTEN__)
+        throw std::invalid_argument("a page plays against the server that served it, and none was given");
+#else
         server::ServerFlags flags = server::ParseServerFlags(options_.serverArgs);
         if (!flags.options.rules.ownerCheck) {
             engine::Log::Warning("game server: --no-owner-check: anyone may play any player's chips; for tests only");
@@ -85,8 +99,13 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
         server_->Start();
         serverUrl_ = server_->url();
         engine::Log::Info("game server on " + serverUrl_);
+#endif
     }
+#if defined(__EMSCRIPTEN__)
+    engine_.application().SetOpenUrlHook(&platform::web::OpenInBrowser);
+#else
     engine_.application().SetOpenUrlHook(&OpenOnDesktop);
+#endif
     GamesServicesClient::Install(&games_);
     RewardedVideoService::Install(&videos_);
 }
@@ -95,7 +114,9 @@ GameRuntime::~GameRuntime() {
     if (NetworkManager* network = NetworkManager::Instance()) network->SetHttpSender(nullptr);
     if (RewardedVideoService::Installed() == &videos_) RewardedVideoService::Install(nullptr);
     if (GamesServicesClient::Installed() == &games_) GamesServicesClient::Install(nullptr);
+#if !defined(__EMSCRIPTEN__)
     if (server_) server_->Stop();
+#endif
 }
 
 void GameRuntime::ConfigureScene() {
@@ -110,6 +131,23 @@ void GameRuntime::ConfigureScene() {
         if (Option* option = table->_option.get()) option->recoveryCode = [this] { return games_.RecoveryCode(); };
     }
     engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>();
+}
+
+void GameRuntime::LoadTableScene() {
+    leaderboard_ = std::make_unique<GamesServicesLeaderboard>(games_);
+    LeaderboardSource::Install(leaderboard_.get());
+    RegisterTableScene(engine_);
+    engine_.LoadScene(kTableScene);
+    ConfigureScene();
+}
+
+void GameRuntime::KeepPlayersRounds(const std::filesystem::path& folder) {
+    // The panel is hidden at start, where a search by name would not find it.
+    KobalSystem* table = KobalSystem::Instance();
+    engine::GameObject* panel = table != nullptr ? table->_stats.get() : nullptr;
+    if (StatsPanel* stats = panel != nullptr ? panel->GetComponent<StatsPanel>() : nullptr) {
+        if (auto problem = stats->record.Open(folder / "session")) engine::Log::Warning(*problem);
+    }
 }
 
 bool GameRuntime::busy() const {

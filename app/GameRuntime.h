@@ -1,6 +1,7 @@
 // What the game runs on besides the engine: the game server (embedded unless an address is
 // given), the HTTP client, and the games-services and rewarded-video stand-ins. Lives inside
-// the engine's life.
+// the engine's life. A page embeds no server: it plays against the one that served it, whose
+// address it is given.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "platform/LocalRewardedVideos.h"
 #include "protocol/HttpSender.h"
 
+class LeaderboardSource;
 namespace engine {
 class Engine;
 }
@@ -53,11 +55,19 @@ public:
     // After the table scene is loaded and before its first frame: points the scene's
     // managers at this runtime's services.
     void ConfigureScene();
+    // Loads the table scene, its leaderboard on this runtime's games services, and
+    // configures it.
+    void LoadTableScene();
+    // Keeps the player's own rounds in folder/session for the session's figures (a window's
+    // player; a headless run's rounds are not theirs). A problem with the file is logged.
+    void KeepPlayersRounds(const std::filesystem::path& folder);
 
     [[nodiscard]] const std::string& serverUrl() const { return serverUrl_; }
     [[nodiscard]] LocalGamesServices& games() { return games_; }
     [[nodiscard]] LocalRewardedVideos& videos() { return videos_; }
+#if !defined(__EMSCRIPTEN__)
     [[nodiscard]] server::GameServer* embeddedServer() { return server_.get(); }
+#endif
     [[nodiscard]] HttpSender& sender() { return sender_; }
     [[nodiscard]] platform::HttpClient& http() { return http_; }
     // Whether an answer of the game server is awaited.
@@ -68,12 +78,15 @@ public:
 private:
     engine::Engine& engine_;
     RuntimeOptions options_;
+#if !defined(__EMSCRIPTEN__)
     std::unique_ptr<server::GameServer> server_;
+#endif
     std::string serverUrl_;
     platform::HttpClient http_;
     HttpClientSender sender_;
     LocalGamesServices games_;
     LocalRewardedVideos videos_;
+    std::unique_ptr<LeaderboardSource> leaderboard_;
 };
 
 // A headless run in real time: while an answer is awaited the frame loop sleeps until the

@@ -15,10 +15,7 @@
 
 #include "app/GameRuntime.h"
 #include "app/HeadlessPlayer.h"
-#include "app/LeaderboardPanel.h"
 #include "app/Options.h"
-#include "app/StatsPanel.h"
-#include "app/TableScene.h"
 #include "app/front/FrontEnd.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -118,23 +115,12 @@ int main(int argc, char** argv) {
             std::cerr << "sicbo: " << error.what() << '\n';
             return 1;
         }
-        GamesServicesLeaderboard leaderboard(runtime->games());
-        LeaderboardSource::Install(&leaderboard);
-        RegisterTableScene(engine);
-        engine.LoadScene(kTableScene);
-        runtime->ConfigureScene();
+        runtime->LoadTableScene();
         if (options.storeUrl) {
             if (KobalSystem* table = KobalSystem::Instance()) table->storeUrl = *options.storeUrl;
         }
         if (frontEnd) {
-            // The player's own rounds are kept; a headless run's are not theirs. The panel is
-            // hidden at start, where a search by name would not find it.
-            KobalSystem* table = KobalSystem::Instance();
-            engine::GameObject* panel = table != nullptr ? table->_stats.get() : nullptr;
-            if (StatsPanel* stats = panel != nullptr ? panel->GetComponent<StatsPanel>() : nullptr) {
-                if (auto problem = stats->record.Open(engine::UserDirectory("XDG_DATA_HOME", ".local/share") / "session"))
-                    engine::Log::Warning(*problem);
-            }
+            runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
             status = frontEnd->Run();
         } else {
             RealPace pace(engine, clock, &runtime->http());

@@ -151,11 +151,17 @@ public:
     void Add(Pending line, std::string_view text) {
         bool wake = false;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             text_ += text;
             pending_.push_back(line);
             wake = Large();
+#if defined(__EMSCRIPTEN__)
+            // The page has no threads: each line is written as it comes.
+            WriteTaken(lock);
+            return;
+#else
             if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+#endif
         }
         if (wake) changed_.notify_all();
     }
@@ -184,8 +190,6 @@ private:
         --flushing_;
     }
     void Run() {
-        std::string text, toStderr, toFile;
-        std::vector<Pending> lines;
         std::unique_lock lock(mutex_);
         for (;;) {
             changed_.wait_for(lock, kPeriod,
@@ -194,40 +198,46 @@ private:
                 if (stop_) return;
                 continue;
             }
-            text.clear();
-            lines.clear();
-            text.swap(text_);
-            lines.swap(pending_);
-            writing_ = true;
-            lock.unlock();
-            toStderr.clear();
-            toFile.clear();
-            std::size_t at = 0;
-            for (const Pending& line : lines) {
-                const std::string_view body = std::string_view(text).substr(at, line.length);
-                at += line.length;
-                if (line.toStderr) {
-                    toStderr += Prefix(line.level);
-                    toStderr += TerminalText(body, line.form);
-                    toStderr += '\n';
-                }
-                if (line.toFile) {
-                    toFile += Prefix(line.level);
-                    toFile += body;
-                    toFile += '\n';
-                }
-            }
-            if (!toStderr.empty()) std::cerr.write(toStderr.data(), static_cast<std::streamsize>(toStderr.size()));
-            // The file is opened and closed only while the writer is idle.
-            if (!toFile.empty() && file_.is_open()) file_.write(toFile.data(), static_cast<std::streamsize>(toFile.size())).flush();
-            lock.lock();
-            writing_ = false;
-            changed_.notify_all();
+            WriteTaken(lock);
         }
+    }
+    // Writes the lines waiting, the lock released meanwhile.
+    void WriteTaken(std::unique_lock<std::mutex>& lock) {
+        taken_.clear();
+        takenLines_.clear();
+        taken_.swap(text_);
+        takenLines_.swap(pending_);
+        writing_ = true;
+        lock.unlock();
+        toStderr_.clear();
+        toFile_.clear();
+        std::size_t at = 0;
+        for (const Pending& line : takenLines_) {
+            const std::string_view body = std::string_view(taken_).substr(at, line.length);
+            at += line.length;
+            if (line.toStderr) {
+                toStderr_ += Prefix(line.level);
+                toStderr_ += TerminalText(body, line.form);
+                toStderr_ += '\n';
+            }
+            if (line.toFile) {
+                toFile_ += Prefix(line.level);
+                toFile_ += body;
+                toFile_ += '\n';
+            }
+        }
+        if (!toStderr_.empty()) std::cerr.write(toStderr_.data(), static_cast<std::streamsize>(toStderr_.size()));
+        // The file is opened and closed only while the writer is idle.
+        if (!toFile_.empty() && file_.is_open()) file_.write(toFile_.data(), static_cast<std::streamsize>(toFile_.size())).flush();
+        lock.lock();
+        writing_ = false;
+        changed_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
+    std::string taken_, toStderr_, toFile_;  // the writer's own, kept for their room
+    std::vector<Pending> takenLines_;
     std::string text_;
     std::vector<Pending> pending_;
     bool writing_ = false;

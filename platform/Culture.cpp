@@ -12,6 +12,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/Browser.h"
+#endif
+
 namespace platform {
 namespace {
 
@@ -45,6 +49,10 @@ Culture Culture::FromEnvironment() {
 
 Culture Culture::FromLocaleName(const std::string& name) {
     if (IsInvariantName(name)) return Invariant();
+#if defined(__EMSCRIPTEN__)
+    // A page's libc knows no locale's numbers; the page takes the browser's (web::BrowserCulture).
+    return Invariant();
+#else
     locale_t locale = newlocale(LC_NUMERIC_MASK, name.c_str(), static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr)) return Invariant();
     const char* radix = nl_langinfo_l(RADIXCHAR, locale);
@@ -52,6 +60,7 @@ Culture Culture::FromLocaleName(const std::string& name) {
                     radix[0] != '\0' ? radix : ".");
     freelocale(locale);
     return culture;
+#endif
 }
 
 const Culture& Culture::Current() {
@@ -142,6 +151,10 @@ int CompareText(const std::string& a, const std::string& b) {
 }
 
 std::string GeneralDateTimeText(std::chrono::sys_seconds when) {
+#if defined(__EMSCRIPTEN__)
+    // In a page the locale is the browser's language, which the page's libc cannot read.
+    if (std::optional<std::string> text = web::BrowserDateTimeText(when)) return *text;
+#endif
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm parts{};
     gmtime_r(&seconds, &parts);

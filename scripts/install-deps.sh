@@ -1,6 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, run and test; only those missing.
+#   install-deps.sh [--check] [--sources]
+# --check: installs nothing, and fails when something is missing.
+# --sources: Debian's source packages can be fetched too (a deb-src entry beside each deb
+# entry of Debian's own), for the libraries the web page builds from source.
 set -euo pipefail
+
+check=0
+sources=0
+for argument in "$@"; do
+  case "$argument" in
+    --check) check=1 ;;
+    --sources) sources=1 ;;
+    *) echo "usage: install-deps.sh [--check] [--sources]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   cmake
@@ -47,6 +61,11 @@ packages=(
   # tests/deploy/exposed-attacks.sh: one client's slow connections.
   python3
   openssl
+  # The game as a web page (scripts/build-web.sh) and its test in a real browser; the page's
+  # libraries are built from Debian's source packages, which dpkg-source unpacks.
+  emscripten
+  chromium
+  python3-websocket
 )
 
 missing=()
@@ -55,13 +74,39 @@ for pkg in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done
 
-if ((${#missing[@]} == 0)); then
+source_list=/etc/apt/sources.list.d/sicbo-deb-src.sources
+need_sources=0
+if ((sources)) && ! apt-cache showsrc --only-source libsdl2 2>/dev/null | grep -q '^Version:'; then
+  need_sources=1
+fi
+
+if ((${#missing[@]} == 0 && need_sources == 0)); then
   echo "All build dependencies are installed."
   exit 0
 fi
+if ((check)); then
+  ((${#missing[@]} == 0)) || echo "Missing: ${missing[*]}"
+  ((need_sources == 0)) || echo "Missing: Debian's source package lists"
+  exit 1
+fi
 
 as_root=(bash "$(dirname "$0")/as-root.sh")
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if ((need_sources)) && [[ ! -e "$source_list" ]]; then
+  # The same archives as the machine's own Debian entries, for sources.
+  entries=$(cat /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  if [[ -z "$entries" ]]; then
+    entries=$(grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' || true)
+    target=/etc/apt/sources.list.d/sicbo-deb-src.list
+  else
+    entries=$(sed 's/^Types: deb$/Types: deb-src/' <<<"$entries")
+    target=$source_list
+  fi
+  echo "Adding Debian's source entries: $target"
+  "${as_root[@]}" tee "$target" >/dev/null <<<"$entries"
+fi
 "${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends --no-upgrade "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends --no-upgrade "${missing[@]}"
+fi

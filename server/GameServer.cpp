@@ -12,6 +12,7 @@
 namespace server {
 
 GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
+    if (!options_.webRoot.empty()) webRoot_ = std::make_unique<WebRoot>(options_.webRoot);
     if (!options_.clock) options_.clock = std::make_shared<SystemServerClock>();
     if (IsPostgresConnection(options_.dbPath)) {
         PostgresOptions postgres;
@@ -91,6 +92,7 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
         }
         return {200, metrics_.Text(connections, storage_->BackgroundErrors()), "text/plain; version=0.0.4"};
     }
+    if (webRoot_ && (request.method == "GET" || request.method == "HEAD")) return webRoot_->Answer(request);
     metrics_.CountRefusal(static_cast<int>(ErrCode::UNKNOW_PARAMETER));
     return {405, ErrorDocument("", ErrCode::UNKNOW_PARAMETER, "only POST requests are answered, and GET /healthz and /metrics")};
 }

@@ -15,6 +15,7 @@
 #include "server/Metrics.h"
 #include "server/RequestHandler.h"
 #include "server/ServerClock.h"
+#include "server/WebRoot.h"
 
 namespace server {
 
@@ -49,6 +50,8 @@ struct ServerOptions {
     // Rolls derived from each player's seeds when empty, which the answers let them check.
     std::shared_ptr<DiceSource> dice;
     std::shared_ptr<const ServerClock> clock;  // the system clock when empty
+    // The game's page, answered to GET and HEAD at "/"; none when empty.
+    std::string webRoot;
 };
 
 class GameServer {
@@ -81,6 +84,7 @@ private:
     ServerMetrics metrics_;
     std::unique_ptr<PlayerStore> storage_;
     std::unique_ptr<RequestHandler> handler_;
+    std::unique_ptr<WebRoot> webRoot_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;
     std::mutex healthMutex_;

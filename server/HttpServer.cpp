@@ -101,6 +101,7 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 16 * 1024;
+    static constexpr std::size_t kSlowestLinkBytesPerSecond = 8 * 1024;
     enum class Phase { Waiting, Reading, Handling, Writing, Lingering, Closed };
 
     void NewRequest() {
@@ -196,7 +197,9 @@ private:
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
                             std::move(message.body()), std::string(message[http::field::authorization]),
                             std::string(message["Idempotency-Key"]),
-                            state_.limits.ClientAddress(peer_, {realIp.data(), realIp.size()})};
+                            state_.limits.ClientAddress(peer_, {realIp.data(), realIp.size()}),
+                            std::string(message[http::field::accept_encoding]),
+                            std::string(message[http::field::if_none_match])};
         if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),
@@ -229,9 +232,15 @@ private:
         for (const auto& [name, value] : reply.headers) response_.set(name, value);
         response_.body() = std::move(reply.body);
         response_.keep_alive(keep);
-        response_.prepare_payload();
-        // A client that does not read its answer is let go as one that does not send.
-        Arm(state_.options.requestTimeout);
+        if (reply.headLength) {
+            response_.content_length(*reply.headLength);
+        } else {
+            response_.prepare_payload();
+        }
+        // A client that does not read its answer is let go as one that does not send; a large
+        // answer (the game's page) gets the time a slow link takes for it on top.
+        Arm(state_.options.requestTimeout +
+            std::chrono::milliseconds(response_.body().size() * 1000 / kSlowestLinkBytesPerSecond));
         http::async_write(socket_, response_, [self = shared_from_this(), keep](beast::error_code error, std::size_t) {
             if (self->phase_ == Phase::Closed) return;
             if (self->state_.options.onAnswered) {

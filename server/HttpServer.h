@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,8 @@ struct HttpRequest {
     std::string authorization;
     std::string idempotencyKey;
     std::string peer = {};  // the client's address: the peer's, or the one a trusted proxy names
+    std::string acceptEncoding{};
+    std::string ifNoneMatch{};
 };
 
 struct HttpReply {
@@ -34,6 +38,8 @@ struct HttpReply {
     std::string body;
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers = {};  // besides those of every answer
+    // Sent as Content-Length with no body: a HEAD answer's length of what GET would send.
+    std::optional<std::uint64_t> headLength{};
 };
 
 struct HttpOptions {

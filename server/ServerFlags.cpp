@@ -235,6 +235,17 @@ constexpr ServerFlag kFlags[] = {
          [](Reading& r, Text flag, Text value) {
              r.options.idleTimeout = std::chrono::milliseconds(Number(flag, value, 1, 3'600'000));
          }},
+    {.name = "--web-root",
+     .value = "DIR",
+     .takesValue = true,
+     .help = "also answer GET and HEAD with the files of DIR, the game's\n"
+             "page: / is DIR/index.html, NAME.gz goes to browsers taking\n"
+             "gzip; nothing outside DIR, no folder listing",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             if (value.empty()) throw std::invalid_argument("--web-root needs a folder");
+             r.options.webRoot = value;
+         }},
     {.name = "--identity-key-file",
      .value = "FILE",
      .takesValue = true,

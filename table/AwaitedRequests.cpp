@@ -11,13 +11,13 @@ namespace table {
 bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered,
                            LostCall lost) {
     const std::uint64_t ticket = nextTicket_++;
-    tickets_[static_cast<std::size_t>(kind)] = ticket;
+    (*tickets_)[static_cast<std::size_t>(kind)] = ticket;
     NetworkManager* network = NetworkManager::Instance();
     // The tickets are shared with the answer, which may come after the table is gone.
-    std::weak_ptr<std::uint64_t[]> tickets = tickets_;
+    std::weak_ptr<Tickets> tickets = tickets_;
     auto taken = [tickets, kind, ticket] {
-        std::shared_ptr<std::uint64_t[]> held = tickets.lock();
-        return held && Take(held.get(), kind, ticket);
+        std::shared_ptr<Tickets> held = tickets.lock();
+        return held && Take(held->data(), kind, ticket);
     };
     auto shared = std::make_shared<LostCall>(std::move(lost));
     std::weak_ptr<LostCall> failed = shared;
@@ -39,7 +39,7 @@ bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeout
 
 bool AwaitedRequests::Awaiting() const {
     for (std::size_t i = 0; i < static_cast<std::size_t>(Kind::Count); ++i) {
-        if (tickets_[i] != 0) return true;
+        if ((*tickets_)[i] != 0) return true;
     }
     return false;
 }
@@ -55,7 +55,7 @@ engine::Routine AwaitedRequests::WatchAnswer(Kind kind, std::uint64_t ticket, do
                                              std::shared_ptr<LostCall> lost) {
     co_await engine::WaitForSecondsRealtime{seconds};
     // The watch holds lost() alive: once it ends, a failure reported later has no one to tell.
-    if (Take(tickets_.get(), kind, ticket)) (*lost)(Lost::TimedOut);
+    if (Take(tickets_->data(), kind, ticket)) (*lost)(Lost::TimedOut);
 }
 
 }  // namespace table

@@ -5,6 +5,7 @@
 // may overlap.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +36,7 @@ public:
     // out. False when nothing could be sent, and then lost() runs on the next frame.
     bool Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered, LostCall lost);
     [[nodiscard]] bool Awaiting() const;
-    [[nodiscard]] bool Awaiting(Kind kind) const { return tickets_[static_cast<std::size_t>(kind)] != 0; }
+    [[nodiscard]] bool Awaiting(Kind kind) const { return (*tickets_)[static_cast<std::size_t>(kind)] != 0; }
 
 private:
     engine::Routine WatchAnswer(Kind kind, std::uint64_t ticket, double seconds, std::shared_ptr<LostCall> lost);
@@ -43,8 +44,9 @@ private:
     static bool Take(std::uint64_t* tickets, Kind kind, std::uint64_t ticket);
 
     engine::Component& owner_;
-    std::shared_ptr<std::uint64_t[]> tickets_ =
-        std::make_shared<std::uint64_t[]>(static_cast<std::size_t>(Kind::Count));
+    // An array in a shared block, as libc++ 14 (the web build's) has no shared_ptr<T[]> yet.
+    using Tickets = std::array<std::uint64_t, static_cast<std::size_t>(Kind::Count)>;
+    std::shared_ptr<Tickets> tickets_ = std::make_shared<Tickets>();
     std::uint64_t nextTicket_ = 1;
 };
 

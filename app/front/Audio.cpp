@@ -27,14 +27,16 @@ Audio::Audio() {
     Mix_AllocateChannels(16);
     Mix_ReserveChannels(1);
     open_ = true;
+#if !defined(__EMSCRIPTEN__)
     musicMaker_ = std::thread([this] { MakeMusic(); });
+#endif
 }
 
 Audio::~Audio() {
     if (engine::AudioSource::output() == this) engine::AudioSource::SetOutput(nullptr);
     if (ui::SoundPlayer::output() == this) ui::SoundPlayer::SetOutput(nullptr);
     if (!open_) return;
-    musicMaker_.join();
+    if (musicMaker_.joinable()) musicMaker_.join();
     Mix_HaltChannel(-1);
     for (auto& [key, clip] : clips_) Mix_FreeChunk(clip.chunk);
     Mix_FreeChunk(music_.chunk);
@@ -55,6 +57,15 @@ void Audio::MakeMusic() {
     }
     musicAsked_.reset();
     musicMade_.notify_all();
+}
+
+void Audio::MakeMusicNow() {
+    if (!open_ || musicMaker_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (haveMusic_) return;
+    }
+    MakeMusic();
 }
 
 void Audio::AwaitMusic() {

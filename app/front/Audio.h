@@ -3,6 +3,8 @@
 // (chips, dice, buttons). The music is made on a thread of its own from the start, so the
 // first frames wait for none of it: asked for sooner, it starts once it is made. Every clip
 // is made the first time it is asked for. Without a sound device the game goes on silent.
+// A page has no threads, and its sound starts only with the player's first tap or key: there
+// the music is made then (MakeMusicNow), not before the table opens.
 #pragma once
 
 #include <condition_variable>
@@ -31,6 +33,8 @@ public:
     [[nodiscard]] bool open() const { return open_; }
     // Returns once the music is made (and playing, if it was asked for).
     void AwaitMusic();
+    // Makes the music here and now, unless it is made already (a page's first tap).
+    void MakeMusicNow();
 
     void Play(engine::AudioSource& source) override;
     void Stop(engine::AudioSource& source) override;

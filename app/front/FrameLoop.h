@@ -7,11 +7,17 @@
 // a frame's work later.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/front/Window.h"
 #include "engine/Clock.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/html5.h>
+#endif
 
 union SDL_Event;
 
@@ -30,6 +36,7 @@ public:
         std::function<bool()> busy;         // true: draw the next frame without sleeping
         std::function<void()> windowEvent;  // the window was resized, exposed or reset
         std::function<void()> presented;    // the frame is shown: figures
+        std::function<void()> gesture;      // a tap or a key of the player's
     };
 
     // clock measures the frames' work; the real clock when none is given.
@@ -39,7 +46,8 @@ public:
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
 
-    // Until the engine is asked to quit or the window is closed.
+    // Until the engine is asked to quit or the window is closed. In a page it hands the
+    // frames to the browser and returns.
     void Run();
     // One frame: the engine's step, the drawing, the present.
     void Frame();
@@ -51,6 +59,11 @@ public:
 private:
     void HandleEvents(bool wait);
     void Handle(const SDL_Event& event);
+    // A click of the window, in the window's coordinates, in the design space.
+    [[nodiscard]] std::optional<DesignPoint> ClickToDesign(int x, int y);
+#if defined(__EMSCRIPTEN__)
+    static EM_BOOL OnPagePress(int type, const EmscriptenMouseEvent* press, void* self);
+#endif
 
     engine::Engine& engine_;
     Window& window_;
@@ -59,6 +72,7 @@ private:
     const engine::Clock& clock_;
     engine::Ticks frameStarted_;
     long framesDrawn_ = 0;
+    std::deque<std::pair<float, float>> presses_;  // a page's left presses, as fractions of the canvas
 };
 
 }  // namespace front

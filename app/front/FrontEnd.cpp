@@ -54,7 +54,8 @@ int FrontEnd::Run() {
         if (written) engine::Log::Info("screenshot " + file);
         return written;
     };
-    ScriptRunner script(engine_, script_, std::move(actions));
+    runner_ = std::make_unique<ScriptRunner>(engine_, script_, std::move(actions));
+    ScriptRunner& script = *runner_;
 
     FrameLoop::Hooks hooks;
     hooks.tap = [this](DesignPoint point) { ui::Canvas::Tap(engine_, {point.x, point.y}); };
@@ -63,10 +64,28 @@ int FrontEnd::Run() {
     hooks.busy = [&script] { return script.busy(); };
     hooks.windowEvent = [this] { view_.Invalidate(); };
     hooks.presented = presented_;
-    FrameLoop loop(engine_, window_, std::move(hooks));
+#if defined(__EMSCRIPTEN__)
+    // A page's sound starts with the player's first tap or key; its music is made then, once
+    // the frame that answers the tap is shown, so the tap is seen at once.
+    hooks.gesture = [this] {
+        if (musicDue_ == 0) musicDue_ = 3;
+    };
+    hooks.presented = [this] {
+        if (musicDue_ > 1 && --musicDue_ == 1) audio_.MakeMusicNow();
+        if (presented_) presented_();
+    };
+#endif
+    loop_ = std::make_unique<FrameLoop>(engine_, window_, std::move(hooks));
     script.Start();
-    loop.Run();
-    return script.failures() == 0 ? 0 : 1;
+    loop_->Run();
+#if defined(__EMSCRIPTEN__)
+    return 0;  // the browser calls for the frames from now on
+#else
+    const int failures = script.failures();
+    loop_.reset();
+    runner_.reset();
+    return failures == 0 ? 0 : 1;
+#endif
 }
 
 }  // namespace front

@@ -19,6 +19,8 @@ class Engine;
 
 namespace front {
 
+class FrameLoop;
+
 class FrontEnd {
 public:
     struct Options {
@@ -33,7 +35,8 @@ public:
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
 
-    // Until the game quits or the window is closed: 0, or 1 when a scripted step failed.
+    // Until the game quits or the window is closed: 0, or 1 when a scripted step failed. In a
+    // page it returns at once, the browser calling for the frames while this lives.
     int Run();
 
     [[nodiscard]] Window& window() { return window_; }
@@ -48,6 +51,9 @@ private:
     SceneView view_;
     std::vector<ScriptStep> script_;
     std::function<void()> presented_;
+    std::unique_ptr<ScriptRunner> runner_;  // while Run runs
+    std::unique_ptr<FrameLoop> loop_;
+    int musicDue_ = 0;  // a page: 0 before its first tap, 3 then, made at 1 two frames on
 };
 
 // A scene object by its path of names from a root object ("Option", "Table/BtnRoll"),

@@ -1,7 +1,11 @@
 #include "app/front/Window.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/html5.h>
+#else
 #include <SDL_image.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +112,13 @@ Window::Window(const Options& options) {
         least = MinimumWindow({usable.w, usable.h});
     }
     auto open = [&] {
+#if defined(__EMSCRIPTEN__)
+        // A page's window counts the canvas's own pixels (FollowPage): SDL's software drawing
+        // is then at the screen's density, which its high-density mode gives GL alone.
+        Uint32 flags = SDL_WINDOW_RESIZABLE;
+#else
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
         if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -173,6 +183,20 @@ int Window::refreshRate() const {
         return mode.refresh_rate;
     }
     return 60;
+}
+
+void Window::FollowPage() {
+#if defined(__EMSCRIPTEN__)
+    double cssWidth = 0, cssHeight = 0;
+    if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int width = static_cast<int>(std::floor(cssWidth * ratio));
+    const int height = static_cast<int>(std::floor(cssHeight * ratio));
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+    if (width > 0 && height > 0 && (width != shownWidth || height != shownHeight))
+        SDL_SetWindowSize(window_, width, height);
+#endif
 }
 
 void Window::ToggleFullscreen() {
@@ -272,7 +296,11 @@ bool Window::Screenshot(const std::filesystem::path& path) const {
         std::error_code ignored;
         if (path.has_parent_path())
             std::filesystem::create_directories(path.parent_path(), ignored);
+#if defined(__EMSCRIPTEN__)
+        ok = SDL_SaveBMP(surface, path.c_str()) == 0;  // the page carries no PNG writer
+#else
         ok = IMG_SavePNG(surface, path.c_str()) == 0;
+#endif
     }
     if (!ok) {
         engine::Log::Warning("cannot write the screenshot " + path.string() + ": " +

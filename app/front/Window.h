@@ -104,6 +104,9 @@ public:
     [[nodiscard]] bool vsync() const { return vsync_; }
     [[nodiscard]] int refreshRate() const;
     void ToggleFullscreen();
+    // In a page: the window takes the canvas's size in the screen's pixels (its CSS size times
+    // the device's pixel ratio), as the page's layout gives it. Elsewhere nothing.
+    void FollowPage();
     [[nodiscard]] Layout layout() const;
     // Output pixels per design unit: text is rasterised at this scale to stay sharp.
     [[nodiscard]] float pixelScale() const { return layout().scale; }
@@ -121,7 +124,7 @@ public:
     [[nodiscard]] bool drawsDirectly() const { return direct_; }
     // What is drawn so far (call it before Present), bars included; empty when unreadable.
     [[nodiscard]] Image Capture() const;
-    // Writes what is drawn so far as a PNG; false, with a log line, when it cannot.
+    // Writes what is drawn so far as a PNG (a BMP in a page); false, with a log line, when it cannot.
     bool Screenshot(const std::filesystem::path& path) const;
 
 private:

@@ -147,6 +147,16 @@ stranger=$(curl -s -o /dev/null -w '%{http_code}' --data '{"data":{"user_id":"x"
 [[ $stranger == 401 ]] || fail "a login with no credential got $stranger from the unit's server, not 401"
 [[ $(stat -c '%U %a' "$state/server.db.key") == "$user 600" ]] ||
   fail "the session key is not $user's alone: $(stat -c '%U %a' "$state/server.db.key")"
+# The page it ships, at the address the game plays on.
+web=/usr/share/sicbo-server/web
+[[ " ${command[*]} " == *" --web-root $web "* ]] || fail "the unit does not serve $web: ${command[*]}"
+page=$(curl -sS --max-time 20 "$url") || fail "GET $url"
+[[ $page == "$(cat "$web/index.html")" && $page == *'<canvas id="canvas"'* ]] || fail "GET $url is not the page"
+headers=$(curl -sS --max-time 20 -o /dev/null -D - -H 'Accept-Encoding: gzip' "${url}sicbo.wasm") ||
+  fail "GET ${url}sicbo.wasm"
+for header in 'content-type: application/wasm' 'content-encoding: gzip'; do
+  grep -qix "$header"$'\r' <<<"$headers" || fail "${url}sicbo.wasm came without $header: $headers"
+done
 [[ $(stat -c %U "$state/server.db") == "$user" ]] || fail "the database is not the unit user's"
 kill -TERM "$server_pid"
 wait "$server_pid" || fail "the server did not stop cleanly on TERM"

@@ -120,6 +120,25 @@ TEST(HttpServer, ARequestMustBeCompleteByItsDeadlineHoweverItTrickles) {
     EXPECT_GE(Clock::now() - start, options.requestTimeout);
 }
 
+// The game's page is megabytes: a slow link takes it longer than a request may take to
+// arrive, and is given the time while it keeps reading.
+TEST(HttpServer, ALargeAnswerHasTimeToReachASlowReader) {
+    server::HttpOptions options;
+    options.requestTimeout = 200ms;
+    const std::string large(24 << 20, 'w');
+    EchoServer echo(options, [&](const server::HttpRequest&) { return server::HttpReply{200, large, "application/wasm"}; });
+    RawConnection raw(echo.port);
+    raw.Send("GET /sicbo.wasm HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    // The reader is away past the deadline, with far more sent than the socket buffers hold.
+    std::this_thread::sleep_for(3 * options.requestTimeout);
+    bool closed = false;
+    std::string answer;
+    const auto end = Clock::now() + kPatience;
+    while (!closed && Clock::now() < end) answer += raw.Read(100ms, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(BodyOf(answer).size(), large.size());
+}
+
 TEST(HttpServer, ClosesAConnectionIdleForTheIdleTimeout) {
     server::HttpOptions options;
     options.requestTimeout = 10s;

@@ -59,6 +59,7 @@ TEST(ServerFlags, TakesTheValueAfterAnEqualsSign) {
         {{"--port=8000"}, {"--port", "8000"}},
         {{"--db=/tmp/a=b.db", "--create-db"}, {"--db", "/tmp/a=b.db", "--create-db"}},
         {{"--listen=0.0.0.0:8080", "--threads=3", "--"}, {"--listen", "0.0.0.0:8080", "--threads", "3"}},
+        {{"--web-root=build/web"}, {"--web-root", "build/web"}},
     };
     for (const Case& c : cases) {
         const auto joined = server::ParseServerFlags(c.joined).options;
@@ -68,6 +69,7 @@ TEST(ServerFlags, TakesTheValueAfterAnEqualsSign) {
         EXPECT_EQ(joined.dbPath, apart.dbPath) << c.joined[0];
         EXPECT_EQ(joined.createDatabase, apart.createDatabase) << c.joined[0];
         EXPECT_EQ(joined.threads, apart.threads) << c.joined[0];
+        EXPECT_EQ(joined.webRoot, apart.webRoot) << c.joined[0];
     }
 }
 
@@ -102,6 +104,7 @@ TEST(ServerFlags, NamesWhatItDoesNotKnow) {
         {{"--help", "extra"}, "unknown argument \"extra\""},
         {{"--port"}, "--port needs a value"},
         {{"--db", ""}, "--db needs a path"},
+        {{"--web-root="}, "--web-root needs a folder"},
     };
     for (const Case& c : cases) EXPECT_EQ(Refusal(c.args), c.message) << c.args[0];
 }

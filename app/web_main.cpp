@@ -1,0 +1,104 @@
+// The game as a web page: the table scene in the page's canvas, against the game server that
+// served the page. The player's files were loaded from the browser's storage before this
+// runs (web/storage.js); the page's frames come from the browser, and the page reads the
+// table's state through sicbo_state_json.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+
+#include "app/GameRuntime.h"
+#include "app/front/FrontEnd.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "engine/TextFile.h"
+#include "platform/Culture.h"
+#include "platform/web/Browser.h"
+#include "protocol/JsonText.h"
+#include "table/KobalLocalDB.h"
+#include "table/KobalSystem.h"
+#include "ui/Label.h"
+
+namespace {
+
+int roundsEnded = 0;
+
+// What the page runs on, for as long as the page is open: main returns once the frames are
+// handed to the browser, and nothing of this is ever taken down.
+struct Page {
+    engine::SkippingClock clock;
+    engine::FileSettingsStore settings{engine::FileSettingsStore::DefaultPath()};
+    engine::Engine engine{clock, settings};
+    std::unique_ptr<front::FrontEnd> frontEnd;
+    std::unique_ptr<GameRuntime> runtime;
+};
+
+// clang-format off
+EM_JS(void, sicbo_frame_shown, (int tableOpen), {
+    if (typeof window.sicboFrameShown === "function") window.sicboFrameShown(tableOpen !== 0);
+});
+// clang-format on
+
+// The title on the message strip, when it shows one.
+std::string Notice(const KobalSystem& table) {
+    const ui::Label* title = table._message.get();
+    if (title == nullptr || !title->gameObject().activeInHierarchy()) return {};
+    return title->text();
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
+    static std::string json;
+    const KobalSystem* table = KobalSystem::Instance();
+    const KobalLocalDB* session = KobalLocalDB::Instance();
+    json = "{\"open\":";
+    json += table != nullptr && table->takesBets() ? "true" : "false";
+    json += ",\"balance\":";
+    protocol::AppendJsonInteger(json, session != nullptr ? session->TotalBalance() : 0);
+    json += ",\"totalBet\":";
+    protocol::AppendJsonInteger(json, session != nullptr ? session->TotalBet() : 0);
+    json += ",\"player\":";
+    protocol::AppendJsonStringOrNull(json, session != nullptr ? session->ID : std::nullopt);
+    json += ",\"rounds\":";
+    protocol::AppendJsonInteger(json, roundsEnded);
+    json += ",\"notice\":";
+    protocol::AppendJsonString(json, table != nullptr ? Notice(*table) : "");
+    json += '}';
+    return json.c_str();
+}
+
+int main() {
+    // The page's console takes the log: a file in the browser's storage would only grow.
+    engine::Log::SetStderr(true);
+    engine::Log::SetTerminalForm(engine::TerminalForm::Plain);  // the console shows no colour codes
+    platform::Culture::SetCurrent(platform::web::BrowserCulture());
+    Page& page = *new Page;
+    front::FrontEnd::Options window;
+    // The page's CSS sizes the canvas to the viewport. SDL follows the CSS only where it differs
+    // from the window asked for, so the size asked for is one no viewport is likely to have.
+    window.window.width = 1279;
+    window.window.height = 719;
+    window.presented = [] {
+        const KobalSystem* table = KobalSystem::Instance();
+        sicbo_frame_shown(table != nullptr && table->tableOpen() ? 1 : 0);
+    };
+    try {
+        page.frontEnd = std::make_unique<front::FrontEnd>(page.engine, window);
+        RuntimeOptions options;
+        options.serverUrl = platform::web::PageOrigin() + "/";
+        options.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
+        options.videos.presentInScene = true;
+        page.runtime = std::make_unique<GameRuntime>(page.engine, options);
+    } catch (const std::exception& error) {
+        engine::Log::Error(std::string("the table cannot open: ") + error.what());
+        return 1;
+    }
+    page.runtime->LoadTableScene();
+    page.runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
+    if (KobalSystem* table = KobalSystem::Instance()) table->onRoundEnded = [] { ++roundsEnded; };
+    return page.frontEnd->Run();
+}

@@ -1,0 +1,85 @@
+#include "platform/web/Browser.h"
+#include "platform/web/NumberParts.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Each writes its answer as UTF-8 into out (size bytes at most) and returns its length; -1
+// when the browser has none.
+// clang-format off
+EM_JS(int, sicbo_page_origin, (char* out, int size), {
+    return stringToUTF8(String(location.origin), out, size);
+});
+
+EM_JS(int, sicbo_number_parts, (char* out, int size), {
+    try {
+        var language = (navigator.languages && navigator.languages[0]) || navigator.language;
+        var parts = new Intl.NumberFormat(language, {minimumFractionDigits: 1}).formatToParts(1234567890123.5);
+        var group = "", decimal = "", sizes = [];
+        parts.forEach(function (part) {
+            if (part.type === "group" && !group) group = part.value;
+            if (part.type === "decimal") decimal = part.value;
+            if (part.type === "integer") sizes.push(part.value.length);
+        });
+        sizes.reverse();
+        var text = group + "\n" + (sizes.length > 1 ? sizes.slice(0, -1).join(",") : "") + "\n" + decimal;
+        return stringToUTF8(text, out, size);
+    } catch (error) {
+        return -1;
+    }
+});
+
+EM_JS(int, sicbo_date_time_text, (double seconds, char* out, int size), {
+    try {
+        var language = (navigator.languages && navigator.languages[0]) || navigator.language;
+        var format = new Intl.DateTimeFormat(language, {dateStyle: "short", timeStyle: "medium", timeZone: "UTC"});
+        return stringToUTF8(format.format(new Date(seconds * 1000)), out, size);
+    } catch (error) {
+        return -1;
+    }
+});
+
+EM_JS(void, sicbo_open_in_browser, (const char* url), {
+    window.open(UTF8ToString(url), "_blank", "noopener");
+});
+// clang-format on
+
+template <class Ask>
+std::optional<std::string> Answer(Ask ask) {
+    char text[256];
+    const int length = ask(text, static_cast<int>(sizeof text));
+    if (length < 0) return std::nullopt;
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+namespace platform::web {
+
+std::string PageOrigin() {
+    return Answer([](char* out, int size) { return sicbo_page_origin(out, size); }).value_or("");
+}
+
+Culture BrowserCulture() {
+    std::optional<std::string> parts = Answer([](char* out, int size) { return sicbo_number_parts(out, size); });
+    if (!parts) return Culture::Invariant();
+    const std::size_t first = parts->find('\n');
+    const std::size_t second = first == std::string::npos ? std::string::npos : parts->find('\n', first + 1);
+    if (second == std::string::npos) return Culture::Invariant();
+    return CultureFromParts(parts->substr(0, first), parts->substr(first + 1, second - first - 1),
+                            parts->substr(second + 1));
+}
+
+std::optional<std::string> BrowserDateTimeText(std::chrono::sys_seconds when) {
+    const double seconds = static_cast<double>(when.time_since_epoch().count());
+    return Answer([seconds](char* out, int size) { return sicbo_date_time_text(seconds, out, size); });
+}
+
+void OpenInBrowser(const std::string& url) { sicbo_open_in_browser(url.c_str()); }
+
+}  // namespace platform::web

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Builds the game as a web page into build/web/ (index.html, sicbo.js, sicbo.wasm, sicbo.data)
+# and a bare SDL2 page (a window and one line of text) into build/web-bare/, each file over
+# 1 KB beside a gzip -9 copy. The libraries the page needs (SDL2, SDL2_ttf, SDL2_mixer,
+# FreeType, OpenSSL) are built from Debian's source packages into a cache outside the
+# checkout, kept between runs and rebuilt when Debian's version of one changes.
+#   build-web.sh                 SICBO_WEB_CACHE: the cache (/var/cache/sicbo-web)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${SICBO_WEB_CACHE:-/var/cache/sicbo-web}
+jobs=${SICBO_WEB_JOBS:-6}
+
+if ! bash "$root/scripts/install-deps.sh" --check --sources >/dev/null; then
+  if command -v flock >/dev/null; then
+    flock /tmp/sicbo-system.lock bash "$root/scripts/install-deps.sh" --sources
+  else
+    bash "$root/scripts/install-deps.sh" --sources
+  fi
+fi
+
+mkdir -p "$cache"
+# Two checkouts building at once share the cache: one builds, the other waits for it.
+exec 9>"$cache/.lock"
+flock 9
+
+# Debian's emscripten keeps its library cache read-only; ours is a writable copy of it.
+emdir=$cache/emscripten
+if [[ ! -f "$emdir/config" ]] || ! grep -q "$(cat /usr/share/emscripten/emscripten-version.txt)" "$emdir/version" 2>/dev/null; then
+  rm -rf "$emdir"
+  mkdir -p "$emdir"
+  cp -a /usr/share/emscripten/cache "$emdir/cache"
+  sed -e "s|^FROZEN_CACHE = .*|FROZEN_CACHE = False|" /usr/share/emscripten/.emscripten >"$emdir/config"
+  printf "\nCACHE = '%s'\n" "$emdir/cache" >>"$emdir/config"
+  cp /usr/share/emscripten/emscripten-version.txt "$emdir/version"
+fi
+export EM_CONFIG=$emdir/config
+# A node newer than Debian's finds Debian's JavaScript modules (acorn) only when told.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+prefix=$cache/prefix
+sources=$cache/sources
+mkdir -p "$prefix" "$sources"
+
+# The libraries follow the desktop build's: the source version of the -dev package installed.
+installed_version() {
+  dpkg-query -W -f '${source:Version}' "$1"
+}
+
+# Unpacks a source package (fetched once) and prints its folder: the version wanted, or when
+# the archive no longer has that one, the newest it has.
+unpack() {
+  local package=$1 wanted=$2 version folder download
+  for version in "$wanted" $(apt-cache showsrc --only-source "$package" | awk '/^Version:/ {print $2}' | sort -urV); do
+    folder=$sources/$package-$version
+    if [[ -d "$folder" ]]; then
+      echo "$folder"
+      return 0
+    fi
+    download=$sources/download-$package
+    rm -rf "$download" "$folder.partial"
+    mkdir -p "$download"
+    # apt checked the archive's signature; dpkg-source's own check needs keys not here.
+    if (cd "$download" && apt-get source --download-only -q "$package=$version") >"$download.log" 2>&1 &&
+      dpkg-source -x --skip-patches "$download"/*.dsc "$folder.partial" >>"$download.log" 2>&1; then
+      mv "$folder.partial" "$folder"
+      rm -rf "$download" "$download.log" "$sources"/*.orig*.tar.* "$sources"/*.debian.tar.*
+      echo "$folder"
+      return 0
+    fi
+  done
+  cat "$download.log" >&2
+  return 1
+}
+
+cmake_library() {
+  local source=$1 build=$2
+  shift 2
+  rm -rf "$build"
+  emcmake cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$build.log" 2>&1 || { tail -30 "$build.log"; return 1; }
+  ninja -C "$build" -j"$jobs" install >>"$build.log" 2>&1 || { tail -30 "$build.log"; return 1; }
+}
+
+build_sdl2() {
+  cmake_library "$1" "$cache/build/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+}
+build_freetype() {
+  cmake_library "$1" "$cache/build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+build_sdl2_ttf() {
+  cmake_library "$1" "$cache/build/sdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+}
+build_sdl2_mixer() {
+  local off=()
+  for codec in CMD FLAC MOD MP3 MIDI OPUS VORBIS; do off+=("-DSDL2MIXER_$codec=OFF"); done
+  cmake_library "$1" "$cache/build/sdl2-mixer" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
+    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_INSTALL=ON "${off[@]}"
+}
+build_openssl() {
+  local build=$cache/build/openssl
+  rm -rf "$build"
+  cp -a "$1" "$build"
+  (cd "$build" &&
+    CC=emcc AR=emar RANLIB=emranlib ./Configure linux-generic32 --prefix="$prefix" --libdir=lib \
+      no-asm no-threads no-shared no-dso no-engine no-sock no-ui-console no-tests no-afalgeng \
+      no-secure-memory >"$build.log" 2>&1 &&
+    make -j"$jobs" build_libs >>"$build.log" 2>&1 &&
+    make install_dev >>"$build.log" 2>&1) || { tail -30 "$build.log"; return 1; }
+}
+
+# In order: SDL2_ttf needs SDL2 and FreeType; a rebuilt one rebuilds what comes after it.
+mkdir -p "$cache/build" "$prefix/stamps"
+rebuilt=0
+for library in libsdl2:libsdl2-dev:build_sdl2 freetype:libfreetype-dev:build_freetype \
+  libsdl2-ttf:libsdl2-ttf-dev:build_sdl2_ttf libsdl2-mixer:libsdl2-mixer-dev:build_sdl2_mixer \
+  openssl:libssl-dev:build_openssl; do
+  IFS=: read -r package binary builder <<<"$library"
+  version=$(installed_version "$binary")
+  # Built by another emscripten, a library is built again too.
+  wanted="$version emscripten $(cat /usr/share/emscripten/emscripten-version.txt)"
+  stamp=$prefix/stamps/$package
+  if ((rebuilt)) || [[ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]]; then
+    folder=$(unpack "$package" "$version")
+    echo "build-web: building $(basename "$folder") (into $prefix)"
+    rm -f "$stamp"
+    "$builder" "$folder"
+    echo "$wanted" >"$stamp"
+    [[ "$package" == openssl ]] || rebuilt=1
+  fi
+done
+flock -u 9
+
+build=$root/build/web-cmake
+mkdir -p "$root/build"
+emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSICBO_WEB=ON \
+  -DSICBO_WEB_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DSICBO_TESTS=OFF -DSICBO_BENCH=OFF >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
+ninja -C "$build" -j"$jobs" sicbo_page sicbo_bare_page
+
+# What the server sends: each page's files, and a gzip -9 copy of each over 1 KB.
+publish() {
+  local from=$1 to=$2 stem=$3
+  rm -rf "$to.partial"
+  mkdir -p "$to.partial"
+  cp "$from/$stem.js" "$from/$stem.wasm" "$to.partial/"
+  [[ ! -f "$from/$stem.data" ]] || cp "$from/$stem.data" "$to.partial/"
+  cp "$from/index.html" "$to.partial/index.html"
+  for file in "$to.partial"/*; do
+    if (($(stat -c %s "$file") > 1024)); then gzip -9 -n -k "$file"; fi
+  done
+  rm -rf "$to"
+  mv "$to.partial" "$to"
+}
+publish "$build/web" "$root/build/web" sicbo
+publish "$build/web-bare" "$root/build/web-bare" sicbo
+
+total=0
+for file in "$root"/build/web/*.gz; do total=$((total + $(stat -c %s "$file"))); done
+echo "build-web: build/web/index.html, $(awk -v b="$total" 'BEGIN {printf "%.2f", b / 1048576}') MB as sent compressed"

@@ -1,0 +1,40 @@
+// The game's page as the server hands it out: the files of one folder answered to GET and
+// HEAD at "/" ("/" itself is index.html), each with its type, its gzip copy NAME.gz where the
+// browser takes gzip, and an ETag a browser revalidates its copy with (the names carry no
+// hash, so nothing may be kept unasked). Nothing outside the folder is reachable: no "..",
+// encoded or not, no symbolic link out, no listing of a folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "server/HttpServer.h"
+
+namespace server {
+
+class WebRoot {
+public:
+    // Files larger than this are refused rather than held in memory whole.
+    static constexpr std::uint64_t kMaxFileBytes = 64ULL * 1024 * 1024;
+
+    // Throws std::invalid_argument when `folder` is not a readable folder.
+    explicit WebRoot(const std::filesystem::path& folder);
+
+    // For a GET or HEAD request.
+    [[nodiscard]] HttpReply Answer(const HttpRequest& request) const;
+
+    [[nodiscard]] const std::filesystem::path& folder() const { return root_; }
+
+private:
+    std::filesystem::path root_;  // canonical
+};
+
+// The Content-Type of a file by its name's ending; application/octet-stream when unknown.
+[[nodiscard]] std::string_view WebContentType(std::string_view name);
+
+// Whether an Accept-Encoding value takes gzip (by name or by "*", with a q above 0).
+[[nodiscard]] bool AcceptsGzip(std::string_view acceptEncoding);
+
+}  // namespace server
