@@ -164,4 +164,4 @@ publish "$build/web-bare" "$root/build/web-bare" sicbo
 
 total=0
 for file in "$root"/build/web/*.gz; do total=$((total + $(stat -c %s "$file"))); done
-echo "build-web: build/web/index.html, $(awk -v b="$total" 'BEGIN {printf "%.2f", b / 1048576}') MB as sent compressed"
+echo "build-web: build/web/index.html, $(awk -v b="$total" 'BEGIN {printf "%.2f", b / 1000000}') MB as sent compressed"
