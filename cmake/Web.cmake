@@ -18,7 +18,7 @@ set(SICBO_WEB_LINK_OPTIONS
   -sFETCH=1
   -sEXIT_RUNTIME=0
   -lidbfs.js
-  "-sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString"
+  "-sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS"
   # SDL's audio resumes its context on the first tap through these; its port would add them.
   # From a file, as the shell would read the names' '$'.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_BINARY_DIR}/web-library-functions.json")

@@ -52,6 +52,7 @@ class Server:
         self.binary, self.web_root, self.db, self.extra = binary, web_root, db, list(extra)
         self.process = None
         self.port = port
+        self.secrets = {}
         self.start()
 
     def start(self):
@@ -90,15 +91,21 @@ class Server:
                 raise Failure(f"the server stopped with {status}: {self.process.stderr.read()}")
         self.process = None
 
-    def post(self, document):
-        request = urllib.request.Request(self.url, data=json.dumps(document).encode(),
-                                         headers={"Content-Type": "text/json"})
+    def prove(self, player, secret):
+        """Asks about `player` from here on as the device it belongs to."""
+        self.secrets[player] = secret
+
+    def post(self, document, player=None):
+        headers = {"Content-Type": "text/json"}
+        if player in self.secrets:
+            headers["Authorization"] = "Device " + self.secrets[player]
+        request = urllib.request.Request(self.url, data=json.dumps(document).encode(), headers=headers)
         with urllib.request.urlopen(request, timeout=WAIT) as answer:
             return json.loads(answer.read())
 
     def balance(self, player):
         """The player's balance as the server holds it, from a login of the game's own form."""
-        answer = self.post({"data": {"user_id": player, "user_name": "check"}, "cmd": "login"})
+        answer = self.post({"data": {"user_id": player, "user_name": "check"}, "cmd": "login"}, player)
         return answer["data"]["user_money"]
 
 

@@ -65,6 +65,14 @@ def state(browser):
     return browser.evaluate(STATE)
 
 
+# The secret the page's player proves its chips with, from its settings file in the browser's storage.
+SECRET = """(() => {
+  const text = Module.FS.readFile("/home/web_user/.config/sicbo/settings", {encoding: "utf8"});
+  const line = text.split("\\n").find(l => l.startsWith("s\\tGamesServicesDeviceSecret\\t"));
+  return line ? line.split("\\t")[2] : null;
+})()"""
+
+
 def expect(condition, what):
     if not condition:
         raise Failure(what)
@@ -127,6 +135,9 @@ def main(source, binary, shots):
         first = open_table(browser, "the table to open")
         player = first["player"]
         expect(player, "the table has no player")
+        secret = browser.evaluate(SECRET)
+        expect(secret, "the page's player has no device secret")
+        server.prove(player, secret)
         expect(first["balance"] == server.balance(player), "the opened table's balance is not the server's")
         expect(first["notice"] == "", f"the table opened under a notice: {first['notice']}")
 
