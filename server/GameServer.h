@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/DiceSource.h"
@@ -28,10 +29,10 @@ struct ServerOptions {
     // Connections to a PostgreSQL database, each serving one statement at a time.
     std::size_t databaseConnections = 16;
     GameRules rules;
-    // Threads running requests, which may wait on the disk; connections hold none. 0 runs them
-    // on the I/O threads.
-    std::size_t threads = 16;
-    std::size_t ioThreads = 4;
+    // Threads running requests; connections hold none. 0 runs them on the I/O threads. When
+    // empty, none with SQLite and kPostgresThreads with PostgreSQL (GameServer::HandlerThreads).
+    std::optional<std::size_t> threads;
+    std::size_t ioThreads = DefaultIoThreads();
     std::size_t maxConnections = 10'000;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
     std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests
@@ -59,6 +60,10 @@ public:
     [[nodiscard]] PlayerStore& storage() { return *storage_; }
     // "http://HOST:PORT/"
     [[nodiscard]] std::string url() const;
+
+    static constexpr std::size_t kPostgresThreads = 16;
+    // The threads that run requests with these options.
+    [[nodiscard]] static std::size_t HandlerThreads(const ServerOptions& options);
 
 private:
     HttpReply Answer(const HttpRequest& request);

@@ -1,15 +1,15 @@
 #include "server/HttpServer.h"
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,26 +29,38 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
+// Each I/O thread runs an event loop of its own, and a connection lives on one loop from accept
+// to close: its reads, writes, timer and (with no handler threads) its handler run on that one
+// thread, so a request is never handed between threads and the loops share no queue or lock.
 struct HttpServer::State {
+    struct Loop {
+        asio::io_context io{1};  // run by one thread
+        std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+        std::thread thread;
+    };
+
     State(HttpOptions o, HttpHandler h, HttpErrorBody e)
-        : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)) {}
+        : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)) {
+        for (std::size_t i = 0; i < options.ioThreads; ++i) loops.push_back(std::make_unique<Loop>());
+        acceptor.emplace(loops.front()->io);
+        acceptRetry.emplace(loops.front()->io);
+    }
 
     const HttpOptions options;
     const HttpHandler handler;
     const HttpErrorBody errorBody;
     std::atomic<bool> stopping{false};
 
-    // Declared before the I/O context: a connection its destruction frees still unlists itself.
+    // Declared before the loops: a connection their destruction frees still unlists itself.
     mutable std::mutex mutex;
     std::condition_variable closed;
     std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
 
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    tcp::acceptor acceptor{asio::make_strand(io)};
-    asio::steady_timer acceptRetry{acceptor.get_executor()};
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::size_t nextLoop = 0;  // the loop the next connection goes to; used on the first loop alone
+    std::optional<tcp::acceptor> acceptor;         // on the first loop
+    std::optional<asio::steady_timer> acceptRetry;  // on the first loop
     std::optional<asio::thread_pool> workers;
-    std::vector<std::thread> ioThreads;
     bool running = false;
     bool started = false;
 
@@ -66,15 +78,39 @@ struct HttpServer::State {
     }
 };
 
+namespace {
+
+// The status line and fields Beast would write for the answer, built in one string with the
+// body so that most answers leave in a single send.
+void AppendHead(std::string& out, const HttpReply& reply, bool keepAlive) {
+    const beast::string_view reason = http::obsolete_reason(static_cast<http::status>(reply.status));
+    out += "HTTP/1.1 ";
+    out += std::to_string(reply.status);
+    out += ' ';
+    out.append(reason.data(), reason.size());
+    out += "\r\nContent-Type: ";
+    out += reply.contentType;
+    if (!keepAlive) out += "\r\nConnection: close";
+    out += "\r\nContent-Length: ";
+    out += std::to_string(reply.body.size());
+    out += "\r\n\r\n";
+}
+
+}  // namespace
+
 class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, State& state)
         : state_(state), socket_(std::move(socket)), timer_(socket_.get_executor()),
-          buffer_(state.options.maxHeaderBytes + kChunk) {}
+          buffer_(state.options.maxHeaderBytes + kChunk),
+          tick_(std::min(state.options.idleTimeout, state.options.requestTimeout)) {}
     ~Connection() { state_.Unregister(this); }
 
     void Start() {
         state_.Register(this, shared_from_this());
+        beast::error_code ignored;
+        // Reads and writes are tried at once and waited for only when they would block.
+        socket_.non_blocking(true, ignored);
         asio::post(socket_.get_executor(), [self = shared_from_this()] { self->NewRequest(); });
     }
 
@@ -112,11 +148,26 @@ private:
         Arm(state_.options.requestTimeout);
     }
 
+    // Reads what is there at once; once a read has found the socket empty, waits for it to be
+    // readable. The loop is told of bytes that come after such a read, as long as the wait is
+    // set before this thread goes back to the loop: `drained_` holds only until then.
     void ReadMore() {
         const std::size_t room = std::min(kChunk, buffer_.max_size() - buffer_.size());
         if (room == 0) return Refuse(431, "request header is over " + std::to_string(state_.options.maxHeaderBytes) + " bytes");
-        socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code error, std::size_t got) {
-            self->OnRead(error, got);
+        if (!drained_) {
+            beast::error_code error;
+            const std::size_t got = socket_.read_some(buffer_.prepare(room), error);
+            if (error != asio::error::would_block && error != asio::error::try_again) {
+                // A read that did not fill its room took all there was.
+                drained_ = !error && got < room;
+                return OnRead(error, got);
+            }
+            drained_ = true;
+        }
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
+            self->drained_ = false;
+            if (error) return self->OnRead(error, 0);
+            self->ReadMore();
         });
     }
 
@@ -151,6 +202,7 @@ private:
         if (parser_->is_done()) return Dispatch();
         if (parser_->is_header_done() && !continueSent_ && beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
             continueSent_ = true;
+            drained_ = false;  // the wait for the write lets this thread see events
             static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(socket_, asio::buffer(kContinue, sizeof kContinue - 1),
                               [self = shared_from_this()](beast::error_code failed, std::size_t) {
@@ -170,6 +222,9 @@ private:
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
                             std::move(message.body()), std::string(message[http::field::authorization])};
         if (!state_.workers) return Write(Handle(request), false);
+        // This thread goes on to other connections while the pool answers, and may take in
+        // events of this one meanwhile.
+        drained_ = false;
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),
                        [self, reply = self->Handle(request)]() mutable { self->Write(std::move(reply), false); });
@@ -193,28 +248,42 @@ private:
         if (phase_ == Phase::Closed) return;
         if (phase_ == Phase::Waiting) started_ = Clock::now();
         phase_ = Phase::Writing;
-        const bool keep = keepAlive_ && !closeAfter && !state_.stopping;
-        response_ = {};
-        response_.version(11);
-        response_.result(static_cast<unsigned>(reply.status));
-        response_.set(http::field::content_type, reply.contentType);
-        response_.body() = std::move(reply.body);
-        response_.keep_alive(keep);
-        response_.prepare_payload();
+        keepAfterWrite_ = keepAlive_ && !closeAfter && !state_.stopping;
+        status_ = reply.status;
+        answer_.clear();
+        AppendHead(answer_, reply, keepAfterWrite_);
+        answer_ += reply.body;
+        // Most answers fit the socket's buffer and go at once, without a trip through the loop.
+        beast::error_code error;
+        const std::size_t sent = socket_.write_some(asio::buffer(answer_), error);
+        if (error == asio::error::would_block || error == asio::error::try_again) error = {};
+        if (error || sent == answer_.size()) return Written(error);
+        drained_ = false;
         // A client that does not read its answer is let go as one that does not send.
         Arm(state_.options.requestTimeout);
-        http::async_write(socket_, response_, [self = shared_from_this(), keep](beast::error_code error, std::size_t) {
-            if (self->phase_ == Phase::Closed) return;
-            if (self->state_.options.onAnswered) {
-                self->state_.options.onAnswered(static_cast<int>(self->response_.result_int()), Clock::now() - self->started_);
-            }
-            if (error) return self->Close();
-            if (keep) return self->NewRequest();
-            beast::error_code unknown;
-            if (self->refused_ || self->socket_.available(unknown) > 0) return self->Linger();
-            self->socket_.shutdown(tcp::socket::shutdown_send, unknown);
-            self->Close();
-        });
+        asio::async_write(socket_, asio::buffer(answer_.data() + sent, answer_.size() - sent),
+                          [self = shared_from_this()](beast::error_code failed, std::size_t) {
+                              if (self->phase_ == Phase::Closed) return;
+                              self->Written(failed);
+                          });
+    }
+
+    void Written(beast::error_code error) {
+        if (state_.options.onAnswered) state_.options.onAnswered(status_, Clock::now() - started_);
+        if (error) return Close();
+        if (keepAfterWrite_) {
+            if (buffer_.size() == 0) return NewRequest();
+            // Requests sent ahead are answered one a turn of the loop: no connection keeps the
+            // thread to itself, and the stack stays flat.
+            drained_ = false;
+            return asio::post(socket_.get_executor(), [self = shared_from_this()] {
+                if (self->phase_ != Phase::Closed) self->NewRequest();
+            });
+        }
+        beast::error_code unknown;
+        if (refused_ || socket_.available(unknown) > 0) return Linger();
+        socket_.shutdown(tcp::socket::shutdown_send, unknown);
+        Close();
     }
 
     // Closing with bytes unread resets the connection, which can lose the answer just sent (a
@@ -235,23 +304,36 @@ private:
         });
     }
 
+    // A deadline moves with every request, but the timer is set again only when it would go
+    // off too late: a wait never runs past `tick_`, the shortest timeout, from when it was set,
+    // so a later deadline is met by waiting once more when it goes off. A round then costs no
+    // change to the loop's timers.
     void Arm(std::chrono::milliseconds after) {
-        const unsigned round = ++timerRound_;
-        timer_.expires_after(after);
-        timer_.async_wait([self = shared_from_this(), round](beast::error_code error) {
-            if (!error && round == self->timerRound_) self->Close();
-        });
+        deadline_ = Clock::now() + after;
+        if (!timerSet_ || timer_.expiry() > deadline_) Wait();
     }
 
-    void Disarm() {
-        ++timerRound_;
-        timer_.cancel();
+    void Disarm() { deadline_ = Clock::time_point::max(); }
+
+    void Wait() {
+        const unsigned round = ++timerRound_;
+        timerSet_ = true;
+        const Clock::time_point now = Clock::now();
+        timer_.expires_at(std::min(deadline_, now + tick_));
+        timer_.async_wait([self = shared_from_this(), round](beast::error_code error) {
+            if (round != self->timerRound_) return;
+            self->timerSet_ = false;
+            if (error || self->phase_ == Phase::Closed) return;
+            if (Clock::now() >= self->deadline_) return self->Close();
+            self->Wait();
+        });
     }
 
     void Close() {
         if (phase_ == Phase::Closed) return;
         phase_ = Phase::Closed;
         Disarm();
+        timer_.cancel();
         beast::error_code ignored;
         socket_.close(ignored);
     }
@@ -261,22 +343,38 @@ private:
     asio::steady_timer timer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    http::response<http::string_body> response_;
+    std::string answer_;  // head and body of the answer being sent
+    const std::chrono::milliseconds tick_;
     Phase phase_ = Phase::Waiting;
     bool keepAlive_ = false;
+    bool keepAfterWrite_ = false;
     bool continueSent_ = false;
     bool refused_ = false;
+    bool drained_ = false;  // the last read left the socket empty, and no event was taken since
+    bool timerSet_ = false;
+    int status_ = 0;
     Clock::time_point started_ = Clock::now();
+    Clock::time_point deadline_ = Clock::time_point::max();
     unsigned timerRound_ = 0;
 };
 
+std::size_t DefaultIoThreads() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 4;
+    return static_cast<std::size_t>(std::clamp(usable, 1, 32));
+}
+
 void HttpServer::State::Accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+    // Connections are dealt to the loops in turn.
+    Loop& loop = *loops[nextLoop];
+    nextLoop = (nextLoop + 1) % loops.size();
+    acceptor->async_accept(loop.io, [this](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || stopping) return;
         if (error) {
             // Out of file descriptors, most likely: try again once some are let go.
-            acceptRetry.expires_after(std::chrono::milliseconds(50));
-            acceptRetry.async_wait([this](beast::error_code cancelled) {
+            acceptRetry->expires_after(std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](beast::error_code cancelled) {
                 if (!cancelled) Accept();
             });
             return;
@@ -296,9 +394,9 @@ void HttpServer::State::Accept() {
     });
 }
 
-HttpServer::HttpServer(HttpOptions options, HttpHandler handler, HttpErrorBody errorBody)
-    : state_(std::make_unique<State>(std::move(options), std::move(handler), std::move(errorBody))) {
-    if (state_->options.ioThreads == 0) throw std::invalid_argument("the HTTP server needs an I/O thread");
+HttpServer::HttpServer(HttpOptions options, HttpHandler handler, HttpErrorBody errorBody) {
+    if (options.ioThreads == 0) throw std::invalid_argument("the HTTP server needs an I/O thread");
+    state_ = std::make_unique<State>(std::move(options), std::move(handler), std::move(errorBody));
 }
 
 HttpServer::~HttpServer() { Stop(); }
@@ -311,22 +409,25 @@ int HttpServer::Start() {
     const asio::ip::address address = asio::ip::make_address(s.options.host, error);
     if (error) throw std::runtime_error("cannot listen on " + where + ": not an IP address");
     const tcp::endpoint endpoint(address, static_cast<std::uint16_t>(s.options.port));
-    s.acceptor.open(endpoint.protocol(), error);
+    tcp::acceptor& acceptor = *s.acceptor;
+    acceptor.open(endpoint.protocol(), error);
     // Not SO_REUSEPORT, which would let a second server share a taken port.
-    if (!error) s.acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-    if (!error) s.acceptor.bind(endpoint, error);
-    if (!error) s.acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error) {
         beast::error_code ignored;
-        s.acceptor.close(ignored);
+        acceptor.close(ignored);
         throw std::runtime_error("cannot listen on " + where + ": " + error.message() +
                                  "; pick another port, or stop what uses it");
     }
-    const int port = s.acceptor.local_endpoint().port();
-    s.work.emplace(s.io.get_executor());
+    const int port = acceptor.local_endpoint().port();
     if (s.options.handlerThreads > 0) s.workers.emplace(s.options.handlerThreads);
     s.Accept();
-    for (std::size_t i = 0; i < s.options.ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
+    for (auto& loop : s.loops) {
+        loop->work.emplace(loop->io.get_executor());
+        loop->thread = std::thread([&io = loop->io] { io.run(); });
+    }
     s.running = true;
     s.started = true;
     return port;
@@ -337,10 +438,10 @@ void HttpServer::Stop() {
     if (!s.running) return;
     s.running = false;
     s.stopping = true;
-    asio::post(s.acceptor.get_executor(), [&s] {
+    asio::post(s.acceptor->get_executor(), [&s] {
         beast::error_code ignored;
-        s.acceptor.close(ignored);
-        s.acceptRetry.cancel();
+        s.acceptor->close(ignored);
+        s.acceptRetry->cancel();
     });
     std::vector<std::shared_ptr<Connection>> open;
     {
@@ -355,13 +456,14 @@ void HttpServer::Stop() {
         std::unique_lock lock(s.mutex);
         s.closed.wait_for(lock, s.options.stopTimeout, [&s] { return s.connections.empty(); });
     }
-    // Handlers still running finish; the connections still open are freed with the queue of
-    // the I/O context, when the server is destroyed.
+    // Handlers still running finish; the connections still open are freed with the queues of
+    // the loops, when the server is destroyed.
     if (s.workers) s.workers->join();
-    s.work.reset();
-    s.io.stop();
-    for (auto& thread : s.ioThreads) thread.join();
-    s.ioThreads.clear();
+    for (auto& loop : s.loops) {
+        loop->work.reset();
+        loop->io.stop();
+    }
+    for (auto& loop : s.loops) loop->thread.join();
 }
 
 std::size_t HttpServer::openConnections() const {

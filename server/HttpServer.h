@@ -27,13 +27,16 @@ struct HttpReply {
     std::string contentType = "application/json";
 };
 
+// One I/O thread a core this process may run on, at most 32.
+[[nodiscard]] std::size_t DefaultIoThreads();
+
 struct HttpOptions {
     std::string host = "127.0.0.1";
     int port = 0;  // 0 picks a free one
     // 0 runs the handler on the I/O threads: no hand-over, but a handler that waits holds up
     // the connections of its thread.
     std::size_t handlerThreads = 16;
-    std::size_t ioThreads = 4;
+    std::size_t ioThreads = DefaultIoThreads();
     std::size_t maxConnections = 10'000;
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 16 * 1024;
