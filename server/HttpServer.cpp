@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 // Each I/O thread runs an event loop of its own, and a connection lives on one loop from accept
 // to close: its reads, writes, timer and (with no handler threads) its handler run on that one
 // thread, so a request is never handed between threads and the loops share no queue or lock.
+// Connections are taken on a loop of their own, which a handler that waits never holds up.
 struct HttpServer::State {
     struct Loop {
         asio::io_context io{1};  // run by one thread
@@ -42,8 +43,8 @@ struct HttpServer::State {
     State(HttpOptions o, HttpHandler h, HttpErrorBody e)
         : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)) {
         for (std::size_t i = 0; i < options.ioThreads; ++i) loops.push_back(std::make_unique<Loop>());
-        acceptor.emplace(loops.front()->io);
-        acceptRetry.emplace(loops.front()->io);
+        acceptor.emplace(accepting.io);
+        acceptRetry.emplace(accepting.io);
     }
 
     const HttpOptions options;
@@ -57,14 +58,20 @@ struct HttpServer::State {
     std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
 
     std::vector<std::unique_ptr<Loop>> loops;
-    std::size_t nextLoop = 0;  // the loop the next connection goes to; used on the first loop alone
-    std::optional<tcp::acceptor> acceptor;         // on the first loop
-    std::optional<asio::steady_timer> acceptRetry;  // on the first loop
+    Loop accepting;
+    std::size_t nextLoop = 0;  // the loop the next connection goes to; used while accepting
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
     std::optional<asio::thread_pool> workers;
     bool running = false;
     bool started = false;
 
     void Accept();
+    [[nodiscard]] std::vector<Loop*> AllLoops() {
+        std::vector<Loop*> all{&accepting};
+        for (auto& loop : loops) all.push_back(loop.get());
+        return all;
+    }
     void Register(Connection* connection, const std::shared_ptr<Connection>& shared) {
         std::lock_guard lock(mutex);
         connections.emplace(connection, shared);
@@ -109,7 +116,7 @@ public:
     void Start() {
         state_.Register(this, shared_from_this());
         beast::error_code ignored;
-        // Reads and writes are tried at once and waited for only when they would block.
+        // An answer is written at once and waited for only when it would block.
         socket_.non_blocking(true, ignored);
         asio::post(socket_.get_executor(), [self = shared_from_this()] { self->NewRequest(); });
     }
@@ -148,26 +155,11 @@ private:
         Arm(state_.options.requestTimeout);
     }
 
-    // Reads what is there at once; once a read has found the socket empty, waits for it to be
-    // readable. The loop is told of bytes that come after such a read, as long as the wait is
-    // set before this thread goes back to the loop: `drained_` holds only until then.
     void ReadMore() {
         const std::size_t room = std::min(kChunk, buffer_.max_size() - buffer_.size());
         if (room == 0) return Refuse(431, "request header is over " + std::to_string(state_.options.maxHeaderBytes) + " bytes");
-        if (!drained_) {
-            beast::error_code error;
-            const std::size_t got = socket_.read_some(buffer_.prepare(room), error);
-            if (error != asio::error::would_block && error != asio::error::try_again) {
-                // A read that did not fill its room took all there was.
-                drained_ = !error && got < room;
-                return OnRead(error, got);
-            }
-            drained_ = true;
-        }
-        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
-            self->drained_ = false;
-            if (error) return self->OnRead(error, 0);
-            self->ReadMore();
+        socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code error, std::size_t got) {
+            self->OnRead(error, got);
         });
     }
 
@@ -202,7 +194,6 @@ private:
         if (parser_->is_done()) return Dispatch();
         if (parser_->is_header_done() && !continueSent_ && beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
             continueSent_ = true;
-            drained_ = false;  // the wait for the write lets this thread see events
             static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(socket_, asio::buffer(kContinue, sizeof kContinue - 1),
                               [self = shared_from_this()](beast::error_code failed, std::size_t) {
@@ -222,9 +213,6 @@ private:
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
                             std::move(message.body()), std::string(message[http::field::authorization])};
         if (!state_.workers) return Write(Handle(request), false);
-        // This thread goes on to other connections while the pool answers, and may take in
-        // events of this one meanwhile.
-        drained_ = false;
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),
                        [self, reply = self->Handle(request)]() mutable { self->Write(std::move(reply), false); });
@@ -258,7 +246,6 @@ private:
         const std::size_t sent = socket_.write_some(asio::buffer(answer_), error);
         if (error == asio::error::would_block || error == asio::error::try_again) error = {};
         if (error || sent == answer_.size()) return Written(error);
-        drained_ = false;
         // A client that does not read its answer is let go as one that does not send.
         Arm(state_.options.requestTimeout);
         asio::async_write(socket_, asio::buffer(answer_.data() + sent, answer_.size() - sent),
@@ -275,7 +262,6 @@ private:
             if (buffer_.size() == 0) return NewRequest();
             // Requests sent ahead are answered one a turn of the loop: no connection keeps the
             // thread to itself, and the stack stays flat.
-            drained_ = false;
             return asio::post(socket_.get_executor(), [self = shared_from_this()] {
                 if (self->phase_ != Phase::Closed) self->NewRequest();
             });
@@ -350,7 +336,6 @@ private:
     bool keepAfterWrite_ = false;
     bool continueSent_ = false;
     bool refused_ = false;
-    bool drained_ = false;  // the last read left the socket empty, and no event was taken since
     bool timerSet_ = false;
     int status_ = 0;
     Clock::time_point started_ = Clock::now();
@@ -424,7 +409,7 @@ int HttpServer::Start() {
     const int port = acceptor.local_endpoint().port();
     if (s.options.handlerThreads > 0) s.workers.emplace(s.options.handlerThreads);
     s.Accept();
-    for (auto& loop : s.loops) {
+    for (State::Loop* loop : s.AllLoops()) {
         loop->work.emplace(loop->io.get_executor());
         loop->thread = std::thread([&io = loop->io] { io.run(); });
     }
@@ -459,11 +444,11 @@ void HttpServer::Stop() {
     // Handlers still running finish; the connections still open are freed with the queues of
     // the loops, when the server is destroyed.
     if (s.workers) s.workers->join();
-    for (auto& loop : s.loops) {
+    for (State::Loop* loop : s.AllLoops()) {
         loop->work.reset();
         loop->io.stop();
     }
-    for (auto& loop : s.loops) loop->thread.join();
+    for (State::Loop* loop : s.AllLoops()) loop->thread.join();
 }
 
 std::size_t HttpServer::openConnections() const {

@@ -1,9 +1,10 @@
-// HTTP/1.1 in front of one handler function. A few threads read and write every connection
-// without blocking, and a small pool runs the handler, which may wait on the disk; so a slow
-// or idle connection costs a socket and a timer, never a thread, and keeps no one waiting. A
-// request has a deadline from its first byte to its last, a kept-alive connection an idle
-// timeout, and the number of connections a cap. A request the handler never sees (a body over
-// the limit, broken HTTP) is answered with the error document the owner makes.
+// HTTP/1.1 in front of one handler function. Each I/O thread runs an event loop that reads and
+// writes its share of the connections without blocking, and runs the handler too unless a pool
+// is asked for (for a handler that waits long); so a slow or idle connection costs a socket and
+// a timer, never a thread, and keeps no one waiting. A request has a deadline from its first
+// byte to its last, a kept-alive connection an idle timeout, and the number of connections a
+// cap. A request the handler never sees (a body over the limit, broken HTTP) is answered with
+// the error document the owner makes.
 #pragma once
 
 #include <chrono>

@@ -81,7 +81,11 @@ struct Statements {
 sqlite3* OpenFile(const std::string& path, bool create) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    // "unix-excl" takes the file's lock once for the process and keeps the log's index in this
+    // process's memory: the set is this server's alone (PATH.lock) and its connections all
+    // live here, so the lock and unlock SQLite would make on the file and on its -shm around
+    // every statement guard against no one. Other processes cannot open the files while it runs.
+    if (sqlite3_open_v2(path.c_str(), &db, flags, "unix-excl") != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw StorageError("cannot open " + path + ": " + message);
