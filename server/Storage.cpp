@@ -222,7 +222,10 @@ private:
     static int OnLogGrown(void* shard, sqlite3*, const char*, int pages) {
         auto* self = static_cast<Shard*>(shard);
         self->logFrames_ = pages;
-        if (pages >= kCheckpointFrames) {
+        // Once each kCheckpointFrames pages, not after every commit past the first of them: a
+        // wake a round would cost the thread a sleep and a wake, and copy a page or two each.
+        if (pages >= kCheckpointFrames && (pages < self->wokenAt_ || pages >= self->wokenAt_ + kCheckpointFrames)) {
+            self->wokenAt_ = pages;
             {
                 std::lock_guard lock(self->wakeMutex_);
                 self->due_ = true;
@@ -395,6 +398,7 @@ private:
     sqlite3* checkpointDb_ = nullptr;  // used in Checkpoint alone
     std::mutex checkpointMutex_;       // one checkpoint at a time, taken before mutex_
     std::atomic<int> logFrames_{0};
+    int wokenAt_ = 0;  // the log's pages when the checkpoint thread was last woken; under mutex_
     std::atomic<std::uint64_t> failures_{0};
     std::mutex wakeMutex_;
     std::condition_variable wake_;
