@@ -103,18 +103,24 @@ peak_kb() { awk '/VmHWM/ {print $2}' "/proc/$server_pid/status"; }
 
 # connections players -> RESULT line, with the server's system calls, context switches and
 # CPU migrations a request, counted by perf over the middle of the run.
+# A run that gives no result (seen once on a busy machine) is told and played again.
 run_wrk() {
-  local c=$1 players=$2 counted=$((seconds - 2))
-  THREADS=$c PLAYERS=$players START_BALANCE=$start_balance \
-    taskset -c "$wrk_cores" wrk -t"$c" -c"$c" -d"${seconds}s" --timeout 10s \
-    -s "$root/bench/wrk/rounds.lua" "$url" >"$work/wrk.out" &
-  local wrk_pid=$!
-  sleep 1
-  perf stat -x, -e raw_syscalls:sys_enter,context-switches,cpu-migrations -p "$(server_pids)" \
-    -o "$work/perf.out" -- sleep "$counted" 2>/dev/null || true
-  wait "$wrk_pid"
-  local line rate
-  line=$(grep '^RESULT' "$work/wrk.out")
+  local c=$1 players=$2 counted=$((seconds - 2)) line= attempt
+  for attempt in 1 2; do
+    THREADS=$c PLAYERS=$players START_BALANCE=$start_balance \
+      taskset -c "$wrk_cores" wrk -t"$c" -c"$c" -d"${seconds}s" --timeout 10s \
+      -s "$root/bench/wrk/rounds.lua" "$url" >"$work/wrk.out" 2>&1 &
+    local wrk_pid=$!
+    sleep 1
+    perf stat -x, -e raw_syscalls:sys_enter,context-switches,cpu-migrations -p "$(server_pids)" \
+      -o "$work/perf.out" -- sleep "$counted" 2>/dev/null || true
+    wait "$wrk_pid" || true
+    line=$(grep '^RESULT' "$work/wrk.out" || true)
+    [[ -n "$line" ]] && break
+    echo "bench-server.sh: wrk gave no result (attempt $attempt):" >&2
+    cat "$work/wrk.out" >&2
+  done
+  local rate
   rate=$(field requests/s "$line")
   local calls switches migrations
   calls=$(awk -F, '$3 == "raw_syscalls:sys_enter" {print $1}' "$work/perf.out")
