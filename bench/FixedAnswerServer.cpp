@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     }
     const server::ServerOptions game;  // the game server's defaults
     server::HttpOptions options;
-    options.handlerThreads = game.threads;
+    options.handlerThreads = server::GameServer::HandlerThreads(game);
+    options.ioThreads = game.ioThreads;
     options.maxConnections = game.maxConnections;
     options.maxBodyBytes = server::kMaxBodyBytes;
     options.requestTimeout = game.requestTimeout;

@@ -50,10 +50,14 @@ packages=(
   lintian
   mandoc
   libboost-dev
-  # The server's load benchmark, scripts/bench-server.sh.
+  # The server's load benchmark, scripts/bench-server.sh (nginx below is its limit; perf
+  # counts the server's system calls).
   wrk
   curl
   bc
+  linux-perf
+  iproute2
+  procps
   # Instances behind nginx on one PostgreSQL: tests/deploy and scripts/bench-cluster.sh
   # (pgbench comes with the server package postgresql pulls in, pg_virtualenv with
   # postgresql-common), and the self-signed certificate nginx serves there.

@@ -43,12 +43,21 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
 
 GameServer::~GameServer() { Stop(); }
 
+// A SQLite request waits on nothing but its file's lock and the page cache (the checkpoint
+// threads do the disk syncs), so it runs where it was read: a hand-over to a pool and back
+// cost more than the request. A PostgreSQL one waits a round trip to the database, through
+// which a pool keeps the I/O threads reading and writing the other connections.
+std::size_t GameServer::HandlerThreads(const ServerOptions& options) {
+    if (options.threads) return *options.threads;
+    return IsPostgresConnection(options.dbPath) ? kPostgresThreads : 0;
+}
+
 int GameServer::Start() {
     if (http_) throw std::runtime_error("the server is already running");
     HttpOptions http;
     http.host = options_.host;
     http.port = options_.port;
-    http.handlerThreads = options_.threads;
+    http.handlerThreads = HandlerThreads(options_);
     http.ioThreads = options_.ioThreads;
     http.maxConnections = options_.maxConnections;
     http.maxConnectionsPerAddress = options_.maxConnectionsPerAddress != 0

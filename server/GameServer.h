@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,10 @@ struct ServerOptions {
     // Where the key that signs the sessions is kept, made when missing; with none, and no key
     // in `rules`, one is made for this run alone.
     std::string sessionKeyFile;
-    // Threads running requests, which may wait on the disk; connections hold none. 0 runs them
-    // on the I/O threads.
-    std::size_t threads = 16;
-    std::size_t ioThreads = 4;
+    // Threads running requests; connections hold none. 0 runs them on the I/O threads. When
+    // empty, none with SQLite and kPostgresThreads with PostgreSQL (GameServer::HandlerThreads).
+    std::optional<std::size_t> threads;
+    std::size_t ioThreads = DefaultIoThreads();
     std::size_t maxConnections = 10'000;
     std::size_t maxConnectionsPerAddress = 0;  // 0: a tenth of maxConnections
     // Proxies in front (nginx), exempt from the cap per address; the X-Real-IP they send
@@ -73,6 +74,10 @@ public:
     [[nodiscard]] PlayerStore& storage() { return *storage_; }
     // "http://HOST:PORT/"
     [[nodiscard]] std::string url() const;
+
+    static constexpr std::size_t kPostgresThreads = 16;
+    // The threads that run requests with these options.
+    [[nodiscard]] static std::size_t HandlerThreads(const ServerOptions& options);
 
 private:
     HttpReply Answer(const HttpRequest& request);

@@ -1,15 +1,15 @@
 #include "server/HttpServer.h"
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+
+#include <sched.h>
 
 #include "server/ConnectionLimits.h"
 #include "server/RequestBudget.h"
@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -33,10 +34,24 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
+// Each I/O thread runs an event loop of its own, and a connection lives on one loop from accept
+// to close: its reads, writes, timer and (with no handler threads) its handler run on that one
+// thread, so a request is never handed between threads and the loops share no queue or lock.
+// Connections are taken on a loop of their own, which a handler that waits never holds up.
 struct HttpServer::State {
+    struct Loop {
+        asio::io_context io{1};  // run by one thread
+        std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+        std::thread thread;
+    };
+
     State(HttpOptions o, HttpHandler h, HttpErrorBody e)
         : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)),
-          limits(options.maxConnectionsPerAddress, options.trustedProxies), budget(options.maxBufferedBytes) {}
+          limits(options.maxConnectionsPerAddress, options.trustedProxies), budget(options.maxBufferedBytes) {
+        for (std::size_t i = 0; i < options.ioThreads; ++i) loops.push_back(std::make_unique<Loop>());
+        acceptor.emplace(accepting.io);
+        acceptRetry.emplace(accepting.io);
+    }
 
     const HttpOptions options;
     const HttpHandler handler;
@@ -46,22 +61,27 @@ struct HttpServer::State {
     RequestBudget budget;
     std::atomic<std::uint64_t> refusedConnections{0};
 
-    // Declared before the I/O context: a connection its destruction frees still unlists itself.
+    // Declared before the loops: a connection their destruction frees still unlists itself.
     mutable std::mutex mutex;
     std::condition_variable closed;
     std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
 
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    tcp::acceptor acceptor{asio::make_strand(io)};
-    asio::steady_timer acceptRetry{acceptor.get_executor()};
+    std::vector<std::unique_ptr<Loop>> loops;
+    Loop accepting;
+    std::size_t nextLoop = 0;  // the loop the next connection goes to; used while accepting
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
     tcp::endpoint accepted;  // the peer of the connection being accepted
     std::optional<asio::thread_pool> workers;
-    std::vector<std::thread> ioThreads;
     bool running = false;
     bool started = false;
 
     void Accept();
+    [[nodiscard]] std::vector<Loop*> AllLoops() {
+        std::vector<Loop*> all{&accepting};
+        for (auto& loop : loops) all.push_back(loop.get());
+        return all;
+    }
     void Register(Connection* connection, const std::shared_ptr<Connection>& shared) {
         std::lock_guard lock(mutex);
         connections.emplace(connection, shared);
@@ -75,11 +95,39 @@ struct HttpServer::State {
     }
 };
 
+namespace {
+
+// The status line and fields Beast would write for the answer, built in one string with the
+// body so that most answers leave in a single send.
+void AppendHead(std::string& out, const HttpReply& reply, bool keepAlive) {
+    const beast::string_view reason = http::obsolete_reason(static_cast<http::status>(reply.status));
+    out += "HTTP/1.1 ";
+    out += std::to_string(reply.status);
+    out += ' ';
+    out.append(reason.data(), reason.size());
+    out += "\r\nContent-Type: ";
+    out += reply.contentType;
+    for (const auto& [name, value] : reply.headers) {
+        out += "\r\n";
+        out += name;
+        out += ": ";
+        out += value;
+    }
+    if (!keepAlive) out += "\r\nConnection: close";
+    out += "\r\nContent-Length: ";
+    // A HEAD answer says the length of what GET would send, and sends no body.
+    out += std::to_string(reply.headLength ? *reply.headLength : reply.body.size());
+    out += "\r\n\r\n";
+}
+
+}  // namespace
+
 class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, State& state, asio::ip::address peer)
         : state_(state), socket_(std::move(socket)), timer_(socket_.get_executor()),
-          buffer_(state.options.maxHeaderBytes + kChunk), peer_(std::move(peer)) {}
+          buffer_(state.options.maxHeaderBytes + kChunk),
+          tick_(std::min(state.options.idleTimeout, state.options.requestTimeout)), peer_(std::move(peer)) {}
     ~Connection() {
         state_.budget.Give(charged_);
         state_.limits.Closed(peer_);
@@ -88,6 +136,9 @@ public:
 
     void Start() {
         state_.Register(this, shared_from_this());
+        beast::error_code ignored;
+        // An answer is written at once and waited for only when it would block.
+        socket_.non_blocking(true, ignored);
         asio::post(socket_.get_executor(), [self = shared_from_this()] { self->NewRequest(); });
     }
 
@@ -224,35 +275,42 @@ private:
         if (phase_ == Phase::Closed) return;
         if (phase_ == Phase::Waiting) started_ = Clock::now();
         phase_ = Phase::Writing;
-        const bool keep = keepAlive_ && !closeAfter && !state_.stopping;
-        response_ = {};
-        response_.version(11);
-        response_.result(static_cast<unsigned>(reply.status));
-        response_.set(http::field::content_type, reply.contentType);
-        for (const auto& [name, value] : reply.headers) response_.set(name, value);
-        response_.body() = std::move(reply.body);
-        response_.keep_alive(keep);
-        if (reply.headLength) {
-            response_.content_length(*reply.headLength);
-        } else {
-            response_.prepare_payload();
-        }
+        keepAfterWrite_ = keepAlive_ && !closeAfter && !state_.stopping;
+        status_ = reply.status;
+        answer_.clear();
+        AppendHead(answer_, reply, keepAfterWrite_);
+        answer_ += reply.body;
+        // Most answers fit the socket's buffer and go at once, without a trip through the loop.
+        beast::error_code error;
+        const std::size_t sent = socket_.write_some(asio::buffer(answer_), error);
+        if (error == asio::error::would_block || error == asio::error::try_again) error = {};
+        if (error || sent == answer_.size()) return Written(error);
         // A client that does not read its answer is let go as one that does not send; a large
         // answer (the game's page) gets the time a slow link takes for it on top.
         Arm(state_.options.requestTimeout +
-            std::chrono::milliseconds(response_.body().size() * 1000 / kSlowestLinkBytesPerSecond));
-        http::async_write(socket_, response_, [self = shared_from_this(), keep](beast::error_code error, std::size_t) {
-            if (self->phase_ == Phase::Closed) return;
-            if (self->state_.options.onAnswered) {
-                self->state_.options.onAnswered(static_cast<int>(self->response_.result_int()), Clock::now() - self->started_);
-            }
-            if (error) return self->Close();
-            if (keep) return self->NewRequest();
-            beast::error_code unknown;
-            if (self->refused_ || self->socket_.available(unknown) > 0) return self->Linger();
-            self->socket_.shutdown(tcp::socket::shutdown_send, unknown);
-            self->Close();
-        });
+            std::chrono::milliseconds(answer_.size() * 1000 / kSlowestLinkBytesPerSecond));
+        asio::async_write(socket_, asio::buffer(answer_.data() + sent, answer_.size() - sent),
+                          [self = shared_from_this()](beast::error_code failed, std::size_t) {
+                              if (self->phase_ == Phase::Closed) return;
+                              self->Written(failed);
+                          });
+    }
+
+    void Written(beast::error_code error) {
+        if (state_.options.onAnswered) state_.options.onAnswered(status_, Clock::now() - started_);
+        if (error) return Close();
+        if (keepAfterWrite_) {
+            if (buffer_.size() == 0) return NewRequest();
+            // Requests sent ahead are answered one a turn of the loop: no connection keeps the
+            // thread to itself, and the stack stays flat.
+            return asio::post(socket_.get_executor(), [self = shared_from_this()] {
+                if (self->phase_ != Phase::Closed) self->NewRequest();
+            });
+        }
+        beast::error_code unknown;
+        if (refused_ || socket_.available(unknown) > 0) return Linger();
+        socket_.shutdown(tcp::socket::shutdown_send, unknown);
+        Close();
     }
 
     // Closing with bytes unread resets the connection, which can lose the answer just sent (a
@@ -273,23 +331,36 @@ private:
         });
     }
 
+    // A deadline moves with every request, but the timer is set again only when it would go
+    // off too late: a wait never runs past `tick_`, the shortest timeout, from when it was set,
+    // so a later deadline is met by waiting once more when it goes off. A round then costs no
+    // change to the loop's timers.
     void Arm(std::chrono::milliseconds after) {
-        const unsigned round = ++timerRound_;
-        timer_.expires_after(after);
-        timer_.async_wait([self = shared_from_this(), round](beast::error_code error) {
-            if (!error && round == self->timerRound_) self->Close();
-        });
+        deadline_ = Clock::now() + after;
+        if (!timerSet_ || timer_.expiry() > deadline_) Wait();
     }
 
-    void Disarm() {
-        ++timerRound_;
-        timer_.cancel();
+    void Disarm() { deadline_ = Clock::time_point::max(); }
+
+    void Wait() {
+        const unsigned round = ++timerRound_;
+        timerSet_ = true;
+        const Clock::time_point now = Clock::now();
+        timer_.expires_at(std::min(deadline_, now + tick_));
+        timer_.async_wait([self = shared_from_this(), round](beast::error_code error) {
+            if (round != self->timerRound_) return;
+            self->timerSet_ = false;
+            if (error || self->phase_ == Phase::Closed) return;
+            if (Clock::now() >= self->deadline_) return self->Close();
+            self->Wait();
+        });
     }
 
     void Close() {
         if (phase_ == Phase::Closed) return;
         phase_ = Phase::Closed;
         Disarm();
+        timer_.cancel();
         beast::error_code ignored;
         socket_.close(ignored);
     }
@@ -299,24 +370,39 @@ private:
     asio::steady_timer timer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    http::response<http::string_body> response_;
+    std::string answer_;  // head and body of the answer being sent
+    const std::chrono::milliseconds tick_;
     Phase phase_ = Phase::Waiting;
     bool keepAlive_ = false;
+    bool keepAfterWrite_ = false;
     bool continueSent_ = false;
     bool refused_ = false;
+    bool timerSet_ = false;
+    int status_ = 0;
     Clock::time_point started_ = Clock::now();
+    Clock::time_point deadline_ = Clock::time_point::max();
     unsigned timerRound_ = 0;
     const asio::ip::address peer_;
     std::size_t charged_ = 0;  // bytes of the request taken from the budget
 };
 
+std::size_t DefaultIoThreads() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 4;
+    return static_cast<std::size_t>(std::clamp(usable, 1, 32));
+}
+
 void HttpServer::State::Accept() {
-    acceptor.async_accept(asio::make_strand(io), accepted, [this](beast::error_code error, tcp::socket socket) {
+    // Connections are dealt to the loops in turn.
+    Loop& loop = *loops[nextLoop];
+    nextLoop = (nextLoop + 1) % loops.size();
+    acceptor->async_accept(loop.io, accepted, [this](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || stopping) return;
         if (error) {
             // Out of file descriptors, most likely: try again once some are let go.
-            acceptRetry.expires_after(std::chrono::milliseconds(50));
-            acceptRetry.async_wait([this](beast::error_code cancelled) {
+            acceptRetry->expires_after(std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](beast::error_code cancelled) {
                 if (!cancelled) Accept();
             });
             return;
@@ -340,9 +426,9 @@ void HttpServer::State::Accept() {
     });
 }
 
-HttpServer::HttpServer(HttpOptions options, HttpHandler handler, HttpErrorBody errorBody)
-    : state_(std::make_unique<State>(std::move(options), std::move(handler), std::move(errorBody))) {
-    if (state_->options.ioThreads == 0) throw std::invalid_argument("the HTTP server needs an I/O thread");
+HttpServer::HttpServer(HttpOptions options, HttpHandler handler, HttpErrorBody errorBody) {
+    if (options.ioThreads == 0) throw std::invalid_argument("the HTTP server needs an I/O thread");
+    state_ = std::make_unique<State>(std::move(options), std::move(handler), std::move(errorBody));
 }
 
 HttpServer::~HttpServer() { Stop(); }
@@ -355,22 +441,25 @@ int HttpServer::Start() {
     const asio::ip::address address = asio::ip::make_address(s.options.host, error);
     if (error) throw std::runtime_error("cannot listen on " + where + ": not an IP address");
     const tcp::endpoint endpoint(address, static_cast<std::uint16_t>(s.options.port));
-    s.acceptor.open(endpoint.protocol(), error);
+    tcp::acceptor& acceptor = *s.acceptor;
+    acceptor.open(endpoint.protocol(), error);
     // Not SO_REUSEPORT, which would let a second server share a taken port.
-    if (!error) s.acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-    if (!error) s.acceptor.bind(endpoint, error);
-    if (!error) s.acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error) {
         beast::error_code ignored;
-        s.acceptor.close(ignored);
+        acceptor.close(ignored);
         throw std::runtime_error("cannot listen on " + where + ": " + error.message() +
                                  "; pick another port, or stop what uses it");
     }
-    const int port = s.acceptor.local_endpoint().port();
-    s.work.emplace(s.io.get_executor());
+    const int port = acceptor.local_endpoint().port();
     if (s.options.handlerThreads > 0) s.workers.emplace(s.options.handlerThreads);
     s.Accept();
-    for (std::size_t i = 0; i < s.options.ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
+    for (State::Loop* loop : s.AllLoops()) {
+        loop->work.emplace(loop->io.get_executor());
+        loop->thread = std::thread([&io = loop->io] { io.run(); });
+    }
     s.running = true;
     s.started = true;
     return port;
@@ -381,10 +470,10 @@ void HttpServer::Stop() {
     if (!s.running) return;
     s.running = false;
     s.stopping = true;
-    asio::post(s.acceptor.get_executor(), [&s] {
+    asio::post(s.acceptor->get_executor(), [&s] {
         beast::error_code ignored;
-        s.acceptor.close(ignored);
-        s.acceptRetry.cancel();
+        s.acceptor->close(ignored);
+        s.acceptRetry->cancel();
     });
     std::vector<std::shared_ptr<Connection>> open;
     {
@@ -399,13 +488,14 @@ void HttpServer::Stop() {
         std::unique_lock lock(s.mutex);
         s.closed.wait_for(lock, s.options.stopTimeout, [&s] { return s.connections.empty(); });
     }
-    // Handlers still running finish; the connections still open are freed with the queue of
-    // the I/O context, when the server is destroyed.
+    // Handlers still running finish; the connections still open are freed with the queues of
+    // the loops, when the server is destroyed.
     if (s.workers) s.workers->join();
-    s.work.reset();
-    s.io.stop();
-    for (auto& thread : s.ioThreads) thread.join();
-    s.ioThreads.clear();
+    for (State::Loop* loop : s.AllLoops()) {
+        loop->work.reset();
+        loop->io.stop();
+    }
+    for (State::Loop* loop : s.AllLoops()) loop->thread.join();
 }
 
 std::size_t HttpServer::openConnections() const {

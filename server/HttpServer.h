@@ -1,12 +1,12 @@
-// HTTP/1.1 in front of one handler function. A few threads read and write every connection
-// without blocking, and a small pool runs the handler, which may wait on the disk; so a slow
-// or idle connection costs a socket and a timer, never a thread, and keeps no one waiting. A
-// request has a deadline from its first byte to its last, a kept-alive connection an idle
-// timeout, and the number of connections a cap, of which one client address may hold a share
-// (server/ConnectionLimits.h); what the requests being read hold in all has a bound too
-// (server/RequestBudget.h). A request the handler never sees (a body over the limit, broken
-// HTTP, a transfer coding other than chunked) is answered with the error document the owner
-// makes.
+// HTTP/1.1 in front of one handler function. Each I/O thread runs an event loop that reads and
+// writes its share of the connections without blocking, and runs the handler too unless a pool
+// is asked for (for a handler that waits long); so a slow or idle connection costs a socket and
+// a timer, never a thread, and keeps no one waiting. A request has a deadline from its first
+// byte to its last, a kept-alive connection an idle timeout, and the number of connections a
+// cap, of which one client address may hold a share (server/ConnectionLimits.h); what the
+// requests being read hold in all has a bound too (server/RequestBudget.h). A request the
+// handler never sees (a body over the limit, broken HTTP, a transfer coding other than
+// chunked) is answered with the error document the owner makes.
 #pragma once
 
 #include <chrono>
@@ -42,13 +42,16 @@ struct HttpReply {
     std::optional<std::uint64_t> headLength{};
 };
 
+// One I/O thread a core this process may run on, at most 32.
+[[nodiscard]] std::size_t DefaultIoThreads();
+
 struct HttpOptions {
     std::string host = "127.0.0.1";
     int port = 0;  // 0 picks a free one
     // 0 runs the handler on the I/O threads: no hand-over, but a handler that waits holds up
     // the connections of its thread.
     std::size_t handlerThreads = 16;
-    std::size_t ioThreads = 4;
+    std::size_t ioThreads = DefaultIoThreads();
     std::size_t maxConnections = 10'000;
     std::size_t maxConnectionsPerAddress = 0;  // 0: no cap of its own
     // Exempt from the cap per address; the X-Real-IP they send names the client.

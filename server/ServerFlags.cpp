@@ -149,8 +149,9 @@ constexpr ServerFlag kFlags[] = {
     {.name = "--threads",
      .value = "N",
      .takesValue = true,
-     .help = "threads that run requests (default 16); connections,\n"
-             "idle or slow, hold none. 0 runs them on the I/O threads",
+     .help = "threads that run requests (default 0 with SQLite: the I/O\n"
+             "threads run them; 16 with PostgreSQL); connections, idle\n"
+             "or slow, hold none",
      .apply =
          [](Reading& r, Text flag, Text value) {
              r.options.threads = static_cast<std::size_t>(Number(flag, value, 0, 4096));
@@ -159,7 +160,8 @@ constexpr ServerFlag kFlags[] = {
     {.name = "--io-threads",
      .value = "N",
      .takesValue = true,
-     .help = "threads that read and write the connections (default 4)",
+     .help = "threads that read and write the connections (default one\n"
+             "a core it may run on, at most 32)",
      .apply =
          [](Reading& r, Text flag, Text value) {
              r.options.ioThreads = static_cast<std::size_t>(Number(flag, value, 1, 256));

@@ -93,7 +93,11 @@ public:
 sqlite3* OpenFile(const std::string& path, bool create) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    // "unix-excl" takes the file's lock once for the process and keeps the log's index in this
+    // process's memory: the set is this server's alone (PATH.lock) and its connections all
+    // live here, so the lock and unlock SQLite would make on the file and on its -shm around
+    // every statement guard against no one. Other processes cannot open the files while it runs.
+    if (sqlite3_open_v2(path.c_str(), &db, flags, "unix-excl") != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw StorageError("cannot open " + path + ": " + message);
@@ -252,7 +256,10 @@ private:
     static int OnLogGrown(void* shard, sqlite3*, const char*, int pages) {
         auto* self = static_cast<Shard*>(shard);
         self->logFrames_ = pages;
-        if (pages >= kCheckpointFrames) {
+        // Once each kCheckpointFrames pages, not after every commit past the first of them: a
+        // wake a round would cost the thread a sleep and a wake, and copy a page or two each.
+        if (pages >= kCheckpointFrames && (pages < self->wokenAt_ || pages >= self->wokenAt_ + kCheckpointFrames)) {
+            self->wokenAt_ = pages;
             {
                 std::lock_guard lock(self->wakeMutex_);
                 self->due_ = true;
@@ -445,6 +452,7 @@ private:
     sqlite3* checkpointDb_ = nullptr;  // used in Checkpoint alone
     std::mutex checkpointMutex_;       // one checkpoint at a time, taken before mutex_
     std::atomic<int> logFrames_{0};
+    int wokenAt_ = 0;  // the log's pages when the checkpoint thread was last woken; under mutex_
     std::atomic<std::uint64_t> failures_{0};
     std::mutex wakeMutex_;
     std::condition_variable wake_;

@@ -55,6 +55,40 @@ TEST(HttpServer, HandsTheHandlerMethodTargetBodyAndAuthorizationAndKeepsTheConne
     }
 }
 
+TEST(HttpServer, SendsAnAnswerTheSocketCannotTakeAtOnceWholeAndKeepsTheConnection) {
+    for (const std::size_t handlerThreads : {std::size_t{4}, std::size_t{0}}) {
+        server::HttpOptions options;
+        options.handlerThreads = handlerThreads;
+        // Far more than a loopback socket's buffers hold, so most of it waits for the reader.
+        const std::string large(16 * 1024 * 1024, 'z');
+        EchoServer echo(options, [&](const server::HttpRequest& request) {
+            return server::HttpReply{200, request.body == "large" ? large : "small", "text/plain"};
+        });
+        RawConnection raw(echo.port);
+        EXPECT_TRUE(BodyOf(Answered(raw, RawPost("large"))) == large) << handlerThreads;
+        EXPECT_EQ(BodyOf(Answered(raw, RawPost("next"))), "small") << handlerThreads;
+    }
+}
+
+TEST(HttpServer, AHandlerThatWaitsOnAnIoThreadHoldsUpNoConnectionOfAnother) {
+    server::HttpOptions options;
+    options.handlerThreads = 0;
+    options.ioThreads = 2;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EchoServer echo(options, [&](const server::HttpRequest& request) {
+        if (request.body == "wait") released.wait();
+        return EchoServer::Echo(request);
+    });
+    // Connections are dealt to the I/O threads in turn: these two are on different ones.
+    RawConnection waiting(echo.port);
+    RawConnection other(echo.port);
+    waiting.Send(RawPost("wait"));
+    EXPECT_EQ(BodyOf(Answered(other, RawPost("meanwhile"))), "POST / [] meanwhile");
+    release.set_value();
+    EXPECT_EQ(BodyOf(Answered(waiting, "")), "POST / [] wait");
+}
+
 TEST(HttpServer, AsksForTheBodyOfARequestThatExpectsToContinue) {
     EchoServer echo;
     RawConnection raw(echo.port);
