@@ -26,6 +26,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "platform/Crypto.h"
 #include "platform/IdentityToken.h"
 #include "table/Constants.h"
 #include "table/KobalSystem.h"
@@ -131,9 +132,16 @@ Figures PlayBare(const std::string& url, const std::string& player, const std::v
     std::string list = "[";
     for (std::size_t i = 0; i < bets.size(); ++i) list += (i == 0 ? "" : ",") + std::to_string(bets[i]);
     list += "]";
+    // Each round as the game sends it: named by a key of its own, on a connection of its own.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     auto round = [&] {
+        curl_slist* keyed = curl_slist_append(nullptr, ("Idempotency-Key: " + platform::NewUuid()).c_str());
+        for (curl_slist* line = headers; line != nullptr; line = line->next) keyed = curl_slist_append(keyed, line->data);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, keyed);
         balance = post(R"({"data":{"user_id":")" + player + R"(","user_money":)" + std::to_string(balance - total) +
                        R"(,"total_bet":)" + std::to_string(total) + R"(,"bet_list":)" + list + R"(},"cmd":"game"})");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_slist_free_all(keyed);
         if (balance < total) {
             std::fprintf(stderr, "headless_figures: the bare loop's round was refused: %s\n", answer.c_str());
             std::exit(1);
