@@ -19,7 +19,10 @@ if ! bash "$root/scripts/install-deps.sh" --check --sources >/dev/null; then
   fi
 fi
 
-mkdir -p "$cache"
+if ! mkdir -p "$cache" 2>/dev/null || [[ ! -w "$cache" ]]; then
+  # /var/cache is root's: the cache is made there once, for this user.
+  bash "$root/scripts/as-root.sh" install -d -o "$(id -u)" -g "$(id -g)" "$cache"
+fi
 # Two checkouts building at once share the cache: one builds, the other waits for it.
 exec 9>"$cache/.lock"
 flock 9
@@ -161,4 +164,4 @@ publish "$build/web-bare" "$root/build/web-bare" sicbo
 
 total=0
 for file in "$root"/build/web/*.gz; do total=$((total + $(stat -c %s "$file"))); done
-echo "build-web: build/web/index.html, $(awk -v b="$total" 'BEGIN {printf "%.2f", b / 1048576}') MB as sent compressed"
+echo "build-web: build/web/index.html, $(awk -v b="$total" 'BEGIN {printf "%.2f", b / 1000000}') MB as sent compressed"
