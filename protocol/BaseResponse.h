@@ -60,6 +60,9 @@ public:
         std::optional<FairSeed> fair;
     };
     std::optional<Data> data;
+    // A refusal (another device's player, too many new players) has no data, but these.
+    std::int64_t errCode = 0;
+    std::optional<std::string> message;
 };
 
 class Response_Game : public BaseResponse {

@@ -219,7 +219,8 @@ using LoginData = Response_Login::Data;
 SICBO_RECORD(LoginData, SICBO_FIELD(LoginData, user_id), SICBO_FIELD(LoginData, user_name),
              SICBO_FIELD(LoginData, user_money), SICBO_FIELD(LoginData, game_record),
              SICBO_FIELD(LoginData, record_view_count), SICBO_FIELD(LoginData, fair))
-SICBO_RECORD(Response_Login, SICBO_FIELD(Response_Login, cmd), SICBO_FIELD(Response_Login, data))
+SICBO_RECORD(Response_Login, SICBO_FIELD(Response_Login, cmd), SICBO_FIELD(Response_Login, data),
+             SICBO_FIELD(Response_Login, errCode), SICBO_FIELD(Response_Login, message))
 
 using GameData = Response_Game::Data;
 SICBO_RECORD(GameData, SICBO_FIELD(GameData, user_id), SICBO_FIELD(GameData, user_money),

@@ -382,7 +382,7 @@ void KobalSystem::SendLogin() {
 void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
     auto* login = dynamic_cast<Response_Login*>(answer.get());
     if (login == nullptr || !login->data) {
-        RetryLater([this] { SendLogin(); });
+        RetryLater([this] { SendLogin(); }, login != nullptr ? login->message : std::nullopt);
         return;
     }
     retry_.Reset();
@@ -505,15 +505,17 @@ void KobalSystem::OnClickBack() {
     }
 }
 
-void KobalSystem::RetryLater(std::function<void()> attempt) {
+void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused) {
     const double seconds = retry_.Next();
-    const std::string status = table::RetryBackoff::StatusText(seconds);
+    const std::string status = refused && !refused->empty() ? table::RetryBackoff::RefusedText(*refused, seconds)
+                                                            : table::RetryBackoff::StatusText(seconds);
     if (recovering_) {
         OnMessage("CONNECTION LOST", status, static_cast<float>(seconds));  // over the blocked table
     } else if (Loading* loading = _loading.get()) {
         loading->ShowStatus(status);
     }
-    engine::Log::Warning("game server not reached; trying again in " + std::to_string(seconds) + " s");
+    engine::Log::Warning(std::string(refused ? "game server refused" : "game server not reached") +
+                         "; trying again in " + std::to_string(seconds) + " s");
     StartCoroutine(RetryAfter(seconds, std::move(attempt)), "RetryAfter");
 }
 

@@ -211,7 +211,8 @@ private:
     void TakeServerBalance(std::int64_t serverBalance);
     void SendLogin();
     // Start-up or a round's recovery could not reach the server: try again after a while.
-    void RetryLater(std::function<void()> attempt);
+    // `refused`: what the server said when it answered with a refusal; none when not reached.
+    void RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused = std::nullopt);
     // A round whose answer was lost or could not be played: take the server's state again.
     void RecoverRound(const std::string& why);
     [[nodiscard]] static std::string LostText(Lost why);

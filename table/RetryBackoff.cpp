@@ -6,9 +6,18 @@
 
 namespace table {
 
-std::string RetryBackoff::StatusText(double seconds) {
-    return "Cannot reach the game server. Trying again in " +
-           platform::Culture::FormatPlain(static_cast<std::int64_t>(seconds)) + " s.";
+namespace {
+
+std::string TryingAgain(double seconds) {
+    return "Trying again in " + platform::Culture::FormatPlain(static_cast<std::int64_t>(seconds)) + " s.";
+}
+
+}  // namespace
+
+std::string RetryBackoff::StatusText(double seconds) { return "Cannot reach the game server. " + TryingAgain(seconds); }
+
+std::string RetryBackoff::RefusedText(const std::string& why, double seconds) {
+    return "The game server refused: " + why + ". " + TryingAgain(seconds);
 }
 
 }  // namespace table

@@ -365,6 +365,9 @@ TEST(Game, ARecoveryCodePlaysThePlayerOnANewDeviceAndTheIdAloneDoesNot) {
         stranger.engine.settings().SetString(LocalGamesServices::kPlayerIdKey, id);
         EXPECT_FALSE(stranger.RunUntil([&] { return stranger.table->tableOpen(); }, 5));
         EXPECT_NE(stranger.session->TotalBalance(), 100'000);
+        // The loading panel says why it cannot go on, not that the server is out of reach.
+        const std::string status = stranger.table->_loading->_status->text();
+        EXPECT_EQ(status.rfind("The game server refused: ", 0), 0U) << status;
     }
     TestGame recovered({.serverArgs = {"--start-balance", "5000"}, .folder = folder.path(), .recoveryCode = code});
     ASSERT_TRUE(recovered.OpenTable());
