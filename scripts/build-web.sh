@@ -140,6 +140,10 @@ flock -u 9
 
 build=$root/build/web-cmake
 mkdir -p "$root/build"
+# Two builds of one checkout at once (the page's test and the package's) take turns: each
+# would otherwise write the other's files half made.
+exec 8>"$root/build/.web.lock"
+flock 8
 emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSICBO_WEB=ON \
   -DSICBO_WEB_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DSICBO_TESTS=OFF -DSICBO_BENCH=OFF >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
