@@ -1,7 +1,14 @@
 # shellcheck shell=bash
-# Sourced, not run: the parts of a cluster on this machine's loopback, for
-# tests/deploy/cluster-test.sh and scripts/bench-cluster.sh. Inside pg_virtualenv, whose
-# PGHOST, PGPORT, PGUSER and PGPASSWORD reach a throwaway PostgreSQL.
+# Sourced, not run: the parts of a cluster on this machine's loopback, for the tests in
+# tests/deploy/ and scripts/bench-cluster.sh. Inside pg_virtualenv, whose PGHOST, PGPORT,
+# PGUSER and PGPASSWORD reach a throwaway PostgreSQL.
+#   local_cluster_enter NAME SECONDS SCRIPT ARGS...
+#                                  outside pg_virtualenv: runs SCRIPT ARGS again inside one on a
+#                                  free port, for at most SECONDS, with a work folder of its own
+#                                  (sicbo-NAME.*) removed afterwards, and exits with its status.
+#                                  Inside: sets local_cluster_work, and on exit stops nginx and
+#                                  every process the script still runs in the background, and
+#                                  shows the end of each log when it failed
 #   local_database_make FILE       the game's role and database, as deploy/README.md makes
 #                                  them, and FILE the environment file the servers read
 #   local_instance_start ENV_FILE LOG COMMAND...
@@ -12,7 +19,9 @@
 #                                  the instances, in FOLDER, never the machine's nginx or its
 #                                  ports 80 and 443: HTTPS on LISTEN_PORT with a self-signed
 #                                  certificate made for 127.0.0.1 (local_nginx_ca, for clients
-#                                  to trust), its plain HTTP redirect on local_nginx_http_port;
+#                                  to trust; its key local_nginx_key, for a relay in front that
+#                                  stands in for nginx), its plain HTTP redirect on
+#                                  local_nginx_http_port;
 #                                  sets local_nginx_url. LOCAL_NGINX_PREFIX goes before it
 #                                  (taskset ...)
 #   local_nginx_stop
@@ -38,6 +47,46 @@ local_free_port() {
   done
   echo "local-cluster.sh: no free port found" >&2
   return 1
+}
+
+local_cluster_work=
+
+local_cluster_enter() {
+  local name=$1 seconds=$2 tool status=0
+  shift 2
+  if [[ -n ${SICBO_CLUSTER_WORK:-} ]]; then
+    local_cluster_work=$SICBO_CLUSTER_WORK
+    trap local_cluster_leave EXIT
+    trap 'exit 1' INT TERM
+    return 0
+  fi
+  for tool in pg_virtualenv pg_ctlcluster psql nginx curl openssl python3; do
+    PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null || {
+      echo "FAIL: $tool is missing; run scripts/install-deps.sh" >&2
+      exit 1
+    }
+  done
+  local_cluster_work=$(mktemp -d -t "sicbo-$name.XXXXXX")
+  trap 'rm -rf "$local_cluster_work"' EXIT
+  trap 'exit 1' INT TERM
+  # -t keeps the cluster in a folder of its own, never in /etc/postgresql, even as root.
+  SICBO_CLUSTER_WORK=$local_cluster_work PGPORT=$(local_free_port) timeout "$seconds" \
+    pg_virtualenv -t -o max_connections=200 bash "$@" || status=$?
+  exit "$status"
+}
+
+local_cluster_leave() {
+  local status=$? pid log
+  trap - EXIT
+  local_nginx_stop
+  for pid in $(jobs -p); do kill -TERM "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  if ((status != 0)); then
+    for log in "$local_cluster_work"/*.log "$local_cluster_work"/nginx/error.log; do
+      [[ -f $log ]] && { echo "--- $log"; tail -n 30 "$log"; }
+    done
+  fi
+  exit "$status"
 }
 
 local_database_make() {
@@ -85,6 +134,7 @@ local_instance_start() {
 
 local_nginx_pid=
 local_nginx_ca=
+local_nginx_key=
 local_nginx_http_port=
 local_nginx_url=
 
@@ -102,6 +152,8 @@ local_nginx_start() {
     return 1
   }
   local_nginx_ca=$folder/certificate.pem
+  # shellcheck disable=SC2034  # read by the caller
+  local_nginx_key=$folder/key.pem
   # The upstream's first server line, with its parameters, once for each instance.
   awk -v listen="127.0.0.1:$listen" -v plain="127.0.0.1:$local_nginx_http_port" -v folder="$folder" \
     -v ports="$*" '

@@ -1,31 +1,39 @@
 // Two attacks on the booking of rounds, made against a running cluster: the players' side of
 // rounds-attacks.sh.
 //   rounds_attack_driver lossy --url URL --players N --rounds R --prefix P --report FILE
-//     the game's own network manager and libcurl client play R rounds a player through a relay
+//     the game's own network manager and libcurl client play R rounds a player at URL, a relay
 //     that loses every third answer after the server sent it; FILE gets "P-n SENT" a player, the
 //     rounds the client sent, which the database must hold exactly
 //   rounds_attack_driver race --url URL --players N --prefix P
 //     for each fresh player a round and a reveal at the same moment; fails when a round both
 //     answered is booked on the revealed seed without the reveal counting it
+// Each player plays from a device of its own, as the game does: it logs in with the device's
+// secret and plays on the session the server answers with. An https:// URL is checked against
+// --ca-file.
 #include <httplib.h>
 #include <rapidjson/document.h>
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <latch>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/GamesServicesClient.h"
+#include "platform/IdentityToken.h"
+#include "server/Ownership.h"
 #include "tests/protocol/EvenRounds.h"
-#include "tests/server/AnswerDroppingRelay.h"
 #include "tests/server/RequestBodies.h"
 
 namespace {
 
 struct Flags {
-    std::string url, prefix = "attack", report;
+    std::string url, prefix = "attack", report, caFile;
     int players = 4, rounds = 12;
 };
 
@@ -36,6 +44,7 @@ Flags Parse(int argc, char** argv) {
         if (flag == "--url") f.url = value;
         else if (flag == "--prefix") f.prefix = value;
         else if (flag == "--report") f.report = value;
+        else if (flag == "--ca-file") f.caFile = value;
         else if (flag == "--players") f.players = std::stoi(value);
         else if (flag == "--rounds") f.rounds = std::stoi(value);
         else throw std::invalid_argument("unknown flag " + flag);
@@ -44,24 +53,46 @@ Flags Parse(int argc, char** argv) {
     return f;
 }
 
-// http://127.0.0.1:PORT/ -> PORT
-int PortOf(const std::string& url) {
-    const std::size_t colon = url.rfind(':');
-    if (colon == std::string::npos) throw std::invalid_argument("no port in " + url);
-    return std::stoi(url.substr(colon + 1));
-}
+// The signed-in player of a device with a secret of its own, which the game's network manager
+// proves the player with while it is installed.
+class PlayerDevice final : public GamesServicesClient {
+public:
+    explicit PlayerDevice(std::string playerId) : playerId_(std::move(playerId)) {
+        Install(this);
+        Activate();
+    }
+    ~PlayerDevice() override { Install(nullptr); }
+    PlayerDevice(const PlayerDevice&) = delete;
+    PlayerDevice& operator=(const PlayerDevice&) = delete;
+
+    void Initialize(const Configuration&) override {}
+    void SetDebugLogging(bool) override {}
+    [[nodiscard]] bool IsAuthenticated() const override { return true; }
+    void Authenticate(std::function<void(bool signedIn)> done) override {
+        if (done) done(true);
+    }
+    [[nodiscard]] std::string DisplayName() const override { return playerId_; }
+    [[nodiscard]] std::string PlayerId() const override { return playerId_; }
+    [[nodiscard]] std::optional<PlayerPicture> Picture() const override { return std::nullopt; }
+    void ReportScore(std::int64_t, const std::string&, std::function<void(bool accepted)> done) override {
+        if (done) done(false);
+    }
+    void SignOut() override {}
+    [[nodiscard]] std::string DeviceSecret() const override { return secret_; }
+
+private:
+    std::string playerId_;
+    std::string secret_ = identity::NewKey();
+};
 
 int Lossy(const Flags& flags) {
     std::ofstream report(flags.report);
     if (!report) throw std::runtime_error("cannot write " + flags.report);
-    const int port = PortOf(flags.url);
-    int answers = 0;  // the relay's thread alone
-    server_test::AnswerDroppingRelay relay([port] { return server_test::AnswerDroppingRelay::ConnectToLoopback(port); },
-                                           [&answers] { return ++answers % 3 == 0; });
-    testing_support::NetworkHarness net("http://127.0.0.1:" + std::to_string(relay.port()) + "/");
+    testing_support::NetworkHarness net(flags.url, flags.caFile);
     int lost = 0;
     for (int p = 0; p < flags.players; ++p) {
         const std::string id = flags.prefix + "-" + std::to_string(p);
+        const PlayerDevice device(id);
         const testing_support::EvenRoundsPlayed played = testing_support::PlayEvenRounds(net, id, flags.rounds);
         if (!played.loggedIn) {
             std::cerr << id << ": no login was answered\n";
@@ -79,19 +110,29 @@ struct Exchange {
     rapidjson::Document json;
 };
 
-Exchange Post(httplib::Client& client, const std::string& body) {
+std::unique_ptr<httplib::Client> Connect(const Flags& flags) {
+    const std::string& url = flags.url;
+    auto client = std::make_unique<httplib::Client>(url.back() == '/' ? url.substr(0, url.size() - 1) : url);
+    if (!flags.caFile.empty()) client->set_ca_cert_path(flags.caFile.c_str());
+    client->enable_server_certificate_verification(true);
+    client->set_keep_alive(true);
+    return client;
+}
+
+// Takes the session an answer carries into `session`, when given.
+Exchange Post(httplib::Client& client, const std::string& body, const std::string& authorization,
+              std::string* session = nullptr) {
     Exchange exchange;
-    if (auto result = client.Post("/", body, "text/json")) {
+    if (auto result = client.Post("/", {{"Authorization", authorization}}, body, "text/json")) {
         exchange.status = result->status;
         exchange.json.Parse(result->body.c_str());
+        if (session != nullptr) *session = result->get_header_value(server::kSessionTokenHeader);
     }
     return exchange;
 }
 
 int Race(const Flags& flags) {
     constexpr int kAtOnce = 16;
-    const std::string host = "127.0.0.1";
-    const int port = PortOf(flags.url);
     int both = 0, wrong = 0;
     for (int first = 0; first < flags.players; first += kAtOnce) {
         const int count = std::min(kAtOnce, flags.players - first);
@@ -101,22 +142,24 @@ int Race(const Flags& flags) {
         std::latch start(2 * count);
         std::vector<std::thread> threads;
         for (std::size_t p = 0; p < ids.size(); ++p) {
-            httplib::Client login(host, port);
-            Exchange in = Post(login, server_test::LoginBody(ids[p]));
-            if (in.status != 200) throw std::runtime_error(ids[p] + ": login answered " + std::to_string(in.status));
+            std::string session;
+            const std::string device = "Device " + identity::NewKey();
+            Exchange in = Post(*Connect(flags), server_test::LoginBody(ids[p]), device, &session);
+            if (in.status != 200 || session.empty()) {
+                throw std::runtime_error(ids[p] + ": login answered " + std::to_string(in.status) +
+                                         (session.empty() ? " with no session" : ""));
+            }
             const std::int64_t balance = in.json["data"]["user_money"].GetInt64();
-            threads.emplace_back([&, p, balance] {
-                httplib::Client client(host, port);
-                const std::string body = server_test::RoundBody(ids[p], balance, {{rules::big, 1'000}});
-                start.arrive_and_wait();
-                rounds[p] = Post(client, body);
-            });
-            threads.emplace_back([&, p] {
-                httplib::Client client(host, port);
-                const std::string body = server_test::FairBody(ids[p], "mine");
-                start.arrive_and_wait();
-                reveals[p] = Post(client, body);
-            });
+            const std::string authorization = "Bearer " + session;
+            auto send = [&, authorization](Exchange& into, std::string body) {
+                return [&into, &start, authorization, body = std::move(body), client = Connect(flags)] {
+                    (void)client->Get("/healthz");  // connected before the start
+                    start.arrive_and_wait();
+                    into = Post(*client, body, authorization);
+                };
+            };
+            threads.emplace_back(send(rounds[p], server_test::RoundBody(ids[p], balance, {{rules::big, 1'000}})));
+            threads.emplace_back(send(reveals[p], server_test::FairBody(ids[p], "mine")));
         }
         for (auto& thread : threads) thread.join();
         for (std::size_t p = 0; p < ids.size(); ++p) {

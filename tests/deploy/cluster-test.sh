@@ -25,37 +25,10 @@ fail() {
 # shellcheck source=scripts/local-cluster.sh
 source "$root/scripts/local-cluster.sh"
 
-if [[ -z ${SICBO_CLUSTER_WORK:-} ]]; then
-  for tool in pg_virtualenv pg_ctlcluster psql nginx curl openssl; do
-    PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh"
-  done
-  work=$(mktemp -d -t sicbo-cluster.XXXXXX)
-  trap 'rm -rf "$work"' EXIT
-  trap 'exit 1' INT TERM
-  # -t keeps the cluster in a folder of its own, never in /etc/postgresql, even as root.
-  SICBO_CLUSTER_WORK=$work PGPORT=$(local_free_port) timeout 420 \
-    pg_virtualenv -t -o max_connections=200 bash "$0" "$@"
-  exit
-fi
-
+local_cluster_enter cluster 420 "$0" "$@"
 # Inside pg_virtualenv: PGHOST, PGPORT, PGUSER and PGPASSWORD reach its cluster.
-work=$SICBO_CLUSTER_WORK
+work=$local_cluster_work
 pids=()
-cleanup() {
-  local status=$?
-  trap - EXIT
-  local_nginx_stop
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if ((status != 0)); then
-    for log in "$work"/*.log "$work"/nginx/error.log; do
-      [[ -f $log ]] && { echo "--- $log"; tail -n 30 "$log"; }
-    done
-  fi
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
 
 local_database_make "$work/postgresql.env" || fail "cannot make the database"
 as_admin=(psql -X -q -At -v ON_ERROR_STOP=1 -d sicbo)

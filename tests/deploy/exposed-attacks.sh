@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# A sicbo-server instance (SQLite) behind nginx run from deploy/nginx/sicbo.conf
-# (scripts/local-cluster.sh), on loopback ports of their own, attacked as the public would:
+# A sicbo-server instance (SQLite) behind nginx run from deploy/nginx/sicbo.conf on HTTPS with
+# a self-signed certificate (scripts/local-cluster.sh), on loopback ports of their own, attacked
+# as the public would:
 #   1. /healthz answers this machine's checks through nginx, and no one else;
 #   2. one client posting as fast as it can gets 429 with an error document and Retry-After
 #      once past its burst, while this machine's own requests are not held back;
 #   3. one address holding slow connections, reopened as soon as they are closed, straight to
-#      the instance and through nginx: another address still plays and /healthz still answers.
-# 127.0.0.2 is the attacker, 127.0.0.3 an honest player.
+#      the instance in plain HTTP and through nginx inside TLS: another address still plays
+#      and /healthz still answers.
+# 127.0.0.2 is the attacker, 127.0.0.3 an honest player, each player on a device of its own.
+# Every request to nginx trusts its certificate alone.
 #   exposed-attacks.sh SICBO_SERVER SOURCE_FOLDER
 set -euo pipefail
 server=$1 root=$2
@@ -18,7 +21,7 @@ fail() {
 
 # shellcheck source=scripts/local-cluster.sh
 source "$root/scripts/local-cluster.sh"
-for tool in nginx curl python3; do
+for tool in nginx curl python3 openssl; do
   PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh"
 done
 
@@ -46,15 +49,17 @@ instance=$local_instance_port
 nginx_port=$(local_free_port)
 local_nginx_start "$work/nginx" "$nginx_port" 1 "$instance" || fail "nginx did not start"
 direct=http://127.0.0.1:$instance/
-through=http://127.0.0.1:$nginx_port/
+through=$local_nginx_url
 
 code() {  # FROM URL [curl options]: the status of one request from address FROM
   local from=$1 url=$2
   shift 2
-  curl -s -o /dev/null -w '%{http_code}' --max-time 10 --interface "$from" "$@" "$url" || true
+  curl -s -o /dev/null -w '%{http_code}' --max-time 10 --cacert "$local_nginx_ca" --interface "$from" "$@" "$url" ||
+    true
 }
-login() {  # FROM URL ID
-  code "$1" "$2" -X POST -H 'Content-Type: text/json' --data "{\"cmd\":\"login\",\"data\":{\"user_id\":\"$3\",\"user_name\":\"x\"}}"
+login() {  # FROM URL ID: a new player, from a device of its own
+  code "$1" "$2" -X POST -H 'Content-Type: text/json' -H "Authorization: Device $(openssl rand -hex 32)" \
+    --data "{\"cmd\":\"login\",\"data\":{\"user_id\":\"$3\",\"user_name\":\"x\"}}"
 }
 
 echo "== 1. /healthz is the operator's"
@@ -66,7 +71,8 @@ genealogy=(-X POST -H 'Content-Type: text/json' --data '{"cmd":"genealogy"}')
 burst() {  # FROM: "STATUS RETRY-AFTER" of 200 posts on one connection, one a line; body N in $work/burst-N.json
   local from=$1 urls=()
   for n in $(seq 1 200); do urls+=(-o "$work/burst-$n.json" "$through"); done
-  curl -s -w '%{http_code} %header{retry-after}\n' --max-time 60 --interface "$from" "${genealogy[@]}" "${urls[@]}"
+  curl -s -w '%{http_code} %header{retry-after}\n' --max-time 60 --cacert "$local_nginx_ca" --interface "$from" \
+    "${genealogy[@]}" "${urls[@]}"
 }
 statuses=$(burst 127.0.0.2)
 answered=$(grep -c '^200 $' <<<"$statuses" || true)
@@ -80,8 +86,8 @@ statuses=$(burst 127.0.0.1)
 [[ $(grep -c '^200 $' <<<"$statuses") == 200 ]] || fail "this machine's own posts were held back"
 
 echo "== 3. one address holding slow connections"
-hold() {  # PORT COUNT: slow connections from 127.0.0.2, until killed
-  python3 "$root/tests/deploy/slow-clients.py" 127.0.0.2 "$1" "$2" >"$work/slow-$1.log" 2>&1 &
+hold() {  # PORT COUNT [CA]: slow connections from 127.0.0.2, until killed; inside TLS given CA
+  python3 "$root/tests/deploy/slow-clients.py" 127.0.0.2 "$@" >"$work/slow-$1.log" 2>&1 &
   pids+=("$!")
   for _ in $(seq 1 200); do
     grep -q holding "$work/slow-$1.log" && return 0
@@ -90,7 +96,7 @@ hold() {  # PORT COUNT: slow connections from 127.0.0.2, until killed
   fail "the slow clients did not start: $(cat "$work/slow-$1.log")"
 }
 hold "$instance" 400
-hold "$nginx_port" 400
+hold "$nginx_port" 400 "$local_nginx_ca"
 [[ $(login 127.0.0.3 "$direct" honest-1) == 200 ]] || fail "another address cannot log in straight to the instance"
 [[ $(login 127.0.0.3 "$through" honest-2) == 200 ]] || fail "another address cannot log in through nginx"
 [[ $(code 127.0.0.3 "${direct}healthz") == 200 ]] || fail "/healthz of the instance does not answer"

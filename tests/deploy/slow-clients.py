@@ -1,29 +1,53 @@
 #!/usr/bin/env python3
 """Holds COUNT connections from SOURCE to 127.0.0.1:PORT, each sending the start of a request
 and then a byte a second, and opens each again as soon as it is closed: the attack of one
-client on a server's connections. Prints "holding" once all were opened, then runs until it
-is killed.
-   slow-clients.py SOURCE PORT COUNT"""
+client on a server's connections. Given CA, each connection is TLS, its certificate checked
+against CA, and its request goes inside. Prints "holding" once all were opened, then runs until
+it is killed.
+   slow-clients.py SOURCE PORT COUNT [CA]"""
 import resource
 import select
 import socket
+import ssl
 import sys
 import time
 
 source, port, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+tls = ssl.create_default_context(cafile=sys.argv[4]) if len(sys.argv) > 4 else None
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, count + 64)), hard))
 
 
-def opened():
+def bound():
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.setblocking(False)
     sock.bind((source, 0))
-    try:
-        sock.connect(("127.0.0.1", port))
-    except BlockingIOError:
-        pass
     return sock
+
+
+def opened():
+    if tls is None:
+        sock = bound()
+        sock.setblocking(False)
+        try:
+            sock.connect(("127.0.0.1", port))
+        except BlockingIOError:
+            pass
+        return sock
+    # The handshake at full speed: the request inside is the slow part.
+    for _ in range(20):
+        sock = bound()
+        sock.settimeout(2)
+        try:
+            sock.connect(("127.0.0.1", port))
+            sock = tls.wrap_socket(sock, server_hostname="127.0.0.1")
+            sock.setblocking(False)
+            return sock
+        except ssl.SSLCertVerificationError:
+            raise
+        except OSError:
+            sock.close()
+            time.sleep(0.05)
+    raise RuntimeError(f"no TLS connection to port {port} from {source}")
 
 
 def start(sock):
@@ -31,6 +55,15 @@ def start(sock):
         sock.send(b"POST / HTTP/1.1\r\nHost: x\r\n")
     except OSError:
         pass
+
+
+def closed(sock):
+    try:
+        return sock.recv(4096) == b""
+    except (ssl.SSLWantReadError, ssl.SSLWantWriteError):
+        return False  # TLS records that carry no data, such as session tickets
+    except OSError:
+        return True
 
 
 held = [opened() for _ in range(count)]
@@ -42,11 +75,7 @@ last = time.monotonic()
 while True:
     readable, _, _ = select.select(held, [], [], 1)
     for sock in readable:
-        try:
-            closed = sock.recv(4096) == b""
-        except OSError:
-            closed = True
-        if closed:
+        if closed(sock):
             sock.close()
             held.remove(sock)
             again = opened()

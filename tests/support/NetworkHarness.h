@@ -1,6 +1,6 @@
 // A test scene that talks to a game server at a base URL: the engine, the libcurl client
 // and a NetworkManager posting to that URL. Exchange sends one request and returns what the
-// callback got once the answer has been handled.
+// callback got once the answer has been handled. An https:// URL is checked against caFile.
 #pragma once
 
 #include <chrono>
@@ -17,7 +17,8 @@ namespace testing_support {
 
 class NetworkHarness {
 public:
-    explicit NetworkHarness(std::string baseUrl) {
+    explicit NetworkHarness(std::string baseUrl, std::string caFile = {})
+        : client(test.engine, platform::HttpClient::Threading::Worker, std::move(caFile)) {
         manager = &test.engine.CreateObject("NetworkManager").AddComponent<NetworkManager>();
         manager->local_url = std::move(baseUrl);
         manager->SetHttpSender(&sender);
@@ -45,7 +46,7 @@ public:
     }
 
     TestEngine test;
-    platform::HttpClient client{test.engine};
+    platform::HttpClient client;
     HttpClientSender sender{client};
     NetworkManager* manager = nullptr;
 };
