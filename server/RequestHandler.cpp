@@ -66,22 +66,22 @@ std::string RollsText(const std::vector<Roll>& rolls) {
     return text;
 }
 
-void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) {
-    const std::string text = RollsText(rolls);
-    out.RawValue(text.data(), text.size(), rapidjson::kArrayType);
-}
+void RawRolls(JsonWriter& out, const std::string& text) { out.RawValue(text.data(), text.size(), rapidjson::kArrayType); }
+
+void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) { RawRolls(out, RollsText(rolls)); }
 
 // A game answer as kept: its record as a byte a roll, the record's length first, then the
 // answer's text without the record, a third of the whole. `"game_record":` is found in the text
 // only as the member, since a quote inside a string is escaped.
 constexpr std::string_view kRecordMember = "\"game_record\":";
 
-std::string KeptAnswer(const std::string& answer, const std::vector<Roll>& record) {
+// `recordText`: the record as the answer holds it (RollsText).
+std::string KeptAnswer(const std::string& answer, const std::vector<Roll>& record, std::string_view recordText) {
     const std::size_t at = answer.find(kRecordMember) + kRecordMember.size();
     std::string kept(1, static_cast<char>(record.size()));
     kept += EncodeRecord(record);
     kept.append(answer, 0, at);
-    kept.append(answer, at + RollsText(record).size());
+    kept.append(answer, at + recordText.size());
     return kept;
 }
 
@@ -475,6 +475,8 @@ Reply RequestHandler::Game(const Parsed& request) {
     const RoundRow round{roll, totalBet, settlement.totalWinnings, left + settlement.totalWinnings, clock_.Now()};
     const PlayerRow after = AfterRound(player, round);
 
+    // The record is written once, for the answer and for the answer as kept.
+    const std::string recordText = RollsText(after.record);
     std::string answer = Answer(wire::cmd::game, [&](JsonWriter& out) {
         Key(out, key::user_id);
         String(out, after.userId);
@@ -487,7 +489,7 @@ Reply RequestHandler::Game(const Parsed& request) {
         for (int face : roll) out.Int64(face);
         out.EndArray();
         Key(out, key::game_record);
-        Rolls(out, after.record);
+        RawRolls(out, recordText);
         Key(out, key::game_result);
         out.StartArray();
         for (std::size_t type = 0; type < kBetTypeCount; ++type) {
@@ -507,7 +509,7 @@ Reply RequestHandler::Game(const Parsed& request) {
     if (!named) {
         storage_.RecordRound(player, round);
     } else {
-        named->text = KeptAnswer(answer, after.record);
+        named->text = KeptAnswer(answer, after.record, recordText);
         try {
             storage_.RecordRound(player, round, &*named);
         } catch (const StaleBalanceError&) {
