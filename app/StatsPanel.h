@@ -23,7 +23,9 @@ class Sprite;
 namespace app_scene {
 class SceneBuilder;
 }
-class Response_Game;
+namespace table {
+struct PlayedRound;
+}
 
 class StatsPanel : public engine::Component {
 public:
@@ -73,7 +75,7 @@ public:
     void OnClickNewer();
     [[nodiscard]] std::size_t rollsPage() const { return page_; }
     // A round the table played: stakes, entry i for bet type i, as they went to the server.
-    void OnRoundSettled(const Response_Game& answer, const std::vector<std::int64_t>& stakes);
+    void OnRoundSettled(const table::PlayedRound& round, const std::vector<std::int64_t>& stakes);
 
     // "chart:" and the balances, each from 0 (the lowest) to 1000 (the highest), at most
     // points of them, the last always.

@@ -462,7 +462,8 @@ void BuildTableScene(engine::Engine& engine) {
     SceneBuilder scene(engine);
 
     GameObject& controller = scene.Object("KobalSystem");
-    KobalSystem& system = controller.AddComponent<KobalSystem>();
+    KobalLocalDB& session = *KobalLocalDB::Instance();
+    KobalSystem& system = controller.AddComponent<KobalSystem>(session);
 
     GameObject& music = scene.Object("BGM", &controller);
     auto& bgm = music.AddComponent<engine::AudioSource>();
@@ -503,7 +504,7 @@ void BuildTableScene(engine::Engine& engine) {
     HelpPanel& help = BuildHelpPanel(scene, table, helpButton);
     system._help = MakeHandle(help.gameObject());
     BindKeyboard(scene, table, keyboard, *helpButton, help);
-    system.onRoundSettled = [panel = MakeHandle(stats)](const Response_Game& answer,
+    system.onRoundSettled = [panel = MakeHandle(stats)](const table::PlayedRound& answer,
                                                         const std::vector<std::int64_t>& stakes) {
         if (StatsPanel* target = panel.get()) target->OnRoundSettled(answer, stakes);
     };
@@ -527,7 +528,7 @@ void BuildTableScene(engine::Engine& engine) {
     system.closeVideo = [overlay = MakeHandle(video)] {
         if (VideoOverlay* target = overlay.get()) target->OnClickClose();
     };
-    BindServices(system, *KobalLocalDB::Instance(),
+    BindServices(system, session,
                  {system.audioSourceBGM, system._option, system._popup, system.shop,
                   MakeHandle(play), MakeHandle(ads)});
 }

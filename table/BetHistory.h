@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "table/TableControls.h"
+
 namespace table {
 
 class BetHistory {
@@ -23,7 +25,7 @@ public:
         std::int64_t beforeTotalBet = 0;
         std::int32_t chipBefore = 0;  // the selected chip before the step and after it
         std::int32_t chipAfter = 0;
-        bool controls[4] = {};  // total-bet group, last-win group, clear, rebet
+        TableControls controls;
     };
 
     [[nodiscard]] const Chips& chips() const { return chips_; }
