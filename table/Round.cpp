@@ -77,8 +77,7 @@ bool Round::Stake(std::int64_t betType, std::int64_t amount) {
     const bool newBet = history_.Add(betType, amount);
     if (newBet) session_.BeginNewBet();
     SetControls({.totalBet = true, .lastWin = false, .clear = true, .rebet = false});
-    events_.StakesChanged(stakes());
-    events_.ChipsPlaced();
+    events_.ChipsPlaced();  // the spot shows the chip it took
     return newBet;
 }
 

@@ -59,7 +59,8 @@ struct RoundResult {
 class RoundEvents {
 public:
     virtual ~RoundEvents() = default;
-    // The chips on the table changed (a chip, a rebet, a double, an undo): show these stakes.
+    // The chips on the table changed (a rebet, a double, an undo, a chip refused): show these
+    // stakes. A chip a spot took it shows itself.
     virtual void StakesChanged(const std::vector<std::int64_t>& stakes) = 0;
     // Every chip went off the table at once (a clear, a recovered round).
     virtual void TableCleared() = 0;
@@ -123,6 +124,7 @@ public:
 
     // Betting. Each does nothing, or says why through Refused, when it does not apply.
     // One chip a spot took: from the balance onto the table. True when it started a new bet.
+    // While a round is out it is refused, and the stakes are shown again without it.
     bool Stake(std::int64_t betType, std::int64_t amount);
     void Rebet();
     void Double();
