@@ -217,7 +217,7 @@ void Round::ShowResult() {
     events_.MoneyChanged(true);
     events_.ResultShown(result);
     // The losing chips stay until the spots clear them, three seconds after the marking.
-    Due(Step::ChipsGone, kChipsStayAfterResult);
+    Due(Step::ChipsGone, kChipsStayAfterResult, due_);
 }
 
 void Round::Refused(const std::string& why) { Recover(why); }
@@ -259,7 +259,7 @@ void Round::Wake() {
                 break;
             case Step::ChipsGone:
                 events_.ChipsGone();
-                Due(Step::Release, kReleaseAfterResult - kChipsStayAfterResult);
+                Due(Step::Release, kReleaseAfterResult - kChipsStayAfterResult, due_);
                 break;
             case Step::Release:
                 SetPhase(RoundPhase::Betting);
@@ -290,9 +290,9 @@ void Round::SetControls(const TableControls& controls) {
     events_.ControlsChanged(controls);
 }
 
-void Round::Due(Step step, RoundClock::Time after) {
+void Round::Due(Step step, RoundClock::Time after, std::optional<RoundClock::Time> from) {
     next_ = step;
-    due_ = clock_.Now() + after;
+    due_ = from.value_or(clock_.Now()) + after;
     clock_.WakeAt(due_);
 }
 

@@ -162,7 +162,9 @@ private:
     [[nodiscard]] bool out() const;
     void SetPhase(RoundPhase phase);
     void SetControls(const TableControls& controls);
-    void Due(Step step, RoundClock::Time after);
+    // The next step comes this long after from (a step's own due time, so that a late wake
+    // does not delay the steps after it), or after now.
+    void Due(Step step, RoundClock::Time after, std::optional<RoundClock::Time> from = std::nullopt);
     // The undo record of a step, with the table as it is before the step changes it.
     [[nodiscard]] BetHistory::Step StepBefore(std::vector<std::int64_t> stakes, std::int32_t chipBefore) const;
     void ShowResult();
