@@ -172,9 +172,21 @@ TEST_P(OwnershipTest, APlayerFromBeforeCredentialsBelongsToTheFirstDeviceThatBri
 }
 
 TEST_P(OwnershipTest, ANewPlayerIsMadeOnlyForADevice) {
-    ExpectRefused(SendWith(LoginBody("new"), ""));
-    ExpectRefused(SendWith(LoginBody("new"), Bearer(identity::IssueToken(identity::NewKey(), "new", kStart + 600))));
-    EXPECT_FALSE(live->game->storage().FindPlayer("new"));
+    struct Case {
+        const char* name;
+        std::string authorization;
+    };
+    const Case refused[] = {
+        {"no credential", ""},
+        {"a session of another key", Bearer(identity::IssueToken(identity::NewKey(), "new", kStart + 600))},
+        {"a secret too short", Device("abc")},
+        {"a secret of 64 digits, not hexadecimal", Device(std::string(64, 'z'))},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(SendWith(LoginBody("new"), c.authorization));
+        EXPECT_FALSE(live->game->storage().FindPlayer("new"));
+    }
     EXPECT_EQ(SendWith(LoginBody("new"), Device(annSecret)).answer.status, 200);
 }
 
