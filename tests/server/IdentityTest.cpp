@@ -51,7 +51,7 @@ protected:
 
     static void ExpectRefused(const Sent& sent) {
         EXPECT_EQ(sent.answer.status, 401) << sent.answer.body;
-        ASSERT_TRUE(sent.answer.json.IsObject()) << sent.answer.body;
+        ASSERT_TRUE(sent.answer.json.IsObject() && sent.answer.json.HasMember("errCode")) << sent.answer.body;
         EXPECT_EQ(sent.answer.json["errCode"].GetInt(), 104);
         EXPECT_EQ(sent.session, "");
         EXPECT_EQ(sent.challenge, "Device, Bearer");
