@@ -149,7 +149,8 @@ TEST_F(WebRootTest, ReachesNothingOutsideItsFolderAndListsNoFolder) {
                                "/link.txt", "/old.txt", "/up/secret.txt", "/up/server.db", "/./index.html",
                                "//index.html", "/fonts", "/fonts/", "/up", "/missing.js", "/%zz", "/index.html%00.png",
                                "/pipe.js", "index.html", "*",
-                               // dot segments that would stay inside are refused all the same
+                               // dot segments that would stay inside, plain or encoded, and an
+                               // encoded one encoded again, which is decoded once only
                                "/%2e/index.html", "/%2E/index.html", "/%252e/index.html", "/fonts/../index.html",
                                "/fonts/%2e%2e/index.html", "/fonts%2f%2e%2e%2findex.html"}) {
         const RawAnswer answer = Ask("GET", target);
