@@ -49,10 +49,8 @@ std::string Percent(double ratio) {
 }
 
 // The multipliers the server sent at start-up, on the spots.
-std::vector<std::int64_t> PayTable() {
+std::vector<std::int64_t> PayTable(const DiceSlotItemList* board) {
     std::vector<std::int64_t> multipliers(Constants::Max, 0);
-    const KobalSystem* table = KobalSystem::Instance();
-    const DiceSlotItemList* board = table != nullptr ? table->_ListDiceSlotItem.get() : nullptr;
     for (std::size_t i = 0; board != nullptr && i < board->_listDiceSlotItem.size() && i < multipliers.size(); ++i) {
         if (const DiceSlotItem* spot = board->_listDiceSlotItem[i].get()) multipliers[i] = spot->_multiple;
     }
@@ -98,7 +96,7 @@ void StatsPanel::Open() {
     }
     SetText(_empty, balances.empty() ? kNoRounds : "");
 
-    const std::vector<double> exact = ExactReturns(PayTable());
+    const std::vector<double> exact = ExactReturns(PayTable(_board.get()));
     for (std::size_t g = 0; g < _groups.size() && g < kBetGroups.size(); ++g) {
         const BetGroup& group = kBetGroups[g];
         std::int64_t groupStaked = 0, groupWon = 0;

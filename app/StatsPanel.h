@@ -27,6 +27,8 @@ namespace table {
 struct PlayedRound;
 }
 
+class DiceSlotItemList;
+
 class StatsPanel : public engine::Component {
 public:
     static constexpr std::size_t kChartPoints = 120;  // the most the chart draws
@@ -45,6 +47,7 @@ public:
         engine::Handle<ui::Label> exact;     // under the pay table, for the group's stakes
     };
 
+    engine::Handle<DiceSlotItemList> _board;  // whose pay table the exact returns are worked out from
     engine::Handle<ui::Label> _rounds;
     engine::Handle<ui::Label> _staked;
     engine::Handle<ui::Label> _won;

@@ -458,11 +458,10 @@ void BindKeyboard(SceneBuilder& scene, GameObject& table, KeyboardPlay& keyboard
 
 }  // namespace
 
-void BuildTableScene(engine::Engine& engine) {
+void BuildTableScene(engine::Engine& engine, KobalLocalDB& session) {
     SceneBuilder scene(engine);
 
     GameObject& controller = scene.Object("KobalSystem");
-    KobalLocalDB& session = *KobalLocalDB::Instance();
     KobalSystem& system = controller.AddComponent<KobalSystem>(session);
 
     GameObject& music = scene.Object("BGM", &controller);
@@ -490,12 +489,14 @@ void BuildTableScene(engine::Engine& engine) {
     BuildChips(scene, table, system);
     ui::Button& roll = BuildButtons(scene, table, system);
     auto& keyboard = scene.Object("Keyboard", &controller).AddComponent<KeyboardPlay>();
+    keyboard._table = MakeHandle(system);
     keyboard._btnRoll = MakeHandle(roll);
     BuildShop(scene, table, system);
     system._ranking = MakeHandle(BuildLeaderboardPanel(scene, table).gameObject());
     ui::Button* statsButton = nullptr;
     StatsPanel& stats = BuildStatsPanel(scene, table, statsButton);
     keyboard._btnStats = MakeHandle(statsButton);
+    stats._board = system._ListDiceSlotItem;
     system._stats = MakeHandle(stats.gameObject());
     ui::Button* fairButton = nullptr;
     BuildFairPanel(scene, table, system, fairButton);
@@ -503,6 +504,7 @@ void BuildTableScene(engine::Engine& engine) {
     ui::Button* helpButton = nullptr;
     HelpPanel& help = BuildHelpPanel(scene, table, helpButton);
     system._help = MakeHandle(help.gameObject());
+    help._board = system._ListDiceSlotItem;
     BindKeyboard(scene, table, keyboard, *helpButton, help);
     system.onRoundSettled = [panel = MakeHandle(stats)](const table::PlayedRound& answer,
                                                         const std::vector<std::int64_t>& stakes) {
@@ -533,6 +535,8 @@ void BuildTableScene(engine::Engine& engine) {
                   MakeHandle(play), MakeHandle(ads)});
 }
 
-void RegisterTableScene(engine::Engine& engine) {
-    engine.RegisterScene(kTableScene, BuildTableScene);
+void RegisterTableScene(engine::Engine& engine) { RegisterTableScene(engine, *KobalLocalDB::Instance()); }
+
+void RegisterTableScene(engine::Engine& engine, KobalLocalDB& session) {
+    engine.RegisterScene(kTableScene, [&session](engine::Engine& target) { BuildTableScene(target, session); });
 }
