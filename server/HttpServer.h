@@ -18,7 +18,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
+
+#include "server/WebSocket.h"
 
 namespace server {
 
@@ -31,6 +34,7 @@ struct HttpRequest {
     std::string peer = {};  // the client's address: the peer's, or the one a trusted proxy names
     std::string acceptEncoding{};
     std::string ifNoneMatch{};
+    std::string webSocketProtocols{};  // Sec-WebSocket-Protocol, of an upgrade to a WebSocket
 };
 
 struct HttpReply {
@@ -41,6 +45,10 @@ struct HttpReply {
     // Sent as Content-Length with no body: a HEAD answer's length of what GET would send.
     std::optional<std::uint64_t> headLength{};
 };
+
+// A request to become a WebSocket, refused with an answer or taken over. Runs where the handler
+// runs.
+using WebSocketHandler = std::function<std::variant<HttpReply, WebSocketAccept>(const HttpRequest&)>;
 
 // One I/O thread a core this process may run on, at most 32.
 [[nodiscard]] std::size_t DefaultIoThreads();
@@ -65,6 +73,9 @@ struct HttpOptions {
     std::chrono::milliseconds stopTimeout{3'000};      // Stop waits this long for answers in flight
     // Told of every answer sent, with the time from the request's first byte.
     std::function<void(int status, std::chrono::nanoseconds took)> onAnswered;
+    // Takes the requests to become a WebSocket (server/WebSocketSession.h); without it they
+    // reach the handler as any other.
+    WebSocketHandler webSocket;
 };
 
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;

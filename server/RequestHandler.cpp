@@ -315,6 +315,10 @@ Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, c
 void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) const {
     if (!rules_.ownerCheck || request.cmd == wire::cmd::genealogy) return;
     request.userId = UserId(request.Data());
+    CheckCredential(request, authorization);
+}
+
+void RequestHandler::CheckCredential(Parsed& request, std::string_view authorization) const {
     request.credential = identity::ReadAuthorization(authorization);
     if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady())) {
         Refuse(*refused, 401, ErrCode::NOT_LOGIN);
@@ -325,6 +329,28 @@ void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorizati
 void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow& player) const {
     if (!request.ownerChecked) return;
     if (auto refused = Ownership::CheckDevice(request.credential, player)) Refuse(*refused, 401, ErrCode::NOT_LOGIN);
+}
+
+RequestHandler::Authorized RequestHandler::Authorize(std::string_view userId, std::string_view authorization) {
+    Parsed request;
+    try {
+        request.userId = std::string(userId);
+        if (request.userId.empty() || request.userId.size() > kMaxIdBytes || !IsPrintableText(request.userId)) {
+            Refuse("user_id must be 1 to " + std::to_string(kMaxIdBytes) + " bytes of printable text");
+        }
+        if (rules_.ownerCheck) CheckCredential(request, authorization);
+        PlayerRow player = KnownPlayer(storage_, request.userId);
+        CheckDevice(request, player);
+        return {std::move(player), {}};
+    } catch (const Refusal& refusal) {
+        return {std::nullopt, Refused(request, refusal.status, refusal.code, refusal.message)};
+    } catch (const DatabaseUnavailableError& error) {
+        if (metrics_ != nullptr) metrics_->CountDatabaseError();
+        return {std::nullopt, Refused(request, 503, ErrCode::SQL_CONNECT_ERROR, error.what())};
+    } catch (const StorageError& error) {
+        if (metrics_ != nullptr) metrics_->CountDatabaseError();
+        return {std::nullopt, Refused(request, 500, ErrCode::SQL_ERROR, std::string("storage failed: ") + error.what())};
+    }
 }
 
 Reply RequestHandler::Dispatch(const Parsed& request, std::string_view client) {

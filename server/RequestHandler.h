@@ -77,6 +77,14 @@ public:
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
                                std::string_view requestKey = {}, std::string_view client = {});
 
+    // Whether `authorization` may play the chips of `userId`, checked as a request about the
+    // player is: the player as stored, else the refusal. Safe from many threads at once.
+    struct Authorized {
+        std::optional<PlayerRow> player;
+        Reply refusal;  // when there is no player
+    };
+    [[nodiscard]] Authorized Authorize(std::string_view userId, std::string_view authorization);
+
 private:
     RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                    ServerMetrics* metrics);
@@ -86,6 +94,8 @@ private:
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
                   std::int64_t retryAfterSeconds = 0);
     void CheckIdentity(Parsed& request, std::string_view authorization) const;
+    // Refuses a credential that may not act for request.userId.
+    void CheckCredential(Parsed& request, std::string_view authorization) const;
     // Refuses a device secret that is not `player`'s.
     void CheckDevice(const Parsed& request, const PlayerRow& player) const;
     Reply Genealogy();
