@@ -1,9 +1,11 @@
 #include "table/KobalSystem.h"
 
 #include <charconv>
+#include <cmath>
 #include <type_traits>
 
 #include "board/ChipSelecter.h"
+#include "board/GameTimer.h"
 #include "board/DiceRoll.h"
 #include "board/Dice.h"
 #include "board/ScoreBoard.h"
@@ -527,6 +529,42 @@ void KobalSystem::Ended() {
 }
 
 void KobalSystem::Notice(const std::string& title, const std::string& text) { OnMessage(title, text, 8.0f); }
+
+void KobalSystem::TableChanged(const table::SharedTable& table) {
+    SetShown(_gameTimer, true);
+    if (GameTimer* timer = _gameTimer.get()) {
+        // The server's clock is the countdown's: each word of the table sets it again.
+        const auto seconds = static_cast<std::int32_t>(std::ceil(table.betting ? table.secondsLeft : 0));
+        auto redAtFive = std::make_shared<GameTimer::TimeSequence>(
+            5.0f, [handle = _gameTimer] {
+                if (GameTimer* target = handle.get()) target->SetTimeColor(ui::colors::Red);
+            });
+        timer->TimerStart(seconds > 5 ? ui::colors::White : ui::colors::Red, seconds, std::move(redAtFive));
+    }
+    if (ui::Label* players = _players.get()) {
+        players->gameObject().SetActive(true);
+        players->SetText(platform::Culture::FormatPlain(table.players) + (table.players == 1 ? " PLAYER" : " PLAYERS"));
+    }
+    // Each spot shows what the others stake on it beside the player's own chips.
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        for (std::size_t i = 0; i < board->_listDiceSlotItem.size(); ++i) {
+            DiceSlotItem* spot = board->_listDiceSlotItem[i].get();
+            if (spot == nullptr) continue;
+            const std::int64_t others = (i < table.totals.size() ? table.totals[i] : 0) -
+                                        (i < table.stakes.size() ? table.stakes[i] : 0);
+            spot->ShowOthers(others > 0 ? "+" + platform::MoneyText(others) : "");
+        }
+    }
+}
+
+void KobalSystem::BetsOpen(double seconds) {
+    OnMessage(kPlaceYourBets, platform::Culture::FormatPlain(static_cast<std::int64_t>(std::ceil(seconds))) + " s",
+              2.0f);
+}
+
+void KobalSystem::BetsClosed() { OnMessage(kNoMoreBets, "", 2.0f); }
+
+void KobalSystem::BetRefused(const std::string& why) { OnMessage("BET REFUSED", why, 2.0f); }
 
 void KobalSystem::UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameRecord) {
     if (gameRecord == nullptr) return;
