@@ -24,7 +24,7 @@ Round::~Round() { channel_->Bind(nullptr); }
 
 bool Round::Use(RoundChannel& channel) {
     if (out() && phase_ != RoundPhase::NoMoreBets) return false;
-    if (!shared()) Clear();
+    if (channel.Shared() != shared()) Clear();
     channel_->Bind(nullptr);
     channel_ = &channel;
     table_.reset();

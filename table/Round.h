@@ -128,7 +128,7 @@ public:
     [[nodiscard]] std::vector<std::int64_t> stakes() const;
 
     // Rounds go through this channel from the next roll; not while a round is out (false
-    // then). Chips on the table go back first: they were bet at the other table.
+    // then). Between a shared table and a player's own, the chips on the table go back first.
     bool Use(RoundChannel& channel);
 
     // The table opens at start-up, once the loading panel has closed.
