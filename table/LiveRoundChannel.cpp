@@ -1,5 +1,6 @@
 #include "table/LiveRoundChannel.h"
 
+#include <utility>
 #include <variant>
 
 #include "engine/Log.h"
@@ -88,6 +89,7 @@ void LiveRoundChannel::OnClosed(const std::string& why) {
 void LiveRoundChannel::OnDestroy() {
     wanted_ = false;
     socket_.reset();
+    if (Replies* replies = std::exchange(replies_, nullptr)) replies->ChannelGone();
 }
 
 void LiveRoundChannel::Bet(const std::vector<std::int64_t>& added) {

@@ -41,6 +41,8 @@ struct Heard final : table::RoundChannel::Replies {
     void Played(const table::PlayedRound& round) override { rolls.push_back(round); }
     void Refused(const std::string&) override { ADD_FAILURE() << "a live table refuses bets, not rounds"; }
     void Lost(const std::string& why) override { lost.push_back(why); }
+    void ChannelGone() override { ++gone; }
+    int gone = 0;
     void Table(const table::SharedTable& table, const std::optional<std::string>& refused) override {
         tables.push_back(table);
         refusals.push_back(refused);
@@ -71,9 +73,9 @@ std::vector<std::int64_t> Stakes(std::int64_t betType, std::int64_t amount) {
 }
 
 struct LiveRoundChannelTest : ::testing::Test {
+    Heard heard;  // outlives the engine, which destroys the channel
     testing_support::TestEngine t;
     std::vector<std::shared_ptr<FakeSocket::Line>> lines;  // one a join
-    Heard heard;
     LiveRoundChannel* channel = nullptr;
     std::vector<platform::Bytes> chain = Chain(3);
 
@@ -188,6 +190,12 @@ TEST_F(LiveRoundChannelTest, ADroppedSocketJoinsAgainAfterAGrowingWait) {
     lines[2]->handlers.closed("gone");
     t.Advance(1.1);
     EXPECT_EQ(lines.size(), 4U);
+}
+
+TEST_F(LiveRoundChannelTest, AChannelThatGoesAwayLetsItsRoundGoOnWithoutIt) {
+    t.engine.Destroy(channel->gameObject());
+    t.Frames(1);
+    EXPECT_EQ(heard.gone, 1);
 }
 
 }  // namespace
