@@ -66,9 +66,9 @@ public:
 
     void Send(std::string text) override {
         asio::post(io_, [this, text = std::move(text)]() mutable {
-            if (!open_) return;
+            if (failed_) return;
             outbox_.push_back(std::move(text));
-            if (outbox_.size() == 1) WriteNext();
+            if (open_ && outbox_.size() == 1) WriteNext();
         });
     }
 
@@ -95,6 +95,7 @@ private:
 
     void Fail(const std::string& what, const beast::error_code& error) {
         open_ = false;
+        failed_ = true;
         outbox_.clear();
         const std::string why = what + ": " + error.message();
         ToMain([this, why] { Closed(why); });
@@ -219,6 +220,7 @@ private:
     beast::flat_buffer inbox_;
     std::deque<std::string> outbox_;
     bool open_ = false;
+    bool failed_ = false;
     bool tls_ = false;
     std::string host_;
     std::string port_;
