@@ -26,7 +26,7 @@
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
 #include "protocol/HttpSender.h"
-#include "services/MonoSingleton.h"
+#include "engine/MonoSingleton.h"
 
 class NetworkManager : public MonoSingleton<NetworkManager> {
 public:
