@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/IdentityToken.h"
+#include "protocol/WireNames.h"
 #include "server/PostgresStorage.h"
 #include "server/Storage.h"
 
@@ -88,7 +89,10 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
         if (reply.retryAfterSeconds > 0) answer.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
         if (!reply.sessionToken.empty()) answer.headers.emplace_back(kSessionTokenHeader, std::move(reply.sessionToken));
         // HTTP asks a 401 to say how to prove oneself.
-        if (reply.status == 401) answer.headers.emplace_back("WWW-Authenticate", "Device, Bearer");
+        if (reply.status == 401) {
+            answer.headers.emplace_back("WWW-Authenticate",
+                                        std::string(wire::scheme::device) + ", " + wire::scheme::bearer);
+        }
         return answer;
     }
     const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
