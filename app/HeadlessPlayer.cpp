@@ -14,14 +14,11 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "platform/Culture.h"
-#include "protocol/BaseResponse.h"
 #include "rules/Chips.h"
-#include "services/Loading.h"
 #include "table/Constants.h"
 #include "table/FairPlay.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
-#include "ui/Label.h"
 
 namespace {
 
@@ -33,12 +30,6 @@ std::vector<std::int32_t> ChipsFor(std::int64_t amount) {
         for (; amount >= value; amount -= value) chips.push_back(kind);
     }
     return chips;
-}
-
-const ui::Label* Shown(const ui::Label* label) {
-    return label != nullptr && label->gameObject().activeInHierarchy() && !label->text().empty()
-               ? label
-               : nullptr;
 }
 
 std::string SecondsText(double seconds) {
@@ -70,10 +61,9 @@ void Progress(std::ostream& err, int done, int total) {
 
 }  // namespace
 
-void StepHeadless(engine::Engine& engine, HeadlessPace& pace) {
+void StepHeadless(engine::Engine& engine, const KobalSystem* table, HeadlessPace& pace) {
     constexpr engine::Ticks kFrame = 16'667;
     engine.Step();
-    const KobalSystem* table = KobalSystem::Instance();
     if (table != nullptr && table->awaitingAnswer()) {
         pace.AwaitAnswer();
     } else {
@@ -82,34 +72,40 @@ void StepHeadless(engine::Engine& engine, HeadlessPace& pace) {
     }
 }
 
+HeadlessPlayer::HeadlessPlayer(KobalSystem& table, std::vector<Stake> stakes, int rounds, HeadlessLimits limits)
+    : table_(engine::MakeHandle(table)), stakes_(std::move(stakes)), rounds_(rounds), limits_(limits) {}
+
 void HeadlessPlayer::Start() {
-    KobalSystem* table = KobalSystem::Instance();
+    KobalSystem* table = table_.get();
     if (table == nullptr) {
         Stop("no table in the scene");
         return;
     }
     engine::Handle<HeadlessPlayer> self = engine::MakeHandle(this);
-    table->onRoundPlayed = [self](const Response_Game& answer) {
+    table->onRoundPlayed = [self](const table::PlayedRound& played) {
         HeadlessPlayer* player = self.get();
-        if (player == nullptr || !answer.data) return;
+        if (player == nullptr) return;
         player->answered_ = true;
         Round& round = player->current_;
-        if (answer.data->dice) round.dice = *answer.data->dice;
-        round.won = answer.data->total_winnings;
-        round.balance = answer.data->user_money;
-        if (answer.data->game_result) {
-            // The result names every type the roll won, staked or not.
-            for (const auto& item : *answer.data->game_result) {
-                if (!item) continue;
-                auto bet = player->perBet_.find(static_cast<std::int32_t>(item->bet_type));
-                if (bet == player->perBet_.end()) continue;
-                bet->second.won += item->winnings;
-                round.wonPerBet[bet->first] += item->winnings;
-            }
+        round.dice = played.dice;
+        round.won = played.winnings;
+        round.balance = played.balance;
+        // The result names every type the roll won, staked or not.
+        for (const table::PlayedRound::Win& win : played.wins) {
+            auto bet = player->perBet_.find(static_cast<std::int32_t>(win.betType));
+            if (bet == player->perBet_.end()) continue;
+            bet->second.won += win.winnings;
+            round.wonPerBet[bet->first] += win.winnings;
         }
     };
     table->onRoundEnded = [self] {
         if (HeadlessPlayer* player = self.get()) player->ended_ = true;
+    };
+    table->onNotice = [self](const std::string& title, const std::string& text) {
+        HeadlessPlayer* player = self.get();
+        if (player == nullptr || title.empty()) return;
+        player->lastNotice_ = text.empty() ? title : title + ": " + text;
+        std::replace(player->lastNotice_.begin(), player->lastNotice_.end(), '\n', ' ');
     };
     waitingSince_ = engine().time().realtimeSinceStartup();
 }
@@ -127,22 +123,8 @@ void HeadlessPlayer::Interrupt(const std::string& why) {
     if (!done_) GiveUp(why);
 }
 
-void HeadlessPlayer::ReadTable(const KobalSystem& table) {
-    if (const ui::Label* title = Shown(table._message.get())) {
-        lastNotice_ = title->text();
-        if (const ui::Label* body = Shown(table._messageText.get()))
-            lastNotice_ += ": " + body->text();
-    }
-    const Loading* loading = table._loading.get();
-    if (const ui::Label* status = Shown(loading != nullptr ? loading->_status.get() : nullptr)) {
-        lastNotice_ = status->text();
-    }
-    std::replace(lastNotice_.begin(), lastNotice_.end(), '\n', ' ');
-}
-
-bool HeadlessPlayer::PlaceChips() {
-    KobalSystem& table = *KobalSystem::Instance();
-    KobalLocalDB& session = *KobalLocalDB::Instance();
+bool HeadlessPlayer::PlaceChips(KobalSystem& table) {
+    const KobalLocalDB& session = table.session();
     std::int64_t total = 0;
     for (const Stake& stake : stakes_) total += stake.amount;
     if (session.TotalBalance() < total) {
@@ -169,9 +151,8 @@ bool HeadlessPlayer::PlaceChips() {
 
 void HeadlessPlayer::Update() {
     if (done_) return;
-    KobalSystem* table = KobalSystem::Instance();
+    KobalSystem* table = table_.get();
     const double now = engine().time().realtimeSinceStartup();
-    if (table != nullptr) ReadTable(*table);
     if (table != nullptr && table->tableOpen() && !tableSeenOpen_) {
         tableSeenOpen_ = true;
         waitingSince_ = now;
@@ -215,7 +196,7 @@ void HeadlessPlayer::Update() {
         }
     }
 
-    if (!PlaceChips()) return;
+    if (!PlaceChips(*table)) return;
     current_ = Round{};
     for (const Stake& stake : stakes_) {
         current_.staked += stake.amount;
@@ -248,6 +229,11 @@ std::vector<std::string> HeadlessPlayer::Summary(std::int64_t balance) const {
 
 int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pace,
                 std::ostream& out, std::ostream& err, bool progressBar) {
+    KobalSystem* table = KobalSystem::Instance();
+    if (options.rounds && table == nullptr) {
+        err << "sicbo: there is no table to play" << std::endl;
+        return 1;
+    }
     HeadlessPlayer* player = nullptr;
     std::vector<std::int64_t> balances;  // for the report: before the first round, then after each
     if (options.rounds) {
@@ -255,7 +241,7 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
         if (options.lostRounds) limits.lostRoundsInARow = *options.lostRounds;
         if (options.giveUpSeconds) limits.giveUpSeconds = *options.giveUpSeconds;
         player = &engine.CreateObject("HeadlessPlayer")
-                      .AddComponent<HeadlessPlayer>(options.bets, *options.rounds, limits);
+                      .AddComponent<HeadlessPlayer>(*table, options.bets, *options.rounds, limits);
         player->onRound = [&options, &out, &err, &balances, progressBar](const HeadlessPlayer::Round& round) {
             if (options.json) out << RoundJson(round) << std::endl;
             if (options.report) {
@@ -270,7 +256,7 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
                                           : options.rounds ? std::nullopt
                                                            : std::optional<double>(1.0);
     const auto started = std::chrono::steady_clock::now();
-    auto step = [&engine, &pace] { StepHeadless(engine, pace); };
+    auto step = [&engine, table, &pace] { StepHeadless(engine, table, pace); };
     while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
            !(seconds && engine.time().realtimeSinceStartup() >= *seconds)) {
         step();
@@ -282,12 +268,12 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
     }
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
     player->Interrupt(engine.quitRequested() ? "the table closed" : "--seconds ran out");
-    for (const std::string& line : player->Summary(KobalLocalDB::Instance()->TotalBalance()))
+    for (const std::string& line : player->Summary(table->session().TotalBalance()))
         out << line << '\n';
     // The rounds played, checked: the server reveals its seed and each kept roll is derived again.
     std::string unchecked;
     std::string diceChecked;
-    if (KobalSystem* table = KobalSystem::Instance(); table != nullptr && table->Fair().active()) {
+    if (table->Fair().active()) {
         table::FairPlay& fair = table->Fair();
         if (player->stopReason().empty() && !fair.Status().mismatch) {
             fair.OnClickNewSeed();
@@ -315,12 +301,10 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
     if (options.report) {
         // The pay table the server sent at start-up.
         std::vector<std::int64_t> multipliers(Constants::Max, 0);
-        if (const KobalSystem* table = KobalSystem::Instance()) {
-            // Held in the 32-bit range, as the board holds them.
-            const std::vector<std::int64_t>& payouts = table->payouts();
-            for (std::size_t i = 0; i < payouts.size() && i < multipliers.size(); ++i) {
-                multipliers[i] = std::clamp<std::int64_t>(payouts[i], 0, std::numeric_limits<std::int32_t>::max());
-            }
+        // Held in the 32-bit range, as the board holds them.
+        const std::vector<std::int64_t>& payouts = table->payouts();
+        for (std::size_t i = 0; i < payouts.size() && i < multipliers.size(); ++i) {
+            multipliers[i] = std::clamp<std::int64_t>(payouts[i], 0, std::numeric_limits<std::int32_t>::max());
         }
         ReportFigures figures = MakeReportFigures(*player, std::move(balances), multipliers, ran.count());
         figures.diceChecked = diceChecked;

@@ -1,6 +1,7 @@
 // A player without a window: once the table is open it places the chips of every round by
 // taps on the chip buttons and the spots, taps the roll button, waits for the round to end
-// and keeps the score. It plays through the real controller, as a person would.
+// and keeps the score. It plays through the table it is handed, as a person would, and
+// learns what happened from the table's events, never from its widgets.
 //
 // It gives up, with the reason and what the table last said, when the table does not open
 // or a round does not end within its limit, or when too many rounds in a row are lost.
@@ -44,8 +45,7 @@ public:
         double returnSquares = 0;  // the sum over rounds of (won / staked)^2, for the spread
     };
 
-    HeadlessPlayer(std::vector<Stake> stakes, int rounds, HeadlessLimits limits = {})
-        : stakes_(std::move(stakes)), rounds_(rounds), limits_(limits) {}
+    HeadlessPlayer(KobalSystem& table, std::vector<Stake> stakes, int rounds, HeadlessLimits limits = {});
 
     // The run ends before the player is done (the table quit, the time ran out).
     void Interrupt(const std::string& why);
@@ -71,10 +71,9 @@ private:
     void Stop(std::string reason);
     // Stops with the reason and what the strip or the loading panel last said.
     void GiveUp(const std::string& why);
-    bool PlaceChips();
-    // Remembers what the table shows the player now, for a reason to give up.
-    void ReadTable(const KobalSystem& table);
+    bool PlaceChips(KobalSystem& table);
 
+    engine::Handle<KobalSystem> table_;
     std::vector<Stake> stakes_;
     int rounds_;
     HeadlessLimits limits_;
@@ -84,7 +83,7 @@ private:
     // Real time of the last step: the table opened, a roll, a round's end.
     double waitingSince_ = 0;
     bool tableSeenOpen_ = false;
-    std::string lastNotice_;
+    std::string lastNotice_;  // what the table last said, for a reason to give up
     bool done_ = false;
     bool answered_ = false;  // the current round's answer was played
     bool ended_ = false;     // the table has ended the current round, played or recovered
@@ -105,8 +104,9 @@ public:
     virtual void Idle(engine::Ticks ticks) = 0;
 };
 
-// One frame of a headless run, then as much time as the pace lets pass before the next.
-void StepHeadless(engine::Engine& engine, HeadlessPace& pace);
+// One frame of a headless run, then as much time as the pace lets pass before the next;
+// while the table awaits an answer, the pace gives it a moment to arrive.
+void StepHeadless(engine::Engine& engine, const KobalSystem* table, HeadlessPace& pace);
 
 // Runs the headless table of options until the player is done, the table quits or --seconds
 // run out; prints the rounds and the summary to out and why fewer rounds were played than

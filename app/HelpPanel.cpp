@@ -79,10 +79,7 @@ std::string HelpPanel::ReturnText(const Bet& bet, std::span<const double> return
 
 void HelpPanel::Open() {
     std::vector<std::int64_t> multipliers;
-    if (const KobalSystem* table = KobalSystem::Instance()) {
-        if (const DiceSlotItemList* board = table->_ListDiceSlotItem.get())
-            multipliers = board->Multipliers();
-    }
+    if (const DiceSlotItemList* board = _board.get()) multipliers = board->Multipliers();
     const std::vector<double> returns = ExactReturns(multipliers);
     const std::vector<Bet>& bets = Bets();
     for (std::size_t i = 0; i < bets.size() && i < _lines.size(); ++i) {

@@ -22,6 +22,8 @@ namespace app_scene {
 class SceneBuilder;
 }
 
+class DiceSlotItemList;
+
 class HelpPanel : public engine::Component {
 public:
     // One line of the pay table: bets that win alike, each bet type of them.
@@ -44,6 +46,7 @@ public:
     };
     std::vector<Line> _lines;  // in the order of Bets()
     engine::Handle<ui::Button> _btnClose;
+    engine::Handle<DiceSlotItemList> _board;  // whose pay table the rules show
 
     // Fills the pays and returns from the board's multipliers and shows the panel.
     void Open();

@@ -84,7 +84,7 @@ void KeyboardPlay::ShowFocus(const DiceSlotItemList& board) {
 
 void KeyboardPlay::Update() {
     engine::Engine& game = engine();
-    KobalSystem* table = KobalSystem::Instance();
+    KobalSystem* table = _table.get();
     if (table == nullptr) return;
     static constexpr std::array kChipKeys{engine::KeyCode::Alpha1, engine::KeyCode::Alpha2,
                                           engine::KeyCode::Alpha3, engine::KeyCode::Alpha4,

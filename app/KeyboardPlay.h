@@ -20,9 +20,11 @@ class Sprite;
 class TapArea;
 }  // namespace ui
 class DiceSlotItemList;
+class KobalSystem;
 
 class KeyboardPlay : public engine::Component {
 public:
+    engine::Handle<KobalSystem> _table;   // whose operations the keys are
     engine::Handle<ui::Button> _btnRoll;  // the controller holds the bet buttons
     engine::Handle<ui::Button> _btnStats;
     engine::Handle<ui::Button> _btnFair;

@@ -7,14 +7,12 @@
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 
-void OpenLocalTable(std::int64_t balance) {
-    KobalSystem* table = KobalSystem::Instance();
-    if (table == nullptr) return;
-    KobalLocalDB::Instance()->Init(balance, 0);
-    if (ChipSelecter* chips = table->_chipSelecter.get()) chips->Init();
-    if (Option* option = table->_option.get()) option->Init();
-    if (Popup* popup = table->_popup.get()) popup->Init();
-    table->HideMessage();
-    if (Loading* loading = table->_loading.get()) loading->Close();
-    table->UpdateAssets();
+void OpenLocalTable(KobalSystem& table, std::int64_t balance) {
+    table.session().Init(balance, 0);
+    if (ChipSelecter* chips = table._chipSelecter.get()) chips->Init();
+    if (Option* option = table._option.get()) option->Init();
+    if (Popup* popup = table._popup.get()) popup->Init();
+    table.HideMessage();
+    if (Loading* loading = table._loading.get()) loading->Close();
+    table.UpdateAssets();
 }

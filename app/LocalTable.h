@@ -6,4 +6,6 @@
 
 #include <cstdint>
 
-void OpenLocalTable(std::int64_t balance);
+class KobalSystem;
+
+void OpenLocalTable(KobalSystem& table, std::int64_t balance);

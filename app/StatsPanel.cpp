@@ -12,7 +12,7 @@
 #include "board/DiceSlotItemList.h"
 #include "engine/Log.h"
 #include "platform/Culture.h"
-#include "protocol/BaseResponse.h"
+#include "table/RoundChannel.h"
 #include "table/Constants.h"
 #include "table/KobalSystem.h"
 #include "ui/Button.h"
@@ -49,10 +49,8 @@ std::string Percent(double ratio) {
 }
 
 // The multipliers the server sent at start-up, on the spots.
-std::vector<std::int64_t> PayTable() {
+std::vector<std::int64_t> PayTable(const DiceSlotItemList* board) {
     std::vector<std::int64_t> multipliers(Constants::Max, 0);
-    const KobalSystem* table = KobalSystem::Instance();
-    const DiceSlotItemList* board = table != nullptr ? table->_ListDiceSlotItem.get() : nullptr;
     for (std::size_t i = 0; board != nullptr && i < board->_listDiceSlotItem.size() && i < multipliers.size(); ++i) {
         if (const DiceSlotItem* spot = board->_listDiceSlotItem[i].get()) multipliers[i] = spot->_multiple;
     }
@@ -98,7 +96,7 @@ void StatsPanel::Open() {
     }
     SetText(_empty, balances.empty() ? kNoRounds : "");
 
-    const std::vector<double> exact = ExactReturns(PayTable());
+    const std::vector<double> exact = ExactReturns(PayTable(_board.get()));
     for (std::size_t g = 0; g < _groups.size() && g < kBetGroups.size(); ++g) {
         const BetGroup& group = kBetGroups[g];
         std::int64_t groupStaked = 0, groupWon = 0;
@@ -199,24 +197,21 @@ void StatsPanel::ShowRolls() {
     }
 }
 
-void StatsPanel::OnRoundSettled(const Response_Game& answer, const std::vector<std::int64_t>& stakes) {
-    if (!answer.data) return;
+void StatsPanel::OnRoundSettled(const table::PlayedRound& played, const std::vector<std::int64_t>& stakes) {
     SessionRecord::Round round;
-    round.balance = answer.data->user_money;
-    round.won = answer.data->total_winnings;
+    round.balance = played.balance;
+    round.won = played.winnings;
     for (std::size_t type = 0; type < stakes.size(); ++type) {
         if (stakes[type] <= 0) continue;
         round.stakes[static_cast<std::int32_t>(type)] = stakes[type];
         round.staked += stakes[type];
     }
-    if (answer.data->dice && IsDiceRoll(*answer.data->dice)) {
-        const std::vector<std::int64_t>& dice = *answer.data->dice;
+    if (IsDiceRoll(played.dice)) {
+        const std::vector<std::int64_t>& dice = played.dice;
         round.dice = std::array<int, 3>{static_cast<int>(dice[0]), static_cast<int>(dice[1]), static_cast<int>(dice[2])};
     }
-    if (answer.data->game_result) {
-        for (const auto& item : *answer.data->game_result) {
-            if (item && item->winnings > 0) round.wins[static_cast<std::int32_t>(item->bet_type)] += item->winnings;
-        }
+    for (const table::PlayedRound::Win& win : played.wins) {
+        if (win.winnings > 0) round.wins[static_cast<std::int32_t>(win.betType)] += win.winnings;
     }
     if (std::optional<std::string> problem = record.Add(std::move(round))) engine::Log::Warning(*problem);
 }

@@ -23,7 +23,11 @@ class Sprite;
 namespace app_scene {
 class SceneBuilder;
 }
-class Response_Game;
+namespace table {
+struct PlayedRound;
+}
+
+class DiceSlotItemList;
 
 class StatsPanel : public engine::Component {
 public:
@@ -43,6 +47,7 @@ public:
         engine::Handle<ui::Label> exact;     // under the pay table, for the group's stakes
     };
 
+    engine::Handle<DiceSlotItemList> _board;  // whose pay table the exact returns are worked out from
     engine::Handle<ui::Label> _rounds;
     engine::Handle<ui::Label> _staked;
     engine::Handle<ui::Label> _won;
@@ -73,7 +78,7 @@ public:
     void OnClickNewer();
     [[nodiscard]] std::size_t rollsPage() const { return page_; }
     // A round the table played: stakes, entry i for bet type i, as they went to the server.
-    void OnRoundSettled(const Response_Game& answer, const std::vector<std::int64_t>& stakes);
+    void OnRoundSettled(const table::PlayedRound& round, const std::vector<std::int64_t>& stakes);
 
     // "chart:" and the balances, each from 0 (the lowest) to 1000 (the highest), at most
     // points of them, the last always.

@@ -145,6 +145,11 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                                             kOverBlockerDepth + 4, kGold);
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);
+    // At a shared table, what the others stake on the spot, in its corner over the title.
+    ui::Label& others = scene.Label(object, "Others", {x + w * 0.5f, y + 2, w * 0.5f - kCaptionMargin, h * 0.16f}, "",
+                                    std::clamp(h * 0.14f, 10.0f, 12.0f), kTableDepth + 2, kGold, ui::Align::Right);
+    others.gameObject().SetActive(false);
+    spot._others = MakeHandle(others);
     // The chips stand between the title and the payout line, which stays in sight.
     ui::Label& chips =
         scene.Label(object, "ChipFont", {tx, y + h * 0.42f, tw, h * 0.35f}, "", std::min(w, h) * 0.4f,
@@ -458,11 +463,11 @@ void BindKeyboard(SceneBuilder& scene, GameObject& table, KeyboardPlay& keyboard
 
 }  // namespace
 
-void BuildTableScene(engine::Engine& engine) {
+void BuildTableScene(engine::Engine& engine, KobalLocalDB& session) {
     SceneBuilder scene(engine);
 
     GameObject& controller = scene.Object("KobalSystem");
-    KobalSystem& system = controller.AddComponent<KobalSystem>();
+    KobalSystem& system = controller.AddComponent<KobalSystem>(session);
 
     GameObject& music = scene.Object("BGM", &controller);
     auto& bgm = music.AddComponent<engine::AudioSource>();
@@ -489,12 +494,14 @@ void BuildTableScene(engine::Engine& engine) {
     BuildChips(scene, table, system);
     ui::Button& roll = BuildButtons(scene, table, system);
     auto& keyboard = scene.Object("Keyboard", &controller).AddComponent<KeyboardPlay>();
+    keyboard._table = MakeHandle(system);
     keyboard._btnRoll = MakeHandle(roll);
     BuildShop(scene, table, system);
     system._ranking = MakeHandle(BuildLeaderboardPanel(scene, table).gameObject());
     ui::Button* statsButton = nullptr;
     StatsPanel& stats = BuildStatsPanel(scene, table, statsButton);
     keyboard._btnStats = MakeHandle(statsButton);
+    stats._board = system._ListDiceSlotItem;
     system._stats = MakeHandle(stats.gameObject());
     ui::Button* fairButton = nullptr;
     BuildFairPanel(scene, table, system, fairButton);
@@ -502,8 +509,9 @@ void BuildTableScene(engine::Engine& engine) {
     ui::Button* helpButton = nullptr;
     HelpPanel& help = BuildHelpPanel(scene, table, helpButton);
     system._help = MakeHandle(help.gameObject());
+    help._board = system._ListDiceSlotItem;
     BindKeyboard(scene, table, keyboard, *helpButton, help);
-    system.onRoundSettled = [panel = MakeHandle(stats)](const Response_Game& answer,
+    system.onRoundSettled = [panel = MakeHandle(stats)](const table::PlayedRound& answer,
                                                         const std::vector<std::int64_t>& stakes) {
         if (StatsPanel* target = panel.get()) target->OnRoundSettled(answer, stakes);
     };
@@ -527,11 +535,13 @@ void BuildTableScene(engine::Engine& engine) {
     system.closeVideo = [overlay = MakeHandle(video)] {
         if (VideoOverlay* target = overlay.get()) target->OnClickClose();
     };
-    BindServices(system, *KobalLocalDB::Instance(),
+    BindServices(system, session,
                  {system.audioSourceBGM, system._option, system._popup, system.shop,
                   MakeHandle(play), MakeHandle(ads)});
 }
 
-void RegisterTableScene(engine::Engine& engine) {
-    engine.RegisterScene(kTableScene, BuildTableScene);
+void RegisterTableScene(engine::Engine& engine) { RegisterTableScene(engine, *KobalLocalDB::Instance()); }
+
+void RegisterTableScene(engine::Engine& engine, KobalLocalDB& session) {
+    engine.RegisterScene(kTableScene, [&session](engine::Engine& target) { BuildTableScene(target, session); });
 }

@@ -5,8 +5,12 @@
 namespace engine {
 class Engine;
 }
+class KobalLocalDB;
 
 inline constexpr const char* kTableScene = "Table";
 
+// The table plays the given session's money, which outlives the scene; without one, the
+// process's own (KobalLocalDB::Instance()).
 void RegisterTableScene(engine::Engine& engine);
-void BuildTableScene(engine::Engine& engine);
+void RegisterTableScene(engine::Engine& engine, KobalLocalDB& session);
+void BuildTableScene(engine::Engine& engine, KobalLocalDB& session);

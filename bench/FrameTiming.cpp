@@ -118,7 +118,7 @@ struct Table {
         RegisterTableScene(engine);
         engine.LoadScene(kTableScene);
         engine.Step();
-        OpenLocalTable(1'000'000);
+        OpenLocalTable(*KobalSystem::Instance(), 1'000'000);
     }
     ~Table() { engine.Shutdown(); }
     double Frame() {

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             if (value > 0) marks.emplace_back("bar at " + std::to_string(value).substr(0, 5), Clock::now());
         };
         auto& player = engine.CreateObject("Player").AddComponent<HeadlessPlayer>(
-            std::vector<Stake>{{0, 1000}, {48, 10000}}, rounds);
+            *table, std::vector<Stake>{{0, 1000}, {48, 10000}}, rounds);
         bool open = false;
         double cpuAtOpen = 0;
         std::int64_t framesAtOpen = 0;

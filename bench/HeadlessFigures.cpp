@@ -50,9 +50,9 @@ struct Figures {
 };
 
 // The player of `sicbo --headless --rounds N --bet BETS` after its table has opened.
-Figures PlayHeadless(engine::Engine& engine, engine::SkippingClock& clock, platform::HttpClient* pumped,
-                     const std::vector<Stake>& stakes, int rounds) {
-    auto& player = engine.CreateObject("HeadlessPlayer").AddComponent<HeadlessPlayer>(stakes, rounds);
+Figures PlayHeadless(engine::Engine& engine, KobalSystem& table, engine::SkippingClock& clock,
+                     platform::HttpClient* pumped, const std::vector<Stake>& stakes, int rounds) {
+    auto& player = engine.CreateObject("HeadlessPlayer").AddComponent<HeadlessPlayer>(table, stakes, rounds);
     Clock::time_point first{};
     double cpuAtFirst = 0;
     std::int64_t framesAtFirst = 0;
@@ -63,7 +63,7 @@ Figures PlayHeadless(engine::Engine& engine, engine::SkippingClock& clock, platf
         framesAtFirst = engine.time().frameCount();
     };
     RealPace pace(engine, clock, pumped);
-    while (!player.done()) StepHeadless(engine, pace);
+    while (!player.done()) StepHeadless(engine, &table, pace);
     const double span = Seconds(Clock::now() - first);
     const int measured = player.played() - 1;
     Figures figures;
@@ -185,9 +185,10 @@ int main(int argc, char** argv) {
         engine.LoadScene(kTableScene);
         runtime.ConfigureScene();
         RealPace pace(engine, clock, &runtime.http());
-        while (!KobalSystem::Instance()->takesBets()) StepHeadless(engine, pace);
+        KobalSystem& table = *KobalSystem::Instance();
+        while (!table.takesBets()) StepHeadless(engine, &table, pace);
         for (int run = 0; run < runs; ++run) {
-            const Figures played = PlayHeadless(engine, clock, &runtime.http(), stakes, rounds);
+            const Figures played = PlayHeadless(engine, table, clock, &runtime.http(), stakes, rounds);
             const Figures looped = PlayBare(runtime.serverUrl(), "bare-" + std::to_string(run), stakes, rounds);
             std::printf("run %d: headless %.0f rounds/s (main thread %.3f ms CPU over %.1f frames a round), "
                         "bare loop %.0f rounds/s (%.3f ms CPU): %.2f\n",

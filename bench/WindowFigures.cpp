@@ -145,7 +145,7 @@ int RunTable(const Settings& settings) {
                         return;
                     }
                     player = &engine.CreateObject("Player").AddComponent<HeadlessPlayer>(
-                        std::vector<Stake>{{0, 1000}, {48, 10000}}, settings.rounds);
+                        *KobalSystem::Instance(), std::vector<Stake>{{0, 1000}, {48, 10000}}, settings.rounds);
                     roundStart = {"", Now(), Cpu()};
                     player->onRound = [&](const HeadlessPlayer::Round&) {
                         // A round ends when the table takes bets again: the next one starts.

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "table/TableControls.h"
+
 namespace table {
 
 class BetHistory {
@@ -23,7 +25,7 @@ public:
         std::int64_t beforeTotalBet = 0;
         std::int32_t chipBefore = 0;  // the selected chip before the step and after it
         std::int32_t chipAfter = 0;
-        bool controls[4] = {};  // total-bet group, last-win group, clear, rebet
+        TableControls controls;
     };
 
     [[nodiscard]] const Chips& chips() const { return chips_; }
@@ -35,6 +37,8 @@ public:
     bool Add(std::int64_t betType, std::int64_t amount);
     // Adds an amount per bet type, entry i for type i (a double).
     void AddEach(const std::vector<std::int64_t>& stakes);
+    // The history becomes these amounts, entry i for bet type i (what a shared table holds).
+    void Set(const std::vector<std::int64_t>& stakes);
     // The 52 amounts of the history, entry i for bet type i.
     [[nodiscard]] std::vector<std::int64_t> List() const;
 

@@ -1,9 +1,11 @@
 #include "table/KobalSystem.h"
 
 #include <charconv>
+#include <cmath>
 #include <type_traits>
 
 #include "board/ChipSelecter.h"
+#include "board/GameTimer.h"
 #include "board/DiceRoll.h"
 #include "board/Dice.h"
 #include "board/ScoreBoard.h"
@@ -31,8 +33,11 @@
 
 namespace {
 
+// The gate of every interface sound: the session's switch.
+const KobalLocalDB* soundSession = nullptr;
+
 bool InterfaceSoundsOn() {
-    return KobalLocalDB::Instance()->SoundEffect;
+    return soundSession != nullptr && soundSession->SoundEffect;
 }
 
 template <class T>
@@ -56,16 +61,6 @@ template <class T>
     }
 }
 
-// The rolls of a record that carry their three dice; a null roll has nothing to show.
-std::vector<std::vector<std::int64_t>> PlayableRolls(const GameRecord& record) {
-    std::vector<std::vector<std::int64_t>> rolls;
-    rolls.reserve(record.size());
-    for (const auto& roll : record) {
-        if (roll && roll->size() >= 3) rolls.emplace_back(roll->begin(), roll->end());
-    }
-    return rolls;
-}
-
 // A round's net as the strip shows it: "+12,000", "−11,000", "0".
 std::string NetText(std::int64_t net) {
     const std::string amount = platform::Culture::Current().FormatN0(net < 0 ? -net : net);
@@ -78,12 +73,26 @@ void SetMoney(const engine::Handle<ui::Label>& label, std::int64_t amount) {
 
 }  // namespace
 
-KobalSystem::KobalSystem() = default;
+KobalSystem::KobalSystem(KobalLocalDB& session)
+    : session_(session),
+      httpRound_(requests_, [&session] { return session.ID.value_or(""); }, answerTimeoutSeconds),
+      round_(session, httpRound_, *this, *this) {}
+
+KobalSystem::~KobalSystem() {
+    if (soundSession == &session_) soundSession = nullptr;
+}
+
+void KobalSystem::UseChannel(table::RoundChannel* channel) {
+    if (!round_.Use(channel != nullptr ? *channel : httpRound_)) {
+        engine::Log::Warning("the round's channel changes only between rounds");
+    }
+}
 
 void KobalSystem::Awake() {
     MonoSingleton<KobalSystem>::Awake();
+    soundSession = &session_;
     ui::SoundPlayer::SetGate(&InterfaceSoundsOn);
-    KobalLocalDB::Instance()->onMusic = [self = engine::MakeHandle(this)](bool on) {
+    session_.onMusic = [self = engine::MakeHandle(this)](bool on) {
         KobalSystem* system = self.get();
         engine::AudioSource* music = system != nullptr ? system->audioSourceBGM.get() : nullptr;
         if (music == nullptr) return;
@@ -105,45 +114,9 @@ void KobalSystem::FollowBalance() {
     }
 }
 
-void KobalSystem::ShowControls(bool totalBetGroup, bool lastWinGroup, bool clearButton,
-                               bool rebetButton) {
-    SetShown(_totalBetObject, totalBetGroup);
-    SetShown(_lastWinObject, lastWinGroup);
-    SetShown(_btnClearBets, clearButton);
-    SetShown(_btnRebet, rebetButton);
-}
-
-table::BetHistory::Step KobalSystem::StepBefore(std::vector<std::int64_t> stakes,
-                                                std::int32_t chipBefore) const {
-    BetHistory::Step step = history_.StepFrom(std::move(stakes));
-    step.beforeTotalBet = KobalLocalDB::Instance()->BeforeTotalBet();
-    step.chipBefore = chipBefore;
-    step.chipAfter = chipBefore;
-    step.controls[0] = IsShown(_totalBetObject);
-    step.controls[1] = IsShown(_lastWinObject);
-    step.controls[2] = IsShown(_btnClearBets);
-    step.controls[3] = IsShown(_btnRebet);
-    return step;
-}
-
 void KobalSystem::OnClickDiceSlotItem(std::int64_t betType, std::int64_t betMoney) {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    // The selection the chip was placed with; paying it may step the buttons down.
-    const std::int32_t chip = session->BetType;
-    session->Stake(betMoney);
-    UpdateAssets();
     engine::Log::Info("click dice slot item");
-    std::vector<std::int64_t> stakes(Constants::Max, 0);
-    if (betType >= 0 && betType < Constants::Max) stakes[static_cast<std::size_t>(betType)] = betMoney;
-    BetHistory::Step step = StepBefore(std::move(stakes), chip);
-    step.chipAfter = session->BetType;
-    history_.Push(std::move(step));
-    if (history_.Add(betType, betMoney)) {
-        engine::Log::Info("new bet & clear bet history");
-        session->BeginNewBet();
-    }
-    ShowControls(true, false, true, false);
-    if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
+    if (round_.Stake(betType, betMoney)) engine::Log::Info("new bet & clear bet history");
 }
 
 void KobalSystem::OnClickChip(std::int32_t kind) {
@@ -156,105 +129,24 @@ void KobalSystem::OnClickSlot(std::int64_t betType) {
     if (DiceSlotItem* spot = board->_listDiceSlotItem[static_cast<std::size_t>(betType)].get()) spot->OnClickSlot();
 }
 
-void KobalSystem::OnClickRebet() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    const bool wasNewBet = history_.isNewBet();
-    history_.KeepBet();
-    bool covered = (session->TotalBalance() > 0 || session->TotalBet() > 0) &&
-                   session->TotalBalance() >= session->BeforeTotalBet();
-    if (!covered) {
-        // With chips on the table a new bet would drop them from the history.
-        if (session->TotalBet() <= 0) history_.StartNewBet();
-        OnMessage(kLowBalance, kToTheShop, 1.0f);
-        return;
-    }
-    if (session->TotalBet() > 0) return;
-
-    std::vector<std::int64_t> list = history_.List();
-    BetHistory::Step step = StepBefore(list, session->BetType);
-    step.isNewBet = wasNewBet;
-    ShowControls(true, false, true, false);
-    std::int64_t total = 0;
-    for (std::int64_t amount : list) total += amount;
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->Rebet(list);
-    session->Restake(total);
-    FollowBalance();
-    UpdateAssets();
-    step.chipAfter = session->BetType;
-    history_.Push(std::move(step));
-}
+void KobalSystem::OnClickRebet() { round_.Rebet(); }
 
 void KobalSystem::OnClickUndo() {
-    if (!history_.CanUndo() || IsShown(_colliderTop)) return;
-    std::optional<BetHistory::Step> step = history_.Undo();
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    std::int64_t amount = 0;
-    for (std::int64_t stake : step->stakes) amount += stake;
-    session->TakeBack(amount);
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
-        std::vector<std::int64_t> stakes = board->Stakes();
-        for (std::size_t i = 0; i < stakes.size() && i < step->stakes.size(); ++i) stakes[i] -= step->stakes[i];
-        board->Rebet(stakes);
-    }
-    session->SetRebetNeed(step->beforeTotalBet);
-    // A selection the step stepped down goes back up; one the player changed since stays.
-    if (session->BetType == step->chipAfter) session->BetType = step->chipBefore;
-    ShowControls(step->controls[0], step->controls[1], step->controls[2], step->controls[3]);
-    UpdateAssets();
+    if (IsShown(_colliderTop)) return;
+    round_.Undo();
 }
 
 void KobalSystem::OnClickDouble() {
     if (IsShown(_colliderTop)) return;
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    if (session->TotalBet() <= 0) {
-        OnMessage(kPleaseBet, "", 1.0f);
-        return;
-    }
-    if (!session->CanBet(session->TotalBet())) {
-        OnMessage(kLowBalance, kToTheShop, 1.0f);
-        return;
-    }
-    DiceSlotItemList* board = _ListDiceSlotItem.get();
-    std::vector<std::int64_t> stakes = board != nullptr ? board->Stakes() : history_.List();
-    BetHistory::Step step = StepBefore(stakes, session->BetType);
-    history_.AddEach(stakes);
-    std::vector<std::int64_t> doubled = stakes;
-    for (std::size_t i = 0; i < stakes.size(); ++i) {
-        if (stakes[i] > 0) doubled[i] += stakes[i];
-    }
-    if (board != nullptr) board->Rebet(doubled);
-    session->Stake(session->TotalBet());
-    UpdateAssets();
-    step.chipAfter = session->BetType;
-    history_.Push(std::move(step));
-    if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
+    round_.Double();
 }
 
-void KobalSystem::OnClickClearBet() {
-    history_.StartNewBet();
-    if (KobalLocalDB::Instance()->TotalBet() <= 0) {
-        OnMessage(kPleaseBet, "", 1.0f);
-        return;
-    }
-    ClearBet();
-}
+void KobalSystem::OnClickClearBet() { round_.ClearAsked(); }
 
-void KobalSystem::ClearBet() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    history_.StartNewBet();
-    history_.ForgetSteps();
-    if (session->TotalBet() < 1) return;
-    // The last win takes the total bet's place only when there is one: "LAST WIN $ 0" says nothing.
-    const bool lastWin = session->LastWin() >= 1;
-    ShowControls(!lastWin, lastWin, false, true);
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
-    session->ClearBets();
-    UpdateAssets();
-    FollowBalance();
-}
+void KobalSystem::ClearBet() { round_.Clear(); }
 
 void KobalSystem::UpdateAssets() {
-    const KobalLocalDB* session = KobalLocalDB::Instance();
+    const KobalLocalDB* session = &session_;
     SetMoney(_totalBalance, session->TotalBalance());
     SetMoney(_totalBet, session->TotalBet());
     SetMoney(_lastWin, session->LastWin());
@@ -275,6 +167,7 @@ void KobalSystem::OnMessage(const std::string& msgTitle, const std::string& msgT
     title->SetText(msgTitle);
     if (ui::Label* body = _messageText.get()) body->SetText(msgText);
     Invoke(&KobalSystem::HideMessage, onCloseTime);
+    if (onNotice) onNotice(msgTitle, msgText);
 }
 
 void KobalSystem::HideMessage() {
@@ -289,7 +182,7 @@ void KobalSystem::GameQuit() {
 
 void KobalSystem::Start() {
     SetApplication();
-    KobalLocalDB* session = KobalLocalDB::Instance();
+    KobalLocalDB* session = &session_;
     if (ChipSelecter* chips = _chipSelecter.get()) chips->Bind(session);
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
         board->Bind(session, [self = engine::MakeHandle(this)](std::int64_t betType, std::int64_t betMoney) {
@@ -300,7 +193,7 @@ void KobalSystem::Start() {
     fair_.SetSender([this](const std::string& clientSeed, table::FairPlay::Answered answered) {
         return SendFair(clientSeed, std::move(answered));
     });
-    fair_.SetWarner([this](const std::string& title, const std::string& text) { OnFairNotice(title, text); });
+    fair_.SetWarner([this](const std::string& title, const std::string& text) { round_.Notice(title, text); });
     // Every integer of an answer is read as 64 bits already, so no reader setting is needed.
     if (Loading* loading = _loading.get()) {
         loading->gameObject().SetActive(true);
@@ -337,7 +230,7 @@ void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
         return;
     }
     retry_.Reset();
-    if (Loading* loading = _loading.get()) loading->ShowStatus("");
+    ShowStatus("");
     payouts_ = *genealogy->data->game_genealogy;
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->UpdateGenealogy(payouts_);
     if (platform::CompareText(*genealogy->data->client_build_version, engine::Application::version()) > 0) {
@@ -364,18 +257,16 @@ engine::Routine KobalSystem::Login() {
         co_await engine::WaitForSeconds{0.1};
         play = GooglePlay::Instance();
     }
-    KobalLocalDB* session = KobalLocalDB::Instance();
     if (GamesServicesClient* client = GamesServicesClient::Active()) {
-        session->ID = client->PlayerId();
-        session->Name = client->DisplayName();
+        session_.ID = client->PlayerId();
+        session_.Name = client->DisplayName();
     }
     SendLogin();
 }
 
 void KobalSystem::SendLogin() {
-    const KobalLocalDB* session = KobalLocalDB::Instance();
     requests_.Send(
-        Awaited::Login, Request_Login(session->ID.value_or(""), session->Name.value_or("")), answerTimeoutSeconds,
+        Awaited::Login, Request_Login(session_.ID.value_or(""), session_.Name.value_or("")), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnLogin(std::move(answer)); },
         [this](Lost) { RetryLater([this] { SendLogin(); }); });
 }
@@ -387,20 +278,22 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
         return;
     }
     retry_.Reset();
-    if (Loading* loading = _loading.get()) loading->ShowStatus("");
+    ShowStatus("");
     const FairSeed* seed = login->data->fair ? &*login->data->fair : nullptr;
-    if (recovering_) {
-        recovering_ = false;
-        ResumeAfterLostRound(*login);
+    std::optional<std::vector<std::vector<std::int64_t>>> rolls;
+    if (login->data->game_record) rolls = table::PlayableRolls(*login->data->game_record);
+    if (round_.recovering()) {
+        // The server's state after a lost round, on the table as the player left it: the
+        // music, the panels and a quit question the player has open stay as they are.
+        session_.DataShowCount = login->data->record_view_count;
+        if (rolls) UpdateGameRecord(&*rolls);
+        round_.Resume(login->data->user_money);
         fair_.OnLogin(seed);
         return;
     }
-    KobalLocalDB::Instance()->Init(login->data->user_money, login->data->record_view_count);
-    if (login->data->game_record) {
-        std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*login->data->game_record);
-        UpdateGameRecord(&rolls);
-    }
-    if (!tableOpen_) {
+    session_.Init(login->data->user_money, login->data->record_view_count);
+    if (rolls) UpdateGameRecord(&*rolls);
+    if (!tableOpen()) {
         if (Loading* loading = _loading.get()) loading->UpdateSlider(0.711f);
     }
     Init();
@@ -408,12 +301,12 @@ void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
 }
 
 bool KobalSystem::SendFair(const std::string& clientSeed, std::function<void(const Response_Fair*)> answered) {
-    if (roundOpen_ || recovering_) return false;
+    if (round_.open()) return false;
     // No roll until the answer says which seed the next round is played with.
     blocker_.Raise(Hold::Fair);
     auto done = std::make_shared<std::function<void(const Response_Fair*)>>(std::move(answered));
     requests_.Send(
-        Awaited::Fair, Request_Fair(KobalLocalDB::Instance()->ID.value_or(""), clientSeed), answerTimeoutSeconds,
+        Awaited::Fair, Request_Fair(session_.ID.value_or(""), clientSeed), answerTimeoutSeconds,
         [this, done](std::unique_ptr<BaseResponse> answer) {
             blocker_.Lower(Hold::Fair);
             (*done)(dynamic_cast<const Response_Fair*>(answer.get()));
@@ -423,37 +316,6 @@ bool KobalSystem::SendFair(const std::string& clientSeed, std::function<void(con
             (*done)(nullptr);
         });
     return true;
-}
-
-void KobalSystem::OnFairNotice(const std::string& title, const std::string& text) {
-    if (roundOpen_) {
-        fairNotice_.emplace(title, text);
-        return;
-    }
-    OnMessage(title, text, 8.0f);
-}
-
-void KobalSystem::ResumeAfterLostRound(const Response_Login& login) {
-    // The round's chips are gone either way: the server's balance says whether it was played.
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
-    history_.StartNewBet();
-    history_.ForgetSteps();
-    session->ResumeFromServer(login.data->user_money);
-    session->DataShowCount = login.data->record_view_count;
-    if (login.data->game_record) {
-        std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*login.data->game_record);
-        UpdateGameRecord(&rolls);
-    }
-    // The music, the panels and a quit question the player has open stay as they are.
-    FollowBalance();
-    UpdateAssets();
-    UpdateDataShow();
-    ShowControls(true, false, false, true);  // the lost round may be bet again
-    roundOpen_ = false;
-    blocker_.Lower(Hold::Round);
-    OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
-    if (onRoundEnded) onRoundEnded();
 }
 
 void KobalSystem::Init() {
@@ -472,15 +334,15 @@ void KobalSystem::Init() {
     HideCollider();
     UpdateAssets();
     UpdateDataShow();
-    ShowControls(true, false, false, false);
-    if (!tableOpen_) StartCoroutine(LoadComplate(), "LoadComplate");
+    round_.Start();
+    if (!tableOpen()) StartCoroutine(LoadComplate(), "LoadComplate");
 }
 
 engine::Routine KobalSystem::LoadComplate() {
     if (Loading* loading = _loading.get()) loading->UpdateSlider(1.0f);
     co_await engine::WaitForSeconds{0.1};
     if (Loading* loading = _loading.get()) loading->Close();
-    tableOpen_ = true;
+    round_.Open();
 }
 
 void KobalSystem::OnClickBack() {
@@ -510,10 +372,10 @@ void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<
     const double seconds = retry_.Next();
     const std::string status = refused && !refused->empty() ? table::RetryBackoff::RefusedText(*refused, seconds)
                                                             : table::RetryBackoff::StatusText(seconds);
-    if (recovering_) {
+    if (round_.recovering()) {
         OnMessage("CONNECTION LOST", status, static_cast<float>(seconds));  // over the blocked table
-    } else if (Loading* loading = _loading.get()) {
-        loading->ShowStatus(status);
+    } else {
+        ShowStatus(status);
     }
     engine::Log::Warning(std::string(refused ? "game server refused" : "game server not reached") +
                          "; trying again in " + std::to_string(seconds) + " s");
@@ -525,39 +387,75 @@ engine::Routine KobalSystem::RetryAfter(double seconds, std::function<void()> at
     attempt();
 }
 
-// Requests and their answers.
-
-// Rounds.
-
-void KobalSystem::OnClickRoll() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    if (session->TotalBalance() <= 0 && session->TotalBet() <= 0) {
-        OnMessage(kLowBalance, kToTheShop, 1.0f);
-        return;
-    }
-    std::vector<std::int64_t> betList = history_.List();
-    if (session->TotalBet() < 1) {
-        OnMessage(kPleaseBet, "", 1.0f);
-        return;
-    }
-    blocker_.Raise(Hold::Round);
-    history_.ForgetSteps();  // the round's chips are the server's now
-    roundOpen_ = true;
-    payments_.RoundSent();
-    Request_Game request(session->ID.value_or(""), session->TotalBalance(), session->TotalBet(), betList);
-    requests_.Send(
-        Awaited::Game, request, answerTimeoutSeconds,
-        [this, stakes = std::move(betList)](std::unique_ptr<BaseResponse> answer) mutable {
-            OnGame(std::move(answer), std::move(stakes));
-        },
-        [this](Lost why) { RecoverRound(LostText(why)); });
-    // A refused connection says so at once; a slow server is said to be waited for.
-    Invoke(&KobalSystem::ShowWaiting, kWaitingAfterSeconds);
+void KobalSystem::ShowStatus(const std::string& status) {
+    if (Loading* loading = _loading.get()) loading->ShowStatus(status);
+    if (!status.empty() && onNotice) onNotice(status, "");
 }
 
-void KobalSystem::ShowWaiting() {
-    if (!requests_.Awaiting(Awaited::Game)) return;
-    OnMessage(kWaiting, "Waiting for the game server's answer.", static_cast<float>(answerTimeoutSeconds));
+// Rounds: the model plays them; what follows shows what it says.
+
+void KobalSystem::OnClickRoll() { round_.Roll(); }
+
+void KobalSystem::DiceResult() { round_.DiceSettled(); }
+
+void KobalSystem::WakeRound() { round_.Wake(); }
+
+table::RoundClock::Time KobalSystem::Now() const { return Time{engine().time().gameTicks()}; }
+
+void KobalSystem::WakeAt(Time at) {
+    Invoke(&KobalSystem::WakeRound, engine::TicksToSeconds((at - Now()).count()));
+}
+
+void KobalSystem::StakesChanged(const std::vector<std::int64_t>& stakes) {
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->Rebet(stakes);
+}
+
+void KobalSystem::TableCleared() {
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
+}
+
+void KobalSystem::MoneyChanged(bool followBalance) {
+    if (followBalance) FollowBalance();
+    UpdateAssets();
+}
+
+void KobalSystem::ControlsChanged(const table::TableControls& controls) {
+    SetShown(_totalBetObject, controls.totalBet);
+    SetShown(_lastWinObject, controls.lastWin);
+    SetShown(_btnClearBets, controls.clear);
+    SetShown(_btnRebet, controls.rebet);
+}
+
+void KobalSystem::ChipsPlaced() {
+    if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
+}
+
+void KobalSystem::Refused(table::Refusal why) {
+    switch (why) {
+        case table::Refusal::LowBalance:
+            OnMessage(kLowBalance, kToTheShop, 1.0f);
+            break;
+        case table::Refusal::NoBet:
+            OnMessage(kPleaseBet, "", 1.0f);
+            break;
+    }
+}
+
+void KobalSystem::PhaseChanged(table::RoundPhase phase) {
+    const bool held = phase != table::RoundPhase::Closed && phase != table::RoundPhase::Betting;
+    if (held) {
+        blocker_.Raise(Hold::Round);
+    } else {
+        blocker_.Lower(Hold::Round);
+    }
+}
+
+void KobalSystem::Waiting(bool waiting) {
+    if (waiting) {
+        OnMessage(kWaiting, "Waiting for the game server's answer.", static_cast<float>(answerTimeoutSeconds));
+    } else {
+        HideWaiting();
+    }
 }
 
 void KobalSystem::HideWaiting() {
@@ -565,113 +463,109 @@ void KobalSystem::HideWaiting() {
     if (ui::Label* title = _message.get(); title != nullptr && title->text() == kWaiting) HideMessage();
 }
 
-void KobalSystem::OnGame(std::unique_ptr<BaseResponse> answer, std::vector<std::int64_t> stakes) {
-    HideWaiting();
-    auto* played = dynamic_cast<Response_Game*>(answer.get());
-    if (played == nullptr || !played->data || !played->data->dice || !IsDiceRoll(*played->data->dice)) {
-        RecoverRound(LostText(Lost::Unreadable));
+void KobalSystem::Rolling(const table::PlayedRound& round) {
+    fair_.OnRound(round.fair ? &*round.fair : nullptr, round.dice);
+    auto face = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
+    Dice* display = _resultDice.get();
+    if (display == nullptr) {
+        round_.DiceSettled();
         return;
     }
-    std::shared_ptr<Response_Game> game(static_cast<Response_Game*>(answer.release()));
-    fair_.OnRound(game->data->fair ? &*game->data->fair : nullptr, *game->data->dice);
-    history_.StartNewBet();
-    const std::vector<std::int64_t>& dice = *game->data->dice;
-    auto face = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
-    auto settle = [self = engine::MakeHandle(this), game, stakes = std::move(stakes)]() mutable {
-        if (KobalSystem* system = self.get()) system->StartCoroutine(system->PlayRound(game, std::move(stakes)), "PlayRound");
-    };
-    if (Dice* display = _resultDice.get()) {
-        display->Roll(face(dice[0]), face(dice[1]), face(dice[2]), std::move(settle));
-    } else {
-        settle();
-    }
+    display->Roll(face(round.dice[0]), face(round.dice[1]), face(round.dice[2]), [self = engine::MakeHandle(this)] {
+        if (KobalSystem* system = self.get()) system->DiceResult();
+    });
 }
 
-engine::Routine KobalSystem::PlayRound(std::shared_ptr<Response_Game> game, std::vector<std::int64_t> stakes) {
-    // Settle: the board marks the winners (their chips clear three seconds later), the
-    // balance and the win are the server's, and the record is rebuilt.
-    std::vector<std::int64_t> winners;
-    std::vector<std::pair<std::int64_t, std::int64_t>> paid;  // bet type, what it paid
-    if (game->data->game_result) {
-        for (const auto& item : *game->data->game_result) {
-            if (!item) continue;
-            winners.push_back(item->bet_type);
-            // Every type the roll wins is listed; one staked nothing pays nothing.
-            if (item->winnings > 0) paid.emplace_back(item->bet_type, item->winnings);
+void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& stakes) {
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        std::vector<std::int64_t> winners;
+        winners.reserve(round.wins.size());
+        for (const table::PlayedRound::Win& win : round.wins) winners.push_back(win.betType);
+        board->SetWinEvent(winners);
+        // Every type the roll wins is listed; one staked nothing pays nothing.
+        for (const table::PlayedRound::Win& win : round.wins) {
+            if (win.winnings > 0) board->ShowPaid(win.betType, "+" + platform::MoneyText(win.winnings));
         }
     }
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
-        board->SetWinEvent(winners);
-        for (const auto& [betType, amount] : paid) board->ShowPaid(betType, "+" + platform::MoneyText(amount));
-    }
-    KobalLocalDB::Instance()->Settle(game->data->user_money, game->data->total_winnings);
-    if (game->data->game_record) {
-        std::vector<std::vector<std::int64_t>> rolls = PlayableRolls(*game->data->game_record);
+    if (round.record) {
+        std::vector<std::vector<std::int64_t>> rolls = *round.record;
         UpdateGameRecord(&rolls);
     }
-    if (onRoundPlayed) onRoundPlayed(*game);
-    if (onRoundSettled) onRoundSettled(*game, stakes);
+    if (onRoundPlayed) onRoundPlayed(round);
+    if (onRoundSettled) onRoundSettled(round, stakes);
+}
 
-    co_await engine::WaitForSeconds{2.0};
-    DiceResult();
+void KobalSystem::ResultShown(const table::RoundResult& result) {
+    // What came back against what was staked: a win can return less than the round staked.
+    const std::string net = NetText(result.net());
+    // The sound follows the net, not the title: a win that returns less than the stake is heard as a loss.
+    if (ui::SoundPlayer* sound = (result.net() > 0 ? _soundWin : _soundLose).get()) sound->Play();
+    if (result.notice) {
+        // What the round's checks found matters more than its win, which the labels show.
+        OnMessage(result.notice->first, result.notice->second, 8.0f);
+    } else if (result.winnings >= 1) {
+        OnMessage("YOU WIN", platform::MoneyText(result.winnings) + "\n" + net, 2.0f);
+    } else {
+        OnMessage(kNoWin, net, 2.0f);
+    }
+    if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
+    SetMoney(_totalBet, session_.BeforeTotalBet());  // the round's chips are still on the table
+}
 
-    // The losing chips stay until the spots clear them, three seconds after the marking: so
-    // long, the total bet still says what they are.
-    co_await engine::WaitForSeconds{kChipsStayAfterResult};
-    SetMoney(_totalBet, KobalLocalDB::Instance()->TotalBet());
-    co_await engine::WaitForSeconds{2.0 - kChipsStayAfterResult};
-    HideCollider();
+void KobalSystem::ChipsGone() { SetMoney(_totalBet, session_.TotalBet()); }
+
+void KobalSystem::Recovering(const std::string& why) {
+    engine::Log::Warning("round not completed: " + why);
+    OnMessage("CONNECTION LOST", why + "\nYour balance is taken again from the server.", 3.0f);
+    SendLogin();
+}
+
+void KobalSystem::Resumed(const std::string& why) {
+    UpdateDataShow();
+    OnMessage("CONNECTION LOST", why + "\nYour balance is taken again from the server.", 3.0f);
+}
+
+void KobalSystem::Ended() {
     if (onRoundEnded) onRoundEnded();
 }
 
-void KobalSystem::DiceResult() {
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    // What came back against what was staked: a win can return less than the round staked.
-    const std::string net = NetText(session->LastWin() - session->TotalBet());
-    // The sound follows the net, not the title: a win that returns less than the stake is heard as a loss.
-    if (ui::SoundPlayer* sound = (session->LastWin() > session->TotalBet() ? _soundWin : _soundLose).get()) sound->Play();
-    if (session->LastWin() >= 1) {
-        SetShown(_totalBetObject, false);
-        SetShown(_lastWinObject, true);
-        // What the round's checks found matters more than its win, which the labels show.
-        if (!fairNotice_) OnMessage("YOU WIN", platform::MoneyText(session->LastWin()) + "\n" + net, 2.0f);
-    } else if (!fairNotice_) {
-        OnMessage(kNoWin, net, 2.0f);
+void KobalSystem::Notice(const std::string& title, const std::string& text) { OnMessage(title, text, 8.0f); }
+
+void KobalSystem::TableChanged(const table::SharedTable& table) {
+    SetShown(_gameTimer, true);
+    if (GameTimer* timer = _gameTimer.get()) {
+        // The server's clock is the countdown's: each word of the table sets it again.
+        const auto seconds = static_cast<std::int32_t>(std::ceil(table.betting ? table.secondsLeft : 0));
+        auto redAtFive = std::make_shared<GameTimer::TimeSequence>(
+            5.0f, [handle = _gameTimer] {
+                if (GameTimer* target = handle.get()) target->SetTimeColor(ui::colors::Red);
+            });
+        timer->TimerStart(seconds > 5 ? ui::colors::White : ui::colors::Red, seconds, std::move(redAtFive));
     }
-    session->EndRound();
-    roundOpen_ = false;
-    if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
-    FollowBalance();
-    UpdateAssets();
-    SetMoney(_totalBet, session->BeforeTotalBet());  // the round's chips are still on the table
-    SetShown(_btnClearBets, false);
-    SetShown(_btnRebet, true);
-    if (fairNotice_) {
-        OnMessage(fairNotice_->first, fairNotice_->second, 8.0f);
-        fairNotice_.reset();
+    if (ui::Label* players = _players.get()) {
+        players->gameObject().SetActive(true);
+        players->SetText(platform::Culture::FormatPlain(table.players) + (table.players == 1 ? " PLAYER" : " PLAYERS"));
+    }
+    // Each spot shows what the others stake on it beside the player's own chips.
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        for (std::size_t i = 0; i < board->_listDiceSlotItem.size(); ++i) {
+            DiceSlotItem* spot = board->_listDiceSlotItem[i].get();
+            if (spot == nullptr) continue;
+            const std::int64_t others = (i < table.totals.size() ? table.totals[i] : 0) -
+                                        (i < table.stakes.size() ? table.stakes[i] : 0);
+            spot->ShowOthers(others > 0 ? "+" + platform::MoneyText(others) : "");
+        }
     }
 }
 
-std::string KobalSystem::LostText(Lost why) {
-    switch (why) {
-        case Lost::NotReached:
-            return "The server could not be reached.";
-        case Lost::Unreadable:
-            return "The server's answer could not be played.";
-        case Lost::TimedOut:
-            break;
-    }
-    return "The server did not answer in time.";
+void KobalSystem::BetsOpen(double seconds) {
+    OnMessage(kPlaceYourBets, platform::Culture::FormatPlain(static_cast<std::int64_t>(std::ceil(seconds))) + " s",
+              2.0f);
 }
 
-void KobalSystem::RecoverRound(const std::string& why) {
-    engine::Log::Warning("round not completed: " + why);
-    recovering_ = true;
-    blocker_.Raise(Hold::Round);
-    recoveryText_ = why + "\nYour balance is taken again from the server.";
-    OnMessage("CONNECTION LOST", recoveryText_, 3.0f);
-    SendLogin();
-}
+void KobalSystem::BetsClosed() { OnMessage(kNoMoreBets, "", 2.0f); }
+
+void KobalSystem::BetRefused(const std::string& why) { OnMessage("BET REFUSED", why, 2.0f); }
 
 void KobalSystem::UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameRecord) {
     if (gameRecord == nullptr) return;
@@ -686,7 +580,7 @@ void KobalSystem::HideCollider() { blocker_.Lower(Hold::Round); }
 void KobalSystem::UpdateDataShow() {
     ui::Label* label = _dataShowCount.get();
     if (label == nullptr) return;
-    const std::int64_t views = KobalLocalDB::Instance()->DataShowCount;
+    const std::int64_t views = session_.DataShowCount;
     std::string text = "(";  // built in steps: g++ 12 warns falsely on "(" + string&&
     text += platform::Culture::FormatPlain(views);
     text += "/10)";
@@ -695,7 +589,7 @@ void KobalSystem::UpdateDataShow() {
 }
 
 void KobalSystem::OnClickWinRate() {
-    if (KobalLocalDB::Instance()->DataShowCount >= 1) {
+    if (session_.DataShowCount >= 1) {
         StartCoroutine(CorDataShow(), "CorDataShow");
     } else {
         OnMessage(kNoViews, "No record views are left.", 1.0f);
@@ -724,7 +618,7 @@ void KobalSystem::OnClickShop() {
 void KobalSystem::OnClickOption() { SetShown(_option, true); }
 
 void KobalSystem::Payment(const std::string& productId, const std::string& type) {
-    const std::string id = KobalLocalDB::Instance()->ID.value_or("");
+    const std::string id = session_.ID.value_or("");
     const table::Payments::Kind kind = table::Payments::KindOf(type);
     // A watched video's chips are booked before the table takes another bet.
     if (type == wire::payment::ad_view) blocker_.Raise(Hold::AdView);
@@ -732,7 +626,7 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
         kind.request,
         Request_Payment(id, type, productId, table::Payments::Receipt(productId, id, engine().wallClock().UtcNow())),
         answerTimeoutSeconds,
-        [this, type, mark = payments_.Mark()](std::unique_ptr<BaseResponse> answer) {
+        [this, type, mark = round_.sent()](std::unique_ptr<BaseResponse> answer) {
             OnPayment(std::move(answer), type, mark);
         },
         [this, hold = kind.hold](Lost) {
@@ -749,8 +643,8 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     auto* payment = dynamic_cast<Response_Payment*>(answer.get());
     if (payment == nullptr || !payment->data || payment->data->state != wire::state::success) return;
     const Response_Payment::Data& data = *payment->data;
-    KobalLocalDB* session = KobalLocalDB::Instance();
-    if (payments_.BalanceApplies(roundsAtSend, roundOpen_)) {
+    KobalLocalDB* session = &session_;
+    if (table::Payments::BalanceApplies(roundsAtSend, round_.sent(), round_.open())) {
         TakeServerBalance(data.total_money);
     } else {
         // The server may have booked it before or after a round: the round's answer is the balance.
@@ -780,7 +674,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
 
 void KobalSystem::TakeServerBalance(std::int64_t serverBalance) {
     // The server no longer covering the chips on the table: they go back.
-    if (!KobalLocalDB::Instance()->TakeServerBalance(serverBalance)) ClearBet();
+    if (!session_.TakeServerBalance(serverBalance)) ClearBet();
 }
 
 void KobalSystem::UpdateSrvDate(engine::DateTime date) {

@@ -1,12 +1,10 @@
-// The table controller: the face of the table's operations (start-up and sign-in,
-// betting, rounds, the message strip, record views, payments and the server clock). One
-// object of the table scene. It delegates what it keeps: the money to the session
-// (KobalLocalDB), the chips per bet type and the undo steps to its BetHistory, the input
-// blocker to its BlockerHolds, the awaited answers to its AwaitedRequests, and the
-// checkable rolls to its FairPlay.
-//
-// A round, from tap to settled spot: OnClickRoll sends the bet; OnGame checks the answer
-// and rolls the dice; PlayRound settles, shows the result and lets the table go, in order.
+// The table's presenter: the face of the table's operations (start-up and sign-in, betting,
+// rounds, the message strip, record views, payments and the server clock). One object of
+// the table scene. The round is its model (table::Round), which owns the chips per bet type,
+// the undo steps and the round's phase and reaches the server through a RoundChannel; the
+// presenter forwards the taps to it and shows what it says on the scene's widgets. The money
+// is the session's (KobalLocalDB), the input blocker its BlockerHolds', the awaited answers
+// its AwaitedRequests', and the checkable rolls its FairPlay's.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +27,10 @@
 #include "table/BetHistory.h"
 #include "table/BlockerHolds.h"
 #include "table/FairPlay.h"
+#include "table/HttpRoundChannel.h"
 #include "table/Payments.h"
 #include "table/RetryBackoff.h"
+#include "table/Round.h"
 
 namespace ui {
 class Label;
@@ -45,17 +45,22 @@ class Dice;
 class DiceSlotItemList;
 class ScoreBoard;
 class ChipSelecter;
+class GameTimer;
 class Option;
 class Popup;
 class BaseRequest;
 class BaseResponse;
-class Response_Game;
 class Response_Login;
 class Response_Fair;
+class KobalLocalDB;
 
-class KobalSystem : public MonoSingleton<KobalSystem> {
+class KobalSystem : public MonoSingleton<KobalSystem>, private table::RoundEvents, private table::RoundClock {
 public:
-    KobalSystem();
+    // The session is the player's for as long as the process runs; the table plays its money.
+    explicit KobalSystem(KobalLocalDB& session);
+    ~KobalSystem() override;
+    KobalSystem(const KobalSystem&) = delete;
+    KobalSystem& operator=(const KobalSystem&) = delete;
 
     // Scene references, set when the scene is built.
     engine::Handle<Loading> _loading;
@@ -87,16 +92,24 @@ public:
     engine::Handle<engine::GameObject> _ranking;  // the leaderboard; the back key closes it
     engine::Handle<engine::GameObject> _help;  // the rules and pay table; the back key closes it
     engine::Handle<engine::GameObject> _video;    // a rewarded video playing; the back key closes it
+    engine::Handle<GameTimer> _gameTimer;           // a shared table's betting countdown
+    engine::Handle<ui::Label> _players;             // how many play at a shared table
     std::function<void()> closeVideo;             // ends the video playing early, a skip
     engine::DateTime srvDate = engine::kDateTimeMin;
     engine::Handle<engine::AudioSource> audioSourceBGM;
 
+    [[nodiscard]] KobalLocalDB& session() const { return session_; }
+    // The round: its chips, its phase and its operations.
+    [[nodiscard]] table::Round& round() { return round_; }
+    [[nodiscard]] const table::Round& round() const { return round_; }
+    // Rounds go through this channel from now on; none: the HTTP round of the game server.
+    // The channel outlives its use here.
+    void UseChannel(table::RoundChannel* channel);
+
     // Chips per bet type in the current bet (between rounds, in the last one), and whether
     // the next chip starts a new bet.
-    [[nodiscard]] const table::BetHistory::Chips& betHistory() const { return history_.chips(); }
-    [[nodiscard]] bool isNewBet() const { return history_.isNewBet(); }
-    // The history itself, for a test that ends a round without a server.
-    [[nodiscard]] table::BetHistory& bets() { return history_; }
+    [[nodiscard]] const table::BetHistory::Chips& betHistory() const { return round_.chips(); }
+    [[nodiscard]] bool isNewBet() const { return round_.isNewBet(); }
 
     // Betting.
     // Pays one chip a spot took from the balance and records it.
@@ -110,7 +123,7 @@ public:
     void OnClickUndo();
     // Doubles every stake on the table when the balance covers all of it.
     void OnClickDouble();
-    [[nodiscard]] bool CanUndo() const { return history_.CanUndo(); }
+    [[nodiscard]] bool CanUndo() const { return round_.canUndo(); }
     // Rewrites the balance, total-bet and last-win labels and refreshes the chip buttons.
     void UpdateAssets();
 
@@ -128,7 +141,7 @@ public:
 
     // Rounds.
     void OnClickRoll();
-    // The round's result step, two seconds after its settling.
+    // The dice have settled on the round's answer: the round is settled.
     void DiceResult();
     // Hands the record to the history board and the win rates; nothing when absent.
     void UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameRecord);
@@ -156,21 +169,23 @@ public:
     static constexpr const char* kPleaseBet = "PLEASE BET.";
     static constexpr const char* kAdRewardKey = "ADReward";  // what the last video paid
     // From the result step until the spots clear their chips (three seconds after the marking).
-    static constexpr double kChipsStayAfterResult = 1.0;
+    static constexpr double kChipsStayAfterResult =
+        std::chrono::duration<double>(table::Round::kChipsStayAfterResult).count();
     static constexpr const char* kNoWin = "NO WIN";
     static constexpr const char* kNoViews = "NO VIEWS LEFT";
     static constexpr const char* kWaiting = "PLEASE WAIT";
-    static constexpr double kWaitingAfterSeconds = 1.0;  // a round's answer slower than this is waited for in view
+    static constexpr const char* kPlaceYourBets = "PLACE YOUR BETS";
+    static constexpr const char* kNoMoreBets = "NO MORE BETS";
 
     // Checkable rolls: the player's seed, the rounds kept and the verdict of a reveal.
     [[nodiscard]] table::FairPlay& Fair() { return fair_; }
 
     // Whether the loading panel has closed on an open table.
-    [[nodiscard]] bool tableOpen() const { return tableOpen_; }
+    [[nodiscard]] bool tableOpen() const { return round_.phase() != table::RoundPhase::Closed; }
     // Whether an answer of the game server is awaited.
     [[nodiscard]] bool awaitingAnswer() const { return requests_.Awaiting(); }
     // Whether the table is open, nothing holds it and no answer is awaited: a tap places a chip.
-    [[nodiscard]] bool takesBets() const { return tableOpen_ && !blocker_.Up() && !requests_.Awaiting(); }
+    [[nodiscard]] bool takesBets() const { return round_.betting() && !blocker_.Up() && !requests_.Awaiting(); }
     // The payout of each bet type, entry i for type i, as the server sent it at start-up.
     [[nodiscard]] const std::vector<std::int64_t>& payouts() const { return payouts_; }
 
@@ -178,12 +193,14 @@ public:
     // a bet spot of a bet type.
     void OnClickChip(std::int32_t kind);
     void OnClickSlot(std::int64_t betType);
-    // Told of every game answer that is played, when its dice have settled.
-    std::function<void(const Response_Game&)> onRoundPlayed;
+    // Told of every round that is played, when its dice have settled.
+    std::function<void(const table::PlayedRound&)> onRoundPlayed;
     // The same, with the round's stakes, entry i for bet type i, as sent to the server.
-    std::function<void(const Response_Game&, const std::vector<std::int64_t>&)> onRoundSettled;
+    std::function<void(const table::PlayedRound&, const std::vector<std::int64_t>&)> onRoundSettled;
     // Told when a round has ended and the table takes bets again, or its recovery has.
     std::function<void()> onRoundEnded;
+    // Told of every notice the strip or the loading panel shows: title and text.
+    std::function<void(const std::string&, const std::string&)> onNotice;
 
 protected:
     void Awake() override;
@@ -194,18 +211,12 @@ private:
     using Awaited = table::AwaitedRequests::Kind;
     using Lost = table::AwaitedRequests::Lost;
     using Hold = table::BlockerHolds::Hold;
-    using BetHistory = table::BetHistory;
 
     void OnGenealogy(std::unique_ptr<BaseResponse> answer);
     void OnLogin(std::unique_ptr<BaseResponse> answer);
     // Sends "fair" for the checkable rolls; false while a round is open.
     bool SendFair(const std::string& clientSeed, std::function<void(const Response_Fair*)> answered);
-    // What the checkable rolls put on the strip; during a round it waits for the round's result.
-    void OnFairNotice(const std::string& title, const std::string& text);
-    void OnGame(std::unique_ptr<BaseResponse> answer, std::vector<std::int64_t> stakes);
-    // A played round after its dice: settle, the result step, the table let go.
-    engine::Routine PlayRound(std::shared_ptr<Response_Game> game, std::vector<std::int64_t> stakes);
-    // roundsAtSend: the payments' mark when it was sent.
+    // roundsAtSend: the rounds sent when it was sent.
     void OnPayment(std::unique_ptr<BaseResponse> answer, const std::string& type, std::uint64_t roundsAtSend);
     // Takes the server's balance of a payment answer, with the chips on the table already paid from it.
     void TakeServerBalance(std::int64_t serverBalance);
@@ -213,16 +224,13 @@ private:
     // Start-up or a round's recovery could not reach the server: try again after a while.
     // `refused`: what the server said when it answered with a refusal; none when not reached.
     void RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused = std::nullopt);
-    // A round whose answer was lost or could not be played: take the server's state again.
-    void RecoverRound(const std::string& why);
-    [[nodiscard]] static std::string LostText(Lost why);
-    // The strip says the round's answer is awaited, while it is; the answer takes it away.
-    void ShowWaiting();
+    // What the loading panel says while the table starts.
+    void ShowStatus(const std::string& status);
     void HideWaiting();
-    // The server's state after a lost round, on the table as the player left it.
-    void ResumeAfterLostRound(const Response_Login& login);
     // Refreshes the chip buttons after the balance changed.
     void FollowBalance();
+    // The model's next step is due.
+    void WakeRound();
 
     engine::Routine Login();
     engine::Routine GotoPlayStore();
@@ -231,22 +239,37 @@ private:
     engine::Routine CorUpdateSrvDate();
     engine::Routine RetryAfter(double seconds, std::function<void()> attempt);
 
-    // The table controls of the betting state table: the two display groups and the
-    // clear and rebet buttons (the roll button never changes).
-    void ShowControls(bool totalBetGroup, bool lastWinGroup, bool clearButton, bool rebetButton);
-    // The undo record of a step, with the table as it is before the step changes it.
-    [[nodiscard]] BetHistory::Step StepBefore(std::vector<std::int64_t> stakes, std::int32_t chipBefore) const;
+    // table::RoundEvents: the widgets follow the round.
+    void StakesChanged(const std::vector<std::int64_t>& stakes) override;
+    void TableCleared() override;
+    void MoneyChanged(bool followBalance) override;
+    void ControlsChanged(const table::TableControls& controls) override;
+    void ChipsPlaced() override;
+    void Refused(table::Refusal why) override;
+    void PhaseChanged(table::RoundPhase phase) override;
+    void Waiting(bool waiting) override;
+    void Rolling(const table::PlayedRound& round) override;
+    void Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& stakes) override;
+    void ResultShown(const table::RoundResult& result) override;
+    void ChipsGone() override;
+    void Recovering(const std::string& why) override;
+    void Resumed(const std::string& why) override;
+    void Ended() override;
+    void Notice(const std::string& title, const std::string& text) override;
+    void TableChanged(const table::SharedTable& table) override;
+    void BetsOpen(double seconds) override;
+    void BetsClosed() override;
+    void BetRefused(const std::string& why) override;
+    // table::RoundClock: the round counts game time and is woken by a delayed call.
+    [[nodiscard]] Time Now() const override;
+    void WakeAt(Time at) override;
 
-    BetHistory history_;
+    KobalLocalDB& session_;
     table::BlockerHolds blocker_{_colliderTop};
     table::AwaitedRequests requests_{*this};
+    table::HttpRoundChannel httpRound_;
+    table::Round round_;
     table::RetryBackoff retry_;
-    bool recovering_ = false;   // a lost round waits for the server's balance
-    std::string recoveryText_;
-    table::Payments payments_;
-    bool roundOpen_ = false;     // from the roll's request until its result step or its recovery
-    bool tableOpen_ = false;
     std::vector<std::int64_t> payouts_;
     table::FairPlay fair_;
-    std::optional<std::pair<std::string, std::string>> fairNotice_;  // title and text, after the round
 };

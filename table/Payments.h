@@ -24,15 +24,11 @@ public:
     [[nodiscard]] static std::string Receipt(const std::string& productId, const std::string& playerId,
                                              engine::UtcDateTime utcNow);
 
-    void RoundSent() { ++roundsSent_; }
-    // Taken when a payment is sent, for BalanceApplies.
-    [[nodiscard]] std::uint64_t Mark() const { return roundsSent_; }
-    [[nodiscard]] bool BalanceApplies(std::uint64_t markAtSend, bool roundOpen) const {
-        return !roundOpen && markAtSend == roundsSent_;
+    // Whether a payment answer carries the balance: no round was sent since the payment
+    // (roundsAtSend against roundsNow) and none is open.
+    [[nodiscard]] static bool BalanceApplies(std::uint64_t roundsAtSend, std::uint64_t roundsNow, bool roundOpen) {
+        return !roundOpen && roundsAtSend == roundsNow;
     }
-
-private:
-    std::uint64_t roundsSent_ = 0;
 };
 
 }  // namespace table

@@ -73,23 +73,23 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     game.Tap(game.Button("Table/BtnRoll"));
     EXPECT_TRUE(game.BlockerUp());
 
-    std::shared_ptr<const Response_Game> answer;
-    game.table->onRoundPlayed = [&](const Response_Game& played) {
-        answer = std::make_shared<Response_Game>(played);
+    std::shared_ptr<const table::PlayedRound> answer;
+    game.table->onRoundPlayed = [&](const table::PlayedRound& played) {
+        answer = std::make_shared<table::PlayedRound>(played);
     };
     game.Frame();  // the answer arrives; the dice start rolling
     EXPECT_EQ(game.session->TotalBalance(), 88'000);  // nothing changes while the dice roll
     game.Run(2.5);
     EXPECT_FALSE(answer);
     ASSERT_TRUE(game.RunUntil([&] { return answer != nullptr; }, 0.2));  // the dice settle at 2.6 s
-    const std::int64_t winnings = answer->data->total_winnings;
+    const std::int64_t winnings = answer->winnings;
     EXPECT_GT(winnings, 12'000);
     EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings);
     EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark->gameObject().activeSelf());
     // The winning spot says what it paid, the stake back included.
     std::int64_t paidOnTwelve = 0;
-    for (const auto& item : *answer->data->game_result) {
-        if (item && item->bet_type == C::total_number_12) paidOnTwelve = item->winnings;
+    for (const table::PlayedRound::Win& win : answer->wins) {
+        if (win.betType == C::total_number_12) paidOnTwelve = win.winnings;
     }
     const ui::Label& paid = *game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_paid;
     EXPECT_TRUE(paid.gameObject().activeSelf());

@@ -41,6 +41,8 @@ TEST(IdentityToken, VouchesForItsPlayerUntilItExpires) {
         {"no dots", key, "abc", "local-1a2b", 999, TokenCheck::Malformed},
         {"odd hex", key, "1000.abc." + std::string(64, '0'), "x", 999, TokenCheck::Malformed},
         {"four parts", key, token + ".x", "local-1a2b", 999, TokenCheck::Malformed},
+        {"digits after the mac", key, token + "00", "local-1a2b", 999, TokenCheck::Malformed},
+        {"mac a digit short", key, token.substr(0, token.size() - 1), "local-1a2b", 999, TokenCheck::Malformed},
         {"bad expiry", key, "1e3" + token.substr(4), "local-1a2b", 999, TokenCheck::Malformed},
     };
     for (const Case& c : cases) {

@@ -199,6 +199,7 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"stale user_money", GameBody("p1", balance, 1'000, one), 400, 103, "game"},
         {"a stake of 1 chip unit", RoundBody("p1", balance, {{0, 1}}), 400, 103, "game"},
         {"a stake between chips", RoundBody("p1", balance, {{0, 1'000}, {5, 1'500}}), 400, 103, "game"},
+        {"stakes between chips making chips in all", RoundBody("p1", balance, {{rules::big, 1'500}, {rules::small, 1'500}}), 400, 103, "game"},
         {"user_money 5.0", R"({"cmd":"game","data":{"user_id":"p1","user_money":5.0,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
         {"user_money 1e3", R"({"cmd":"game","data":{"user_id":"p1","user_money":1e3,"total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},
         {"user_money quoted", R"({"cmd":"game","data":{"user_id":"p1","user_money":"5","total_bet":0,"bet_list":)" + fiftyTwo + "]}}", 400, 103, "game"},

@@ -22,13 +22,18 @@ std::string Status(const std::string& answer) { return answer.substr(0, answer.f
 
 std::string Get(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"; }
 
-// A figure of the server's /metrics, asked for by the second client; -1 when it is not there.
-std::int64_t Figure(LiveServer& live, const std::string& name) {
-    RawConnection raw(live.game->port(), kOtherClient);
-    const std::string metrics = BodyOf(Answered(raw, Get("/metrics")));
+// A figure of the server's /metrics, asked for on `asking`; -1 when it is not there.
+std::int64_t Figure(RawConnection& asking, const std::string& name) {
+    const std::string metrics = BodyOf(Answered(asking, Get("/metrics")));
     const std::size_t at = metrics.find("\n" + name + " ");
     if (at == std::string::npos) return -1;
     return std::stoll(metrics.substr(at + name.size() + 2));
+}
+
+// The same, asked for by the second client.
+std::int64_t Figure(LiveServer& live, const std::string& name) {
+    RawConnection raw(live.game->port(), kOtherClient);
+    return Figure(raw, name);
 }
 
 TEST(HostileClients, OneAddressHoldingItsShareLeavesRoomForAnotherAndForTheHealthCheck) {
@@ -61,6 +66,15 @@ TEST(HostileClients, OneAddressHoldingItsShareLeavesRoomForAnotherAndForTheHealt
         const std::string login = Answered(player, RawPost(LoginBody("honest")));
         EXPECT_EQ(Status(login), "HTTP/1.1 200 OK") << c.name << ": " << login;
         EXPECT_EQ(Figure(live, "sicbo_refused_connections_total"), c.refused) << c.name;
+
+        // The share comes back as its connections close; the health check's and the player's
+        // stay open.
+        slow.clear();
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (Figure(health, "sicbo_open_connections") > 2 && std::chrono::steady_clock::now() < end) {
+        }
+        RawConnection again(live.game->port());
+        EXPECT_EQ(Status(Answered(again, Get("/healthz"))), "HTTP/1.1 200 OK") << c.name;
     }
 }
 
@@ -95,6 +109,12 @@ TEST(HostileClients, RequestsBeingReadHoldNoMoreThanTheBudgetAndGiveItBack) {
     EXPECT_LT(bufferedReaches(1'000, false), 1'000);
     RawConnection after(live.game->port(), kOtherClient);
     EXPECT_EQ(Status(Answered(after, RawPost(LoginBody("later")))), "HTTP/1.1 200 OK");
+
+    // Each answered request gives its bytes back while the connection stays open.
+    const std::string large = R"({"cmd":"genealogy","pad":")" + std::string(20'000, 'x') + "\"}";
+    for (int request = 0; request < 3; ++request) {
+        EXPECT_EQ(Status(Answered(after, RawPost(large))), "HTTP/1.1 200 OK") << request;
+    }
 }
 
 TEST(HostileClients, NewPlayersFromOneAddressAreHeldToTheRateWithARetryAfter) {

@@ -51,7 +51,7 @@ protected:
 
     static void ExpectRefused(const Sent& sent) {
         EXPECT_EQ(sent.answer.status, 401) << sent.answer.body;
-        ASSERT_TRUE(sent.answer.json.IsObject()) << sent.answer.body;
+        ASSERT_TRUE(sent.answer.json.IsObject() && sent.answer.json.HasMember("errCode")) << sent.answer.body;
         EXPECT_EQ(sent.answer.json["errCode"].GetInt(), 104);
         EXPECT_EQ(sent.session, "");
         EXPECT_EQ(sent.challenge, "Device, Bearer");
@@ -172,9 +172,21 @@ TEST_P(OwnershipTest, APlayerFromBeforeCredentialsBelongsToTheFirstDeviceThatBri
 }
 
 TEST_P(OwnershipTest, ANewPlayerIsMadeOnlyForADevice) {
-    ExpectRefused(SendWith(LoginBody("new"), ""));
-    ExpectRefused(SendWith(LoginBody("new"), Bearer(identity::IssueToken(identity::NewKey(), "new", kStart + 600))));
-    EXPECT_FALSE(live->game->storage().FindPlayer("new"));
+    struct Case {
+        const char* name;
+        std::string authorization;
+    };
+    const Case refused[] = {
+        {"no credential", ""},
+        {"a session of another key", Bearer(identity::IssueToken(identity::NewKey(), "new", kStart + 600))},
+        {"a secret too short", Device("abc")},
+        {"a secret of 64 digits, not hexadecimal", Device(std::string(64, 'z'))},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(SendWith(LoginBody("new"), c.authorization));
+        EXPECT_FALSE(live->game->storage().FindPlayer("new"));
+    }
     EXPECT_EQ(SendWith(LoginBody("new"), Device(annSecret)).answer.status, 200);
 }
 

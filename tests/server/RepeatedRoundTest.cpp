@@ -46,11 +46,25 @@ TEST_P(RepeatedRoundOn, RepeatUnderItsKeyGetsTheSameAnswerAndIsBookedOnce) {
     EXPECT_EQ(again.body, first.body);
     EXPECT_EQ(live.Stored("ann").second, 1u);
 
-    // The key is the player's own: another player's round under it is a round of his.
-    const Answer bobs = PostKeyed(*live.client, EvenRound("bob", balance), "round-1");
-    EXPECT_EQ(bobs.status, 200);
-    EXPECT_NE(bobs.body, first.body);
-    EXPECT_EQ(live.Stored("bob").second, 1u);
+    // The key is the player's own: another player's round under it is a round of his, and so is
+    // its repeat. More players than the SQLite set has files, so that some share one.
+    std::vector<std::string> others = {"bob"};
+    for (int p = 1; p < server::SqliteStorage::kFiles; ++p) {
+        others.push_back("p" + std::to_string(p));
+        ASSERT_EQ(live.Send(LoginBody(others.back())).status, 200);
+    }
+    std::vector<std::string> theirs;
+    for (const std::string& id : others) {
+        const Answer answer = PostKeyed(*live.client, EvenRound(id, balance), "round-1");
+        EXPECT_EQ(answer.status, 200) << id << ": " << answer.body;
+        EXPECT_NE(answer.body, first.body) << id;
+        theirs.push_back(answer.body);
+    }
+    for (std::size_t p = 0; p < others.size(); ++p) {
+        const Answer again = PostKeyed(*live.client, EvenRound(others[p], balance), "round-1");
+        EXPECT_EQ(again.body, theirs[p]) << others[p];
+        EXPECT_EQ(live.Stored(others[p]).second, 1u) << others[p];
+    }
 
     // The key of a booked round names that round alone.
     const Answer other = PostKeyed(*live.client, RoundBody("ann", balance, {{rules::big, 2'000}}), "round-1");

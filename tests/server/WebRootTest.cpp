@@ -64,6 +64,9 @@ protected:
         std::filesystem::create_symlink(dir.path() / "secret.txt", page / "link.txt");
         std::filesystem::create_symlink(page / "index.html", page / "home.html");
         std::filesystem::create_symlink(dir.path(), page / "up");
+        // A folder beside the page's whose name begins with the page folder's.
+        Write(dir.path() / "web-old" / "secret.txt", "outside");
+        std::filesystem::create_symlink("../web-old/secret.txt", page / "old.txt");
         ASSERT_EQ(::mkfifo((page / "pipe.js").c_str(), 0600), 0);
         server::ServerOptions options;
         options.dbPath = dir.File("server.db");
@@ -143,9 +146,13 @@ TEST_F(WebRootTest, AnswersEachFileWithItsTypeAndItsGzipCopyWhereTheBrowserTakes
 
 TEST_F(WebRootTest, ReachesNothingOutsideItsFolderAndListsNoFolder) {
     for (const char* target : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/..%2fsecret.txt",
-                               "/link.txt", "/up/secret.txt", "/up/server.db", "/./index.html", "//index.html",
-                               "/fonts", "/fonts/", "/up", "/missing.js", "/%zz", "/index.html%00.png", "/pipe.js",
-                               "index.html", "*"}) {
+                               "/link.txt", "/old.txt", "/up/secret.txt", "/up/server.db", "/./index.html",
+                               "//index.html", "/fonts", "/fonts/", "/up", "/missing.js", "/%zz", "/index.html%00.png",
+                               "/pipe.js", "index.html", "*",
+                               // dot segments that would stay inside, plain or encoded, and an
+                               // encoded one encoded again, which is decoded once only
+                               "/%2e/index.html", "/%2E/index.html", "/%252e/index.html", "/fonts/../index.html",
+                               "/fonts/%2e%2e/index.html", "/fonts%2f%2e%2e%2findex.html"}) {
         const RawAnswer answer = Ask("GET", target);
         EXPECT_EQ(answer.status, 404) << target;
         EXPECT_EQ(answer.body.find("outside"), std::string::npos) << target;

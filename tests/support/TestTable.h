@@ -48,10 +48,8 @@ public:
                        const std::function<void(TestEngine&)>& beforeScene = {}) {
         if (beforeScene) beforeScene(t);
         platform::Culture::SetCurrent(platform::Culture::Invariant());
-        KobalLocalDB::Instance()->Clear();
-        session = KobalLocalDB::Instance();
         ui::SoundPlayer::SetOutput(&sounds);
-        RegisterTableScene(t.engine);
+        RegisterTableScene(t.engine, *session);
         t.engine.LoadScene(kTableScene);
         t.Frames(1);
         system = KobalSystem::Instance();
@@ -100,9 +98,10 @@ public:
     bool MessageShown() { return Shown(system->_message); }
     std::string MessageTitle() { return system->_message->text(); }
 
+    KobalLocalDB ownSession;  // each table plays a session of its own
     TestEngine t;
     RecordingSoundOutput sounds;
-    KobalLocalDB* session = nullptr;
+    KobalLocalDB* session = &ownSession;
     KobalSystem* system = nullptr;
 };
 

@@ -17,7 +17,7 @@ struct SessionTest : ::testing::Test {
         KobalLocalDB::Instance()->Clear();
         db = KobalLocalDB::Instance();
         engine::GameObject& table = t.engine.CreateObject("KobalSystem");
-        KobalSystem& system = table.AddComponent<KobalSystem>();
+        KobalSystem& system = table.AddComponent<KobalSystem>(*db);
         music = &t.engine.CreateObject("BGM", &table).AddComponent<engine::AudioSource>();
         system.audioSourceBGM = engine::MakeHandle(music);
     }

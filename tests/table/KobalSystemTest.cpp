@@ -28,22 +28,29 @@ std::string Controls(TestTable& table) {
     return out;
 }
 
-// A round as the server settles it and the result step leaves it: the answer starts a new
-// bet, the spots are marked, the balance becomes the server's, and the round's bookkeeping
-// is closed; the spots have cleared by the time the table opens again.
+// A server that plays each round it is sent as the test says.
+struct ScriptedChannel final : table::RoundChannel {
+    Replies* replies = nullptr;
+    std::vector<table::RoundBet> sent;
+    void Bind(Replies* to) override { replies = to; }
+    void Send(const table::RoundBet& bet) override { sent.push_back(bet); }
+};
+
+// A round played to its end: the server keeps the stakes and pays the winnings, the dice
+// roll, the result step runs and the table takes bets again. Nothing happens without chips.
 void EndRound(TestTable& table, std::int64_t winnings = 0) {
-    KobalSystem& system = *table.system;
-    KobalLocalDB& session = *table.session;
-    system.bets().StartNewBet();
-    system._ListDiceSlotItem->SetWinEvent(std::span<const std::int64_t>{});
-    session.Settle(session.TotalBalance() + winnings, winnings);
-    session.EndRound();
-    system._chipSelecter->AutoSelecter();
-    system._chipSelecter->UpdateData();
-    system.UpdateAssets();
-    system._btnClearBets->gameObject().SetActive(false);
-    system._btnRebet->gameObject().SetActive(true);
-    table.t.Advance(3.0);
+    ScriptedChannel channel;
+    table.system->UseChannel(&channel);
+    table.system->OnClickRoll();
+    if (!channel.sent.empty()) {
+        table::PlayedRound played;
+        played.dice = {1, 2, 4};
+        played.balance = channel.sent.back().balance + winnings;
+        played.winnings = winnings;
+        channel.replies->Played(played);
+    }
+    table.t.Advance(2.6 + 4.1);
+    table.system->UseChannel(nullptr);
 }
 
 std::int64_t HistoryTotal(const KobalSystem& system) {

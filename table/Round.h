@@ -1,0 +1,207 @@
+// The round at the table, as a plain model: the chips staked per bet type (the spots only
+// show them), the undo steps, and the round's phase. It works on the session's money
+// through the session's named operations and reaches the server through a RoundChannel;
+// whoever shows the table listens to its events. No scene, engine or singleton is in it,
+// so a test plays it with a session, a channel and a clock of its own.
+//
+// A round, top to bottom:
+//   Betting    chips are staked (Stake, Rebet, Double, Undo, Clear);
+//   Sent       Roll sends the bet; after a second without an answer the table says it waits;
+//   Rolling    the channel's answer rolls the dice; DiceSettled ends the roll;
+//   Settled    the session takes the server's balance and win; two seconds later the result;
+//   Ending     the result is shown; a second later the losing chips are gone, a second more
+//              and the table takes bets again.
+// A refusal or a lost answer turns Sent into Recovering until Resume hands in the server's
+// balance. Closed comes before the table first opens.
+//
+// At a shared table each betting action goes to the channel as it is made, and the table's
+// own clock moves the round: its window open is Betting, closed NoMoreBets; its roll comes as
+// Played and runs the same steps from Rolling on; the server's word on the stakes and the
+// balance is the table's.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "table/BetHistory.h"
+#include "table/RoundChannel.h"
+
+class KobalLocalDB;
+
+namespace table {
+
+// The time the round's steps are counted in, and how the model is woken for its next step.
+class RoundClock {
+public:
+    using Time = std::chrono::microseconds;
+    virtual ~RoundClock() = default;
+    [[nodiscard]] virtual Time Now() const = 0;
+    // Round::Wake is to be called at this time (or later); a wake with nothing due does nothing.
+    virtual void WakeAt(Time at) = 0;
+};
+
+enum class RoundPhase { Closed, Betting, Sent, NoMoreBets, Rolling, Settled, Ending, Recovering };
+
+// Why a betting action did nothing.
+enum class Refusal {
+    LowBalance,  // the balance does not cover it
+    NoBet,       // there are no chips to play, clear or double
+};
+
+// The result step's figures.
+struct RoundResult {
+    std::int64_t winnings = 0;  // what came back
+    std::int64_t staked = 0;
+    // A notice that waited for the result (the checkable rolls' findings), shown in its place.
+    std::optional<std::pair<std::string, std::string>> notice;
+    [[nodiscard]] std::int64_t net() const { return winnings - staked; }
+};
+
+class RoundEvents {
+public:
+    virtual ~RoundEvents() = default;
+    // The chips on the table changed (a rebet, a double, an undo, a chip refused): show these
+    // stakes. A chip a spot took it shows itself.
+    virtual void StakesChanged(const std::vector<std::int64_t>& stakes) = 0;
+    // Every chip went off the table at once (a clear, a recovered round).
+    virtual void TableCleared() = 0;
+    // The money changed; followBalance: the chip selection follows the new balance too.
+    virtual void MoneyChanged(bool followBalance) = 0;
+    virtual void ControlsChanged(const TableControls& controls) = 0;
+    virtual void ChipsPlaced() = 0;  // a chip or a double went down: its sound
+    virtual void Refused(Refusal why) = 0;
+    virtual void PhaseChanged(RoundPhase phase) = 0;
+    // The round's answer is slow (true), or has come (false).
+    virtual void Waiting(bool waiting) = 0;
+    // Roll the dice to these faces, then call DiceSettled.
+    virtual void Rolling(const PlayedRound& round) = 0;
+    // The server's balance and win are the session's: mark the board, rebuild the record.
+    virtual void Settled(const PlayedRound& round, const std::vector<std::int64_t>& stakes) = 0;
+    virtual void ResultShown(const RoundResult& result) = 0;
+    // The losing chips have left the table: the total bet is what the session says again.
+    virtual void ChipsGone() = 0;
+    // The round was refused or lost (why, as the player reads it): take the server's state again.
+    virtual void Recovering(const std::string& why) = 0;
+    // The server's state is the table's again after a lost round.
+    virtual void Resumed(const std::string& why) = 0;
+    // A round's end: the table takes bets again, after a played or a recovered round.
+    virtual void Ended() = 0;
+    // A notice for the strip; during a round it waits for the result step.
+    virtual void Notice(const std::string& title, const std::string& text) = 0;
+    // A shared table: where it stands (the countdown, everyone's stakes, the players).
+    virtual void TableChanged(const SharedTable& table) = 0;
+    // A shared table's window opened (seconds: how long it stays open) or closed.
+    virtual void BetsOpen(double seconds) = 0;
+    virtual void BetsClosed() = 0;
+    // A shared table refused a bet: why, in the server's words.
+    virtual void BetRefused(const std::string& why) = 0;
+};
+
+class Round final : public RoundChannel::Replies {
+public:
+    Round(KobalLocalDB& session, RoundChannel& channel, RoundClock& clock, RoundEvents& events);
+    ~Round() override;
+    Round(const Round&) = delete;
+    Round& operator=(const Round&) = delete;
+
+    [[nodiscard]] RoundPhase phase() const { return phase_; }
+    // Whether the table takes a betting action: it is open and no round is out.
+    [[nodiscard]] bool betting() const { return phase_ == RoundPhase::Betting; }
+    // From the roll (at a shared table, the window's close) until the result step, or until a
+    // lost round is recovered.
+    [[nodiscard]] bool open() const;
+    [[nodiscard]] bool recovering() const { return phase_ == RoundPhase::Recovering; }
+    [[nodiscard]] bool shared() const { return channel_->Shared(); }
+    // Rounds sent so far: a payment answer carries the balance only when none went since it was sent.
+    [[nodiscard]] std::uint64_t sent() const { return sent_; }
+    // Chips per bet type of the current bet (between rounds, of the last one), and whether
+    // the next chip starts a new bet.
+    [[nodiscard]] const BetHistory::Chips& chips() const { return history_.chips(); }
+    [[nodiscard]] bool isNewBet() const { return history_.isNewBet(); }
+    [[nodiscard]] bool canUndo() const { return history_.CanUndo(); }
+    [[nodiscard]] const TableControls& controls() const { return controls_; }
+    // The chips on the table, entry i for bet type i; all 0 when none are.
+    [[nodiscard]] std::vector<std::int64_t> stakes() const;
+
+    // Rounds go through this channel from the next roll; not while a round is out (false
+    // then). Between a shared table and a player's own, the chips on the table go back first.
+    bool Use(RoundChannel& channel);
+
+    // The table opens at start-up, once the loading panel has closed.
+    void Open();
+    // The session starts afresh from a login: no chips, no steps, the controls as at the start.
+    void Start();
+
+    // Betting. Each does nothing, or says why through Refused, when it does not apply.
+    // One chip a spot took: from the balance onto the table. True when it started a new bet.
+    // While a round is out it is refused, and the stakes are shown again without it.
+    bool Stake(std::int64_t betType, std::int64_t amount);
+    void Rebet();
+    void Double();
+    void Undo();
+    // A clear the player asked for: with no chips on the table it asks for a bet.
+    void ClearAsked();
+    // Every chip back to the balance; the last bet stays for a rebet.
+    void Clear();
+
+    // The round.
+    void Roll();
+    void DiceSettled();
+    // The server's balance after a lost round (and, from the login, whether it was played).
+    void Resume(std::int64_t serverBalance);
+    // Runs the steps that are due.
+    void Wake();
+
+    // A notice for the strip, kept for the result step while a round is open.
+    void Notice(const std::string& title, const std::string& text);
+
+    // RoundChannel::Replies
+    void Played(const PlayedRound& round) override;
+    void Refused(const std::string& why) override;
+    void Lost(const std::string& why) override;
+    void Table(const SharedTable& table, const std::optional<std::string>& refused) override;
+
+    static constexpr std::chrono::seconds kWaitingAfter{1};  // a slower answer is waited for in view
+    static constexpr std::chrono::seconds kResultAfter{2};   // from the settling to the result step
+    static constexpr std::chrono::seconds kChipsStayAfterResult{1};  // the spots clear theirs 3 s after the marking
+    static constexpr std::chrono::seconds kReleaseAfterResult{2};
+
+private:
+    enum class Step { None, Waiting, Result, ChipsGone, Release };
+
+    // A round is out, from the roll until the table takes bets again.
+    [[nodiscard]] bool out() const;
+    void SetPhase(RoundPhase phase);
+    void SetControls(const TableControls& controls);
+    // The next step comes this long after from (a step's own due time, so that a late wake
+    // does not delay the steps after it), or after now.
+    void Due(Step step, RoundClock::Time after, std::optional<RoundClock::Time> from = std::nullopt);
+    // The undo record of a step, with the table as it is before the step changes it.
+    [[nodiscard]] BetHistory::Step StepBefore(std::vector<std::int64_t> stakes, std::int32_t chipBefore) const;
+    void ShowResult();
+    // After a round's end, or on joining: the phase a shared table's window says.
+    void FollowTable();
+    void Recover(const std::string& why);
+
+    KobalLocalDB& session_;
+    RoundChannel* channel_;
+    RoundClock& clock_;
+    RoundEvents& events_;
+    BetHistory history_;
+    RoundPhase phase_ = RoundPhase::Closed;
+    TableControls controls_;
+    std::uint64_t sent_ = 0;
+    Step next_ = Step::None;  // the round's next timed step, and when it is due
+    RoundClock::Time due_{0};
+    std::optional<PlayedRound> played_;
+    std::vector<std::int64_t> sentStakes_;
+    std::string recoveryWhy_;
+    std::optional<std::pair<std::string, std::string>> notice_;  // waiting for the result step
+    std::optional<SharedTable> table_;  // where a shared table last stood
+};
+
+}  // namespace table
