@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "protocol/WireNames.h"
+
 namespace server {
 
 identity::Credential ReadAuthorization(std::string_view header) {

@@ -12,12 +12,9 @@
 #include <string_view>
 
 #include "platform/IdentityToken.h"
-#include "protocol/WireNames.h"
 #include "server/PlayerStore.h"
 
 namespace server {
-
-inline constexpr const char* kSessionTokenHeader = wire::header::session_token;
 
 // What an Authorization header's value offers: a session or a device's secret, by its scheme.
 [[nodiscard]] identity::Credential ReadAuthorization(std::string_view header);
