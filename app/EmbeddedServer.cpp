@@ -14,7 +14,8 @@ EmbeddedServer StartEmbeddedServer(const std::vector<std::string>& flags,
     }
     if (clock) read.options.clock = std::move(clock);
     EmbeddedServer embedded;
-    embedded.server = {new server::GameServer(std::move(read.options)), [](server::GameServer* game) { delete game; }};
+    embedded.server = {new server::GameServer(std::move(read.options)),
+                       [](server::GameServer* game) { delete game; }};
     embedded.server->Start();
     embedded.url = embedded.server->url();
     engine::Log::Info("game server on " + embedded.url);

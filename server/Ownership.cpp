@@ -32,8 +32,9 @@ std::optional<std::string> Ownership::Precheck(const identity::Credential& crede
     using Kind = identity::Credential::Kind;
     switch (credential.kind) {
         case Kind::None:
-            return "no credential for " + std::string(userId) + ": a player is played from the device it belongs to (" +
-                   wire::header::authorization + ": " + wire::scheme::device + " or " + wire::scheme::bearer + ")";
+            return "no credential for " + std::string(userId) +
+                   ": a player is played from the device it belongs to (" + wire::header::authorization + ": " +
+                   wire::scheme::device + " or " + wire::scheme::bearer + ")";
         case Kind::Session: {
             const identity::TokenCheck check = identity::CheckToken(key_, credential.value, userId, now);
             if (check == identity::TokenCheck::Valid) return std::nullopt;

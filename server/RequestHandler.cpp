@@ -162,7 +162,9 @@ bool IsPrintableText(std::string_view text) {
 std::string UserId(const rapidjson::Value& data) {
     std::string id = TextMember(data, key::user_id, kMaxIdBytes);
     if (id.empty()) Refuse(std::string(key::user_id) + " is empty");
-    if (!IsPrintableText(id)) Refuse(std::string(key::user_id) + " must be printable text, without control characters");
+    if (!IsPrintableText(id)) {
+        Refuse(std::string(key::user_id) + " must be printable text, without control characters");
+    }
     return id;
 }
 

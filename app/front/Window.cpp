@@ -184,7 +184,9 @@ void Window::FollowPage() {
     if (!size || size->width <= 0 || size->height <= 0) return;
     int shownWidth = 0, shownHeight = 0;
     SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
-    if (size->width != shownWidth || size->height != shownHeight) SDL_SetWindowSize(window_, size->width, size->height);
+    if (size->width != shownWidth || size->height != shownHeight) {
+        SDL_SetWindowSize(window_, size->width, size->height);
+    }
 }
 
 void Window::ToggleFullscreen() {

@@ -14,9 +14,8 @@ constexpr const char* kCanvas = "#canvas";
 BrowserCanvas::BrowserCanvas() {
     const auto pressed = [](int, const EmscriptenMouseEvent* press, void* self) -> EM_BOOL {
         double width = 0, height = 0;
-        if (press->button != 0 || emscripten_get_element_css_size(kCanvas, &width, &height) != EMSCRIPTEN_RESULT_SUCCESS ||
-            width <= 0 || height <= 0)
-            return EM_FALSE;
+        const bool sized = emscripten_get_element_css_size(kCanvas, &width, &height) == EMSCRIPTEN_RESULT_SUCCESS;
+        if (press->button != 0 || !sized || width <= 0 || height <= 0) return EM_FALSE;
         static_cast<BrowserCanvas*>(self)->presses_.push_back(
             {static_cast<float>(press->targetX / width), static_cast<float>(press->targetY / height)});
         return EM_FALSE;  // SDL takes the press too
