@@ -18,6 +18,13 @@ inline constexpr char login[] = "login";
 inline constexpr char game[] = "game";
 inline constexpr char payment[] = "payment";
 inline constexpr char fair[] = "fair";
+// The live table's socket: what the table says, and what a player sends.
+inline constexpr char live_table[] = "live_table";
+inline constexpr char live_totals[] = "live_totals";
+inline constexpr char live_stakes[] = "live_stakes";
+inline constexpr char live_result[] = "live_result";
+inline constexpr char live_bet[] = "live_bet";
+inline constexpr char live_clear[] = "live_clear";
 }  // namespace cmd
 
 namespace key {
@@ -66,6 +73,19 @@ inline constexpr char money[] = "money";
 inline constexpr char total_money[] = "total_money";
 inline constexpr char ad_view_renewal_time[] = "ad_view_renewal_time";
 inline constexpr char svr_date[] = "svr_date";
+// The live table's messages.
+inline constexpr char table[] = "table";
+inline constexpr char round[] = "round";
+inline constexpr char phase[] = "phase";
+inline constexpr char seconds_left[] = "seconds_left";
+inline constexpr char window_seconds[] = "window_seconds";
+inline constexpr char players[] = "players";
+inline constexpr char totals[] = "totals";
+inline constexpr char stakes[] = "stakes";
+inline constexpr char balance[] = "balance";
+inline constexpr char head[] = "head";
+inline constexpr char history[] = "history";
+inline constexpr char seed[] = "seed";
 }  // namespace key
 
 // What a payment is for: the payment request's type.
@@ -97,5 +117,19 @@ namespace scheme {
 inline constexpr char device[] = "Device";
 inline constexpr char bearer[] = "Bearer";
 }  // namespace scheme
+
+// The live table: its socket's path and query, and the phases of its loop.
+namespace live {
+inline constexpr char path[] = "/live";
+inline constexpr char table_query[] = "table";
+inline constexpr char player_query[] = "user_id";
+inline constexpr char default_table[] = "main";
+}  // namespace live
+
+namespace live_phase {
+inline constexpr char betting[] = "betting";  // the window is open
+inline constexpr char closed[] = "closed";    // no more bets; the roll comes
+inline constexpr char result[] = "result";    // the roll is settled and shown
+}  // namespace live_phase
 
 }  // namespace wire

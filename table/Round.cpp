@@ -16,7 +16,7 @@ std::int64_t Sum(const std::vector<std::int64_t>& stakes) {
 }  // namespace
 
 Round::Round(KobalLocalDB& session, RoundChannel& channel, RoundClock& clock, RoundEvents& events)
-    : session_(session), channel_(&channel), clock_(clock), events_(events) {
+    : session_(session), home_(channel), channel_(&channel), clock_(clock), events_(events) {
     channel_->Bind(this);
 }
 
@@ -257,6 +257,14 @@ void Round::Lost(const std::string& why) {
         return;
     }
     Recover(why);
+}
+
+void Round::ChannelGone() {
+    const bool wasShared = shared();
+    channel_ = &home_;
+    table_.reset();
+    channel_->Bind(this);
+    if (wasShared && (phase_ == RoundPhase::Betting || phase_ == RoundPhase::NoMoreBets)) SetPhase(RoundPhase::Betting);
 }
 
 void Round::Table(const SharedTable& table, const std::optional<std::string>& refused) {

@@ -164,6 +164,7 @@ public:
     void Refused(const std::string& why) override;
     void Lost(const std::string& why) override;
     void Table(const SharedTable& table, const std::optional<std::string>& refused) override;
+    void ChannelGone() override;
 
     static constexpr std::chrono::seconds kWaitingAfter{1};  // a slower answer is waited for in view
     static constexpr std::chrono::seconds kResultAfter{2};   // from the settling to the result step
@@ -188,6 +189,7 @@ private:
     void Recover(const std::string& why);
 
     KobalLocalDB& session_;
+    RoundChannel& home_;  // the channel it was made with
     RoundChannel* channel_;
     RoundClock& clock_;
     RoundEvents& events_;

@@ -63,6 +63,8 @@ public:
         // A shared table: where it stands now (on joining, at each change of its window, and
         // after each bet the server took or refused: refused says why).
         virtual void Table(const SharedTable& table, const std::optional<std::string>& refused) = 0;
+        // The channel is going away while still bound: rounds go back to where they went first.
+        virtual void ChannelGone() = 0;
     };
 
     virtual ~RoundChannel() = default;

@@ -22,10 +22,14 @@ NOT_THE_WIRE = {
     "server/StorageSchema.h": {MEMBERS},
     "server/StorageSchema.cpp": {MEMBERS},
     "server/PostgresStorage.cpp": {MEMBERS},
-    # The folder the checkable rolls are kept in, on the player's disk.
+    # SQLite's name for the database a connection opened.
+    "server/Storage.cpp": {"main"},
+    # The folder the checkable rolls are kept in, and the lines of their file, on the player's disk.
     "app/GameRuntime.cpp": {"fair"},
-    # A word of the session panel's text.
+    "table/FairRecord.cpp": {"seed", "round"},
+    # Words of the game's own texts: the session panel's, and the names of the board's groups.
     "app/StatsPanel.cpp": {"dice"},
+    "board/BetReturns.h": {"totals"},
 }
 
 IDENTIFIER = re.compile(r"[A-Za-z0-9_]")  # before a ', a digit separator: 1'000
@@ -37,20 +41,20 @@ NAMESPACE = re.compile(r"namespace\s+(\w+)\s*\{")
 
 
 def words_of(table):
-    """{word: the namespace of WireNames.h it is in} from the names table."""
+    """{word: the namespaces of WireNames.h it is in} from the names table."""
     words = {}
     space = ""
     for line in table.splitlines():
         if opened := NAMESPACE.search(line):
             space = opened.group(1)
         if entry := ENTRY.search(line):
-            words[entry.group(1)] = space
+            words.setdefault(entry.group(1), set()).add(space)
     return words
 
 
-def distinctive(word, space):
+def distinctive(word, spaces):
     """Whether no English text would hold the word: it is the wire's wherever it stands."""
-    return space in ("header", "scheme") or "_" in word or "-" in word
+    return bool(spaces & {"header", "scheme"}) or "_" in word or "-" in word
 
 
 def literals(text):
@@ -101,15 +105,15 @@ def spelled(literal, words):
     def inside(word):
         return re.search(rf"(?<![\w-]){re.escape(word)}(?![\w-])", literal)
 
-    return [word for word, space in words.items()
-            if literal == word or (distinctive(word, space) and inside(word))]
+    return [word for word, spaces in words.items()
+            if literal == word or (distinctive(word, spaces) and inside(word))]
 
 
 def findings(path, text, words):
     exempt = NOT_THE_WIRE.get(path, set())
     for line, literal in literals(text):
         for word in spelled(literal, words):
-            if word not in exempt and not (MEMBERS in exempt and words[word] == "key"):
+            if word not in exempt and not (MEMBERS in exempt and "key" in words[word]):
                 yield f"{path}:{line}: \"{word}\" is a wire word: spell it from {NAMES_TABLE}"
 
 

@@ -492,6 +492,17 @@ TEST_F(RoundTest, ASharedTableTakesEachChipWhileItsWindowIsOpenAndRollsByItself)
     EXPECT_EQ(live.bets[2][rules::big], 10'000);
 }
 
+TEST_F(RoundTest, AGoneSharedTableLeavesTheRoundsToTheChannelItWasMadeWith) {
+    ASSERT_TRUE(round.Use(live));
+    live.replies->Table(TableWith(false, 1'000'000), std::nullopt);
+    live.replies->ChannelGone();
+    EXPECT_EQ(round.phase(), RoundPhase::Betting);
+    EXPECT_FALSE(round.shared());
+    Place(rules::big, 1);
+    round.Roll();
+    EXPECT_EQ(channel.sent.size(), 1U);
+}
+
 TEST_F(RoundTest, ASharedTablesLostSocketIsNoLostRound) {
     ASSERT_TRUE(round.Use(live));
     live.replies->Table(TableWith(true, 1'000'000), std::nullopt);
