@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EmbeddedServer.h"
 #include "app/HeadlessPlayer.h"
 #include "engine/Clock.h"
 #include "platform/HttpClient.h"
@@ -24,10 +25,6 @@
 class LeaderboardSource;
 namespace engine {
 class Engine;
-}
-namespace server {
-class GameServer;
-class ServerClock;
 }
 
 struct RuntimeOptions {
@@ -65,9 +62,8 @@ public:
     [[nodiscard]] const std::string& serverUrl() const { return serverUrl_; }
     [[nodiscard]] LocalGamesServices& games() { return games_; }
     [[nodiscard]] LocalRewardedVideos& videos() { return videos_; }
-#if !defined(__EMSCRIPTEN__)
-    [[nodiscard]] server::GameServer* embeddedServer() { return server_.get(); }
-#endif
+    // None when an address was given.
+    [[nodiscard]] server::GameServer* embeddedServer() { return server_.server.get(); }
     [[nodiscard]] HttpSender& sender() { return sender_; }
     [[nodiscard]] platform::HttpClient& http() { return http_; }
     // Whether an answer of the game server is awaited.
@@ -78,9 +74,7 @@ public:
 private:
     engine::Engine& engine_;
     RuntimeOptions options_;
-#if !defined(__EMSCRIPTEN__)
-    std::unique_ptr<server::GameServer> server_;
-#endif
+    EmbeddedServer server_;
     std::string serverUrl_;
     platform::HttpClient http_;
     HttpClientSender sender_;

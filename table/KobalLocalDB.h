@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "board/ChipWallet.h"
-#include "services/Singleton.h"
+#include "engine/Singleton.h"
 
 class KobalLocalDB : public Singleton<KobalLocalDB>, public ChipWallet {
 public:

@@ -16,6 +16,7 @@
 #include "platform/Culture.h"
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
+#include "protocol/WireNames.h"
 #include "platform/GamesServicesClient.h"
 #include "services/GooglePlay.h"
 #include "services/Loading.h"
@@ -596,7 +597,7 @@ void KobalSystem::OnClickWinRate() {
 }
 
 engine::Routine KobalSystem::CorDataShow() {
-    Payment("", "record_view");
+    Payment("", wire::payment::record_view);
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ActiveWinRate(true);
     blocker_.Raise(Hold::RecordView);
     co_await engine::WaitForSeconds{5.0};
@@ -611,7 +612,7 @@ void KobalSystem::OnClickAD() {
 void KobalSystem::OnClickShop() {
     ClearBet();
     blocker_.Raise(Hold::Shop);
-    Payment("", "ad_info");
+    Payment("", wire::payment::ad_info);
 }
 
 void KobalSystem::OnClickOption() { SetShown(_option, true); }
@@ -620,7 +621,7 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
     const std::string id = session_.ID.value_or("");
     const table::Payments::Kind kind = table::Payments::KindOf(type);
     // A watched video's chips are booked before the table takes another bet.
-    if (type == "ad_view") blocker_.Raise(Hold::AdView);
+    if (type == wire::payment::ad_view) blocker_.Raise(Hold::AdView);
     requests_.Send(
         kind.request,
         Request_Payment(id, type, productId, table::Payments::Receipt(productId, id, engine().wallClock().UtcNow())),
@@ -640,7 +641,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     // A record view keeps its own hold while it is on display.
     blocker_.Lower(table::Payments::KindOf(type).hold);
     auto* payment = dynamic_cast<Response_Payment*>(answer.get());
-    if (payment == nullptr || !payment->data || payment->data->state != "success") return;
+    if (payment == nullptr || !payment->data || payment->data->state != wire::state::success) return;
     const Response_Payment::Data& data = *payment->data;
     KobalLocalDB* session = &session_;
     if (table::Payments::BalanceApplies(roundsAtSend, round_.sent(), round_.open())) {
@@ -649,7 +650,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
         // The server may have booked it before or after a round: the round's answer is the balance.
         engine::Log::Info("payment answer's balance left to the round played since");
     }
-    if (type == "ad_view" && data.money > 0) {
+    if (type == wire::payment::ad_view && data.money > 0) {
         // The server says what a video pays only when it pays one: kept for the shop's next visits.
         if (ShopManager* shopPanel = shop.get()) shopPanel->adReward = data.money;
         engine().settings().SetString(kAdRewardKey, std::to_string(data.money));
@@ -663,7 +664,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     UpdateAssets();
     if (ShopManager* shopPanel = shop.get()) shopPanel->UpdateItems();
     UpdateDataShow();
-    if (type == "ad_info") {
+    if (type == wire::payment::ad_info) {
         if (ShopManager* shopPanel = shop.get()) {
             shopPanel->gameObject().SetActive(true);
             shopPanel->Init();

@@ -22,7 +22,7 @@
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "services/MonoSingleton.h"
+#include "engine/MonoSingleton.h"
 #include "table/AwaitedRequests.h"
 #include "table/BetHistory.h"
 #include "table/BlockerHolds.h"
