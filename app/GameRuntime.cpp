@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/LeaderboardPanel.h"
+#include "app/LiveSeat.h"
 #include "app/StatsPanel.h"
 #include "app/TableScene.h"
 #include "engine/Component.h"
@@ -24,9 +25,12 @@ namespace {
 // Tells the player on the strip what went wrong with the stored settings (a damaged file,
 // a failed save), once the table is open: before, start-up hides the strip.
 class SettingsNotice final : public engine::Component {
+public:
+    explicit SettingsNotice(KobalSystem* table) : table_(engine::MakeHandle(table)) {}
+
 protected:
     void Update() override {
-        KobalSystem* table = KobalSystem::Instance();
+        KobalSystem* table = table_.get();
         if (table == nullptr || !table->tableOpen()) return;
         std::vector<std::string> problems = engine().settings().TakeProblems();
         if (problems.empty()) return;
@@ -34,6 +38,9 @@ protected:
         for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
         table->OnMessage("SETTINGS", text, 8.0f);
     }
+
+private:
+    engine::Handle<KobalSystem> table_;
 };
 
 }  // namespace
@@ -72,12 +79,18 @@ void GameRuntime::ConfigureScene() {
         network->server_type = NetworkManager::Local;
         network->SetHttpSender(&sender_);
     }
-    if (KobalSystem* table = KobalSystem::Instance()) {
+    // The scene's one table, found once and handed to whoever works on it.
+    table_ = engine::MakeHandle(KobalSystem::Instance());
+    if (KobalSystem* table = table_.get()) {
         table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
         if (options_.dataFolder) table->fairFolder = *options_.dataFolder / "fair";
         if (Option* option = table->_option.get()) option->recoveryCode = [this] { return games_.RecoveryCode(); };
+        if (options_.liveTable) {
+            engine_.CreateObject("LiveSeat").AddComponent<LiveSeat>(*table, serverUrl_, *options_.liveTable,
+                                                                     options_.caFile);
+        }
     }
-    engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>();
+    engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>(table_.get());
 }
 
 void GameRuntime::LoadTableScene() {
@@ -90,7 +103,7 @@ void GameRuntime::LoadTableScene() {
 
 void GameRuntime::KeepPlayersRounds(const std::filesystem::path& folder) {
     // The panel is hidden at start, where a search by name would not find it.
-    KobalSystem* table = KobalSystem::Instance();
+    KobalSystem* table = table_.get();
     engine::GameObject* panel = table != nullptr ? table->_stats.get() : nullptr;
     if (StatsPanel* stats = panel != nullptr ? panel->GetComponent<StatsPanel>() : nullptr) {
         if (auto problem = stats->record.Open(folder / "session")) engine::Log::Warning(*problem);
@@ -98,7 +111,7 @@ void GameRuntime::KeepPlayersRounds(const std::filesystem::path& folder) {
 }
 
 bool GameRuntime::busy() const {
-    if (const KobalSystem* table = KobalSystem::Instance()) return table->awaitingAnswer();
+    if (const KobalSystem* table = table_.get()) return table->awaitingAnswer();
     return false;
 }
 

@@ -51,6 +51,8 @@ struct Page {
     std::unique_ptr<GameRuntime> runtime;
 };
 
+Page* thePage = nullptr;  // the page's one, for the calls the page's script makes
+
 // clang-format off
 EM_JS(void, sicbo_frame_shown, (int tableOpen), {
     if (typeof window.sicboFrameShown === "function") window.sicboFrameShown(tableOpen !== 0);
@@ -68,8 +70,8 @@ std::string Notice(const KobalSystem& table) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     static std::string json;
-    const KobalSystem* table = KobalSystem::Instance();
-    const KobalLocalDB* session = KobalLocalDB::Instance();
+    const KobalSystem* table = thePage != nullptr && thePage->runtime ? thePage->runtime->table() : nullptr;
+    const KobalLocalDB* session = table != nullptr ? &table->session() : nullptr;
     json = "{\"open\":";
     json += table != nullptr && table->takesBets() ? "true" : "false";
     json += ",\"balance\":";
@@ -93,6 +95,7 @@ int main() {
     engine::Log::SetTerminalForm(engine::TerminalForm::Plain);  // the console shows no colour codes
     platform::Culture::SetCurrent(platform::web::BrowserCulture());
     Page& page = *new Page;
+    thePage = &page;
     front::FrontEnd::Options window;
     // The page's CSS sizes the canvas to the viewport. SDL follows the CSS only where it differs
     // from the window asked for, so the size asked for is one no viewport is likely to have.
@@ -101,7 +104,7 @@ int main() {
     window.window.canvas = &page.canvas;
     window.soundOnFirstGesture = true;
     window.presented = [] {
-        const KobalSystem* table = KobalSystem::Instance();
+        const KobalSystem* table = thePage->runtime ? thePage->runtime->table() : nullptr;
         sicbo_frame_shown(table != nullptr && table->tableOpen() ? 1 : 0);
     };
     try {
@@ -117,7 +120,7 @@ int main() {
     }
     page.runtime->LoadTableScene();
     page.runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
-    if (KobalSystem* table = KobalSystem::Instance()) table->onRoundEnded = [] { ++roundsEnded; };
+    if (KobalSystem* table = page.runtime->table()) table->onRoundEnded = [] { ++roundsEnded; };
     page.frontEnd->Start();
     // The browser calls for each frame (requestAnimationFrame) from now on: main returns at
     // once, and the page lives on.
