@@ -6,6 +6,7 @@
 #include "platform/Crypto.h"
 #include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
+#include "protocol/WireNames.h"
 #include "rules/BetTable.h"
 #include "rules/Chips.h"
 #include "server/ServerFlags.h"
@@ -77,6 +78,9 @@ constexpr OptionFlag kFlags[] = {
      .takesValue = true,
      .help = "play against the game server at URL",
      .apply = [](Reading& r, Text, Text value) { r.options.serverUrl = value; }},
+    {.name = "--live",
+     .help = "play at the game server's live table, with the other players",
+     .apply = [](Reading& r, Text, Text) { r.options.liveTable = wire::live::default_table; }},
     {.name = "--ca-file",
      .value = "FILE",
      .takesValue = true,

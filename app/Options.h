@@ -39,6 +39,7 @@ struct Options {
     int height = 720;
     std::string renderer;               // window: an SDL render driver; empty: chosen for the machine
     std::optional<std::string> serverUrl;
+    std::optional<std::string> liveTable;  // play at the game server's shared table of this name
     std::string caFile;        // authorities to check an https:// server against
     std::string recoveryCode;  // play the player of this code on this device
     std::vector<std::string> serverArgs;  // for the embedded server

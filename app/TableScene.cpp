@@ -145,6 +145,11 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                                             kOverBlockerDepth + 4, kGold);
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);
+    // At a shared table, what the others stake on the spot, in its corner over the title.
+    ui::Label& others = scene.Label(object, "Others", {x + w * 0.5f, y + 2, w * 0.5f - kCaptionMargin, h * 0.16f}, "",
+                                    std::clamp(h * 0.14f, 10.0f, 12.0f), kTableDepth + 2, kGold, ui::Align::Right);
+    others.gameObject().SetActive(false);
+    spot._others = MakeHandle(others);
     // The chips stand between the title and the payout line, which stays in sight.
     ui::Label& chips =
         scene.Label(object, "ChipFont", {tx, y + h * 0.42f, tw, h * 0.35f}, "", std::min(w, h) * 0.4f,

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
         runtimeOptions.answerTimeoutSeconds = options.answerTimeoutSeconds;
         runtimeOptions.caFile = options.caFile;
         runtimeOptions.recoveryCode = options.recoveryCode;
+        runtimeOptions.liveTable = options.liveTable;
         // Window and headless runs play the same player's seeds: they keep its rounds in one place.
         runtimeOptions.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         runtimeOptions.videos.presentInScene = frontEnd != nullptr;
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
         }
         runtime->LoadTableScene();
         if (options.storeUrl) {
-            if (KobalSystem* table = KobalSystem::Instance()) table->storeUrl = *options.storeUrl;
+            if (KobalSystem* table = runtime->table()) table->storeUrl = *options.storeUrl;
         }
         if (frontEnd) {
             runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));

@@ -155,13 +155,7 @@ public:
             text_ += text;
             pending_.push_back(line);
             wake = Large();
-#if defined(__EMSCRIPTEN__)
-            // The page has no threads: each line is written as it comes.
-            WriteTaken(lock);
-            return;
-#else
             if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-#endif
         }
         if (wake) changed_.notify_all();
     }
@@ -251,6 +245,7 @@ struct LogState {
     bool toStderr = true;
     bool fileOpen = false;
     LogCapture* capture = nullptr;
+    LogSink* sink = nullptr;
     TerminalForm form = ChooseTerminalForm(::isatty(STDERR_FILENO) != 0, std::getenv("TERM"),
                                            std::getenv("NO_COLOR"));
     Writer writer;
@@ -301,12 +296,18 @@ void Log::Write(LogLevel level, std::string_view text) {
         state.capture->lines_.push_back({level, std::string(text)});
         echo = echo && state.capture->echo_;
     }
+    if (echo && state.sink != nullptr) {
+        state.sink->Line(level, Prefix(level) + TerminalText(text, state.form));
+        echo = false;
+    }
     if (echo || state.fileOpen) state.writer.Add({level, state.form, echo, state.fileOpen, text.size()}, text);
 }
 
 void Log::Flush() { State().writer.Flush(); }
 
 void Log::SetStderr(bool on) { State().toStderr = on; }
+
+void Log::SetSink(LogSink* sink) { State().sink = sink; }
 
 void Log::SetTerminalForm(TerminalForm form) { State().form = form; }
 

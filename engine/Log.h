@@ -2,7 +2,8 @@
 // Lines go to stderr and, in the app, to a log file, written in order by a thread of the
 // log's own (Flush waits for them); tests capture them with LogCapture as they are written.
 // The file and the capture keep the markup ("<color=lime>...</color>"); stderr shows the
-// colours on a terminal that takes them and the bare text anywhere else.
+// colours on a terminal that takes them and the bare text anywhere else. Where there is no
+// thread to write them (a page), a sink takes the terminal's lines as they come instead.
 #pragma once
 
 #include <filesystem>
@@ -29,6 +30,14 @@ struct LogLine {
     std::string text;
 };
 
+// Takes each line meant for stderr the moment it is written, set out as stderr would show it
+// ("[warning] " and the terminal's form), without the line's end.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void Line(LogLevel level, std::string_view line) = 0;
+};
+
 class Log {
 public:
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
@@ -39,6 +48,9 @@ public:
     // Returns once every line so far is on stderr and in the file.
     static void Flush();
     static void SetStderr(bool on);
+    // Stderr's lines go to the sink from now on, instead of to the log's thread; none: to
+    // stderr again. The file is written as before.
+    static void SetSink(LogSink* sink);
     // Chosen from the process's stderr and environment until set.
     static void SetTerminalForm(TerminalForm form);
     [[nodiscard]] static TerminalForm terminalForm();

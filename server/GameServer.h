@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/WireNames.h"
 #include "server/DiceSource.h"
 #include "server/HttpServer.h"
 #include "server/LiveHall.h"
@@ -56,7 +57,7 @@ struct ServerOptions {
     std::string webRoot;
     // The live tables (docs/live.md) this server runs, each timed as `liveTable` says; none
     // when empty.
-    std::vector<std::string> liveTables = {"main"};
+    std::vector<std::string> liveTables = {wire::live::default_table};
     LiveTableOptions liveTable;
     // The live tables' clock, in milliseconds since the epoch. When given, nothing steps the
     // tables but the test that gives it (GameServer::live()->Step); else the system's clock and

@@ -12,6 +12,7 @@
 
 #include <sched.h>
 
+#include "protocol/WireNames.h"
 #include "server/ConnectionLimits.h"
 #include "server/RequestBudget.h"
 #include "server/TransferCoding.h"
@@ -252,8 +253,8 @@ private:
         keepAlive_ = message.keep_alive();
         const beast::string_view realIp = message["X-Real-IP"];
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
-                            std::move(message.body()), std::string(message[http::field::authorization]),
-                            std::string(message["Idempotency-Key"]),
+                            std::move(message.body()), std::string(message[wire::header::authorization]),
+                            std::string(message[wire::header::idempotency_key]),
                             state_.limits.ClientAddress(peer_, {realIp.data(), realIp.size()}),
                             std::string(message[http::field::accept_encoding]),
                             std::string(message[http::field::if_none_match])};

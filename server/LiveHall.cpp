@@ -161,15 +161,15 @@ std::variant<HttpReply, WebSocketAccept> LiveHall::Upgrade(const HttpRequest& re
         const std::size_t equals = pair.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string_view name = pair.substr(0, equals);
-        if (name == wire::key::table) table = PercentDecoded(pair.substr(equals + 1));
-        if (name == wire::key::user_id) userId = PercentDecoded(pair.substr(equals + 1));
+        if (name == wire::live::table_query) table = PercentDecoded(pair.substr(equals + 1));
+        if (name == wire::live::player_query) userId = PercentDecoded(pair.substr(equals + 1));
     }
     if (!IsLiveTableName(table)) {
         return Refusal(400, ErrCode::UNKNOW_PARAMETER, "a table is 1 to 32 of a-z, 0-9, - and _");
     }
     LiveTable* live = Find(table);
     if (live == nullptr) return Refusal(404, ErrCode::UNKNOW_PARAMETER, "this server runs no live table " + table);
-    if (userId.empty()) return Refusal(400, ErrCode::UNKNOW_PARAMETER, "user_id is missing");
+    if (userId.empty()) return Refusal(400, ErrCode::UNKNOW_PARAMETER, std::string(wire::live::player_query) + " is missing");
 
     // A browser offers its session among the protocols, as it cannot set Authorization.
     std::string authorization = request.authorization, protocol;
@@ -181,13 +181,15 @@ std::variant<HttpReply, WebSocketAccept> LiveHall::Upgrade(const HttpRequest& re
         offered = comma == std::string_view::npos ? std::string_view() : offered.substr(comma + 1);
         if (item == wire::live::protocol) protocol = wire::live::protocol;
         if (authorization.empty() && item.starts_with(sessionPrefix)) {
-            authorization = "Bearer " + std::string(item.substr(sessionPrefix.size()));
+            authorization = std::string(wire::scheme::bearer) + " " + std::string(item.substr(sessionPrefix.size()));
         }
     }
     RequestHandler::Authorized authorized = requests_.Authorize(userId, authorization);
     if (!authorized.player) {
         HttpReply refused{authorized.refusal.status, std::move(authorized.refusal.body)};
-        if (refused.status == 401) refused.headers.emplace_back("WWW-Authenticate", "Device, Bearer");
+        if (refused.status == 401) {
+            refused.headers.emplace_back("WWW-Authenticate", std::string(wire::scheme::device) + ", " + wire::scheme::bearer);
+        }
         return refused;
     }
     return WebSocketAccept{protocol, [this, live, player = std::move(*authorized.player)](std::shared_ptr<WebSocketPeer> peer) {

@@ -54,9 +54,9 @@ std::string Message(const char* cmd, Body&& body, int errCode = 0, std::string_v
 
 const char* PhaseName(LivePhase phase) {
     switch (phase) {
-        case LivePhase::Betting: return wire::live::betting;
-        case LivePhase::Closed: return wire::live::closed;
-        default: return wire::live::result;
+        case LivePhase::Betting: return wire::live_phase::betting;
+        case LivePhase::Closed: return wire::live_phase::closed;
+        default: return wire::live_phase::result;
     }
 }
 
@@ -181,7 +181,8 @@ std::variant<LiveRequest, std::string> ReadLiveRequest(std::string_view text) {
     if (name == wire::cmd::live_clear) {
         request.clear = true;
     } else if (name != wire::cmd::live_bet) {
-        return "unknown cmd \"" + std::string(name) + "\"; the table takes live_bet and live_clear";
+        return "unknown cmd \"" + std::string(name) + "\"; the table takes " + wire::cmd::live_bet + " and " +
+               wire::cmd::live_clear;
     }
     const auto round = document.FindMember(key::round);
     if (round == document.MemberEnd() || !round->value.IsInt64()) return std::string("round must be a whole number");

@@ -15,13 +15,14 @@
 #include <unordered_map>
 
 #include "protocol/LiveChain.h"
+#include "protocol/WireNames.h"
 #include "server/LiveLink.h"
 #include "server/LiveStore.h"
 
 namespace server {
 
 struct LiveTableOptions {
-    std::string name = "main";
+    std::string name = wire::live::default_table;
     std::int64_t windowMs = 15'000;
     std::int64_t closedMs = 2'000;  // no more bets, then the roll
     std::int64_t resultMs = 5'000;

@@ -122,24 +122,24 @@ schema::Sql RecordRoundSql(bool answered) {
 // after or -1, the balance before), then the player's stakes of the round (1: type, amount).
 constexpr const char* kStakeLiveSql =
     "PREPARE stake_live (bigint, bigint, bigint, bigint, bigint[], bigint[]) AS "
-    "WITH open AS (SELECT key FROM live_tables WHERE key = $1 AND round = $2 AND phase = 0 FOR SHARE), "
+    "WITH open AS (SELECT key FROM shared_tables WHERE key = $1 AND round = $2 AND phase = 0 FOR SHARE), "
     "debit AS (UPDATE players SET money = players.money - $4 FROM open WHERE players.key = $3 AND players.money >= $4 "
     "RETURNING players.money), "
-    "staked AS (INSERT INTO live_stakes (live_table, round, player, bet_type, amount) SELECT $1, $2, $3, s.t, s.a "
-    "FROM unnest($5, $6) AS s(t, a) CROSS JOIN debit ON CONFLICT (live_table, round, player, bet_type) DO UPDATE "
-    "SET amount = live_stakes.amount + excluded.amount RETURNING bet_type, amount) "
+    "staked AS (INSERT INTO shared_stakes (shared_table, round, player, bet_type, amount) SELECT $1, $2, $3, s.t, s.a "
+    "FROM unnest($5, $6) AS s(t, a) CROSS JOIN debit ON CONFLICT (shared_table, round, player, bet_type) DO UPDATE "
+    "SET amount = shared_stakes.amount + excluded.amount RETURNING bet_type, amount) "
     "SELECT 0, (SELECT count(*) FROM open), coalesce((SELECT money FROM debit), -1), "
     "(SELECT money FROM players WHERE key = $3) "
     "UNION ALL SELECT 1, bet_type, amount, 0 FROM staked "
-    "UNION ALL SELECT 1, bet_type, amount, 0 FROM live_stakes WHERE live_table = $1 AND round = $2 AND player = $3 "
+    "UNION ALL SELECT 1, bet_type, amount, 0 FROM shared_stakes WHERE shared_table = $1 AND round = $2 AND player = $3 "
     "AND bet_type NOT IN (SELECT bet_type FROM staked)";
 
 // Every stake of the player back, while the round is open: rounds open, the balance after or
 // -1, the balance before.
 constexpr const char* kClearLiveSql =
     "PREPARE clear_live (bigint, bigint, bigint) AS "
-    "WITH open AS (SELECT key FROM live_tables WHERE key = $1 AND round = $2 AND phase = 0 FOR SHARE), "
-    "gone AS (DELETE FROM live_stakes s USING open WHERE s.live_table = $1 AND s.round = $2 AND s.player = $3 "
+    "WITH open AS (SELECT key FROM shared_tables WHERE key = $1 AND round = $2 AND phase = 0 FOR SHARE), "
+    "gone AS (DELETE FROM shared_stakes s USING open WHERE s.shared_table = $1 AND s.round = $2 AND s.player = $3 "
     "RETURNING s.amount), "
     "credit AS (UPDATE players SET money = players.money + (SELECT coalesce(sum(amount), 0) FROM gone) FROM open "
     "WHERE players.key = $3 RETURNING players.money) "
@@ -152,15 +152,15 @@ constexpr const char* kClearLiveSql =
 constexpr const char* kSettleLiveSql =
     "PREPARE settle_live (bigint, bigint, bigint, bigint, bigint, bigint, bytea, bytea, bigint[], bigint[], bigint[], "
     "text[]) AS "
-    "WITH done AS (UPDATE live_tables SET round = $4, phase = $5, phase_ends = $6, chain_tail = $7, record = $8 "
+    "WITH done AS (UPDATE shared_tables SET round = $4, phase = $5, phase_ends = $6, chain_tail = $7, record = $8 "
     "WHERE key = $1 AND round = $2 AND phase = $3 RETURNING key), "
     "w AS (SELECT * FROM unnest($9, $10, $11, $12) AS w(player, paid, bet, stakes)), "
     "paid AS (UPDATE players SET money = players.money + w.paid FROM w, done WHERE players.key = w.player "
     "RETURNING players.key, players.user_id, players.money), "
-    "booked AS (INSERT INTO live_results (live_table, round, player, stakes, total_bet, total_winnings, money_after) "
+    "booked AS (INSERT INTO shared_payouts (shared_table, round, player, stakes, total_bet, total_winnings, money_after) "
     "SELECT $1, $2, paid.key, decode(w.stakes, 'hex'), w.bet, w.paid, paid.money FROM paid JOIN w ON w.player = "
     "paid.key), "
-    "gone AS (DELETE FROM live_stakes s USING done WHERE s.live_table = $1 AND s.round = $2) "
+    "gone AS (DELETE FROM shared_stakes s USING done WHERE s.shared_table = $1 AND s.round = $2) "
     "SELECT d.n, p.user_id, p.money FROM (SELECT count(*) AS n FROM done) d LEFT JOIN paid p ON true";
 
 // Every statement is prepared once a connection, in one round trip.
@@ -183,16 +183,16 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             // fails the check as a round would. The row keeps its value.
             Named("check_schema", {"UPDATE schema_version SET version = version", {}}, true),
             Named("commit_setting", {"SELECT current_setting('synchronous_commit')", {}}, false),
-            Named("find_live_table", schema::FindLiveTable(kDialect), false),
-            Named("insert_live_table",
+            Named("find_shared_table", schema::FindLiveTable(kDialect), false),
+            Named("insert_shared_table",
                   {schema::InsertLiveTable(kDialect).text + " ON CONFLICT (name) DO NOTHING",
                    schema::InsertLiveTable(kDialect).parameters},
                   true),
-            Named("move_live_table", schema::MoveLiveTable(kDialect), true),
-            Named("player_live_stakes", schema::PlayerLiveStakes(kDialect), false),
-            Named("round_live_stakes", schema::RoundLiveStakes(kDialect), false),
-            Named("live_totals", schema::LiveTotals(kDialect), false),
-            Named("round_live_results", schema::RoundLiveResults(kDialect), false),
+            Named("move_shared_table", schema::MoveLiveTable(kDialect), true),
+            Named("player_shared_stakes", schema::PlayerLiveStakes(kDialect), false),
+            Named("round_shared_stakes", schema::RoundLiveStakes(kDialect), false),
+            Named("shared_totals", schema::LiveTotals(kDialect), false),
+            Named("round_shared_payouts", schema::RoundLiveResults(kDialect), false),
             Prepared{"stake_live", kStakeLiveSql, true},
             Prepared{"clear_live", kClearLiveSql, true},
             Prepared{"settle_live", kSettleLiveSql, true},

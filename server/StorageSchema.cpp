@@ -286,61 +286,61 @@ constexpr Type I = Type::Integer;
 }  // namespace
 
 Sql FindLiveTable(const Dialect& dialect) {
-    return Statement("SELECT key, name, round, phase, phase_ends, chain_tail, record FROM live_tables WHERE name = ?",
+    return Statement("SELECT key, name, round, phase, phase_ends, chain_tail, record FROM shared_tables WHERE name = ?",
                      {Type::Text}, dialect);
 }
 
 Sql InsertLiveTable(const Dialect& dialect) {
-    return Statement("INSERT INTO live_tables (name, round, phase, phase_ends, chain_tail, record) "
+    return Statement("INSERT INTO shared_tables (name, round, phase, phase_ends, chain_tail, record) "
                      "VALUES (?, ?, ?, ?, ?, ?)",
                      {Type::Text, I, I, I, Type::Bytes, Type::Bytes}, dialect);
 }
 
 Sql MoveLiveTable(const Dialect& dialect) {
-    return Statement("UPDATE live_tables SET round = ?, phase = ?, phase_ends = ?, chain_tail = ?, record = ? "
+    return Statement("UPDATE shared_tables SET round = ?, phase = ?, phase_ends = ?, chain_tail = ?, record = ? "
                      "WHERE key = ? AND round = ? AND phase = ?",
                      {I, I, I, Type::Bytes, Type::Bytes, I, I, I}, dialect);
 }
 
 Sql PlayerLiveStakes(const Dialect& dialect) {
-    return Statement("SELECT bet_type, amount FROM live_stakes WHERE live_table = ? AND round = ? AND player = ?",
+    return Statement("SELECT bet_type, amount FROM shared_stakes WHERE shared_table = ? AND round = ? AND player = ?",
                      {I, I, I}, dialect);
 }
 
 Sql RoundLiveStakes(const Dialect& dialect) {
-    return Statement("SELECT s.player, p.user_id, s.bet_type, s.amount FROM live_stakes s JOIN players p ON p.key = "
-                     "s.player WHERE s.live_table = ? AND s.round = ? ORDER BY s.player",
+    return Statement("SELECT s.player, p.user_id, s.bet_type, s.amount FROM shared_stakes s JOIN players p ON p.key = "
+                     "s.player WHERE s.shared_table = ? AND s.round = ? ORDER BY s.player",
                      {I, I}, dialect);
 }
 
 Sql LiveTotals(const Dialect& dialect) {
-    return Statement("SELECT bet_type, CAST(sum(amount) AS bigint) FROM live_stakes WHERE live_table = ? AND round = ? GROUP BY bet_type",
+    return Statement("SELECT bet_type, CAST(sum(amount) AS bigint) FROM shared_stakes WHERE shared_table = ? AND round = ? GROUP BY bet_type",
                      {I, I}, dialect);
 }
 
 Sql RoundLiveResults(const Dialect& dialect) {
-    return Statement("SELECT p.user_id, r.stakes, r.total_winnings, r.money_after FROM live_results r JOIN players p "
-                     "ON p.key = r.player WHERE r.live_table = ? AND r.round = ?",
+    return Statement("SELECT p.user_id, r.stakes, r.total_winnings, r.money_after FROM shared_payouts r JOIN players p "
+                     "ON p.key = r.player WHERE r.shared_table = ? AND r.round = ?",
                      {I, I}, dialect);
 }
 
 Sql AddLiveStake(const Dialect& dialect) {
-    return Statement("INSERT INTO live_stakes (live_table, round, player, bet_type, amount) VALUES (?, ?, ?, ?, ?) "
-                     "ON CONFLICT (live_table, round, player, bet_type) DO UPDATE SET amount = live_stakes.amount + "
+    return Statement("INSERT INTO shared_stakes (shared_table, round, player, bet_type, amount) VALUES (?, ?, ?, ?, ?) "
+                     "ON CONFLICT (shared_table, round, player, bet_type) DO UPDATE SET amount = shared_stakes.amount + "
                      "excluded.amount",
                      {I, I, I, I, I}, dialect);
 }
 
 Sql ClearLiveStakes(const Dialect& dialect) {
-    return Statement("DELETE FROM live_stakes WHERE live_table = ? AND round = ? AND player = ?", {I, I, I}, dialect);
+    return Statement("DELETE FROM shared_stakes WHERE shared_table = ? AND round = ? AND player = ?", {I, I, I}, dialect);
 }
 
 Sql DropLiveStakes(const Dialect& dialect) {
-    return Statement("DELETE FROM live_stakes WHERE live_table = ? AND round = ?", {I, I}, dialect);
+    return Statement("DELETE FROM shared_stakes WHERE shared_table = ? AND round = ?", {I, I}, dialect);
 }
 
 Sql InsertLiveResult(const Dialect& dialect) {
-    return Statement("INSERT INTO live_results (live_table, round, player, stakes, total_bet, total_winnings, "
+    return Statement("INSERT INTO shared_payouts (shared_table, round, player, stakes, total_bet, total_winnings, "
                      "money_after) VALUES (?, ?, ?, ?, ?, ?, ?)",
                      {I, I, I, Type::Bytes, I, I, I}, dialect);
 }

@@ -110,26 +110,26 @@ inline constexpr Column kLiveTableColumns[] = {
     {.name = "chain_tail", .type = Type::Bytes},
     {.name = "record", .type = Type::Bytes},  // as a player's
 };
-inline constexpr Table kLiveTables{"live_tables", kLiveTableColumns};
+inline constexpr Table kLiveTables{"shared_tables", kLiveTableColumns};
 
 // The accepted stakes of a table's round not yet settled, one row a player and bet type, in
 // the player's own file on SQLite. A settlement takes them away.
 inline constexpr Column kLiveStakeColumns[] = {
     {.name = "key", .type = Type::Key},
-    {.name = "live_table", .type = Type::Integer},
+    {.name = "shared_table", .type = Type::Integer},
     {.name = "round", .type = Type::Integer},
     {.name = "player", .type = Type::Integer, .references = "players"},
     {.name = "bet_type", .type = Type::SmallInteger},
     {.name = "amount", .type = Type::Integer},
 };
-inline constexpr const char* kLiveStakeOfType[] = {"live_table", "round", "player", "bet_type"};
-inline constexpr Table kLiveStakes{"live_stakes", kLiveStakeColumns, kLiveStakeOfType};
+inline constexpr const char* kLiveStakeOfType[] = {"shared_table", "round", "player", "bet_type"};
+inline constexpr Table kLiveStakes{"shared_stakes", kLiveStakeColumns, kLiveStakeOfType};
 
 // What a settled or called-off round did to each player who staked: the ledger of the live
 // table, beside the player's rounds.
 inline constexpr Column kLiveResultColumns[] = {
     {.name = "key", .type = Type::Key},
-    {.name = "live_table", .type = Type::Integer},
+    {.name = "shared_table", .type = Type::Integer},
     {.name = "round", .type = Type::Integer},
     {.name = "player", .type = Type::Integer, .references = "players"},
     {.name = "stakes", .type = Type::Bytes},  // EncodeStakes
@@ -137,8 +137,8 @@ inline constexpr Column kLiveResultColumns[] = {
     {.name = "total_winnings", .type = Type::Integer},  // the stakes back when called off
     {.name = "money_after", .type = Type::Integer},
 };
-inline constexpr const char* kLiveResultOfPlayer[] = {"live_table", "round", "player"};
-inline constexpr Table kLiveResults{"live_results", kLiveResultColumns, kLiveResultOfPlayer};
+inline constexpr const char* kLiveResultOfPlayer[] = {"shared_table", "round", "player"};
+inline constexpr Table kLiveResults{"shared_payouts", kLiveResultColumns, kLiveResultOfPlayer};
 
 // What an engine's database calls things.
 struct Dialect {

@@ -22,7 +22,7 @@
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "services/MonoSingleton.h"
+#include "engine/MonoSingleton.h"
 #include "table/AwaitedRequests.h"
 #include "table/BetHistory.h"
 #include "table/BlockerHolds.h"
@@ -45,6 +45,7 @@ class Dice;
 class DiceSlotItemList;
 class ScoreBoard;
 class ChipSelecter;
+class GameTimer;
 class Option;
 class Popup;
 class BaseRequest;
@@ -91,6 +92,8 @@ public:
     engine::Handle<engine::GameObject> _ranking;  // the leaderboard; the back key closes it
     engine::Handle<engine::GameObject> _help;  // the rules and pay table; the back key closes it
     engine::Handle<engine::GameObject> _video;    // a rewarded video playing; the back key closes it
+    engine::Handle<GameTimer> _gameTimer;           // a shared table's betting countdown
+    engine::Handle<ui::Label> _players;             // how many play at a shared table
     std::function<void()> closeVideo;             // ends the video playing early, a skip
     engine::DateTime srvDate = engine::kDateTimeMin;
     engine::Handle<engine::AudioSource> audioSourceBGM;
@@ -171,6 +174,8 @@ public:
     static constexpr const char* kNoWin = "NO WIN";
     static constexpr const char* kNoViews = "NO VIEWS LEFT";
     static constexpr const char* kWaiting = "PLEASE WAIT";
+    static constexpr const char* kPlaceYourBets = "PLACE YOUR BETS";
+    static constexpr const char* kNoMoreBets = "NO MORE BETS";
 
     // Checkable rolls: the player's seed, the rounds kept and the verdict of a reveal.
     [[nodiscard]] table::FairPlay& Fair() { return fair_; }
@@ -251,6 +256,10 @@ private:
     void Resumed(const std::string& why) override;
     void Ended() override;
     void Notice(const std::string& title, const std::string& text) override;
+    void TableChanged(const table::SharedTable& table) override;
+    void BetsOpen(double seconds) override;
+    void BetsClosed() override;
+    void BetRefused(const std::string& why) override;
     // table::RoundClock: the round counts game time and is woken by a delayed call.
     [[nodiscard]] Time Now() const override;
     void WakeAt(Time at) override;

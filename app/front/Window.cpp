@@ -1,11 +1,6 @@
 #include "app/front/Window.h"
 
 #include <SDL.h>
-#if defined(__EMSCRIPTEN__)
-#include <emscripten/html5.h>
-#else
-#include <SDL_image.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/front/ImageFile.h"
 #include "engine/Log.h"
 #include "ui/Geometry.h"
 
@@ -89,7 +85,7 @@ int DriverIndex(const std::string& name, std::string& known) {
 
 }  // namespace
 
-Window::Window(const Options& options) {
+Window::Window(const Options& options) : canvas_(options.canvas) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the display: ") + SDL_GetError());
     }
@@ -112,13 +108,10 @@ Window::Window(const Options& options) {
         least = MinimumWindow({usable.w, usable.h});
     }
     auto open = [&] {
-#if defined(__EMSCRIPTEN__)
         // A page's window counts the canvas's own pixels (FollowPage): SDL's software drawing
         // is then at the screen's density, which its high-density mode gives GL alone.
         Uint32 flags = SDL_WINDOW_RESIZABLE;
-#else
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-#endif
+        if (canvas_ == nullptr) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -186,17 +179,14 @@ int Window::refreshRate() const {
 }
 
 void Window::FollowPage() {
-#if defined(__EMSCRIPTEN__)
-    double cssWidth = 0, cssHeight = 0;
-    if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS) return;
-    const double ratio = emscripten_get_device_pixel_ratio();
-    const int width = static_cast<int>(std::floor(cssWidth * ratio));
-    const int height = static_cast<int>(std::floor(cssHeight * ratio));
+    const std::optional<platform::PageCanvas::Pixels> size =
+        canvas_ != nullptr ? canvas_->PixelSize() : std::nullopt;
+    if (!size || size->width <= 0 || size->height <= 0) return;
     int shownWidth = 0, shownHeight = 0;
     SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
-    if (width > 0 && height > 0 && (width != shownWidth || height != shownHeight))
-        SDL_SetWindowSize(window_, width, height);
-#endif
+    if (size->width != shownWidth || size->height != shownHeight) {
+        SDL_SetWindowSize(window_, size->width, size->height);
+    }
 }
 
 void Window::ToggleFullscreen() {
@@ -296,11 +286,7 @@ bool Window::Screenshot(const std::filesystem::path& path) const {
         std::error_code ignored;
         if (path.has_parent_path())
             std::filesystem::create_directories(path.parent_path(), ignored);
-#if defined(__EMSCRIPTEN__)
-        ok = SDL_SaveBMP(surface, path.c_str()) == 0;  // the page carries no PNG writer
-#else
-        ok = IMG_SavePNG(surface, path.c_str()) == 0;
-#endif
+        ok = WriteImageFile(surface, path);
     }
     if (!ok) {
         engine::Log::Warning("cannot write the screenshot " + path.string() + ": " +

@@ -9,6 +9,9 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/Log.h"
 #include "support/TempDir.h"
@@ -121,6 +124,36 @@ TEST(Log, StderrShowsItsFormWhileFileAndCaptureKeepTheMarkup) {
     std::stringstream written;
     written << file.rdbuf();
     EXPECT_EQ(written.str(), "[warning] " + line + "\n" + line + "\n");
+}
+
+// A page's console: each line as it is written, in stderr's form, and none to stderr itself.
+TEST(Log, ASinkTakesStderrsLinesAsTheyAreWritten) {
+    struct Sink final : engine::LogSink {
+        std::vector<std::pair<engine::LogLevel, std::string>> lines;
+        void Line(engine::LogLevel level, std::string_view line) override { lines.emplace_back(level, line); }
+    } sink;
+    const TerminalForm before = engine::Log::terminalForm();
+    std::ostringstream err;
+    std::streambuf* stderrBuffer = std::cerr.rdbuf(err.rdbuf());
+    engine::Log::SetStderr(true);
+    engine::Log::SetTerminalForm(TerminalForm::Plain);
+    engine::Log::SetSink(&sink);
+    engine::Log::Info("<color=lime>:: NET :: </color>send");
+    engine::Log::Error("no answer");
+    const auto seen = sink.lines;  // before any flush
+    engine::Log::SetStderr(false);
+    engine::Log::Warning("not for the terminal");
+    engine::Log::SetSink(nullptr);
+    engine::Log::SetStderr(true);
+    engine::Log::Flush();
+    std::cerr.rdbuf(stderrBuffer);
+    engine::Log::SetTerminalForm(before);
+
+    using engine::LogLevel;
+    EXPECT_EQ(seen, (std::vector<std::pair<LogLevel, std::string>>{{LogLevel::Info, ":: NET :: send"},
+                                                                    {LogLevel::Error, "[error] no answer"}}));
+    EXPECT_EQ(sink.lines, seen);
+    EXPECT_EQ(err.str(), "");
 }
 
 // A log file that takes its lines slowly (here a pipe nobody reads yet) holds up nobody

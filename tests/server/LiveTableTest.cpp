@@ -82,7 +82,7 @@ TEST_P(LiveTableOn, TakesStakesOnlyInTheWindowAndOnlyWhileTheBalanceCoversThem) 
     LiveClient ann = server.Seat("ann");
     ASSERT_TRUE(ann.open()) << ann.status() << " " << ann.body();
     const rapidjson::Document table = ann.Next(wire::cmd::live_table);
-    EXPECT_EQ(PhaseOf(table), wire::live::betting);
+    EXPECT_EQ(PhaseOf(table), wire::live_phase::betting);
     EXPECT_EQ(Data(table)[wire::key::seconds_left].GetDouble(), 15.0);
     EXPECT_EQ(Data(table)[wire::key::balance].GetInt64(), kBalance);
     const std::int64_t round = Data(table)[wire::key::round].GetInt64();
@@ -116,7 +116,7 @@ TEST_P(LiveTableOn, TakesStakesOnlyInTheWindowAndOnlyWhileTheBalanceCoversThem) 
     EXPECT_EQ(ErrCode(ann.Next(wire::cmd::live_stakes)), 0);
 
     server.Step(15'000);
-    EXPECT_EQ(PhaseOf(ann.Next(wire::cmd::live_table)), wire::live::closed);
+    EXPECT_EQ(PhaseOf(ann.Next(wire::cmd::live_table)), wire::live_phase::closed);
     // Sent after the close: refused, and the money stays the player's.
     ann.Bet(round, On(1, 10'000));
     const rapidjson::Document late = ann.Next(wire::cmd::live_stakes);
@@ -169,7 +169,7 @@ TEST_P(LiveTableOn, SettlesEveryStakeTakenOnceWithThePayOfTheRoll) {
             expected[ids[p]] += won;
             EXPECT_EQ(Data(result)[wire::key::balance].GetInt64(), expected[ids[p]]);
             EXPECT_EQ(server.Money(ids[p]), expected[ids[p]]);
-            EXPECT_EQ(PhaseOf(seats[p]->Next(wire::cmd::live_table)), wire::live::result);
+            EXPECT_EQ(PhaseOf(seats[p]->Next(wire::cmd::live_table)), wire::live_phase::result);
         }
         ++settled;
         server.Step(5'000);
@@ -270,7 +270,7 @@ TEST_P(LiveTableOn, CarriesOnOrCallsOffTheRoundAStoppedServerLeft) {
         } else {
             after.Step(5'000);
             rapidjson::Document next = gus.Next(wire::cmd::live_table);
-            while (PhaseOf(next) != wire::live::betting) next = gus.Next(wire::cmd::live_table);
+            while (PhaseOf(next) != wire::live_phase::betting) next = gus.Next(wire::cmd::live_table);
             EXPECT_EQ(Data(next)[wire::key::voided].GetInt64(), round) << c.name;
             EXPECT_EQ(Data(next)[wire::key::round].GetInt64(), round + 1) << c.name;
             EXPECT_EQ(after.Money(id), kBalance) << c.name << ": the stake went back";
@@ -285,7 +285,7 @@ TEST(LiveTable, AsksTheSocketForTheCredentialARequestWouldNeed) {
     const std::string secret = identity::NewKey();
     const auto login = server.client->Post("/", {{"Authorization", "Device " + secret}}, LoginBody("hal"), "text/json");
     ASSERT_TRUE(login && login->status == 200);
-    const std::string session = login->get_header_value(server::kSessionTokenHeader);
+    const std::string session = login->get_header_value(wire::header::session_token);
     ASSERT_FALSE(session.empty());
 
     struct Case {
