@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/IdentityToken.h"
@@ -176,8 +177,8 @@ TEST_P(LiveTableOn, SettlesEveryStakeTakenOnceWithThePayOfTheRoll) {
         for (const auto& seat : seats) EXPECT_EQ(Data(seat->Next(wire::cmd::live_table))[wire::key::round].GetInt64(), round + 1);
     }
     if (database.postgres) {
-        EXPECT_EQ(database.postgres->Query("SELECT count(*) FROM live_results"), std::to_string(settled * 3));
-        EXPECT_EQ(database.postgres->Query("SELECT count(*) FROM live_stakes"), "0");
+        EXPECT_EQ(database.postgres->Query("SELECT count(*) FROM shared_payouts"), std::to_string(settled * 3));
+        EXPECT_EQ(database.postgres->Query("SELECT count(*) FROM shared_stakes"), "0");
     }
 }
 
@@ -276,6 +277,62 @@ TEST_P(LiveTableOn, CarriesOnOrCallsOffTheRoundAStoppedServerLeft) {
             EXPECT_EQ(after.Money(id), kBalance) << c.name << ": the stake went back";
         }
     }
+}
+
+// Two servers on one database: one leads the table, the other follows it and pushes its rolls;
+// the leader gone mid-window, the follower takes the table and finishes the round.
+TEST(LiveTableOnPostgres, FollowsTheLeaderAndTakesTheTableOverWhenItGoes) {
+    SKIP_WITHOUT_POSTGRES();
+    const auto now = std::make_shared<std::atomic<std::int64_t>>(kStartMs);
+    const EngineDatabase database(Engine::Postgres);
+    auto leader = std::make_unique<TableServer>(database, now);
+    TableServer follower(database, now);
+    const auto leads = [](TableServer& server) { return server.game->live()->tables().front()->leading(); };
+    ASSERT_TRUE(leads(*leader));
+    ASSERT_FALSE(leads(follower));
+    follower.Login("jo");
+    LiveClient jo = follower.Seat("jo");
+    jo.Next(wire::cmd::live_table);
+    jo.Bet(1, On(0, 3'000));
+    ASSERT_EQ(ErrCode(jo.Next(wire::cmd::live_stakes)), 0);
+
+    // The follower reads the table a second after each phase's end, NOTIFY heard or not.
+    leader->Step(15'000);
+    follower.Step(1'000);
+    EXPECT_EQ(PhaseOf(jo.Next(wire::cmd::live_table)), wire::live_phase::closed);
+    leader->Step(1'000);
+    follower.Step(1'000);
+    const rapidjson::Document first = jo.Next(wire::cmd::live_result);
+    EXPECT_EQ(Data(first)[wire::key::balance].GetInt64(), follower.Money("jo"));
+    std::int64_t expected = follower.Money("jo");
+
+    leader->Step(4'000);  // round 2 opens
+    follower.Step(1'000);
+    rapidjson::Document table = jo.Next(wire::cmd::live_table);
+    while (Data(table)[wire::key::round].GetInt64() != 2) table = jo.Next(wire::cmd::live_table);
+    jo.Bet(2, On(1, 5'000));
+    ASSERT_EQ(ErrCode(jo.Next(wire::cmd::live_stakes)), 0);
+    expected -= 5'000;
+
+    leader.reset();
+    // Its lock goes with it: the follower takes it at its next try, within half a second.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!leads(follower) && std::chrono::steady_clock::now() < until) {
+        follower.Step();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(leads(follower));
+    follower.Step(14'000);  // the window's end, where the leader left it
+    EXPECT_EQ(PhaseOf(jo.Next(wire::cmd::live_table)), wire::live_phase::closed);
+    follower.Step(2'000);
+    const rapidjson::Document second = jo.Next(wire::cmd::live_result);
+    const rapidjson::Value& dice = Data(second)[wire::key::dice];
+    expected += server::Settle(On(1, 5'000), {dice[0].GetInt(), dice[1].GetInt(), dice[2].GetInt()},
+                               server::MacauPayTable())
+                    .totalWinnings;
+    EXPECT_EQ(Data(second)[wire::key::balance].GetInt64(), expected);
+    EXPECT_EQ(follower.Money("jo"), expected);
+    EXPECT_EQ(database.postgres->Query("SELECT count(*) FROM shared_payouts"), "2");
 }
 
 TEST(LiveTable, AsksTheSocketForTheCredentialARequestWouldNeed) {
