@@ -23,7 +23,8 @@
 #                                  stands in for nginx), its plain HTTP redirect on
 #                                  local_nginx_http_port;
 #                                  sets local_nginx_url. LOCAL_NGINX_PREFIX goes before it
-#                                  (taskset ...)
+#                                  (taskset ...); LOCAL_NGINX_CONNECTIONS (4096) is each
+#                                  worker's, two a WebSocket
 #   local_nginx_stop
 #   local_free_port                a loopback port below the ephemeral range no socket uses now
 
@@ -184,7 +185,8 @@ daemon off;
 worker_processes $workers;
 pid $folder/nginx.pid;
 error_log $folder/error.log;
-events { worker_connections 4096; }
+worker_rlimit_nofile $((2 * ${LOCAL_NGINX_CONNECTIONS:-4096} + 64));
+events { worker_connections ${LOCAL_NGINX_CONNECTIONS:-4096}; }
 http {
   access_log off;
   client_body_temp_path $folder/temp/body;

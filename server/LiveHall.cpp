@@ -214,6 +214,18 @@ std::string LiveHall::MetricsText() const {
         const auto view = table->View();
         text += "sicbo_live_round{table=\"" + table->name() + "\"} " + std::to_string(view ? view->round : 0) + "\n";
     }
+    text += "# HELP sicbo_live_phase The phase each table is in: 0 betting, 1 closed, 2 settled, 3 called off.\n"
+            "# TYPE sicbo_live_phase gauge\n";
+    for (const auto& table : tables_) {
+        text += "sicbo_live_phase{table=\"" + table->name() + "\"} " +
+                std::to_string(static_cast<std::int64_t>(table->phase())) + "\n";
+    }
+    text += "# HELP sicbo_live_settlement_seconds How long this server's last settlement of the table took.\n"
+            "# TYPE sicbo_live_settlement_seconds gauge\n";
+    for (const auto& table : tables_) {
+        text += "sicbo_live_settlement_seconds{table=\"" + table->name() + "\"} " +
+                std::to_string(static_cast<double>(table->lastSettlement().count()) / 1e6) + "\n";
+    }
     text += "# HELP sicbo_live_rolled_at_milliseconds When this server last rolled and settled a round of the table, "
             "by the system clock.\n# TYPE sicbo_live_rolled_at_milliseconds gauge\n";
     for (const auto& table : tables_) {

@@ -125,6 +125,7 @@ void LiveTable::Move(const LiveTableRow& before, const LiveTableRow& after) {
 }
 
 void LiveTable::Settle(const LiveTableRow& row, std::int64_t now, bool voiding) {
+    const auto started = std::chrono::steady_clock::now();
     const std::vector<PlayerStakes> stakes = store_.RoundStakes(row);
     const Roll dice = ChainOf(row).Dice(options_.name, live::PlaceOf(row.round, options_.chainLength).index);
     std::vector<LivePayout> payouts;
@@ -145,8 +146,10 @@ void LiveTable::Settle(const LiveTableRow& row, std::int64_t now, bool voiding) 
     const std::optional<std::vector<LivePaid>> paid = store_.SettleRound(row, after, payouts);
     if (!paid) return Catch(store_.ReadLiveTable(row));
     {
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         std::lock_guard lock(mutex_);
-        lastRollAt_ = now;
+        lastSettlement_ = took;
+        lastRollAt_ = now + took.count() / 1000;
     }
     Apply(after, &*paid);
     link_.Announce(options_.name);
@@ -327,6 +330,16 @@ bool LiveTable::leading() const {
 std::int64_t LiveTable::lastRollAt() const {
     std::lock_guard lock(mutex_);
     return lastRollAt_;
+}
+
+std::chrono::microseconds LiveTable::lastSettlement() const {
+    std::lock_guard lock(mutex_);
+    return lastSettlement_;
+}
+
+LivePhase LiveTable::phase() const {
+    std::lock_guard lock(mutex_);
+    return at_.phase;
 }
 
 }  // namespace server

@@ -7,6 +7,7 @@
 // join, bet and leave from any.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -106,9 +107,11 @@ public:
     [[nodiscard]] std::shared_ptr<const LiveView> View() const;
     [[nodiscard]] std::size_t seats() const;
     [[nodiscard]] bool leading() const;
-    // When the leader published the last result, in milliseconds since the epoch: the start
-    // of a roll's way to the players.
+    // When the leader last sent a result out, on the table's clock: the start of a roll's way
+    // to the players; and how long its settlement took, from reading the stakes to the commit.
     [[nodiscard]] std::int64_t lastRollAt() const;
+    [[nodiscard]] std::chrono::microseconds lastSettlement() const;
+    [[nodiscard]] LivePhase phase() const;
 
 private:
     void Open(std::int64_t now);
@@ -147,6 +150,7 @@ private:
     bool heard_ = false;
     bool leadingNow_ = false;
     std::int64_t lastRollAt_ = 0;
+    std::chrono::microseconds lastSettlement_{0};
 };
 
 }  // namespace server
