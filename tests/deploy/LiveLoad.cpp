@@ -3,14 +3,16 @@
 // (live-cluster-test.sh), out of the servers' processes.
 //   live_load play --urls URL[,URL...] --players N [--betting B] [--rounds R] [--prefix P]
 //                  [--ca-file FILE] [--threads T] [--log FILE] [--metrics URL[,URL...]]
-//                  [--seconds S] [--first K]
+//                  [--seconds S] [--first K] [--pause S]
 //     N players log in, each from a device of its own, and sit at the table through the URLs in
 //     turn (http:// or https://); B of them stake a chip or two every round and check each
 //     answer, result and balance, and every player checks every roll against the seed chain.
 //     A dropped socket joins again after a wait that doubles, and learns where its stakes stand.
 //     It ends once R rounds after the first have been settled (or after S seconds), and prints a
 //     line of figures; with --metrics, the delay of each result after the leader sent it out
-//     (sicbo_live_rolled_at_milliseconds). Players P-K to P-(K+N-1).
+//     (sicbo_live_rolled_at_milliseconds) and how long each settlement took. Players P-K to
+//     P-(K+N-1). --pause waits S seconds between the logins and the seating, saying "logged in"
+//     on stderr, for a measure of what the sockets alone cost.
 //     The log: "stake P ROUND AMOUNT" for each stake taken, "unsure P ROUND AMOUNT" for a stake
 //     whose answer was lost with its socket, "result P ROUND STAKED WON BALANCE".
 //   live_load check --log FILE --payouts FILE --balances FILE --start-balance B
@@ -82,7 +84,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 struct Flags {
     std::vector<std::string> urls, metrics;
-    int players = 100, betting = 0, rounds = 3, threads = 4, seconds = 300, first = 0, connections = 16;
+    int players = 100, betting = 0, rounds = 3, threads = 4, seconds = 300, first = 0, connections = 16, pause = 0;
     std::string prefix = "live", caFile, log, payouts, balances;
     std::int64_t startBalance = 0;
 };
@@ -102,6 +104,7 @@ Flags Parse(int argc, char** argv) {
         else if (flag == "--seconds") f.seconds = std::stoi(value);
         else if (flag == "--first") f.first = std::stoi(value);
         else if (flag == "--connections") f.connections = std::stoi(value);
+        else if (flag == "--pause") f.pause = std::stoi(value);
         else if (flag == "--prefix") f.prefix = value;
         else if (flag == "--ca-file") f.caFile = value;
         else if (flag == "--log") f.log = value;
@@ -213,7 +216,10 @@ server::BetList StakesOf(const rapidjson::Value& array) {
 std::string BetText(std::int64_t round, const server::BetList& stakes) {
     std::string text = "{\"" + std::string(key::cmd) + "\":\"" + wire::cmd::live_bet + "\",\"" + key::round +
                        "\":" + std::to_string(round) + ",\"" + key::stakes + "\":[";
-    for (std::size_t type = 0; type < stakes.size(); ++type) text += (type > 0 ? "," : "") + std::to_string(stakes[type]);
+    for (std::size_t type = 0; type < stakes.size(); ++type) {
+        if (type > 0) text += ',';
+        text += std::to_string(stakes[type]);
+    }
     return text + "]}";
 }
 
@@ -523,17 +529,22 @@ public:
         if (thread_.joinable()) thread_.join();
         return rolls_;
     }
+    // Milliseconds each round's settlement took, by round.
+    [[nodiscard]] const std::map<std::int64_t, double>& settlements() const { return settlements_; }
 
 private:
     void Read(httplib::Client& client) {
         const auto answer = client.Get("/metrics");
         if (!answer || answer->status != 200) return;
         std::int64_t leader = 0, round = 0, phase = 0, rolled = 0;
+        double settled = 0;
         std::istringstream lines(answer->body);
         for (std::string line; std::getline(lines, line);) {
             const std::size_t space = line.rfind(' ');
             if (space == std::string::npos || line.starts_with("#")) continue;
             const std::string name = line.substr(0, line.find('{'));
+            if (name == "sicbo_live_settlement_seconds") settled = std::stod(line.substr(space + 1)) * 1000.0;
+            if (name == "sicbo_live_settlement_seconds") continue;
             const std::int64_t value = std::stoll(line.substr(space + 1));
             if (name == "sicbo_live_leader") leader = value;
             if (name == "sicbo_live_round") round = value;
@@ -541,11 +552,15 @@ private:
             if (name == "sicbo_live_rolled_at_milliseconds") rolled = value;
         }
         // Settled and not yet on: the roll time is this round's.
-        if (leader == 1 && phase == 2 && rolled > 0) rolls_[round] = rolled;
+        if (leader == 1 && phase == 2 && rolled > 0) {
+            rolls_[round] = rolled;
+            settlements_[round] = settled;
+        }
     }
 
     std::atomic<bool> stopping_{false};
     std::map<std::int64_t, std::int64_t> rolls_;
+    std::map<std::int64_t, double> settlements_;
     std::thread thread_;
 };
 
@@ -569,6 +584,10 @@ int Play(const Flags& flags) {
         return 1;
     }
     const double loginSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (flags.pause > 0) {
+        std::cerr << "logged in" << std::endl;
+        std::this_thread::sleep_for(std::chrono::seconds(flags.pause));
+    }
     asio::ssl::context tls(asio::ssl::context::tls_client);
     tls.set_verify_mode(asio::ssl::verify_peer);
     if (!flags.caFile.empty()) tls.load_verify_file(flags.caFile);
@@ -633,6 +652,14 @@ int Play(const Flags& flags) {
               << " unchecked=" << figures.unchecked << " mismatches=" << figures.mismatches
               << " stakes=" << figures.stakes << " late=" << figures.late << " refused=" << figures.refused
               << " voided=" << figures.voided << " reconnects=" << figures.reconnects;
+    std::vector<double> settled;
+    for (const auto& [round, ms] : watch.settlements()) {
+        if (round >= course.first) settled.push_back(ms);
+    }
+    if (!settled.empty()) {
+        std::sort(settled.begin(), settled.end());
+        std::cout << " settle_ms=" << settled[settled.size() / 2] << " settle_max_ms=" << settled.back();
+    }
     if (!p99s.empty()) {
         std::cout << " push_p50_ms=" << Percentile(p50s, 0.5) << " push_p99_ms=" << Percentile(p99s, 0.5)
                   << " push_p99_worst_ms=" << *std::max_element(p99s.begin(), p99s.end())

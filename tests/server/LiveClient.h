@@ -98,7 +98,10 @@ public:
     void Send(const std::string& text) { ws_.write(boost::asio::buffer(text)); }
     void Bet(std::int64_t round, const Stakes& stakes) {
         std::string text = "{\"cmd\":\"live_bet\",\"round\":" + std::to_string(round) + ",\"stakes\":[";
-        for (std::size_t type = 0; type < stakes.size(); ++type) text += (type > 0 ? "," : "") + std::to_string(stakes[type]);
+        for (std::size_t type = 0; type < stakes.size(); ++type) {
+            if (type > 0) text += ',';
+            text += std::to_string(stakes[type]);
+        }
         Send(text + "]}");
     }
     void Clear(std::int64_t round) { Send("{\"cmd\":\"live_clear\",\"round\":" + std::to_string(round) + "}"); }
