@@ -155,9 +155,10 @@ local_nginx_start() {
   local_nginx_ca=$folder/certificate.pem
   # shellcheck disable=SC2034  # read by the caller
   local_nginx_key=$folder/key.pem
-  # The upstream's first server line, with its parameters, once for each instance.
+  # Each upstream's first server line, with its parameters, once for each instance.
   awk -v listen="127.0.0.1:$listen" -v plain="127.0.0.1:$local_nginx_http_port" -v folder="$folder" \
     -v ports="$*" '
+    /^upstream / { written = 0 }
     /^ *server 127\.0\.0\.1:[0-9]+ / {
       if (!written) {
         sub(/^ *server 127\.0\.0\.1:[0-9]+/, "")
@@ -172,7 +173,7 @@ local_nginx_start() {
     /^ *ssl_certificate / { print "    ssl_certificate " folder "/certificate.pem;"; next }
     /^ *ssl_certificate_key / { print "    ssl_certificate_key " folder "/key.pem;"; next }
     { print }' "$source" >"$folder/sicbo.conf"
-  if [[ $(grep -c '^ *server 127\.0\.0\.1:' "$folder/sicbo.conf") != "$#" ]] ||
+  if [[ $(grep -c '^ *server 127\.0\.0\.1:' "$folder/sicbo.conf") != $(($# * $(grep -c '^upstream ' "$source"))) ]] ||
     ! grep -q "listen 127.0.0.1:$listen ssl;" "$folder/sicbo.conf" ||
     ! grep -q "listen 127.0.0.1:$local_nginx_http_port;" "$folder/sicbo.conf" ||
     [[ $(grep -c "$folder/\(certificate\|key\)\.pem;" "$folder/sicbo.conf") != 2 ]]; then

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <utility>
@@ -13,7 +14,7 @@ namespace server {
 
 namespace {
 
-constexpr std::chrono::milliseconds kStepEvery{20};
+constexpr std::chrono::milliseconds kLongestSleep{1'000};
 
 HttpReply Refusal(int status, ErrCode code, const std::string& message) {
     return {status, ErrorDocument("", code, message)};
@@ -100,14 +101,20 @@ void LiveHall::Stop() {
     if (stepper_.joinable()) stepper_.join();
 }
 
+// Asleep until a table has something to do, or another server is heard from: an idle table
+// costs a wake a second.
 void LiveHall::Loop() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         heard_ = false;
         lock.unlock();
-        Step(context_.now());
+        const std::int64_t now = context_.now();
+        Step(now);
+        std::int64_t next = now + kLongestSleep.count();
+        for (const auto& table : tables_) next = std::min(next, table->NextStep(now));
+        const auto sleep = std::chrono::milliseconds(std::clamp<std::int64_t>(next - context_.now(), 1, kLongestSleep.count()));
         lock.lock();
-        wake_.wait_for(lock, kStepEvery, [this] { return stopping_ || heard_; });
+        wake_.wait_for(lock, sleep, [this] { return stopping_ || heard_; });
     }
 }
 

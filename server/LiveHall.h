@@ -38,7 +38,7 @@ public:
     LiveHall(const LiveHall&) = delete;
     LiveHall& operator=(const LiveHall&) = delete;
 
-    // Steps the tables every few milliseconds on a thread of its own, until Stop.
+    // Steps the tables on a thread of its own whenever one has something to do, until Stop.
     void Start();
     void Stop();
     // Every table's step at `now`: what that thread does, for tests that keep the time.

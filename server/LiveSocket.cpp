@@ -67,7 +67,7 @@ void LiveSocket::Seat(const LiveTable::Standing& standing) {
 
 void LiveSocket::Show(std::shared_ptr<const LiveView> view, std::shared_ptr<const LiveOutcome> outcome) {
     OnSocket([self = shared_from_this(), view = std::move(view), outcome = std::move(outcome)] {
-        self->Shown(*view, outcome.get());
+        self->Shown(view, outcome.get());
     });
 }
 
@@ -78,7 +78,7 @@ void LiveSocket::ShowTotals(std::shared_ptr<const std::string> message) {
     });
 }
 
-void LiveSocket::Shown(const LiveView& view, const LiveOutcome* outcome) {
+void LiveSocket::Shown(const std::shared_ptr<const LiveView>& view, const LiveOutcome* outcome) {
     if (!seated_ || closed_) return;
     if (outcome != nullptr && outcome->round == round_) {
         const auto paid = outcome->paid.find(player_.userId);
@@ -87,13 +87,18 @@ void LiveSocket::Shown(const LiveView& view, const LiveOutcome* outcome) {
             mine_.stakes = mine->stakes;
             mine_.balance = mine->balance;
         }
-        if (!outcome->voided) Send(ResultMessage(*outcome, mine, mine_.balance));
+        if (!outcome->voided) {
+            Send(ResultMessage(*outcome, mine, mine_.balance));
+            // The table after every seat of this thread has had its result: a roll's way out is
+            // the one to keep short.
+            return OnSocket([self = shared_from_this(), view] { self->Shown(view, nullptr); });
+        }
     }
-    if (view.round != round_) {
-        round_ = view.round;
+    if (view->round != round_) {
+        round_ = view->round;
         mine_.stakes = {};
     }
-    Send(TableMessage(view, mine_, context_.now()));
+    Send(TableMessage(*view, mine_, context_.now()));
 }
 
 void LiveSocket::OnText(std::string text) {

@@ -47,7 +47,7 @@ private:
     void OnSocket(std::function<void()> work);
     void Send(std::string text);
     void Seat(const LiveTable::Standing& standing);
-    void Shown(const LiveView& view, const LiveOutcome* outcome);
+    void Shown(const std::shared_ptr<const LiveView>& view, const LiveOutcome* outcome);
     void Next();
     void Reply(const Answered& answered);
 

@@ -1,5 +1,6 @@
 #include "server/LiveTable.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/Crypto.h"
@@ -209,8 +210,10 @@ void LiveTable::Apply(const LiveTableRow& row, const std::vector<LivePaid>* paid
 void LiveTable::SendTotals(std::int64_t now) {
     if (row_->phase != LivePhase::Betting || now < nextTotals_) return;
     nextTotals_ = now + options_.totalsEveryMs;
+    const auto here = static_cast<std::int64_t>(seats());
+    const std::int64_t players = link_.Players(options_.name, here);
+    if (here == 0) return;  // no one to tell
     const BetList totals = store_.Totals(*row_);
-    const std::int64_t players = link_.Players(options_.name, static_cast<std::int64_t>(seats()));
     if (totalsRound_ == row_->round && totals == lastTotals_ && players == lastPlayers_) return;
     lastTotals_ = totals;
     totalsRound_ = row_->round;
@@ -222,6 +225,13 @@ void LiveTable::SendTotals(std::int64_t now) {
     view->players = players;
     view_ = std::move(view);
     for (const auto& [raw, seat] : seats_) seat->ShowTotals(message);
+}
+
+std::int64_t LiveTable::NextStep(std::int64_t now) const {
+    if (!row_) return now;
+    std::int64_t next = row_->phaseEnds + (leading_ ? 0 : options_.followAfterMs);
+    if (row_->phase == LivePhase::Betting) next = std::min(next, nextTotals_);
+    return next;
 }
 
 LiveTable::Standing LiveTable::StakesOf(const PlayerRow& player) {

@@ -82,6 +82,9 @@ public:
     void Tick(std::int64_t now);
     // Another server moved the table on: the next Tick reads it.
     void Heard();
+    // When, on the table's clock, the next Tick has something to do unless another server is
+    // heard from first: the end of the phase, the next totals. On Tick's thread.
+    [[nodiscard]] std::int64_t NextStep(std::int64_t now) const;
 
     // The player's stakes of the round the table is at, and that round. Throws StorageError.
     struct Standing {

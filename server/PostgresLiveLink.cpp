@@ -143,7 +143,10 @@ bool PostgresLiveLink::Serve(std::vector<std::string> announce) {
             if (table->leads) continue;
             std::string taken;
             ok = ok && Run(connection_, "SELECT pg_try_advisory_lock($1::bigint)", {std::to_string(table->lockKey)}, &taken);
-            if (ok && taken == "t") table->leads = true;
+            if (ok && taken == "t") {
+                table->leads = true;
+                heard_(table->name);  // the table's steps start at once
+            }
         }
     }
     if (ok && now - lastPresence_ >= kPresenceEvery) {

@@ -13,7 +13,8 @@ namespace server {
 class WebSocketPeer {
 public:
     virtual ~WebSocketPeer() = default;
-    // Queues a text frame; safe from any thread. A peer whose frames pile up unread is closed.
+    // Queues a text frame; safe from any thread, and at once on the socket's own. A peer whose
+    // frames pile up unread is closed.
     virtual void Send(std::shared_ptr<const std::string> text) = 0;
     // Runs `work` on the socket's own thread, where the listener is told of everything.
     virtual void Post(std::function<void()> work) = 0;

@@ -1,5 +1,6 @@
 #include "server/WebSocketSession.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -43,8 +44,9 @@ public:
         ws_.async_accept(request_, [self = shared_from_this()](beast::error_code error) { self->Accepted(error); });
     }
 
+    // On the socket's own thread at once, else after what was posted to it before.
     void Send(std::shared_ptr<const std::string> text) override {
-        asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+        asio::dispatch(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
             self->Queue(std::move(text));
         });
     }

@@ -138,6 +138,7 @@ std::unique_ptr<httplib::Client> HttpClient(const Address& address, const std::s
     if (!caFile.empty()) client->set_ca_cert_path(caFile.c_str());
     client->enable_server_certificate_verification(true);
     client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
     client->set_connection_timeout(5);
     client->set_read_timeout(20);
     return client;
