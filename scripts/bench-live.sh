@@ -4,8 +4,8 @@
 # on others, PostgreSQL (a throwaway cluster, fsync on) on the rest:
 #   1. one instance, on SQLite and on PostgreSQL, with CLIENTS live players of whom BETTING
 #      stake every round: how soon after the leader sent a roll's result every player has it
-#      (the p99 over the players, the median and the worst of the rounds), beside the p99 of
-#      single-player rounds on 64 connections to the same server;
+#      (the p99 over the players, the median and the worst of the rounds), beside the time the
+#      same server takes to answer CLIENTS single-player rounds on 64 connections;
 #   2. how long its settlement of the BETTING players' stakes takes, beside the time the same
 #      server takes to book as many single-player rounds on 64 connections;
 #   3. what an idle live player costs the server in resident memory, beside an idle kept-alive
@@ -142,14 +142,17 @@ engine_run() {  # label db
   echo "$1: $line"
   solo=$("${load[@]}" rounds --url "$(url 0)" --players "$betting" --connections 64 --prefix "solo-$1" \
     --start-balance "$start_balance")
+  many=$("${load[@]}" rounds --url "$(url 0)" --players "$clients" --connections 64 --prefix "many-$1" \
+    --start-balance "$start_balance")
   echo "$1 single-player: $solo"
+  echo "$1 single-player: $many"
   stop_servers
-  local push worst settle settle_max round_p99 round_all
+  local push worst settle settle_max round_all many_all
   push=$(field push_p99_ms "$line") worst=$(field push_p99_worst_ms "$line")
   settle=$(field settle_ms "$line") settle_max=$(field settle_max_ms "$line")
-  round_p99=$(field p99_ms "$solo") round_all=$(field all_ms "$solo")
-  results+=("$(printf '| %s | %s ms (worst %s) | %s ms | %.2f | %.1f ms (most %.1f) | %.0f ms | %.3f | %.1f KB | %.1f KB | %.2f |' \
-    "$1" "$push" "$worst" "$round_p99" "$(bc -l <<<"$push / $round_p99")" "$settle" "$settle_max" "$round_all" \
+  round_all=$(field all_ms "$solo") many_all=$(field all_ms "$many")
+  results+=("$(printf '| %s | %s ms (worst %s) | %.0f ms | %.2f | %.1f ms (most %.1f) | %.0f ms | %.2f | %.1f KB | %.1f KB | %.2f |' \
+    "$1" "$push" "$worst" "$many_all" "$(bc -l <<<"$push / $many_all")" "$settle" "$settle_max" "$round_all" \
     "$(bc -l <<<"$settle / $round_all")" "$live_kb" "$http_kb" "$(bc -l <<<"$live_kb / $http_kb")")")
 }
 
@@ -175,7 +178,7 @@ nginx_run 1
 nginx_run 3
 
 echo
-echo "| engine | result's push p99, $clients players | single-player round p99, 64 connections | ratio | settlement of $betting players | $betting single-player rounds | ratio | idle live player | idle HTTP connection | ratio |"
+echo "| engine | a result to $clients players, p99 | $clients single-player rounds | ratio | settlement of $betting players | $betting single-player rounds | ratio | idle live player | idle HTTP connection | ratio |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${results[@]}"
 echo

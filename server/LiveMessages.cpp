@@ -136,7 +136,24 @@ std::string StakesMessage(std::int64_t round, const LiveStakes& now, int errCode
         errCode, message);
 }
 
+void SplitIdleResult(LiveOutcome& outcome) {
+    const std::string whole = ResultMessage(outcome, nullptr, 0);
+    // The member's name is in the document once, and no string of it holds a quote.
+    std::string member = "\"";
+    member += key::balance;
+    member += "\":";
+    const std::size_t at = whole.find(member) + member.size();
+    outcome.idleBefore = whole.substr(0, at);
+    outcome.idleAfter = whole.substr(at + 1);  // after the 0
+}
+
 std::string ResultMessage(const LiveOutcome& outcome, const LivePaid* mine, std::int64_t balance) {
+    if (mine == nullptr && !outcome.idleBefore.empty()) {
+        std::string message = outcome.idleBefore;
+        message += std::to_string(balance);
+        message += outcome.idleAfter;
+        return message;
+    }
     const BetList none{};
     const BetList& stakes = mine != nullptr ? mine->stakes : none;
     const Settlement settlement = Settle(stakes, outcome.dice, MacauPayTable());

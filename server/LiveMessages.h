@@ -22,6 +22,9 @@ namespace server {
                                         std::string_view message = {});
 // `mine`: the player's part, or null for one who staked nothing.
 [[nodiscard]] std::string ResultMessage(const LiveOutcome& outcome, const LivePaid* mine, std::int64_t balance);
+// Sets the outcome's idle message around its balance, so that most players' live_result is
+// written once a round, not once a player.
+void SplitIdleResult(LiveOutcome& outcome);
 
 struct LiveRequest {
     bool clear = false;  // live_clear, else live_bet

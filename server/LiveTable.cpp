@@ -199,6 +199,7 @@ void LiveTable::Apply(const LiveTableRow& row, const std::vector<LivePaid>* paid
         outcome->seed = platform::HexText(platform::AsBytes(chain.Seed(index)));
         outcome->history = view->history;
         for (const LivePaid& player : *paid) outcome->paid.emplace(player.userId, player);
+        SplitIdleResult(*outcome);
     }
     row_ = row;
     std::lock_guard lock(mutex_);

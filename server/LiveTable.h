@@ -57,6 +57,8 @@ struct LiveOutcome {
     std::string seed;  // hex, revealed
     std::string history;
     std::unordered_map<std::string, LivePaid> paid;  // the players who staked, by id
+    // live_result as a player who staked nothing is sent it: these around the balance.
+    std::string idleBefore, idleAfter;
 };
 
 // A player's socket at the table. The table calls it from its own thread and expects it to

@@ -306,6 +306,7 @@ private:
         auto self = this->shared_from_this();
         ws_->async_read(buffer_, [self](beast::error_code error, std::size_t) {
             if (error) return self->Dropped();
+            self->readAt_ = WallMs();  // before the work the message makes
             const std::string text = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
             self->OnMessage(text);
@@ -429,7 +430,7 @@ private:
     }
 
     void OnResult(const rapidjson::Value& data) {
-        const std::int64_t round = data[key::round].GetInt64(), now = WallMs();
+        const std::int64_t round = data[key::round].GetInt64(), now = readAt_;
         ++shared_.figures.results;
         {
             std::lock_guard lock(shared_.figures.mutex);
@@ -472,7 +473,7 @@ private:
     protocol::live::ChainCheck chain_;
     std::chrono::milliseconds wait_{100};
     bool stopping_ = false, joined_ = false, seated_ = false, counted_ = false;
-    std::int64_t round_ = 0, balance_ = 0, betRound_ = 0;
+    std::int64_t round_ = 0, balance_ = 0, betRound_ = 0, readAt_ = 0;
     server::BetList stakes_{};
     std::int64_t inflight_ = 0, inflightRound_ = 0;
     std::map<std::int64_t, std::int64_t> unsure_;  // stakes whose answers were lost, by round
