@@ -8,6 +8,7 @@
 
 #include "board/ChipSelecter.h"
 #include "board/Dice.h"
+#include "board/GameTimer.h"
 #include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
 #include "board/GameTypeName.h"
@@ -221,6 +222,16 @@ void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     roll.clip = "roll";
     dice._soundRoll = MakeHandle(roll);
     system._resultDice = MakeHandle(dice);
+
+    // At a live table: the betting window's seconds left and the players, over the tray's top.
+    GameObject& live = scene.Object("Live", &table);
+    auto& timer = live.AddComponent<GameTimer>();
+    timer._mainTimer = MakeHandle(scene.Label(live, "Countdown", {1016, 62, 60, 24}, "", 22, kOverBlockerDepth + 1,
+                                              ui::colors::White, ui::Align::Left));
+    system._gameTimer = MakeHandle(timer);
+    system._players = MakeHandle(scene.Label(live, "Players", {1080, 64, 184, 18}, "", 13, kOverBlockerDepth + 1,
+                                             kGold, ui::Align::Right));
+    live.SetActive(false);
 }
 
 void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {

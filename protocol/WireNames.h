@@ -124,6 +124,10 @@ inline constexpr char path[] = "/live";
 inline constexpr char table_query[] = "table";
 inline constexpr char player_query[] = "user_id";
 inline constexpr char default_table[] = "main";
+// What a browser, which cannot set Authorization on a WebSocket, offers as its protocols: this
+// name, and its session as session_protocol_prefix + token. The server answers with the name.
+inline constexpr char protocol[] = "sicbo-live";
+inline constexpr char session_protocol_prefix[] = "bearer.";
 }  // namespace live
 
 namespace live_phase {

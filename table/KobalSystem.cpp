@@ -540,7 +540,12 @@ void KobalSystem::TableChanged(const table::SharedTable& table) {
             5.0f, [handle = _gameTimer] {
                 if (GameTimer* target = handle.get()) target->SetTimeColor(ui::colors::Red);
             });
-        timer->TimerStart(seconds > 5 ? ui::colors::White : ui::colors::Red, seconds, std::move(redAtFive));
+        if (table.betting) {
+            timer->TimerStart(seconds > 5 ? ui::colors::White : ui::colors::Red, seconds, std::move(redAtFive));
+        } else if (ui::Label* countdown = timer->_mainTimer.get()) {
+            timer->_run = false;
+            countdown->SetText("");
+        }
     }
     if (ui::Label* players = _players.get()) {
         players->gameObject().SetActive(true);
