@@ -90,7 +90,7 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
 #if defined(__EMSCRIPTEN__)
         throw std::invalid_argument("a page plays against the server that served it, and none was given");
 #else
-        server::ServerFlags flags = server::ParseServerFlags(options_.serverArgs);
+        server::ServerFlags flags = server::ParseServerFlags(options_.serverArgs, server::kGameDataFolder);
         if (!flags.options.rules.ownerCheck) {
             engine::Log::Warning("game server: --no-owner-check: anyone may play any player's chips; for tests only");
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/GameRuntime.h"
 #include "app/HeadlessPlayer.h"
 #include "app/Options.h"
+#include "app/WindowIcon.h"
 #include "app/front/FrontEnd.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -23,6 +25,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
+#include "engine/Version.h"
 #include "platform/Crypto.h"
 #include "protocol/FairDice.h"
 #include "table/KobalLocalDB.h"
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "sicbo " << engine::Application::version() << '\n';
+        std::cout << "sicbo " << engine::Application::version() << '\n' << SICBO_COPYRIGHT_NOTICE;
         return 0;
     }
     if (options.verify) {
@@ -74,6 +77,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    engine::Log::SetThreshold(options.quiet ? engine::LogLevel::Warning
+                              : options.verbose ? engine::LogLevel::Debug
+                                                : engine::LogLevel::Info);
     engine::Log::OpenFile(LogPath());
     engine::Log::SetStderr(!options.rounds);  // a headless player prints its own lines
     engine::SkippingClock clock;
@@ -89,8 +95,13 @@ int main(int argc, char** argv) {
             window.window.height = options.height;
             window.window.renderer = options.renderer;
             window.script = std::move(steps);
+            // The class a desktop matches the window to its entry by (StartupWMClass), whatever
+            // the program file is called; a value in the environment stands.
+            ::setenv("SDL_VIDEO_X11_WMCLASS", "sicbo", 0);
+            ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "sicbo", 0);
             try {
                 frontEnd = std::make_unique<front::FrontEnd>(engine, window);
+                frontEnd->window().SetIcon(WindowIcon());
             } catch (const std::runtime_error& error) {
                 engine::Log::Flush();
                 std::cerr << "sicbo: " << error.what() << "\n(--headless plays without a window)\n";

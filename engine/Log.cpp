@@ -119,6 +119,7 @@ const char* Prefix(LogLevel level) {
     switch (level) {
         case LogLevel::Warning: return "[warning] ";
         case LogLevel::Error: return "[error] ";
+        case LogLevel::Debug: return "[debug] ";
         case LogLevel::Info: break;
     }
     return "";
@@ -222,7 +223,7 @@ private:
             }
             if (line.toFile) {
                 toFile_ += Prefix(line.level);
-                toFile_ += body;
+                toFile_ += TerminalText(body, TerminalForm::Plain);
                 toFile_ += '\n';
             }
         }
@@ -250,6 +251,7 @@ private:
 struct LogState {
     bool toStderr = true;
     bool fileOpen = false;
+    LogLevel threshold = LogLevel::Info;
     LogCapture* capture = nullptr;
     TerminalForm form = ChooseTerminalForm(::isatty(STDERR_FILENO) != 0, std::getenv("TERM"),
                                            std::getenv("NO_COLOR"));
@@ -301,8 +303,11 @@ void Log::Write(LogLevel level, std::string_view text) {
         state.capture->lines_.push_back({level, std::string(text)});
         echo = echo && state.capture->echo_;
     }
+    if (level < state.threshold) return;
     if (echo || state.fileOpen) state.writer.Add({level, state.form, echo, state.fileOpen, text.size()}, text);
 }
+
+void Log::SetThreshold(LogLevel lowest) { State().threshold = lowest; }
 
 void Log::Flush() { State().writer.Flush(); }
 
