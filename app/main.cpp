@@ -1,5 +1,6 @@
 // The game's entry point: reads the flags, sets up the engine, its services and the table
 // scene, and runs it in a window or headless.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,18 @@
 #include "table/KobalSystem.h"
 
 namespace {
+
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library writes every card it looked for and did not find to stderr; where there is
+// no sound device the game says so once in its log and goes on silent. SDL opens the same
+// library, which keeps the handler.
+void QuietAlsa() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsa);
+}
 
 std::filesystem::path LogPath() { return engine::UserDirectory("XDG_STATE_HOME", ".local/state") / "sicbo.log"; }
 
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
             // the program file is called; a value in the environment stands.
             ::setenv("SDL_VIDEO_X11_WMCLASS", "sicbo", 0);
             ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "sicbo", 0);
+            QuietAlsa();
             try {
                 frontEnd = std::make_unique<front::FrontEnd>(engine, window);
                 frontEnd->window().SetIcon(WindowIcon());

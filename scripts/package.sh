@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the source package and the Debian packages sicbo, sicbo-server and sicbo-web from it
 # into build/packages/, as a Debian maintainer does: dpkg-buildpackage -us -uc on debian/.
-#   package.sh [--into DIR]
+#   package.sh [--into DIR] [-DNAME=VALUE...]
+# -D settings go to CMake, e.g. -DSICBO_HOMEPAGE=https://... for the metainfo.
 # First the game's page (scripts/build-web.sh, which fetches Debian's source packages of its
 # libraries the first time); then the source package: the checkout's files as the upstream
 # tarball, the built page as its second tarball (page/), and debian/. dpkg-buildpackage then
@@ -10,12 +11,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build/packages
+settings=()
 while (($#)); do
   case "$1" in
     --into) out=$(realpath -m "$2"); shift 2 ;;
-    *) echo "usage: package.sh [--into DIR]" >&2; exit 2 ;;
+    -D?*) settings+=("$1"); shift ;;
+    *) echo "usage: package.sh [--into DIR] [-DNAME=VALUE...]" >&2; exit 2 ;;
   esac
 done
+# debian/rules hands them to CMake.
+export SICBO_CMAKE_FLAGS="${settings[*]}"
 "$root/scripts/install-deps.sh" >/dev/null
 bash "$root/scripts/build-web.sh" >/dev/null
 

@@ -412,7 +412,8 @@ TEST_F(WindowApp, FitsTheDisplayAndTakesItsSizeBackAfterFullScreen) {
 }
 
 // A desktop finds the window's entry by the window's class (the entry's StartupWMClass) and
-// shows its icon, whatever the program file is called.
+// shows its icon, whatever the program file is called. With no sound card (SDL's own choice
+// of driver here) the game's lines are all there is on stderr.
 TEST_F(WindowApp, CarriesItsDesktopEntrysClassAndItsIcon) {
     std::ifstream entry(SICBO_DESKTOP_ENTRY);
     const std::string text{std::istreambuf_iterator<char>(entry), std::istreambuf_iterator<char>()};
@@ -422,7 +423,7 @@ TEST_F(WindowApp, CarriesItsDesktopEntrysClassAndItsIcon) {
     const std::string wmClass = text.substr(from, text.find('\n', from) - from);
     fs::copy_file(SICBO_BINARY, dir_ / "renamed-game");
     std::ofstream(dir_ / "watch.sh")
-        << "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 "
+        << "SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 "
            "XDG_CONFIG_HOME=config XDG_STATE_HOME=state XDG_DATA_HOME=data ./renamed-game --dice-seed 1 "
            ">game.out 2>&1 &\n"
            "game=$!\n"
@@ -438,6 +439,7 @@ TEST_F(WindowApp, CarriesItsDesktopEntrysClassAndItsIcon) {
     EXPECT_NE(props.find("WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\""), std::string::npos)
         << props.substr(0, 200) << Output();
     EXPECT_NE(props.find("Icon (64 x 64)"), std::string::npos) << props.substr(0, 200);
+    EXPECT_EQ(Output().find("ALSA lib"), std::string::npos) << Output();
 }
 
 // Where no display answers, SDL would draw the window off screen, seen by no one, with the

@@ -64,6 +64,8 @@ leftovers() {
 echo "== building the packages, offline"
 SICBO_PACKAGE_OFFLINE=require bash "$root/scripts/package.sh"
 built=$root/build/packages
+# Debian's optimised build sees what the tests' unoptimised one does not (maybe-uninitialized).
+! grep -E '(warning|error): ' "$built/build.log" || fail "the package build warned"
 debs=()
 for package in "${packages[@]}"; do
   debs+=("$(ls "$built/${package}_"*.deb)") || fail "no package $package in $built"
