@@ -65,7 +65,7 @@ unpack() {
     rm -rf "$download" "$folder.partial"
     mkdir -p "$download"
     # apt checked the archive's signature; dpkg-source's own check needs keys not here.
-    if (cd "$download" && apt-get source --download-only -q "$package=$version") >"$download.log" 2>&1 &&
+    if (cd "$download" && apt-get -o DPkg::Lock::Timeout=600 source --download-only -q "$package=$version") >"$download.log" 2>&1 &&
       dpkg-source -x --skip-patches "$download"/*.dsc "$folder.partial" >>"$download.log" 2>&1; then
       mv "$folder.partial" "$folder"
       rm -rf "$download" "$download.log" "$sources"/*.orig*.tar.* "$sources"/*.debian.tar.*
