@@ -92,14 +92,24 @@ int DriverIndex(const std::string& name, std::string& known) {
 Window::Window(const Options& options) {
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool named = asked != nullptr && asked[0] != '\0';
-    // Wayland's library complains on stderr where there is no XDG_RUNTIME_DIR to find it in.
+    // Without an XDG_RUNTIME_DIR no Wayland display can be found, and Wayland's library says
+    // so on stderr when SDL looks: SDL tries its other drivers alone.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string others;
+    bool narrowed = false;
     if (!named && (runtime == nullptr || runtime[0] == '\0') && (wayland == nullptr || wayland[0] != '/')) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string_view name = SDL_GetVideoDriver(i);
+            narrowed = narrowed || name == "wayland";
+            if (name != "wayland") others += (others.empty() ? "" : ",") + std::string(name);
+        }
+        if (narrowed) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
     }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (narrowed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     const std::string noDisplay = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY name none that answers)";
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!started) {
         throw std::runtime_error(named ? std::string("cannot start the display: ") + SDL_GetError() : noDisplay);
     }
     // Where no display answers SDL falls back to drawing off screen, a window no one sees:

@@ -207,9 +207,10 @@ TEST(ServerProcess, HelpDescribesEveryFlag) {
     }
 }
 
-TEST(ServerProcess, PrintsTheGamesVersion) {
+TEST(ServerProcess, PrintsTheGamesVersionAndItsLicence) {
     ChildServer child({"--version"});
-    EXPECT_EQ(child.firstLine + child.Rest(), std::string("sicbo-server ") + SICBO_VERSION + "\n");
+    EXPECT_EQ(child.firstLine + child.Rest(), std::string("sicbo-server ") + SICBO_VERSION + "\n" + SICBO_COPYRIGHT_NOTICE);
+    EXPECT_NE(std::string(SICBO_COPYRIGHT_NOTICE).find("License: MIT"), std::string::npos);
 }
 
 // A mistyped --db must not quietly start a new, empty set of players.
