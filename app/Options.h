@@ -25,6 +25,8 @@ struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool quiet = false;    // warnings and errors alone in the log
+    bool verbose = false;  // every request and answer in the log too
     std::optional<double> seconds;  // headless: run this long, then quit
     std::optional<int> rounds;      // headless: play this many rounds, then quit
     std::optional<int> lostRounds;  // headless: give up after this many lost rounds in a row

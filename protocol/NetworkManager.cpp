@@ -33,7 +33,7 @@ std::optional<platform::Uri> NetworkManager::GetURI() const { return platform::U
 void NetworkManager::Log(std::string_view text) {
     std::string line = "<color=lime>:: NET :: </color>";
     line += text;
-    engine::Log::Info(line);
+    engine::Log::Debug(line);
 }
 
 bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed) {
@@ -118,7 +118,7 @@ void NetworkManager::OnResponse(const platform::HttpRequest& request, const plat
             failed(Failure::NotReached);
             return;
         }
-        engine::Log::Info("response.StatusCode : " + std::to_string(response->statusCode));
+        engine::Log::Debug("response.StatusCode : " + std::to_string(response->statusCode));
         KeepSession(*response);
         std::string_view text = TrimWhiteSpace(response->body);
         Log(text);

@@ -451,8 +451,11 @@ int HttpServer::Start() {
     if (error) {
         beast::error_code ignored;
         acceptor.close(ignored);
+        // Below 1024 a port is root's, or a program's given CAP_NET_BIND_SERVICE.
+        const bool privileged = error == asio::error::access_denied && s.options.port > 0 && s.options.port < 1024;
         throw std::runtime_error("cannot listen on " + where + ": " + error.message() +
-                                 "; pick another port, or stop what uses it");
+                                 (privileged ? "; ports below 1024 need root, pick one from 1024 up"
+                                             : "; pick another port, or stop what uses it"));
     }
     const int port = acceptor.local_endpoint().port();
     if (s.options.handlerThreads > 0) s.workers.emplace(s.options.handlerThreads);
