@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
         } else {
             RealPace pace(engine, clock, &runtime->http());
             const bool bar = options.rounds && !options.json && ::isatty(STDERR_FILENO) != 0;
-            status = RunHeadless(engine, options, pace, std::cout, std::cerr, bar);
+            status = RunHeadless(engine, runtime->table(), options, pace, std::cout, std::cerr, bar);
         }
         engine.Shutdown();
         runtime.reset();
