@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@
 #include "platform/web/Browser.h"
 #include "platform/web/BrowserCanvas.h"
 #include "protocol/JsonText.h"
+#include "protocol/WireNames.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 #include "ui/Label.h"
@@ -113,6 +115,9 @@ int main() {
         options.serverUrl = platform::web::PageOrigin() + "/";
         options.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         options.videos.presentInScene = true;
+        if (std::optional<std::string> live = platform::web::PageLiveTable()) {
+            options.liveTable = live->empty() ? std::string(wire::live::default_table) : *live;
+        }
         page.runtime = std::make_unique<GameRuntime>(page.engine, options);
     } catch (const std::exception& error) {
         engine::Log::Error(std::string("the table cannot open: ") + error.what());
