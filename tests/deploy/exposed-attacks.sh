@@ -7,7 +7,9 @@
 #      once past its burst, while this machine's own requests are not held back;
 #   3. one address holding slow connections, reopened as soon as they are closed, straight to
 #      the instance in plain HTTP and through nginx inside TLS: another address still plays
-#      and /healthz still answers.
+#      and /healthz still answers;
+#   4. one address holding more connections than nginx once had room for, slow headers on its
+#      plain port and slow bodies inside TLS: another address plays every request it sends.
 # 127.0.0.2 is the attacker, 127.0.0.3 an honest player, each player on a device of its own.
 # Every request to nginx trusts its certificate alone.
 #   exposed-attacks.sh SICBO_SERVER SOURCE_FOLDER
@@ -86,14 +88,15 @@ statuses=$(burst 127.0.0.1)
 [[ $(grep -c '^200 $' <<<"$statuses") == 200 ]] || fail "this machine's own posts were held back"
 
 echo "== 3. one address holding slow connections"
-hold() {  # PORT COUNT [CA]: slow connections from 127.0.0.2, until killed; inside TLS given CA
-  python3 "$root/tests/deploy/slow-clients.py" 127.0.0.2 "$@" >"$work/slow-$1.log" 2>&1 &
+hold() {  # PORT COUNT [CA] [--body]: slow connections from 127.0.0.2, until killed; inside TLS given CA
+  local log=$work/slow-$1-$2.log
+  python3 "$root/tests/deploy/slow-clients.py" 127.0.0.2 "$@" >"$log" 2>&1 &
   pids+=("$!")
-  for _ in $(seq 1 200); do
-    grep -q holding "$work/slow-$1.log" && return 0
+  for _ in $(seq 1 400); do
+    grep -q holding "$log" && return 0
     sleep 0.05
   done
-  fail "the slow clients did not start: $(cat "$work/slow-$1.log")"
+  fail "the slow clients did not start: $(cat "$log")"
 }
 hold "$instance" 400
 hold "$nginx_port" 400 "$local_nginx_ca"
@@ -106,4 +109,20 @@ refused=$(sed -n 's/^sicbo_refused_connections_total //p' <<<"$metrics")
 open=$(sed -n 's/^sicbo_open_connections //p' <<<"$metrics")
 echo "instance: $open connections open, $refused refused"
 ((refused >= 380 && open <= 40)) || fail "the attacker held more than its share of the instance"
+
+echo "== 4. one address holding more connections than nginx once had"
+# 4,500 is past the 4,096 connections this nginx had before its counts were sized for the load.
+hold "$nginx_port" 300 "$local_nginx_ca" --body
+hold "$local_nginx_http_port" 4500
+played=0
+for n in $(seq 1 32); do
+  [[ $(login 127.0.0.3 "$through" "honest-crowd-$n") == 200 ]] && played=$((played + 1))
+  ((n - played < 3)) || break
+done
+echo "from 127.0.0.3 through nginx: $played of 32 answered"
+((played == 32)) || fail "an honest player got $played of 32 answers while one address held nginx's connections"
+# Past its 128 requests at once, the attacker's slow bodies were refused as their headers came.
+refused=$(grep -c '^answered 429$' "$work/slow-$nginx_port-300.log" || true)
+echo "slow bodies from 127.0.0.2 refused: $refused"
+((refused >= 150)) || fail "nginx let one address hold $((300 - refused)) slow requests at once"
 echo "PASS"
