@@ -60,9 +60,8 @@ int GameServer::Start() {
     http.handlerThreads = HandlerThreads(options_);
     http.ioThreads = options_.ioThreads;
     http.maxConnections = options_.maxConnections;
-    http.maxConnectionsPerAddress = options_.maxConnectionsPerAddress != 0
-                                        ? options_.maxConnectionsPerAddress
-                                        : std::max<std::size_t>(options_.maxConnections / 10, 1);
+    http.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+    http.ipv6Prefix = options_.rules.ipv6Prefix;
     http.trustedProxies = options_.trustedProxies;
     http.maxBufferedBytes = options_.maxBufferedBytes;
     http.maxBodyBytes = kMaxBodyBytes;

@@ -40,7 +40,9 @@ struct ServerOptions {
     std::optional<std::size_t> threads;
     std::size_t ioThreads = DefaultIoThreads();
     std::size_t maxConnections = 10'000;
-    std::size_t maxConnectionsPerAddress = 0;  // 0: a tenth of maxConnections
+    // Of which one client address may hold this many; the last tenth is kept for addresses
+    // that hold none.
+    std::size_t maxConnectionsPerAddress = 64;
     // Proxies in front (nginx), exempt from the cap per address; the X-Real-IP they send
     // names the client, for the limit on new players.
     std::vector<std::string> trustedProxies;

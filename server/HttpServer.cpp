@@ -47,7 +47,8 @@ struct HttpServer::State {
 
     State(HttpOptions o, HttpHandler h, HttpErrorBody e)
         : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)),
-          limits(options.maxConnectionsPerAddress, options.trustedProxies), budget(options.maxBufferedBytes) {
+          limits({options.maxConnections, options.maxConnectionsPerAddress, options.trustedProxies, options.ipv6Prefix}),
+          budget(options.maxBufferedBytes) {
         for (std::size_t i = 0; i < options.ioThreads; ++i) loops.push_back(std::make_unique<Loop>());
         acceptor.emplace(accepting.io);
         acceptRetry.emplace(accepting.io);
@@ -407,14 +408,9 @@ void HttpServer::State::Accept() {
             });
             return;
         }
-        std::size_t open = 0;
-        {
-            std::lock_guard lock(mutex);
-            open = connections.size();
-        }
         // A connection refused is closed as it goes, without a word: refusing costs no more
         // than accepting.
-        if (open < options.maxConnections && limits.TryOpen(accepted.address())) {
+        if (limits.TryOpen(accepted.address())) {
             beast::error_code ignored;
             // Without it every kept-alive answer waits for the client's delayed ACK.
             socket.set_option(tcp::no_delay(true), ignored);

@@ -3,7 +3,8 @@
 // is asked for (for a handler that waits long); so a slow or idle connection costs a socket and
 // a timer, never a thread, and keeps no one waiting. A request has a deadline from its first
 // byte to its last, a kept-alive connection an idle timeout, and the number of connections a
-// cap, of which one client address may hold a share (server/ConnectionLimits.h); what the
+// cap, of which one client address may hold a share and new addresses have a reserve
+// (server/ConnectionLimits.h); what the
 // requests being read hold in all has a bound too (server/RequestBudget.h). A request the
 // handler never sees (a body over the limit, broken HTTP, a transfer coding other than
 // chunked) is answered with the error document the owner makes.
@@ -53,7 +54,10 @@ struct HttpOptions {
     std::size_t handlerThreads = 16;
     std::size_t ioThreads = DefaultIoThreads();
     std::size_t maxConnections = 10'000;
-    std::size_t maxConnectionsPerAddress = 0;  // 0: no cap of its own
+    // 0: no cap of its own. Else the last tenth of maxConnections is kept for addresses that
+    // hold none (server/ConnectionLimits.h).
+    std::size_t maxConnectionsPerAddress = 0;
+    int ipv6Prefix = 64;  // the bits of an IPv6 address that count as one client
     // Exempt from the cap per address; the X-Real-IP they send names the client.
     std::vector<std::string> trustedProxies;
     // What the requests being read may hold in all, headers and bodies; 0: no bound.

@@ -5,20 +5,17 @@
 #include <algorithm>
 #include <iterator>
 
+#include "server/ConnectionLimits.h"
+
 namespace server {
 
-namespace {
-
-std::string KeyOf(std::string_view address) {
+std::string NewPlayerLimit::KeyOf(std::string_view address) const {
     boost::system::error_code error;
     const auto parsed = boost::asio::ip::make_address(std::string(address), error);
-    if (error || !parsed.is_v6() || parsed.to_v6().is_v4_mapped()) return std::string(address);
-    auto bytes = parsed.to_v6().to_bytes();
-    std::fill(bytes.begin() + 8, bytes.end(), 0);
-    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+    if (error) return std::string(address);
+    const auto block = AddressBlock(parsed, ipv6Prefix_);
+    return std::string(block.begin(), block.end());
 }
-
-}  // namespace
 
 std::int64_t NewPlayerLimit::Take(std::string_view address, std::int64_t now) {
     if (perMinute_ == 0 || address.empty()) return 0;

@@ -1,7 +1,7 @@
 // How many new players one client address may make: each address has a bucket that holds a
 // minute's worth and fills again at that rate, so a player's first login always passes while
-// one client making accounts by the thousand is held to the rate. IPv6 addresses count by
-// their /64, which one client holds whole. Safe to call from many threads at once.
+// one client making accounts by the thousand is held to the rate. IPv6 addresses count by the
+// block one client holds whole (server/ConnectionLimits.h). Safe to call from many threads at once.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace server {
 class NewPlayerLimit {
 public:
     // `perMinute` 0: no limit.
-    explicit NewPlayerLimit(std::int64_t perMinute) : perMinute_(perMinute) {}
+    explicit NewPlayerLimit(std::int64_t perMinute, int ipv6Prefix = 64) : perMinute_(perMinute), ipv6Prefix_(ipv6Prefix) {}
 
     // Takes a new player from `address`'s bucket at `now` (seconds) and gives 0; or, when it
     // is empty, takes nothing and gives the seconds until it holds one again. An empty address
@@ -33,7 +33,10 @@ private:
         std::int64_t at = 0;  // when `level` was worked out
     };
 
+    [[nodiscard]] std::string KeyOf(std::string_view address) const;
+
     const std::int64_t perMinute_;
+    const int ipv6Prefix_;
     std::mutex mutex_;
     std::unordered_map<std::string, Bucket> buckets_;
 };

@@ -249,7 +249,7 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
       rules_(std::move(rules)),
       ownership_(rules_.sessionKey.empty() ? identity::NewKey() : rules_.sessionKey, rules_.sessionSeconds),
       metrics_(metrics),
-      newPlayers_(rules_.newPlayersPerMinute) {
+      newPlayers_(rules_.newPlayersPerMinute, rules_.ipv6Prefix) {
     genealogyReply_ = Answer(wire::cmd::genealogy, [&](JsonWriter& out) {
         Key(out, key::game_genealogy);
         out.StartArray();

@@ -37,6 +37,7 @@ struct GameRules {
     std::int64_t sessionSeconds = 30 * 60;
     // New players one client address may make a minute (the bucket holds as many); 0: no limit.
     std::int64_t newPlayersPerMinute = 600;
+    int ipv6Prefix = 64;  // the bits of an IPv6 address that count as one client
 };
 
 // Error codes shared with the client.

@@ -169,7 +169,8 @@ constexpr ServerFlag kFlags[] = {
     {.name = "--max-connections",
      .value = "N",
      .takesValue = true,
-     .help = "connections open at once; more are closed as they come\n"
+     .help = "connections open at once; more are closed as they come,\n"
+             "and the last tenth goes only to addresses that hold none\n"
              "(default 10000)",
      .apply =
          [](Reading& r, Text flag, Text value) {
@@ -180,10 +181,20 @@ constexpr ServerFlag kFlags[] = {
      .takesValue = true,
      .help = "connections one client address may hold; more from it\n"
              "are closed as they come, leaving room for the others\n"
-             "(default: a tenth of --max-connections)",
+             "(default 64)",
      .apply =
          [](Reading& r, Text flag, Text value) {
              r.options.maxConnectionsPerAddress = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
+         }},
+    {.name = "--ipv6-prefix",
+     .value = "N",
+     .takesValue = true,
+     .help = "an IPv6 client is its address's first N bits, which it\n"
+             "holds whole, for the limits per address: 56 where\n"
+             "providers hand out /56 (default 64)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.ipv6Prefix = static_cast<int>(Number(flag, value, 32, 128));
          }},
     {.name = "--trusted-proxy",
      .value = "ADDRESS",

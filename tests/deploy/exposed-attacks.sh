@@ -45,7 +45,7 @@ trap 'exit 1' INT TERM
 # 20 connections an address; nginx, at 127.0.0.1, is exempt.
 : >"$work/empty.env"
 local_instance_start "$work/empty.env" "$work/server.log" "$server" --port 0 --db "$work/db/server.db" --create-db \
-  --max-connections 200 --trusted-proxy 127.0.0.1 || fail "the instance did not start"
+  --max-connections 200 --max-connections-per-address 20 --trusted-proxy 127.0.0.1 || fail "the instance did not start"
 pids+=("$local_instance_pid")
 instance=$local_instance_port
 nginx_port=$(local_free_port)

@@ -168,7 +168,8 @@ TEST(ServerProcess, ListensWhereTold) {
 TEST(ServerProcess, ExitsSoonAfterTermEvenWithSlowClients) {
     constexpr int kSlow = 64, kIdle = 200;
     TempDir dir;
-    ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db"});
+    // All from 127.0.0.1, which may hold them all here.
+    ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db", "--max-connections-per-address", "1000"});
     ASSERT_GT(child.port, 0) << child.firstLine;
     std::vector<std::unique_ptr<RawConnection>> slow, idle;
     for (int i = 0; i < kSlow; ++i) slow.push_back(std::make_unique<RawConnection>(child.port));
