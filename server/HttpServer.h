@@ -34,13 +34,32 @@ struct HttpRequest {
     std::string ifNoneMatch{};
 };
 
+// A body sent from an open file, straight from the kernel's cache to the socket: an answer of
+// megabytes holds no memory of the server's however slowly it is read.
+class FileBody {
+public:
+    // Takes `fd`, closed with the body; sends its first `size` bytes.
+    FileBody(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    ~FileBody();
+    FileBody(const FileBody&) = delete;
+    FileBody& operator=(const FileBody&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] std::uint64_t size() const { return size_; }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
 struct HttpReply {
     int status = 200;
-    std::string body;
+    std::string body;  // unless `file`
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers = {};  // besides those of every answer
     // Sent as Content-Length with no body: a HEAD answer's length of what GET would send.
     std::optional<std::uint64_t> headLength{};
+    std::shared_ptr<const FileBody> file{};  // the body, in place of `body`
 };
 
 // One I/O thread a core this process may run on, at most 32.
@@ -66,6 +85,9 @@ struct HttpOptions {
     std::size_t maxHeaderBytes = 16 * 1024;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
     std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests
+    // An answer that does not go at once must be taken whole within this, however large: the
+    // game's page over a slow link takes seconds, a reader that stops is let go.
+    std::chrono::milliseconds answerTimeout{60'000};
     std::chrono::milliseconds stopTimeout{3'000};      // Stop waits this long for answers in flight
     // Told of every answer sent, with the time from the request's first byte.
     std::function<void(int status, std::chrono::nanoseconds took)> onAnswered;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -78,6 +79,15 @@ public:
         waitpid(pid_, status, 0);
         pid_ = -1;
         return inTime;
+    }
+    // The memory the process holds now, in bytes.
+    [[nodiscard]] std::int64_t ResidentBytes() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("VmRSS:")) return std::stoll(line.substr(6)) * 1024;
+        }
+        return -1;
     }
     std::string Rest() {
         std::string text;
@@ -195,6 +205,32 @@ TEST(ServerProcess, ExitsSoonAfterTermEvenWithSlowClients) {
     EXPECT_TRUE(inTime);
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Readers that ask for a large file of the page and never take it cost the server a socket each.
+TEST(ServerProcess, ReadersThatNeverTakeAFileOfThePageHoldNoneOfItInMemory) {
+    constexpr int kReaders = 40;
+    constexpr std::int64_t kFileBytes = 8 << 20;
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "web");
+    {
+        std::ofstream wasm(dir.path() / "web" / "sicbo.wasm", std::ios::binary);
+        const std::string block(1 << 20, 'w');
+        for (std::int64_t written = 0; written < kFileBytes; written += block.size()) wasm << block;
+    }
+    ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db", "--web-root", (dir.path() / "web").string()});
+    ASSERT_GT(child.port, 0) << child.firstLine;
+    const std::int64_t before = child.ResidentBytes();
+    std::vector<std::unique_ptr<RawConnection>> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.push_back(std::make_unique<RawConnection>(child.port));
+        readers.back()->Send("GET /sicbo.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
+        // Its head and the first bytes: the server has made the answer, and waits for the reader.
+        ASSERT_NE(readers.back()->ReadUpTo(100, std::chrono::seconds(5)).find("200 OK"), std::string::npos);
+    }
+    const std::int64_t held = child.ResidentBytes() - before;
+    EXPECT_LT(held, 64 << 20) << "the server took " << held / (1 << 20) << " MiB for " << kReaders << " readers of "
+                              << kFileBytes / (1 << 20) << " MiB";
 }
 
 TEST(ServerProcess, HelpDescribesEveryFlag) {
