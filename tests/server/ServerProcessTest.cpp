@@ -279,9 +279,13 @@ TEST(ServerProcess, RefusesDatabaseFilesItCannotWriteAtStart) {
     std::vector<std::string> runner;
     if (geteuid() == 0) {
         runner = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
-        // nobody may make the lock and the logs in the folder; the files stay root's.
+        // nobody may make the lock and the logs in the folder; the files stay root's, readable
+        // by others as a restore may leave them.
         ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
         ASSERT_EQ(chown((db + ".lock").c_str(), 65534, 65534), 0);
+        for (int number = 0; number < server::SqliteStorage::kFiles; ++number) {
+            ASSERT_EQ(chmod(server::SqliteStorage::FilePath(db, number).c_str(), 0644), 0);
+        }
     } else {
         for (int number = 0; number < server::SqliteStorage::kFiles; ++number) {
             std::filesystem::permissions(server::SqliteStorage::FilePath(db, number), std::filesystem::perms::owner_read |
