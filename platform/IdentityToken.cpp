@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "platform/Crypto.h"
@@ -26,11 +29,55 @@ std::string NewKey() {
     return platform::HexText(platform::SecureRandomBytes(32));
 }
 
+namespace {
+
+// Why `key` is no key to sign sessions with: whoever finds it from one token makes sessions for
+// any player. None for a key such as NewKey makes.
+std::optional<std::string> WhyWeak(std::string_view key) {
+    if (key.size() < 64 || key.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+        return "holds no key of 32 random bytes as 64 hexadecimal digits";
+    }
+    // 64 random digits with fewer than 8 of the 16 among them come once in 10^19 keys.
+    std::string seen;
+    for (const char c : key) {
+        const char lower = static_cast<char>(c | 0x20);
+        if (seen.find(lower) == std::string::npos) seen += lower;
+    }
+    if (seen.size() < 8) return "holds a key of " + std::to_string(seen.size()) + " distinct digits, no random one";
+    return std::nullopt;
+}
+
+// systemd hands a unit its credentials in a folder of the unit's alone, whatever a file's mode
+// shows (an access list sets it on some file systems).
+bool IsCredential(const std::string& path) {
+    const char* folder = std::getenv("CREDENTIALS_DIRECTORY");
+    return folder != nullptr && folder[0] == '/' && path.starts_with(std::string(folder) + "/");
+}
+
+}  // namespace
+
 std::string ReadKeyFile(const std::string& path) {
-    std::ifstream in(path);
-    std::string key;
-    if (!in || !std::getline(in, key) || key.empty()) {
-        throw std::invalid_argument("cannot read an identity key from " + path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        const int why = errno;
+        if (fd >= 0) ::close(fd);
+        throw std::invalid_argument("cannot read an identity key from " + path + ": " + std::strerror(why));
+    }
+    std::string text(4096, '\0');
+    const ssize_t got = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    text.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    const std::string key = text.substr(0, text.find_first_of("\r\n"));
+    if (key.empty()) throw std::invalid_argument("cannot read an identity key from " + path);
+    const std::string remedy = "; make one with: umask 077 && openssl rand -hex 32 > " + path;
+    if (const auto weak = WhyWeak(key)) throw std::invalid_argument("the identity key file " + path + " " + *weak + remedy);
+    if ((info.st_mode & 077) != 0 && !IsCredential(path)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        throw std::invalid_argument("the identity key file " + path + " is open to other users (mode " + mode +
+                                    "), who could make sessions for any player with it; chmod 600 " + path +
+                                    ", and make a new key if others may have read it");
     }
     return key;
 }

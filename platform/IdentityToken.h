@@ -34,8 +34,9 @@ enum class TokenCheck { Valid, Missing, Malformed, BadSignature, Expired, OtherP
 // When a well-formed token runs out; none for one that is not.
 [[nodiscard]] std::optional<std::int64_t> TokenExpiry(std::string_view token);
 
-// The first line of a file, where a key is kept so that it shows in no process list.
-// Throws std::invalid_argument when there is none.
+// The first line of a file, where a key is kept so that it shows in no process list. Throws
+// std::invalid_argument when there is none, when it is no key of 32 random bytes as NewKey makes,
+// or when the file is open to group or others (unless systemd handed it over as a credential).
 [[nodiscard]] std::string ReadKeyFile(const std::string& path);
 
 // The key in the file at path; when there is no file, a new key written to it, readable by its

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "ServerTestSupport.h"
 #include "engine/Version.h"
+#include "platform/IdentityToken.h"
 
 extern char** environ;
 
@@ -164,6 +166,41 @@ TEST(ServerProcess, KeepsItsSessionKeyBesideTheDatabaseForItselfAlone) {
     }
     EXPECT_EQ(std::filesystem::status(key).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Whoever finds the key from one session, or reads its file, makes sessions for any player.
+TEST(ServerProcess, RefusesAWeakSessionKeyOrOneOthersMayRead) {
+    struct Case {
+        const char* name;
+        std::string key;
+        int mode;
+        const char* refusal;  // nullptr: starts
+    } cases[] = {
+        {"a key of one letter", "a", 0600, "holds no key of 32 random bytes"},
+        {"a password", "correct horse battery staple, with a long tail", 0600, "holds no key of 32 random bytes"},
+        {"the same digit 64 times", std::string(64, '7'), 0600, "distinct digits, no random one"},
+        {"a key others may read", identity::NewKey(), 0644, "is open to other users (mode 0644)"},
+        {"a key its group may read", identity::NewKey(), 0640, "is open to other users (mode 0640)"},
+        {"a random key for the server alone", identity::NewKey(), 0600, nullptr},
+        {"the same, from openssl rand -hex 32", identity::NewKey() + "\n", 0400, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string key = dir.File("session.key");
+        std::ofstream(key) << c.key;
+        ASSERT_EQ(chmod(key.c_str(), static_cast<mode_t>(c.mode)), 0);
+        ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db", "--identity-key-file", key});
+        if (c.refusal == nullptr) {
+            EXPECT_GT(child.port, 0) << child.firstLine;
+            continue;
+        }
+        EXPECT_EQ(child.port, 0);
+        const std::string text = child.firstLine + child.Rest();
+        EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+        const int status = child.Stop(0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    }
 }
 
 TEST(ServerProcess, ListensWhereTold) {
