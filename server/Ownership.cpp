@@ -26,11 +26,19 @@ std::optional<std::string> Ownership::Precheck(const identity::Credential& crede
     return "unknown credential";
 }
 
-std::optional<std::string> Ownership::CheckDevice(const identity::Credential& credential, const PlayerRow& player) {
+std::string Ownership::NotThisDevices(std::string_view userId) {
+    return "this device may not play " + std::string(userId) +
+           "; play it from the device it belongs to, or enter its recovery code here";
+}
+
+std::optional<std::string> Ownership::CheckDevice(const identity::Credential& credential, const PlayerRow* player,
+                                                  std::string_view userId) {
     if (credential.kind != identity::Credential::Kind::Device) return std::nullopt;
-    if (player.credential.empty()) return player.userId + " belongs to no device yet; log in first";
-    if (identity::SecretMatches(credential.value, player.credential)) return std::nullopt;
-    return player.userId + " belongs to another device; enter its recovery code to play it here";
+    // No player, or one no device has yet, costs the comparison a player of another device does.
+    static const std::string kNoDevice = identity::SecretDigest("");
+    const bool bound = player != nullptr && !player->credential.empty();
+    if (identity::SecretMatches(credential.value, bound ? player->credential : kNoDevice) && bound) return std::nullopt;
+    return NotThisDevices(userId);
 }
 
 std::string Ownership::Issue(std::string_view userId, std::int64_t now) const {

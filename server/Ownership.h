@@ -28,9 +28,13 @@ public:
     // is no device secret. None when it may go on.
     [[nodiscard]] std::optional<std::string> Precheck(const identity::Credential& credential,
                                                       std::string_view userId, std::int64_t now) const;
-    // Why a device secret is not `player`'s; none when it is.
+    // Why a device secret may not act for `userId`, whose row is `player` (null when there is
+    // none); none when it may. An unknown player and another device's are refused alike, in
+    // the same time, so that no one learns which ids are players.
     [[nodiscard]] static std::optional<std::string> CheckDevice(const identity::Credential& credential,
-                                                                const PlayerRow& player);
+                                                                const PlayerRow* player, std::string_view userId);
+    // The refusal of a device that may not play `userId`, for whatever reason.
+    [[nodiscard]] static std::string NotThisDevices(std::string_view userId);
 
     [[nodiscard]] std::string Issue(std::string_view userId, std::int64_t now) const;
     // Whether an answer to `credential` carries a new session: it came with the device secret,

@@ -165,12 +165,6 @@ std::string UserId(const rapidjson::Value& data) {
     return id;
 }
 
-PlayerRow KnownPlayer(PlayerStore& storage, const std::string& userId) {
-    auto player = storage.FindPlayer(userId);
-    if (!player) Refuse("unknown player " + userId + "; log in first", 404, ErrCode::NOT_LOGIN);
-    return std::move(*player);
-}
-
 bool IsCommand(std::string_view cmd) {
     return cmd == wire::cmd::genealogy || cmd == wire::cmd::login || cmd == wire::cmd::game ||
            cmd == wire::cmd::payment || cmd == wire::cmd::fair;
@@ -322,9 +316,19 @@ void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorizati
     request.ownerChecked = true;
 }
 
-void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow& player) const {
+void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow* player) const {
     if (!request.ownerChecked) return;
-    if (auto refused = Ownership::CheckDevice(request.credential, player)) Refuse(*refused, 401, ErrCode::NOT_LOGIN);
+    if (auto refused = Ownership::CheckDevice(request.credential, player, request.userId)) {
+        Refuse(*refused, 401, ErrCode::NOT_LOGIN);
+    }
+}
+
+PlayerRow RequestHandler::PlayerFor(const Parsed& request, const std::string& userId) {
+    std::optional<PlayerRow> player = storage_.FindPlayer(userId);
+    CheckDevice(request, player ? &*player : nullptr);
+    if (!player && request.ownerChecked) Refuse(Ownership::NotThisDevices(userId), 401, ErrCode::NOT_LOGIN);
+    if (!player) Refuse("unknown player " + userId + "; log in first", 404, ErrCode::NOT_LOGIN);
+    return std::move(*player);
 }
 
 Reply RequestHandler::Dispatch(const Parsed& request, std::string_view client) {
@@ -352,7 +356,7 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
         player->credential = identity::SecretDigest(request.credential.value);
         storage_.BindCredential(before, *player);
     }
-    if (player) CheckDevice(request, *player);
+    if (player) CheckDevice(request, &*player);
     if (!player && request.ownerChecked && !device) {
         Refuse("unknown player " + userId + "; log in with the device's secret", 401, ErrCode::NOT_LOGIN);
     }
@@ -431,8 +435,7 @@ Reply RequestHandler::Game(const Parsed& request) {
     if (totalBet < 1) Refuse("total_bet must be at least 1");
 
     const auto guard = locks_.Lock(userId);
-    PlayerRow player = KnownPlayer(storage_, userId);
-    CheckDevice(request, player);
+    PlayerRow player = PlayerFor(request, userId);
     std::optional<RoundAnswer> named;
     if (!request.requestKey.empty()) {
         const platform::Sha256Digest digest = platform::Sha256(platform::AsBytes(request.body));
@@ -534,8 +537,7 @@ Reply RequestHandler::Payment(const Parsed& request) {
     }
 
     const auto guard = locks_.Lock(userId);
-    PlayerRow player = KnownPlayer(storage_, userId);
-    CheckDevice(request, player);
+    PlayerRow player = PlayerFor(request, userId);
     const PlayerRow before = player;
     const std::int64_t now = clock_.Now();
 
@@ -615,8 +617,7 @@ Reply RequestHandler::Fair(const Parsed& request) {
     }
 
     const auto guard = locks_.Lock(userId);
-    PlayerRow player = KnownPlayer(storage_, userId);
-    CheckDevice(request, player);
+    PlayerRow player = PlayerFor(request, userId);
     Seed(player);
     PlayerRow next = player;
     next.serverSeed = fair::NewServerSeed();

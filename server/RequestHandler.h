@@ -87,8 +87,11 @@ private:
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
                   std::int64_t retryAfterSeconds = 0);
     void CheckIdentity(Parsed& request, std::string_view authorization) const;
-    // Refuses a device secret that is not `player`'s.
-    void CheckDevice(const Parsed& request, const PlayerRow& player) const;
+    // Refuses a device secret that may not act for the request's player, whose row is `player`.
+    void CheckDevice(const Parsed& request, const PlayerRow* player) const;
+    // The request's player, once its credential may act for it: an unknown player is refused
+    // as another device's is when players are owned, and with 404 when not.
+    PlayerRow PlayerFor(const Parsed& request, const std::string& userId);
     Reply Genealogy();
     Reply Login(const Parsed& request, std::string_view client);
     Reply Game(const Parsed& request);

@@ -106,6 +106,26 @@ TEST_P(OwnershipTest, NoOneButThePlayersDeviceOrSessionPlaysItsChips) {
     EXPECT_EQ(SendWith(R"({"cmd":"genealogy"})", "").answer.status, 200);  // about no player
 }
 
+// Whoever tries ids with any secret learns nothing of which are players.
+TEST_P(OwnershipTest, RefusesAnUnknownPlayerAsItRefusesAnotherDevicesInTheSameWords) {
+    ASSERT_EQ(SendWith(LoginBody("ann"), Device(annSecret)).answer.status, 200);
+    const auto asked = [](const std::string& id) {
+        return std::vector<std::string>{RoundBody(id, 1'000'000, {{rules::big, 1'000}}), PaymentBody(id, "ad_view"),
+                                        FairBody(id, "s")};
+    };
+    const std::vector<std::string> known = asked("ann"), unknown = asked("anx");
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        SCOPED_TRACE(known[i]);
+        const Sent other = SendWith(known[i], Device(bobSecret));
+        const Sent nobody = SendWith(unknown[i], Device(bobSecret));
+        ExpectRefused(other);
+        ExpectRefused(nobody);
+        std::string named = nobody.answer.body;
+        named.replace(named.find("anx"), 3, "ann");
+        EXPECT_EQ(named, other.answer.body);
+    }
+}
+
 // The server's clock set two hours forward or back while it runs.
 TEST_P(OwnershipTest, ASessionLivesItsTimeWhicheverWayTheClockIsSet) {
     constexpr std::int64_t kTwoHours = 2 * 3600;
