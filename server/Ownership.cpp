@@ -7,23 +7,24 @@ namespace server {
 Ownership::Ownership(std::string key, std::int64_t sessionSeconds)
     : key_(std::move(key)), sessionSeconds_(sessionSeconds) {}
 
-std::optional<std::string> Ownership::Precheck(const identity::Credential& credential, std::string_view userId,
-                                               std::int64_t now) const {
+std::optional<Ownership::Refusal> Ownership::Precheck(const identity::Credential& credential, std::string_view userId,
+                                                     std::int64_t now) const {
     using Kind = identity::Credential::Kind;
     switch (credential.kind) {
         case Kind::None:
-            return "no credential for " + std::string(userId) +
-                   ": a player is played from the device it belongs to (Authorization: Device or Bearer)";
+            return Refusal{"no credential for " + std::string(userId) +
+                           ": a player is played from the device it belongs to (Authorization: Device or Bearer)"};
         case Kind::Session: {
             const identity::TokenCheck check = identity::CheckToken(key_, credential.value, userId, now);
             if (check == identity::TokenCheck::Valid) return std::nullopt;
-            return std::string(identity::Describe(check)) + "; log in again";
+            return Refusal{std::string(identity::Describe(check)) + "; log in again",
+                           check != identity::TokenCheck::Expired};
         }
         case Kind::Device:
             if (identity::IsDeviceSecret(credential.value)) return std::nullopt;
-            return "the device secret is not 64 hexadecimal digits";
+            return Refusal{"the device secret is not 64 hexadecimal digits", true};
     }
-    return "unknown credential";
+    return Refusal{"unknown credential"};
 }
 
 std::string Ownership::NotThisDevices(std::string_view userId) {

@@ -23,11 +23,17 @@ public:
     // `key` signs the sessions; each lasts `sessionSeconds`.
     Ownership(std::string key, std::int64_t sessionSeconds);
 
+    struct Refusal {
+        std::string why;
+        // A secret or session that proves nothing, as one tried on a guess: not one that is
+        // missing or has merely run out.
+        bool failedProof = false;
+    };
     // Why `credential` may not act for `userId` at `now` before the player is even read: it
     // brings nothing, or a session that is not this server's for the player, or a secret that
     // is no device secret. None when it may go on.
-    [[nodiscard]] std::optional<std::string> Precheck(const identity::Credential& credential,
-                                                      std::string_view userId, std::int64_t now) const;
+    [[nodiscard]] std::optional<Refusal> Precheck(const identity::Credential& credential, std::string_view userId,
+                                                  std::int64_t now) const;
     // Why a device secret may not act for `userId`, whose row is `player` (null when there is
     // none); none when it may. An unknown player and another device's are refused alike, in
     // the same time, so that no one learns which ids are players.

@@ -12,6 +12,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <iostream>
 #include <optional>
 #include <utility>
 
@@ -218,6 +219,7 @@ struct RequestHandler::Parsed {
     const rapidjson::Value* data = nullptr;
     std::string_view body;
     std::string_view requestKey;  // the Idempotency-Key, empty without one
+    std::string_view client;      // the address it comes from
     bool ownerChecked = false;
     std::string userId;  // once owner checked
     identity::Credential credential;
@@ -243,7 +245,8 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
       rules_(std::move(rules)),
       ownership_(rules_.sessionKey.empty() ? identity::NewKey() : rules_.sessionKey, rules_.sessionSeconds),
       metrics_(metrics),
-      newPlayers_(rules_.newPlayersPerMinute, rules_.ipv6Prefix) {
+      newPlayers_(rules_.newPlayersPerMinute, rules_.ipv6Prefix),
+      failedProofs_(rules_.failedProofsPerMinute, rules_.ipv6Prefix) {
     genealogyReply_ = Answer(wire::cmd::genealogy, [&](JsonWriter& out) {
         Key(out, key::game_genealogy);
         out.StartArray();
@@ -278,6 +281,7 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         if (data != request.document.MemberEnd()) request.data = &data->value;
         request.body = body;
         request.requestKey = requestKey;
+        request.client = client;
         CheckIdentity(request, authorization);
         Reply reply = Dispatch(request, client);
         if (request.ownerChecked && reply.status == 200 && ownership_.Renews(request.credential, clock_.Steady())) {
@@ -306,21 +310,43 @@ Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, c
     return {status, ErrorDocument(request.cmd, code, message), retryAfterSeconds};
 }
 
-void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) const {
+void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) {
     if (!rules_.ownerCheck || request.cmd == wire::cmd::genealogy) return;
     request.userId = UserId(request.Data());
     request.credential = identity::ReadAuthorization(authorization);
     if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady())) {
-        Refuse(*refused, 401, ErrCode::NOT_LOGIN);
+        if (refused->failedProof) FailedProof(request, refused->why);
+        Refuse(refused->why, 401, ErrCode::NOT_LOGIN);
+    }
+    // An address that has failed too often has its device secrets checked against no player.
+    if (request.credential.kind == identity::Credential::Kind::Device) {
+        if (const std::int64_t wait = failedProofs_.Wait(request.client, clock_.Now()); wait > 0) {
+            ProofsHeldBack(request, wait);
+        }
     }
     request.ownerChecked = true;
 }
 
-void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow* player) const {
+void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow* player) {
     if (!request.ownerChecked) return;
-    if (auto refused = Ownership::CheckDevice(request.credential, player, request.userId)) {
-        Refuse(*refused, 401, ErrCode::NOT_LOGIN);
+    if (auto refused = Ownership::CheckDevice(request.credential, player, request.userId)) FailedProof(request, *refused);
+}
+
+void RequestHandler::FailedProof(const Parsed& request, const std::string& why) {
+    if (const std::int64_t wait = failedProofs_.Take(request.client, clock_.Now()); wait > 0) {
+        ProofsHeldBack(request, wait);
     }
+    Refuse(why, 401, ErrCode::NOT_LOGIN);
+}
+
+void RequestHandler::ProofsHeldBack(const Parsed& request, std::int64_t wait) {
+    if (failedProofs_.FirstRefusalThisMinute(request.client, clock_.Now())) {
+        std::cerr << "sicbo-server: " << request.client << " failed more than " << rules_.failedProofsPerMinute
+                  << " proofs of a device or session in a minute; its proofs get 429 while it keeps on"
+                  << " (said once a minute)" << std::endl;
+    }
+    Refuse("too many failed proofs of a device from your address; try again in " + std::to_string(wait) + " s", 429,
+           ErrCode::DEFAULT_ERROR, wait);
 }
 
 PlayerRow RequestHandler::PlayerFor(const Parsed& request, const std::string& userId) {

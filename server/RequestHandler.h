@@ -38,6 +38,9 @@ struct GameRules {
     // New players one client address may make a minute (the bucket holds as many); 0: no limit.
     std::int64_t newPlayersPerMinute = 600;
     int ipv6Prefix = 64;  // the bits of an IPv6 address that count as one client
+    // Failed proofs (wrong device secrets, sessions not this server's) one client address may
+    // make a minute; past them its proofs get 429 until its bucket fills again. 0: no limit.
+    std::int64_t failedProofsPerMinute = 60;
 };
 
 // Error codes shared with the client.
@@ -86,9 +89,12 @@ private:
     Reply Dispatch(const Parsed& request, std::string_view client);
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
                   std::int64_t retryAfterSeconds = 0);
-    void CheckIdentity(Parsed& request, std::string_view authorization) const;
+    void CheckIdentity(Parsed& request, std::string_view authorization);
     // Refuses a device secret that may not act for the request's player, whose row is `player`.
-    void CheckDevice(const Parsed& request, const PlayerRow* player) const;
+    void CheckDevice(const Parsed& request, const PlayerRow* player);
+    // Refuses a proof that failed, with 401; or with 429 once its address has failed too often.
+    [[noreturn]] void FailedProof(const Parsed& request, const std::string& why);
+    [[noreturn]] void ProofsHeldBack(const Parsed& request, std::int64_t wait);
     // The request's player, once its credential may act for it: an unknown player is refused
     // as another device's is when players are owned, and with 404 when not.
     PlayerRow PlayerFor(const Parsed& request, const std::string& userId);
@@ -110,6 +116,7 @@ private:
     ServerMetrics* metrics_;
     PlayerLocks locks_;
     NewPlayerLimit newPlayers_;
+    NewPlayerLimit failedProofs_;  // the proofs that failed, by address
     std::string genealogyReply_;
 };
 

@@ -229,6 +229,17 @@ constexpr ServerFlag kFlags[] = {
          [](Reading& r, Text flag, Text value) {
              r.options.rules.newPlayersPerMinute = Number(flag, value, 0, 1'000'000);
          }},
+    {.name = "--failed-proofs-per-minute",
+     .value = "N",
+     .takesValue = true,
+     .help = "wrong device secrets and sessions not this server's one\n"
+             "client address may send a minute; past them its proofs\n"
+             "get 429 with Retry-After, said once a minute on stderr. 0\n"
+             "makes no limit (default 60)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.failedProofsPerMinute = Number(flag, value, 0, 1'000'000);
+         }},
     {.name = "--request-timeout-ms",
      .value = "N",
      .takesValue = true,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ServerTestSupport.h"
 #include "platform/IdentityToken.h"
 
@@ -199,5 +201,61 @@ TEST_P(OwnershipTest, ANewPlayerIsMadeOnlyForADevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OwnershipTest, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+std::string HeaderOf(const std::string& answer, const std::string& name) {
+    const std::size_t at = answer.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + name.size() + 4;
+    return answer.substr(from, answer.find("\r\n", from) - from);
+}
+
+// Secrets tried by the thousand from one address are held to a few a minute.
+TEST(Ownership, HoldsTheFailedProofsOfOneAddressToItsRateAndSaysSoOnceAMinute) {
+    server::GameRules rules;
+    rules.ownerCheck = true;
+    rules.sessionKey = identity::NewKey();
+    rules.failedProofsPerMinute = 3;
+    LiveServer live(kDiceFromSeeds, rules);
+    const std::string secret = identity::NewKey();
+    const auto send = [&](const std::string& body, const std::string& authorization, const char* from = "127.0.0.1") {
+        RawConnection raw(live.game->port(), from);
+        return Answered(raw, RawPost(body, "Authorization: " + authorization + "\r\n"));
+    };
+    const std::string login = send(LoginBody("ann"), "Device " + secret);
+    ASSERT_EQ(StatusLine(login), "HTTP/1.1 200 OK") << login;
+    const std::string session = HeaderOf(login, "Session-Token");
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(StatusLine(send(PaymentBody("ann", "ad_info"), "Device " + identity::NewKey())), "HTTP/1.1 401 Unauthorized");
+    }
+    struct Case {
+        const char* name;
+        std::string authorization;
+        const char* from;
+        const char* status;
+    } cases[] = {
+        {"one more wrong secret", "Device " + identity::NewKey(), "127.0.0.1", "HTTP/1.1 429 Too Many Requests"},
+        {"a forged session", "Bearer " + session.substr(0, session.size() - 1) + "x", "127.0.0.1",
+         "HTTP/1.1 429 Too Many Requests"},
+        {"the right secret, from there", "Device " + secret, "127.0.0.1", "HTTP/1.1 429 Too Many Requests"},
+        {"the player's session, from there", "Bearer " + session, "127.0.0.1", "HTTP/1.1 200 OK"},
+        {"the right secret, from elsewhere", "Device " + secret, "127.0.0.2", "HTTP/1.1 200 OK"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = send(PaymentBody("ann", "ad_info"), c.authorization, c.from);
+        EXPECT_EQ(StatusLine(answer), c.status) << c.name << ": " << answer;
+        const bool heldBack = std::string(c.status).find("429") != std::string::npos;
+        EXPECT_EQ(HeaderOf(answer, "Retry-After"), heldBack ? "20" : "") << c.name;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("127.0.0.1 failed more than 3 proofs"), std::string::npos) << said;
+
+    live.clock->Advance(20);
+    EXPECT_EQ(StatusLine(send(PaymentBody("ann", "ad_info"), "Device " + secret)), "HTTP/1.1 200 OK");
+}
 
 }  // namespace
