@@ -85,6 +85,7 @@ private:
     HttpReply Answer(const HttpRequest& request);
     HttpReply Health();
     // Once for each new reason, not for every check that fails alike; "" once healthy again.
+    // Under healthMutex_.
     void LogHealthFailure(const std::string& why);
 
     ServerOptions options_;
@@ -96,6 +97,8 @@ private:
     int port_ = 0;
     std::mutex healthMutex_;
     std::string lastHealthFailure_;
+    std::optional<HttpReply> healthKept_;  // the last check's answer, given again within its second
+    std::int64_t healthCheckedAt_ = 0;     // on the clock's steady seconds
 };
 
 }  // namespace server
