@@ -13,18 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Crypto.h"
 
 namespace identity {
-namespace {
-
-std::string Payload(std::string_view playerId, std::int64_t expiresAt) {
-    return std::string(playerId) + "\n" + std::to_string(expiresAt);
-}
-
-}  // namespace
-
 std::string NewKey() {
     return platform::HexText(platform::SecureRandomBytes(32));
 }
@@ -105,10 +98,40 @@ std::string HmacSha256Hex(std::string_view key, std::string_view data) {
     return platform::HexText(platform::HmacSha256(platform::AsBytes(key), platform::AsBytes(data)));
 }
 
-std::string IssueToken(std::string_view key, std::string_view playerId, std::int64_t expiresAt) {
-    return std::to_string(expiresAt) + "." +
-           platform::HexText(platform::AsBytes(playerId)) + "." +
-           HmacSha256Hex(key, Payload(playerId, expiresAt));
+namespace {
+
+std::string Payload(const Session& session) {
+    return session.playerId + "\n" + std::to_string(session.expiresAt) + "\n" + std::to_string(session.provedAt);
+}
+
+std::optional<std::int64_t> Seconds(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The session a token names and the MAC it carries, unchecked; none for one not of the form.
+std::optional<std::pair<Session, std::string_view>> Split(std::string_view token) {
+    std::string_view parts[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t dot = token.find('.');
+        if ((dot == std::string_view::npos) != (i == 3)) return std::nullopt;
+        parts[i] = token.substr(0, dot);
+        token = dot == std::string_view::npos ? std::string_view() : token.substr(dot + 1);
+    }
+    const std::optional<std::int64_t> expiresAt = Seconds(parts[0]);
+    const std::optional<std::int64_t> provedAt = Seconds(parts[1]);
+    const std::optional<platform::Bytes> player = platform::BytesFromHex(parts[2]);
+    if (!expiresAt || !provedAt || !player || parts[3].size() != 64) return std::nullopt;
+    return std::pair{Session{platform::AsText(*player), *expiresAt, *provedAt}, parts[3]};
+}
+
+}  // namespace
+
+std::string IssueToken(std::string_view key, const Session& session) {
+    return std::to_string(session.expiresAt) + "." + std::to_string(session.provedAt) + "." +
+           platform::HexText(platform::AsBytes(session.playerId)) + "." + HmacSha256Hex(key, Payload(session));
 }
 
 const char* Describe(TokenCheck check) {
@@ -120,57 +143,30 @@ const char* Describe(TokenCheck check) {
         case TokenCheck::Expired: return "the identity token has expired";
         case TokenCheck::OtherPlayer: return "the identity token names another player";
         case TokenCheck::TooFarAhead:
-            return "the identity token expires later than any is issued for: its clock is ahead of the server's";
+            return "the identity token expires or was proved later than any is issued for: its clock is ahead of the "
+                   "server's";
+        case TokenCheck::ProvedTooLongAgo:
+            return "the session began longer ago than any may last: the device must prove itself again";
     }
     return "unknown";
 }
 
-namespace {
-
-struct TokenParts {
-    std::int64_t expiresAt = 0;
-    std::string named;
-    std::string_view mac;
-};
-
-std::optional<TokenParts> Split(std::string_view token) {
-    std::size_t first = token.find('.');
-    std::size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
-    if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) {
-        return std::nullopt;
-    }
-    TokenParts parts;
-    std::string_view expiry = token.substr(0, first);
-    auto [end, error] = std::from_chars(expiry.data(), expiry.data() + expiry.size(), parts.expiresAt);
-    const std::optional<platform::Bytes> namedBytes =
-        platform::BytesFromHex(token.substr(first + 1, second - first - 1));
-    parts.mac = token.substr(second + 1);
-    if (expiry.empty() || error != std::errc() || end != expiry.data() + expiry.size() || !namedBytes ||
-        parts.mac.size() != 64) {
-        return std::nullopt;
-    }
-    parts.named = platform::AsText(*namedBytes);
-    return parts;
-}
-
-}  // namespace
-
-TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_view playerId, std::int64_t now) {
+TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_view playerId, std::int64_t now,
+                      std::int64_t longestSeconds, Session* session) {
     if (token.empty()) return TokenCheck::Missing;
-    const std::optional<TokenParts> parts = Split(token);
-    if (!parts) return TokenCheck::Malformed;
-    std::string expected = HmacSha256Hex(key, Payload(parts->named, parts->expiresAt));
-    if (CRYPTO_memcmp(expected.data(), parts->mac.data(), expected.size()) != 0) return TokenCheck::BadSignature;
-    if (now >= parts->expiresAt) return TokenCheck::Expired;
-    if (parts->expiresAt - (kTokenLifetimeSeconds + kClockSkewSeconds) > now) return TokenCheck::TooFarAhead;
-    if (parts->named != playerId) return TokenCheck::OtherPlayer;
+    const auto split = Split(token);
+    if (!split) return TokenCheck::Malformed;
+    const auto& [named, mac] = *split;
+    const std::string expected = HmacSha256Hex(key, Payload(named));
+    if (CRYPTO_memcmp(expected.data(), mac.data(), expected.size()) != 0) return TokenCheck::BadSignature;
+    if (now >= named.provedAt + longestSeconds) return TokenCheck::ProvedTooLongAgo;
+    if (now >= named.expiresAt) return TokenCheck::Expired;
+    if (named.expiresAt - (kTokenLifetimeSeconds + kClockSkewSeconds) > now || named.provedAt - kClockSkewSeconds > now) {
+        return TokenCheck::TooFarAhead;
+    }
+    if (named.playerId != playerId) return TokenCheck::OtherPlayer;
+    if (session != nullptr) *session = named;
     return TokenCheck::Valid;
-}
-
-std::optional<std::int64_t> TokenExpiry(std::string_view token) {
-    const std::optional<TokenParts> parts = Split(token);
-    if (!parts) return std::nullopt;
-    return parts->expiresAt;
 }
 
 std::string SecretDigest(std::string_view secret) {

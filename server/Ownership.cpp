@@ -1,24 +1,26 @@
 #include "server/Ownership.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace server {
 
-Ownership::Ownership(std::string key, std::int64_t sessionSeconds)
-    : key_(std::move(key)), sessionSeconds_(sessionSeconds) {}
+Ownership::Ownership(std::string key, std::int64_t sessionSeconds, std::int64_t longestSeconds)
+    : key_(std::move(key)), sessionSeconds_(sessionSeconds), longestSeconds_(longestSeconds) {}
 
 std::optional<Ownership::Refusal> Ownership::Precheck(const identity::Credential& credential, std::string_view userId,
-                                                     std::int64_t now) const {
+                                                     std::int64_t now, identity::Session& session) const {
     using Kind = identity::Credential::Kind;
     switch (credential.kind) {
         case Kind::None:
             return Refusal{"no credential for " + std::string(userId) +
                            ": a player is played from the device it belongs to (Authorization: Device or Bearer)"};
         case Kind::Session: {
-            const identity::TokenCheck check = identity::CheckToken(key_, credential.value, userId, now);
-            if (check == identity::TokenCheck::Valid) return std::nullopt;
+            using Check = identity::TokenCheck;
+            const Check check = identity::CheckToken(key_, credential.value, userId, now, longestSeconds_, &session);
+            if (check == Check::Valid) return std::nullopt;
             return Refusal{std::string(identity::Describe(check)) + "; log in again",
-                           check != identity::TokenCheck::Expired};
+                           check != Check::Expired && check != Check::ProvedTooLongAgo};
         }
         case Kind::Device:
             if (identity::IsDeviceSecret(credential.value)) return std::nullopt;
@@ -42,14 +44,15 @@ std::optional<std::string> Ownership::CheckDevice(const identity::Credential& cr
     return NotThisDevices(userId);
 }
 
-std::string Ownership::Issue(std::string_view userId, std::int64_t now) const {
-    return identity::IssueToken(key_, userId, now + sessionSeconds_);
+std::string Ownership::Issue(const identity::Credential& credential, const identity::Session& session,
+                             std::string_view userId, std::int64_t now) const {
+    const std::int64_t proved = credential.kind == identity::Credential::Kind::Device ? now : session.provedAt;
+    return identity::IssueToken(key_, {std::string(userId), std::min(now + sessionSeconds_, proved + longestSeconds_), proved});
 }
 
-bool Ownership::Renews(const identity::Credential& credential, std::int64_t now) const {
+bool Ownership::Renews(const identity::Credential& credential, const identity::Session& session, std::int64_t now) const {
     if (credential.kind == identity::Credential::Kind::Device) return true;
-    const std::optional<std::int64_t> expiry = identity::TokenExpiry(credential.value);
-    return expiry && *expiry - now < sessionSeconds_ / 2;
+    return session.expiresAt - now < sessionSeconds_ / 2 && session.expiresAt < session.provedAt + longestSeconds_;
 }
 
 }  // namespace server

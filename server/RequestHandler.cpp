@@ -223,6 +223,7 @@ struct RequestHandler::Parsed {
     bool ownerChecked = false;
     std::string userId;  // once owner checked
     identity::Credential credential;
+    identity::Session session;  // what a session credential vouches for
 
     const rapidjson::Value& Data() const {
         if (data == nullptr || !data->IsObject()) Refuse("data must be an object");
@@ -243,7 +244,8 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
       dice_(dice),
       clock_(clock),
       rules_(std::move(rules)),
-      ownership_(rules_.sessionKey.empty() ? identity::NewKey() : rules_.sessionKey, rules_.sessionSeconds),
+      ownership_(rules_.sessionKey.empty() ? identity::NewKey() : rules_.sessionKey, rules_.sessionSeconds,
+                 rules_.longestSessionSeconds),
       metrics_(metrics),
       newPlayers_(rules_.newPlayersPerMinute, rules_.ipv6Prefix),
       failedProofs_(rules_.failedProofsPerMinute, rules_.ipv6Prefix) {
@@ -284,8 +286,9 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         request.client = client;
         CheckIdentity(request, authorization);
         Reply reply = Dispatch(request, client);
-        if (request.ownerChecked && reply.status == 200 && ownership_.Renews(request.credential, clock_.Steady())) {
-            reply.sessionToken = ownership_.Issue(request.userId, clock_.Steady());
+        const std::int64_t now = clock_.Steady();
+        if (request.ownerChecked && reply.status == 200 && ownership_.Renews(request.credential, request.session, now)) {
+            reply.sessionToken = ownership_.Issue(request.credential, request.session, request.userId, now);
         }
         return reply;
     } catch (const Refusal& refusal) {
@@ -314,7 +317,7 @@ void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorizati
     if (!rules_.ownerCheck || request.cmd == wire::cmd::genealogy) return;
     request.userId = UserId(request.Data());
     request.credential = identity::ReadAuthorization(authorization);
-    if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady())) {
+    if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady(), request.session)) {
         if (refused->failedProof) FailedProof(request, refused->why);
         Refuse(refused->why, 401, ErrCode::NOT_LOGIN);
     }

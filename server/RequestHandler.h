@@ -35,6 +35,8 @@ struct GameRules {
     bool ownerCheck = false;
     std::string sessionKey;  // signs the sessions; one made for this handler alone when empty
     std::int64_t sessionSeconds = 30 * 60;
+    // Renewed sessions last no longer than this from the device's proof with its secret.
+    std::int64_t longestSessionSeconds = 12 * 3600;
     // New players one client address may make a minute (the bucket holds as many); 0: no limit.
     std::int64_t newPlayersPerMinute = 600;
     int ipv6Prefix = 64;  // the bits of an IPv6 address that count as one client

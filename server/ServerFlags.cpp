@@ -282,6 +282,16 @@ constexpr ServerFlag kFlags[] = {
          if (value.empty()) throw std::invalid_argument("--identity-key-file needs a path");
          r.options.sessionKeyFile = value;
      }},
+    {.name = "--session-max-hours",
+     .value = "N",
+     .takesValue = true,
+     .help = "a player's session, renewed while it is used, lasts N\n"
+             "hours at most from the device's proof with its secret,\n"
+             "which it is then asked for again (default 12)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.longestSessionSeconds = Number(flag, value, 1, 24 * 365) * 3600;
+         }},
     {.name = "--no-owner-check",
      .help = "for tests only: anyone may play any player's chips; no\n"
              "credential or session is asked for",

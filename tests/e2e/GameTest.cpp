@@ -336,7 +336,7 @@ TEST(Game, EmbeddedServerPlaysThePlayerOnlyFromThisDevice) {
         {"no credential", {}},
         {"another device", {{"Authorization", "Device " + identity::NewKey()}}},
         {"a forged session",
-         {{"Authorization", "Bearer " + identity::IssueToken(identity::NewKey(), *game.session->ID, 4'000'000'000)}}},
+         {{"Authorization", "Bearer " + identity::IssueToken(identity::NewKey(), {*game.session->ID, 4'000'000'000, 3'999'999'000})}}},
     };
     for (const Case& c : strangers) {
         SCOPED_TRACE(c.name);

@@ -82,7 +82,7 @@ TEST_P(OwnershipTest, NoOneButThePlayersDeviceOrSessionPlaysItsChips) {
         {"a secret never seen", Device(identity::NewKey())},
         {"not a secret", Device("ann")},
         {"another player's session", Bearer(bob.session)},
-        {"a session signed with another key", Bearer(identity::IssueToken(identity::NewKey(), "ann", kStart + 600))},
+        {"a session signed with another key", Bearer(identity::IssueToken(identity::NewKey(), {"ann", kStart + 600, kStart}))},
         {"a session of the player, altered", Bearer(ann.session.substr(0, ann.session.size() - 1) + "0")},
         {"an unknown scheme", "Basic YW5uOmFubg=="},
     };
@@ -146,11 +146,11 @@ TEST_P(OwnershipTest, ASessionLivesItsTimeWhicheverWayTheClockIsSet) {
 TEST_P(OwnershipTest, RefusesASessionThatOutlivesAnyIssuedBeyondTheSkewAllowed) {
     ASSERT_EQ(SendWith(LoginBody("ann"), Device(annSecret)).answer.status, 200);
     constexpr std::int64_t kLongest = identity::kTokenLifetimeSeconds + identity::kClockSkewSeconds;
-    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(identity::IssueToken(kSessionKey, "ann", kStart + kLongest)))
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(identity::IssueToken(kSessionKey, {"ann", kStart + kLongest, kStart})))
                   .answer.status,
               200);
     const Sent refused =
-        SendWith(PaymentBody("ann", "ad_info"), Bearer(identity::IssueToken(kSessionKey, "ann", kStart + kLongest + 1)));
+        SendWith(PaymentBody("ann", "ad_info"), Bearer(identity::IssueToken(kSessionKey, {"ann", kStart + kLongest + 1, kStart})));
     ExpectRefused(refused);
     EXPECT_NE(refused.answer.body.find("ahead"), std::string::npos) << refused.answer.body;
 }
@@ -176,6 +176,31 @@ TEST_P(OwnershipTest, ASessionRunsOutAndIsRenewedWhileUsed) {
     EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(late.session)).answer.status, 200);
 }
 
+// A session renewed by every use still ends its longest life after the device's proof.
+TEST_P(OwnershipTest, ASessionUsedWithoutEndAsksForTheDevicesSecretAgainAfterItsLongestLife) {
+    constexpr std::int64_t kLongest = 12 * 3600, kStep = 1000;
+    std::string session = SendWith(LoginBody("ann"), Device(annSecret)).session;
+    ASSERT_FALSE(session.empty());
+    int renewals = 0;
+    for (std::int64_t at = kStep; at < kLongest; at += kStep) {
+        live->clock->Advance(kStep);
+        const Sent used = SendWith(PaymentBody("ann", "ad_info"), Bearer(session));
+        ASSERT_EQ(used.answer.status, 200) << at << " s after the proof: " << used.answer.body;
+        if (!used.session.empty()) {
+            session = used.session;
+            ++renewals;
+        }
+    }
+    EXPECT_GT(renewals, 20);
+    live->clock->Advance(kLongest - kLongest / kStep * kStep);  // 12 hours after the proof
+    const Sent ended = SendWith(PaymentBody("ann", "ad_info"), Bearer(session));
+    ExpectRefused(ended);
+    EXPECT_NE(ended.answer.body.find("must prove itself again"), std::string::npos) << ended.answer.body;
+    const Sent proved = SendWith(PaymentBody("ann", "ad_info"), Device(annSecret));
+    EXPECT_EQ(proved.answer.status, 200);
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(proved.session)).answer.status, 200);
+}
+
 TEST_P(OwnershipTest, APlayerFromBeforeCredentialsBelongsToTheFirstDeviceThatBringsOne) {
     server::PlayerRow old{.userId = "old", .userName = "Old", .money = 123'000, .recordViewCount = 10,
                           .adViewCount = 5, .adViewRenewalTime = kStart + 86400};
@@ -195,7 +220,7 @@ TEST_P(OwnershipTest, APlayerFromBeforeCredentialsBelongsToTheFirstDeviceThatBri
 
 TEST_P(OwnershipTest, ANewPlayerIsMadeOnlyForADevice) {
     ExpectRefused(SendWith(LoginBody("new"), ""));
-    ExpectRefused(SendWith(LoginBody("new"), Bearer(identity::IssueToken(identity::NewKey(), "new", kStart + 600))));
+    ExpectRefused(SendWith(LoginBody("new"), Bearer(identity::IssueToken(identity::NewKey(), {"new", kStart + 600, kStart}))));
     EXPECT_FALSE(live->game->storage().FindPlayer("new"));
     EXPECT_EQ(SendWith(LoginBody("new"), Device(annSecret)).answer.status, 200);
 }
