@@ -20,6 +20,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "protocol/NetworkManager.h"
+#include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 
 #if defined(__EMSCRIPTEN__)
@@ -128,9 +129,25 @@ void GameRuntime::ConfigureScene() {
     if (KobalSystem* table = KobalSystem::Instance()) {
         table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
         if (options_.dataFolder) table->fairFolder = *options_.dataFolder / "fair";
-        if (Option* option = table->_option.get()) option->recoveryCode = [this] { return games_.RecoveryCode(); };
+        if (Option* option = table->_option.get()) {
+            option->recoveryCode = [this] { return games_.RecoveryCode(); };
+            option->newRecoveryCode = [this](std::function<void(bool)> done) { NewRecoveryCode(std::move(done)); };
+        }
     }
     engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>();
+}
+
+void GameRuntime::NewRecoveryCode(std::function<void(bool taken)> done) {
+    games_.MakeNewDeviceSecret();
+    // A login gives the server the new secret, proven with the old one.
+    NetworkManager* network = NetworkManager::Instance();
+    const std::string name = KobalLocalDB::Instance()->Name.value_or(games_.DisplayName());
+    const bool sent = network != nullptr &&
+                      network->Send(
+                          Request_Login(games_.PlayerId(), name),
+                          [this, done](std::unique_ptr<BaseResponse>) { done(games_.NewDeviceSecret().empty()); },
+                          [done](NetworkManager::Failure) { done(false); });
+    if (!sent) done(false);
 }
 
 void GameRuntime::LoadTableScene() {

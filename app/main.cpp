@@ -1,5 +1,6 @@
 // The game's entry point: reads the flags, sets up the engine, its services and the table
 // scene, and runs it in a window or headless.
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
 #include "platform/Crypto.h"
+#include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -46,14 +48,42 @@ std::vector<front::ScriptStep> Steps(const Options& options) {
     return front::ParseScript(text.str());
 }
 
+// The code of --recover or --recover-file: typed at a prompt that shows none of it, piped in,
+// or read from a file; never on the command line, where every user of the machine reads it.
+std::string RecoveryCodeFrom(const std::string& from) {
+    std::string code;
+    if (from != "-") {
+        std::ifstream in(from);
+        if (!in || !std::getline(in, code)) throw std::invalid_argument("--recover-file: cannot read " + from);
+    } else if (::isatty(STDIN_FILENO) != 0) {
+        termios shown{};
+        const bool quiet = ::tcgetattr(STDIN_FILENO, &shown) == 0;
+        std::cerr << "Recovery code: " << std::flush;
+        termios hidden = shown;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        std::getline(std::cin, code);
+        if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shown);
+        std::cerr << '\n';
+    } else {
+        std::getline(std::cin, code);
+    }
+    if (!identity::ReadRecoveryCode(code)) {
+        throw std::invalid_argument("that is not a recovery code; OPTIONS shows the code of a player");
+    }
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     std::vector<front::ScriptStep> steps;
+    std::string recoveryCode;
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
         steps = Steps(options);
+        if (options.recoveryFrom) recoveryCode = RecoveryCodeFrom(*options.recoveryFrom);
     } catch (const std::invalid_argument& error) {
         std::cerr << "sicbo: " << error.what() << "\nTry --help.\n";
         return 2;
@@ -102,7 +132,7 @@ int main(int argc, char** argv) {
         runtimeOptions.serverArgs = options.serverArgs;
         runtimeOptions.answerTimeoutSeconds = options.answerTimeoutSeconds;
         runtimeOptions.caFile = options.caFile;
-        runtimeOptions.recoveryCode = options.recoveryCode;
+        runtimeOptions.recoveryCode = recoveryCode;
         // Window and headless runs play the same player's seeds: they keep its rounds in one place.
         runtimeOptions.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         runtimeOptions.videos.presentInScene = frontEnd != nullptr;

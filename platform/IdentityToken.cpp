@@ -101,7 +101,8 @@ std::string HmacSha256Hex(std::string_view key, std::string_view data) {
 namespace {
 
 std::string Payload(const Session& session) {
-    return session.playerId + "\n" + std::to_string(session.expiresAt) + "\n" + std::to_string(session.provedAt);
+    return session.playerId + "\n" + std::to_string(session.expiresAt) + "\n" + std::to_string(session.provedAt) + "\n" +
+           session.device;
 }
 
 std::optional<std::int64_t> Seconds(std::string_view text) {
@@ -113,25 +114,31 @@ std::optional<std::int64_t> Seconds(std::string_view text) {
 
 // The session a token names and the MAC it carries, unchecked; none for one not of the form.
 std::optional<std::pair<Session, std::string_view>> Split(std::string_view token) {
-    std::string_view parts[4];
-    for (std::size_t i = 0; i < 4; ++i) {
+    constexpr std::size_t kParts = 5;
+    std::string_view parts[kParts];
+    for (std::size_t i = 0; i < kParts; ++i) {
         const std::size_t dot = token.find('.');
-        if ((dot == std::string_view::npos) != (i == 3)) return std::nullopt;
+        if ((dot == std::string_view::npos) != (i == kParts - 1)) return std::nullopt;
         parts[i] = token.substr(0, dot);
         token = dot == std::string_view::npos ? std::string_view() : token.substr(dot + 1);
     }
     const std::optional<std::int64_t> expiresAt = Seconds(parts[0]);
     const std::optional<std::int64_t> provedAt = Seconds(parts[1]);
     const std::optional<platform::Bytes> player = platform::BytesFromHex(parts[2]);
-    if (!expiresAt || !provedAt || !player || parts[3].size() != 64) return std::nullopt;
-    return std::pair{Session{platform::AsText(*player), *expiresAt, *provedAt}, parts[3]};
+    if (!expiresAt || !provedAt || !player || parts[3].size() != 16 || parts[4].size() != 64) return std::nullopt;
+    return std::pair{Session{platform::AsText(*player), *expiresAt, *provedAt, std::string(parts[3])}, parts[4]};
 }
 
 }  // namespace
 
 std::string IssueToken(std::string_view key, const Session& session) {
     return std::to_string(session.expiresAt) + "." + std::to_string(session.provedAt) + "." +
-           platform::HexText(platform::AsBytes(session.playerId)) + "." + HmacSha256Hex(key, Payload(session));
+           platform::HexText(platform::AsBytes(session.playerId)) + "." + session.device + "." +
+           HmacSha256Hex(key, Payload(session));
+}
+
+std::string DeviceTag(std::string_view secretDigest) {
+    return platform::HexText(platform::Sha256(platform::AsBytes(secretDigest))).substr(0, 16);
 }
 
 const char* Describe(TokenCheck check) {

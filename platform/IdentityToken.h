@@ -2,10 +2,11 @@
 // ("Authorization: Device <secret>"); the server keeps only the SHA-256 of that secret and
 // answers with a session token of its own ("Authorization: Bearer <token>" from then on),
 // signed with a key that never leaves the servers. A token is
-// "<expiry>.<proved>.<player id in hex>.<HMAC-SHA-256 in hex>", the MAC taken over
-// "<player id>\n<expiry>\n<proved>", both times in Unix seconds: when it runs out, and when the
-// device last proved itself with its secret, which renewals carry on, so that a session used
-// without end still asks for the secret again once its longest life is over.
+// "<expiry>.<proved>.<player id in hex>.<device>.<HMAC-SHA-256 in hex>", the MAC taken over
+// "<player id>\n<expiry>\n<proved>\n<device>", both times in Unix seconds: when it runs out, and
+// when the device last proved itself with its secret, which renewals carry on, so that a session
+// used without end still asks for the secret again once its longest life is over. The device is
+// the DeviceTag of the secret it proved: a player given a new secret ends the sessions of the old.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,11 @@ struct Session {
     std::string playerId;
     std::int64_t expiresAt = 0;
     std::int64_t provedAt = 0;  // when the device proved itself with its secret
+    std::string device = {};    // DeviceTag of that secret's digest
 };
+
+// 16 hexadecimal digits that tell one device secret's digest from another's.
+[[nodiscard]] std::string DeviceTag(std::string_view secretDigest);
 
 [[nodiscard]] std::string IssueToken(std::string_view key, const Session& session);
 

@@ -63,4 +63,10 @@ inline constexpr char ad_view_renewal_time[] = "ad_view_renewal_time";
 inline constexpr char svr_date[] = "svr_date";
 }  // namespace key
 
+namespace header {
+// A login's new device secret, in place of the one its Authorization proves: a recovered or
+// re-keyed player's other devices are ended.
+inline constexpr char new_device_secret[] = "New-Device-Secret";
+}  // namespace header
+
 }  // namespace wire

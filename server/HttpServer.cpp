@@ -13,6 +13,7 @@
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include "protocol/WireNames.h"
 #include "server/ConnectionLimits.h"
 #include "server/RequestBudget.h"
 #include "server/TransferCoding.h"
@@ -252,7 +253,8 @@ private:
                             std::string(message["Idempotency-Key"]),
                             state_.limits.ClientAddress(peer_, {realIp.data(), realIp.size()}),
                             std::string(message[http::field::accept_encoding]),
-                            std::string(message[http::field::if_none_match])};
+                            std::string(message[http::field::if_none_match]),
+                            std::string(message[wire::header::new_device_secret])};
         if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),

@@ -32,6 +32,7 @@ struct HttpRequest {
     std::string peer = {};  // the client's address: the peer's, or the one a trusted proxy names
     std::string acceptEncoding{};
     std::string ifNoneMatch{};
+    std::string newDeviceSecret{};
 };
 
 // A body sent from an open file, straight from the kernel's cache to the socket: an answer of

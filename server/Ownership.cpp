@@ -34,20 +34,33 @@ std::string Ownership::NotThisDevices(std::string_view userId) {
            "; play it from the device it belongs to, or enter its recovery code here";
 }
 
-std::optional<std::string> Ownership::CheckDevice(const identity::Credential& credential, const PlayerRow* player,
-                                                  std::string_view userId) {
+std::optional<Ownership::Refusal> Ownership::CheckDevice(const identity::Credential& credential,
+                                                        const identity::Session& session, const PlayerRow* player,
+                                                        std::string_view userId, std::string_view newSecret) {
+    const bool bound = player != nullptr && !player->credential.empty();
+    if (credential.kind == identity::Credential::Kind::Session) {
+        if (bound && identity::DeviceTag(player->credential) == session.device) return std::nullopt;
+        return Refusal{"the session is of a device that no longer plays " + std::string(userId) + "; log in again"};
+    }
     if (credential.kind != identity::Credential::Kind::Device) return std::nullopt;
     // No player, or one no device has yet, costs the comparison a player of another device does.
     static const std::string kNoDevice = identity::SecretDigest("");
-    const bool bound = player != nullptr && !player->credential.empty();
-    if (identity::SecretMatches(credential.value, bound ? player->credential : kNoDevice) && bound) return std::nullopt;
-    return NotThisDevices(userId);
+    const std::string& stored = bound ? player->credential : kNoDevice;
+    bool proved = identity::SecretMatches(credential.value, stored);
+    // A new secret the player was already given: the login that gave it lost its answer.
+    if (!newSecret.empty()) proved = identity::SecretMatches(newSecret, stored) || proved;
+    if (proved && bound) return std::nullopt;
+    return Refusal{NotThisDevices(userId), true};
 }
 
 std::string Ownership::Issue(const identity::Credential& credential, const identity::Session& session,
                              std::string_view userId, std::int64_t now) const {
-    const std::int64_t proved = credential.kind == identity::Credential::Kind::Device ? now : session.provedAt;
-    return identity::IssueToken(key_, {std::string(userId), std::min(now + sessionSeconds_, proved + longestSeconds_), proved});
+    const bool device = credential.kind == identity::Credential::Kind::Device;
+    const std::int64_t proved = device ? now : session.provedAt;
+    return identity::IssueToken(key_, {std::string(userId), std::min(now + sessionSeconds_, proved + longestSeconds_),
+                                       proved,
+                                       device ? identity::DeviceTag(identity::SecretDigest(credential.value))
+                                              : session.device});
 }
 
 bool Ownership::Renews(const identity::Credential& credential, const identity::Session& session, std::int64_t now) const {

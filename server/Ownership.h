@@ -36,11 +36,14 @@ public:
     // is no device secret. None when it may go on; `session` then gets what a session vouches for.
     [[nodiscard]] std::optional<Refusal> Precheck(const identity::Credential& credential, std::string_view userId,
                                                   std::int64_t now, identity::Session& session) const;
-    // Why a device secret may not act for `userId`, whose row is `player` (null when there is
-    // none); none when it may. An unknown player and another device's are refused alike, in
-    // the same time, so that no one learns which ids are players.
-    [[nodiscard]] static std::optional<std::string> CheckDevice(const identity::Credential& credential,
-                                                                const PlayerRow* player, std::string_view userId);
+    // Why `credential` (with `session` as Precheck read it) may not act for `userId`, whose row
+    // is `player` (null when there is none); none when it may. A device secret must be the
+    // player's, or `newSecret` must be, a login having given it the player already; an unknown
+    // player and another device's are refused alike, in the same time, so that no one learns
+    // which ids are players. A session must be of the player's device now.
+    [[nodiscard]] static std::optional<Refusal> CheckDevice(const identity::Credential& credential,
+                                                            const identity::Session& session, const PlayerRow* player,
+                                                            std::string_view userId, std::string_view newSecret = {});
     // The refusal of a device that may not play `userId`, for whatever reason.
     [[nodiscard]] static std::string NotThisDevices(std::string_view userId);
 

@@ -105,7 +105,8 @@ public:
     // StaleBalanceError else.
     virtual void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) = 0;
 
-    // Stores `after`'s credential while the player still has none. Throws StaleBalanceError else.
+    // Stores `after`'s credential while the stored one is still `before`'s: a first device's, or
+    // a new secret's. Throws StaleBalanceError else.
     virtual void BindCredential(const PlayerRow& before, const PlayerRow& after) = 0;
 
     // Reads and writes every file; throws StorageError naming the one that cannot be used.

@@ -220,6 +220,7 @@ struct RequestHandler::Parsed {
     std::string_view body;
     std::string_view requestKey;  // the Idempotency-Key, empty without one
     std::string_view client;      // the address it comes from
+    std::string_view newSecret;   // a login's New-Device-Secret, empty without one
     bool ownerChecked = false;
     std::string userId;  // once owner checked
     identity::Credential credential;
@@ -260,7 +261,7 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
 }
 
 Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey,
-                             std::string_view client) {
+                             std::string_view client, std::string_view newDeviceSecret) {
     Parsed request;
     try {
         if (body.size() > kMaxBodyBytes) {
@@ -284,10 +285,12 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         request.body = body;
         request.requestKey = requestKey;
         request.client = client;
+        request.newSecret = newDeviceSecret;
         CheckIdentity(request, authorization);
         Reply reply = Dispatch(request, client);
         const std::int64_t now = clock_.Steady();
-        if (request.ownerChecked && reply.status == 200 && ownership_.Renews(request.credential, request.session, now)) {
+        if (request.ownerChecked && reply.status == 200 && reply.sessionToken.empty() &&
+            ownership_.Renews(request.credential, request.session, now)) {
             reply.sessionToken = ownership_.Issue(request.credential, request.session, request.userId, now);
         }
         return reply;
@@ -321,6 +324,14 @@ void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorizati
         if (refused->failedProof) FailedProof(request, refused->why);
         Refuse(refused->why, 401, ErrCode::NOT_LOGIN);
     }
+    if (!request.newSecret.empty()) {
+        if (request.cmd != wire::cmd::login || request.credential.kind != identity::Credential::Kind::Device) {
+            Refuse(std::string(wire::header::new_device_secret) + " goes with a login proven by the device's secret");
+        }
+        if (!identity::IsDeviceSecret(request.newSecret)) {
+            Refuse(std::string(wire::header::new_device_secret) + " is not 64 hexadecimal digits");
+        }
+    }
     // An address that has failed too often has its device secrets checked against no player.
     if (request.credential.kind == identity::Credential::Kind::Device) {
         if (const std::int64_t wait = failedProofs_.Wait(request.client, clock_.Now()); wait > 0) {
@@ -332,7 +343,11 @@ void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorizati
 
 void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow* player) {
     if (!request.ownerChecked) return;
-    if (auto refused = Ownership::CheckDevice(request.credential, player, request.userId)) FailedProof(request, *refused);
+    if (auto refused = Ownership::CheckDevice(request.credential, request.session, player, request.userId,
+                                              request.newSecret)) {
+        if (refused->failedProof) FailedProof(request, refused->why);
+        Refuse(refused->why, 401, ErrCode::NOT_LOGIN);
+    }
 }
 
 void RequestHandler::FailedProof(const Parsed& request, const std::string& why) {
@@ -379,13 +394,21 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);
     const bool device = request.ownerChecked && request.credential.kind == identity::Credential::Kind::Device;
+    // The secret the device keeps from this login on: the one it proved, or the new one it gives.
+    const std::string_view kept = request.newSecret.empty() ? std::string_view(request.credential.value) : request.newSecret;
     if (player && device && player->credential.empty()) {
         // A player from before there were credentials belongs to the first device to bring one.
         const PlayerRow before = *player;
-        player->credential = identity::SecretDigest(request.credential.value);
+        player->credential = identity::SecretDigest(kept);
         storage_.BindCredential(before, *player);
     }
     if (player) CheckDevice(request, &*player);
+    if (player && device && !identity::SecretMatches(kept, player->credential)) {
+        // Given a new secret: whoever holds the old one, and every session of it, plays no more.
+        const PlayerRow before = *player;
+        player->credential = identity::SecretDigest(kept);
+        storage_.BindCredential(before, *player);
+    }
     if (!player && request.ownerChecked && !device) {
         Refuse("unknown player " + userId + "; log in with the device's secret", 401, ErrCode::NOT_LOGIN);
     }
@@ -402,13 +425,17 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
                            .adViewRenewalTime = clock_.Now() + rules_.renewalPeriodSeconds,
                            .serverSeed = fair::NewServerSeed(),
                            .clientSeed = fair::NewClientSeed(),
-                           .credential = device ? identity::SecretDigest(request.credential.value) : ""};
+                           .credential = device ? identity::SecretDigest(kept) : ""};
         storage_.InsertPlayer(*player);
     } else if (player->userName != userName) {
         player->userName = userName;
         storage_.RenamePlayer(*player);
     }
     if (dice_ == nullptr) Seed(*player);
+    // A session of the secret kept, not of the one proved.
+    const std::string session = request.newSecret.empty() ? std::string()
+                                                          : ownership_.Issue({identity::Credential::Kind::Device, std::string(kept)},
+                                                                             {}, userId, clock_.Steady());
     return {200, Answer(wire::cmd::login, [&](JsonWriter& out) {
                 Key(out, key::user_id);
                 String(out, player->userId);
@@ -423,7 +450,8 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
                 if (dice_ != nullptr) return;
                 Key(out, key::fair);
                 Seeds(out, *player, player->nonce);
-            })};
+            }),
+            0, session};
 }
 
 std::optional<Reply> RequestHandler::AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked) {

@@ -80,8 +80,10 @@ public:
     // round sent again under the key it was booked with gets the answer it got then, byte for
     // byte, and is not played again; without one a round is played as sent. `client`: the
     // address the request comes from, for the limit on new players; empty, no limit.
+    // `newDeviceSecret`: a login's New-Device-Secret, the player's secret from then on.
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
-                               std::string_view requestKey = {}, std::string_view client = {});
+                               std::string_view requestKey = {}, std::string_view client = {},
+                               std::string_view newDeviceSecret = {});
 
 private:
     RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,

@@ -35,9 +35,10 @@ protected:
         live = std::make_unique<LiveServer>(kDiceFromSeeds, Rules(), 8, GetParam());
     }
 
-    Sent SendWith(const std::string& body, const std::string& authorization) {
+    Sent SendWith(const std::string& body, const std::string& authorization, const std::string& newSecret = {}) {
         httplib::Headers headers;
         if (!authorization.empty()) headers.emplace("Authorization", authorization);
+        if (!newSecret.empty()) headers.emplace("New-Device-Secret", newSecret);
         Sent sent;
         auto result = live->client->Post("/", headers, body, "text/json");
         if (!result) return sent;
@@ -82,8 +83,9 @@ TEST_P(OwnershipTest, NoOneButThePlayersDeviceOrSessionPlaysItsChips) {
         {"a secret never seen", Device(identity::NewKey())},
         {"not a secret", Device("ann")},
         {"another player's session", Bearer(bob.session)},
-        {"a session signed with another key", Bearer(identity::IssueToken(identity::NewKey(), {"ann", kStart + 600, kStart}))},
-        {"a session of the player, altered", Bearer(ann.session.substr(0, ann.session.size() - 1) + "0")},
+        {"a session signed with another key", Bearer(identity::IssueToken(identity::NewKey(), {"ann", kStart + 600, kStart, identity::DeviceTag(identity::SecretDigest(annSecret))}))},
+        {"a session of the player, altered",
+         Bearer(ann.session.substr(0, ann.session.size() - 1) + (ann.session.back() == '0' ? "1" : "0"))},
         {"an unknown scheme", "Basic YW5uOmFubg=="},
     };
     const std::string asAnn[] = {LoginBody("ann", "Mallory"), PaymentBody("ann", "ad_view"),
@@ -146,11 +148,13 @@ TEST_P(OwnershipTest, ASessionLivesItsTimeWhicheverWayTheClockIsSet) {
 TEST_P(OwnershipTest, RefusesASessionThatOutlivesAnyIssuedBeyondTheSkewAllowed) {
     ASSERT_EQ(SendWith(LoginBody("ann"), Device(annSecret)).answer.status, 200);
     constexpr std::int64_t kLongest = identity::kTokenLifetimeSeconds + identity::kClockSkewSeconds;
-    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(identity::IssueToken(kSessionKey, {"ann", kStart + kLongest, kStart})))
+    const std::string device = identity::DeviceTag(identity::SecretDigest(annSecret));
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"),
+                       Bearer(identity::IssueToken(kSessionKey, {"ann", kStart + kLongest, kStart, device})))
                   .answer.status,
               200);
-    const Sent refused =
-        SendWith(PaymentBody("ann", "ad_info"), Bearer(identity::IssueToken(kSessionKey, {"ann", kStart + kLongest + 1, kStart})));
+    const Sent refused = SendWith(PaymentBody("ann", "ad_info"),
+                                  Bearer(identity::IssueToken(kSessionKey, {"ann", kStart + kLongest + 1, kStart, device})));
     ExpectRefused(refused);
     EXPECT_NE(refused.answer.body.find("ahead"), std::string::npos) << refused.answer.body;
 }
@@ -201,6 +205,44 @@ TEST_P(OwnershipTest, ASessionUsedWithoutEndAsksForTheDevicesSecretAgainAfterIts
     EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(proved.session)).answer.status, 200);
 }
 
+// As a recovery does, or OPTIONS when the player asks for a new code: whoever had the old
+// secret, or a session of it, plays the player no more.
+TEST_P(OwnershipTest, ALoginGivingANewDeviceSecretEndsTheOldOneAndItsSessions) {
+    const Sent before = SendWith(LoginBody("ann"), Device(annSecret));
+    ASSERT_EQ(before.answer.status, 200);
+    const std::string newSecret = identity::NewKey();
+    const Sent rekeyed = SendWith(LoginBody("ann"), Device(annSecret), newSecret);
+    ASSERT_EQ(rekeyed.answer.status, 200) << rekeyed.answer.body;
+    ASSERT_FALSE(rekeyed.session.empty());
+    EXPECT_EQ(live->Stored("ann").first.credential, identity::SecretDigest(newSecret));
+
+    ExpectRefused(SendWith(PaymentBody("ann", "ad_info"), Device(annSecret)));
+    ExpectRefused(SendWith(PaymentBody("ann", "ad_info"), Bearer(before.session)));
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Device(newSecret)).answer.status, 200);
+    EXPECT_EQ(SendWith(PaymentBody("ann", "ad_info"), Bearer(rekeyed.session)).answer.status, 200);
+    // Sent again, as when its answer was lost: the new secret is the player's already.
+    EXPECT_EQ(SendWith(LoginBody("ann"), Device(annSecret), newSecret).answer.status, 200);
+    EXPECT_EQ(live->Stored("ann").first.credential, identity::SecretDigest(newSecret));
+    // The old secret alone cannot give the player another.
+    ExpectRefused(SendWith(LoginBody("ann"), Device(annSecret), identity::NewKey()));
+
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string authorization;
+        std::string newSecret;
+    } misplaced[] = {
+        {"on a payment", PaymentBody("ann", "ad_info"), Device(newSecret), identity::NewKey()},
+        {"with a session alone", LoginBody("ann"), Bearer(rekeyed.session), identity::NewKey()},
+        {"not a secret", LoginBody("ann"), Device(newSecret), "ann"},
+    };
+    for (const Case& c : misplaced) {
+        const Sent refused = SendWith(c.body, c.authorization, c.newSecret);
+        EXPECT_EQ(refused.answer.status, 400) << c.name << ": " << refused.answer.body;
+    }
+    EXPECT_EQ(live->Stored("ann").first.credential, identity::SecretDigest(newSecret));
+}
+
 TEST_P(OwnershipTest, APlayerFromBeforeCredentialsBelongsToTheFirstDeviceThatBringsOne) {
     server::PlayerRow old{.userId = "old", .userName = "Old", .money = 123'000, .recordViewCount = 10,
                           .adViewCount = 5, .adViewRenewalTime = kStart + 86400};
@@ -220,7 +262,7 @@ TEST_P(OwnershipTest, APlayerFromBeforeCredentialsBelongsToTheFirstDeviceThatBri
 
 TEST_P(OwnershipTest, ANewPlayerIsMadeOnlyForADevice) {
     ExpectRefused(SendWith(LoginBody("new"), ""));
-    ExpectRefused(SendWith(LoginBody("new"), Bearer(identity::IssueToken(identity::NewKey(), {"new", kStart + 600, kStart}))));
+    ExpectRefused(SendWith(LoginBody("new"), Bearer(identity::IssueToken(identity::NewKey(), {"new", kStart + 600, kStart, identity::DeviceTag(identity::SecretDigest(annSecret))}))));
     EXPECT_FALSE(live->game->storage().FindPlayer("new"));
     EXPECT_EQ(SendWith(LoginBody("new"), Device(annSecret)).answer.status, 200);
 }
