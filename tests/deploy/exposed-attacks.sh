@@ -9,7 +9,9 @@
 #      the instance in plain HTTP and through nginx inside TLS: another address still plays
 #      and /healthz still answers;
 #   4. one address holding more connections than nginx once had room for, slow headers on its
-#      plain port and slow bodies inside TLS: another address plays every request it sends.
+#      plain port and slow bodies inside TLS: another address plays every request it sends;
+#   5. TLS 1.2 only with a key exchange of forward secrecy and an AEAD cipher, in nginx's order,
+#      and no answer names nginx's version.
 # 127.0.0.2 is the attacker, 127.0.0.3 an honest player, each player on a device of its own.
 # Every request to nginx trusts its certificate alone.
 #   exposed-attacks.sh SICBO_SERVER SOURCE_FOLDER
@@ -125,4 +127,26 @@ echo "from 127.0.0.3 through nginx: $played of 32 answered"
 refused=$(grep -c '^answered 429$' "$work/slow-$nginx_port-300.log" || true)
 echo "slow bodies from 127.0.0.2 refused: $refused"
 ((refused >= 150)) || fail "nginx let one address hold $((300 - refused)) slow requests at once"
+
+echo "== 5. TLS"
+cipher() {  # PROTOCOL CIPHERS: what nginx picks of the ciphers offered, (NONE) for no handshake
+  { openssl s_client -connect "127.0.0.1:$nginx_port" "-$1" ${2:+-cipher "$2"} -CAfile "$local_nginx_ca" \
+    -verify_return_error </dev/null 2>/dev/null || true; } | sed -n 's/^New, .*Cipher is //p'
+}
+while read -r protocol offered picked; do
+  got=$(cipher "$protocol" "$offered")
+  [[ $got == "$picked" ]] || fail "$protocol offering $offered: nginx picked ${got:-nothing}, not $picked"
+done <<'CASES'
+tls1_2 AES128-GCM-SHA256 (NONE)
+tls1_2 AES256-SHA256 (NONE)
+tls1_2 ECDHE-RSA-AES128-SHA (NONE)
+tls1_2 ECDHE-RSA-AES256-SHA384 (NONE)
+tls1_2 ECDHE-RSA-CHACHA20-POLY1305:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES128-GCM-SHA256 ECDHE-RSA-AES128-GCM-SHA256
+tls1_2 ECDHE-RSA-CHACHA20-POLY1305 ECDHE-RSA-CHACHA20-POLY1305
+CASES
+[[ $(cipher tls1_3 "") == TLS_* ]] || fail "no TLS 1.3 handshake"
+for url in "$through" "http://127.0.0.1:$local_nginx_http_port/"; do
+  banner=$(curl -sI --cacert "$local_nginx_ca" --max-time 10 "${url}healthz" | tr -d '\r' | sed -n 's/^[Ss]erver: //p')
+  [[ $banner == nginx ]] || fail "$url names its server as \"$banner\", not nginx alone"
+done
 echo "PASS"
