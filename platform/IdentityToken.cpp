@@ -112,9 +112,16 @@ std::optional<std::int64_t> Seconds(std::string_view text) {
     return value;
 }
 
-// The session a token names and the MAC it carries, unchecked; none for one not of the form.
-std::optional<std::pair<Session, std::string_view>> Split(std::string_view token) {
-    constexpr std::size_t kParts = 5;
+struct Signed {
+    Session session;
+    std::string_view keyId;
+    std::string_view mac;
+};
+
+// The session a token names, the id of the key it says signed it and its MAC, unchecked; none
+// for one not of the form.
+std::optional<Signed> Split(std::string_view token) {
+    constexpr std::size_t kParts = 6;
     std::string_view parts[kParts];
     for (std::size_t i = 0; i < kParts; ++i) {
         const std::size_t dot = token.find('.');
@@ -125,17 +132,21 @@ std::optional<std::pair<Session, std::string_view>> Split(std::string_view token
     const std::optional<std::int64_t> expiresAt = Seconds(parts[0]);
     const std::optional<std::int64_t> provedAt = Seconds(parts[1]);
     const std::optional<platform::Bytes> player = platform::BytesFromHex(parts[2]);
-    if (!expiresAt || !provedAt || !player || parts[3].size() != 16 || parts[4].size() != 64) return std::nullopt;
-    return std::pair{Session{platform::AsText(*player), *expiresAt, *provedAt, std::string(parts[3])}, parts[4]};
+    if (!expiresAt || !provedAt || !player || parts[3].size() != 16 || parts[4].size() != 8 || parts[5].size() != 64) {
+        return std::nullopt;
+    }
+    return Signed{{platform::AsText(*player), *expiresAt, *provedAt, std::string(parts[3])}, parts[4], parts[5]};
 }
 
 }  // namespace
 
 std::string IssueToken(std::string_view key, const Session& session) {
     return std::to_string(session.expiresAt) + "." + std::to_string(session.provedAt) + "." +
-           platform::HexText(platform::AsBytes(session.playerId)) + "." + session.device + "." +
+           platform::HexText(platform::AsBytes(session.playerId)) + "." + session.device + "." + KeyId(key) + "." +
            HmacSha256Hex(key, Payload(session));
 }
+
+std::string KeyId(std::string_view key) { return HmacSha256Hex(key, "the id of a key that signs sessions").substr(0, 8); }
 
 std::string DeviceTag(std::string_view secretDigest) {
     return platform::HexText(platform::Sha256(platform::AsBytes(secretDigest))).substr(0, 16);
@@ -146,6 +157,7 @@ const char* Describe(TokenCheck check) {
         case TokenCheck::Valid: return "valid";
         case TokenCheck::Missing: return "no identity token";
         case TokenCheck::Malformed: return "the identity token is malformed";
+        case TokenCheck::OtherKey: return "the identity token is signed with another server's key";
         case TokenCheck::BadSignature: return "the identity token is not signed with the server's key";
         case TokenCheck::Expired: return "the identity token has expired";
         case TokenCheck::OtherPlayer: return "the identity token names another player";
@@ -163,7 +175,8 @@ TokenCheck CheckToken(std::string_view key, std::string_view token, std::string_
     if (token.empty()) return TokenCheck::Missing;
     const auto split = Split(token);
     if (!split) return TokenCheck::Malformed;
-    const auto& [named, mac] = *split;
+    const auto& [named, keyId, mac] = *split;
+    if (keyId != KeyId(key)) return TokenCheck::OtherKey;
     const std::string expected = HmacSha256Hex(key, Payload(named));
     if (CRYPTO_memcmp(expected.data(), mac.data(), expected.size()) != 0) return TokenCheck::BadSignature;
     if (now >= named.provedAt + longestSeconds) return TokenCheck::ProvedTooLongAgo;

@@ -2,11 +2,12 @@
 // ("Authorization: Device <secret>"); the server keeps only the SHA-256 of that secret and
 // answers with a session token of its own ("Authorization: Bearer <token>" from then on),
 // signed with a key that never leaves the servers. A token is
-// "<expiry>.<proved>.<player id in hex>.<device>.<HMAC-SHA-256 in hex>", the MAC taken over
+// "<expiry>.<proved>.<player id in hex>.<device>.<key id>.<HMAC-SHA-256 in hex>", the MAC taken over
 // "<player id>\n<expiry>\n<proved>\n<device>", both times in Unix seconds: when it runs out, and
 // when the device last proved itself with its secret, which renewals carry on, so that a session
 // used without end still asks for the secret again once its longest life is over. The device is
 // the DeviceTag of the secret it proved: a player given a new secret ends the sessions of the old.
+// The key id tells a token of a server with another key from a forged one.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,20 @@ struct Session {
 inline constexpr std::int64_t kTokenLifetimeSeconds = 3600;
 inline constexpr std::int64_t kClockSkewSeconds = 300;
 
-enum class TokenCheck { Valid, Missing, Malformed, BadSignature, Expired, OtherPlayer, TooFarAhead, ProvedTooLongAgo };
+// 8 hexadecimal digits that name `key` without telling anything of it.
+[[nodiscard]] std::string KeyId(std::string_view key);
+
+enum class TokenCheck {
+    Valid,
+    Missing,
+    Malformed,
+    OtherKey,  // made by a server whose key is another
+    BadSignature,
+    Expired,
+    OtherPlayer,
+    TooFarAhead,
+    ProvedTooLongAgo
+};
 [[nodiscard]] const char* Describe(TokenCheck check);
 
 // Whether token vouches for playerId at the time now (Unix seconds), in a session that began no

@@ -20,7 +20,8 @@ std::optional<Ownership::Refusal> Ownership::Precheck(const identity::Credential
             const Check check = identity::CheckToken(key_, credential.value, userId, now, longestSeconds_, &session);
             if (check == Check::Valid) return std::nullopt;
             return Refusal{std::string(identity::Describe(check)) + "; log in again",
-                           check != Check::Expired && check != Check::ProvedTooLongAgo};
+                           check != Check::Expired && check != Check::ProvedTooLongAgo && check != Check::OtherKey,
+                           check == Check::OtherKey};
         }
         case Kind::Device:
             if (identity::IsDeviceSecret(credential.value)) return std::nullopt;

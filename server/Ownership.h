@@ -30,6 +30,9 @@ public:
         // A secret or session that proves nothing, as one tried on a guess: not one that is
         // missing or has merely run out.
         bool failedProof = false;
+        // A session of a server with another key: servers that share players and do not share
+        // their key, since a forged session names this server's key.
+        bool otherKey = false;
     };
     // Why `credential` may not act for `userId` at `now` before the player is even read: it
     // brings nothing, or a session that is not this server's for the player, or a secret that

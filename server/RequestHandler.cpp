@@ -321,6 +321,7 @@ void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorizati
     request.userId = UserId(request.Data());
     request.credential = identity::ReadAuthorization(authorization);
     if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady(), request.session)) {
+        if (refused->otherKey) SessionOfAnotherKey();
         if (refused->failedProof) FailedProof(request, refused->why);
         Refuse(refused->why, 401, ErrCode::NOT_LOGIN);
     }
@@ -348,6 +349,14 @@ void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow* player)
         if (refused->failedProof) FailedProof(request, refused->why);
         Refuse(refused->why, 401, ErrCode::NOT_LOGIN);
     }
+}
+
+void RequestHandler::SessionOfAnotherKey() {
+    if (metrics_ != nullptr) metrics_->CountSessionOfAnotherKey();
+    if (toldOfAnotherKey_.exchange(true)) return;
+    std::cerr << "sicbo-server: a session signed with another key than this server's came; servers that share "
+              << "players must share one key (--identity-key-file), or their players are sent back to log in "
+              << "(said once; sicbo_sessions_of_another_key_total counts them)" << std::endl;
 }
 
 void RequestHandler::FailedProof(const Parsed& request, const std::string& why) {

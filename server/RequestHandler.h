@@ -6,6 +6,7 @@
 // `cmd`; a check that every command must pass belongs between the two.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,6 +100,8 @@ private:
     // Refuses a proof that failed, with 401; or with 429 once its address has failed too often.
     [[noreturn]] void FailedProof(const Parsed& request, const std::string& why);
     [[noreturn]] void ProofsHeldBack(const Parsed& request, std::int64_t wait);
+    // Counts a session of a server with another key, and says so once.
+    void SessionOfAnotherKey();
     // The request's player, once its credential may act for it: an unknown player is refused
     // as another device's is when players are owned, and with 404 when not.
     PlayerRow PlayerFor(const Parsed& request, const std::string& userId);
@@ -121,6 +124,7 @@ private:
     PlayerLocks locks_;
     NewPlayerLimit newPlayers_;
     NewPlayerLimit failedProofs_;  // the proofs that failed, by address
+    std::atomic<bool> toldOfAnotherKey_{false};
     std::string genealogyReply_;
 };
 

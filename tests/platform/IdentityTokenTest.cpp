@@ -21,6 +21,9 @@ TEST(IdentityToken, VouchesForItsPlayerUntilItExpires) {
     EXPECT_NE(identity::NewKey(), key);
     const std::string token = identity::IssueToken(key, {"local-1a2b", 1000, 900, kDevice});
     constexpr std::int64_t kLongest = 12 * 3600;
+    const std::string otherKey = identity::NewKey();
+    std::string withOurId = token;
+    withOurId.replace(withOurId.find(identity::KeyId(key)), 8, identity::KeyId(otherKey));
     std::string otherDevice = token;
     otherDevice.replace(otherDevice.find(kDevice), 16, "fedcba9876543210");
 
@@ -38,7 +41,8 @@ TEST(IdentityToken, VouchesForItsPlayerUntilItExpires) {
         {"valid", key, token, "local-1a2b", 999, TokenCheck::Valid},
         {"at expiry", key, token, "local-1a2b", 1000, TokenCheck::Expired},
         {"another player", key, token, "local-ffff", 999, TokenCheck::OtherPlayer},
-        {"another key", identity::NewKey(), token, "local-1a2b", 999, TokenCheck::BadSignature},
+        {"another key", identity::NewKey(), token, "local-1a2b", 999, TokenCheck::OtherKey},
+        {"another key's, with this key's id", otherKey, withOurId, "local-1a2b", 999, TokenCheck::BadSignature},
         {"forged mac", key, forged, "local-1a2b", 999, TokenCheck::BadSignature},
         {"later expiry, same mac", key, "5000" + token.substr(4), "local-1a2b", 999, TokenCheck::BadSignature},
         {"another device, same mac", key, otherDevice, "local-1a2b", 999, TokenCheck::BadSignature},

@@ -267,6 +267,26 @@ TEST_P(OwnershipTest, ANewPlayerIsMadeOnlyForADevice) {
     EXPECT_EQ(SendWith(LoginBody("new"), Device(annSecret)).answer.status, 200);
 }
 
+// Servers behind one nginx that do not share their key send each other's players back to log
+// in at every other request: the server says so, and counts them.
+TEST_P(OwnershipTest, SaysOnceAndCountsThatSessionsComeFromAServerWithAnotherKey) {
+    ASSERT_EQ(SendWith(LoginBody("ann"), Device(annSecret)).answer.status, 200);
+    const std::string otherServers = identity::IssueToken(
+        identity::NewKey(), {"ann", kStart + 600, kStart, identity::DeviceTag(identity::SecretDigest(annSecret))});
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) ExpectRefused(SendWith(PaymentBody("ann", "ad_info"), Bearer(otherServers)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("signed with another key"), std::string::npos) << said;
+    const std::string metrics = live->client->Get("/metrics")->body;
+    EXPECT_NE(metrics.find("\nsicbo_sessions_of_another_key_total 3\n"), std::string::npos) << metrics;
+    // A forged session is no other server's.
+    std::string forged = identity::IssueToken(kSessionKey, {"ann", kStart + 600, kStart, "0123456789abcdef"});
+    forged.back() = forged.back() == '0' ? '1' : '0';
+    ExpectRefused(SendWith(PaymentBody("ann", "ad_info"), Bearer(forged)));
+    EXPECT_NE(live->client->Get("/metrics")->body.find("\nsicbo_sessions_of_another_key_total 3\n"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(, OwnershipTest, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
 
 std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
