@@ -59,7 +59,8 @@ struct PlayerRow {
     std::string serverSeed = {};  // 32 bytes
     std::string clientSeed = {};
     std::int64_t nonce = 0;  // rounds played with serverSeed
-    // The request keys of the kept answers, one a slot, separated by spaces.
+    // The request keys of the kept answers, one a slot, then the slot of the latest, separated
+    // by spaces (PlayerRecord.h).
     std::string requestKeys = {};
     // The SHA-256 of the secret of the device the player belongs to; empty for a player from
     // before there were any, until a login brings one.
