@@ -117,7 +117,9 @@ void NetworkManager::OnResponse(const platform::HttpRequest& request, const plat
     try {
         Log(platform::ToString(request.state()));
         if (response == nullptr) {
-            failed(Failure::NotReached);
+            const bool untrusted = request.state() == platform::HttpRequestState::Untrusted;
+            if (untrusted) engine::Log::Warning("the game server's certificate is not trusted: " + request.error().value_or(""));
+            failed(untrusted ? Failure::Untrusted : Failure::NotReached);
             return;
         }
         engine::Log::Info("response.StatusCode : " + std::to_string(response->statusCode));

@@ -39,9 +39,9 @@ public:
 
     // Takes the decoded answer: a BaseResponse subclass chosen by the answer's cmd.
     using ResponseCallback = std::function<void(std::unique_ptr<BaseResponse>)>;
-    // How an exchange failed: no answer came (refused, unreachable, cut off), or one came that
-    // is no answer of the game.
-    enum class Failure { NotReached, Unreadable };
+    // How an exchange failed: no answer came (refused, unreachable, cut off), none came from a
+    // server whose certificate was not trusted, or one came that is no answer of the game.
+    enum class Failure { NotReached, Untrusted, Unreadable };
     using FailureCallback = std::function<void(Failure)>;
 
     // Carries a key of its own on every round request, and on no other.

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -91,6 +92,20 @@ public:
     using StorageError::StorageError;
 };
 
+// A file of the set, its log or its folder that this server's user may not read and write: a
+// restore or a command run as another user leaves them so, and a chown is the fix.
+std::optional<std::string> NotTheServers(const std::string& path) {
+    for (const std::string& file : {path, path + "-wal"}) {
+        if (::faccessat(AT_FDCWD, file.c_str(), F_OK, AT_EACCESS) == 0 &&
+            ::faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+            return file;
+        }
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return folder;
+    return std::nullopt;
+}
+
 sqlite3* OpenFile(const std::string& path, bool create) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -150,6 +165,11 @@ public:
                                "a restore), and the disk must have room");
         } catch (const StorageError& error) {
             Close();
+            if (const std::optional<std::string> file = NotTheServers(path)) {
+                throw StorageError("cannot use " + path + ": " + error.what() + "; " + *file +
+                                   " is not for the server's user to read and write: chown the files, their logs and "
+                                   "their folder to it");
+            }
             throw StorageError("cannot use " + path + ": " + error.what() +
                                "; restore the file from a backup, or move the whole set away to start a new database");
         }

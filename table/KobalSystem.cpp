@@ -325,7 +325,7 @@ void KobalSystem::GameGenealogy() {
     requests_.Send(
         Awaited::Genealogy, Request_Genealogy(), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnGenealogy(std::move(answer)); },
-        [this](Lost) { RetryLater([this] { GameGenealogy(); }); });
+        [this](Lost why) { RetryLater([this] { GameGenealogy(); }, std::nullopt, why == Lost::Untrusted); });
 }
 
 void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
@@ -376,7 +376,7 @@ void KobalSystem::SendLogin() {
     requests_.Send(
         Awaited::Login, Request_Login(session->ID.value_or(""), session->Name.value_or("")), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnLogin(std::move(answer)); },
-        [this](Lost) { RetryLater([this] { SendLogin(); }); });
+        [this](Lost why) { RetryLater([this] { SendLogin(); }, std::nullopt, why == Lost::Untrusted); });
 }
 
 void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
@@ -505,9 +505,10 @@ void KobalSystem::OnClickBack() {
     }
 }
 
-void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused) {
+void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused, bool untrusted) {
     const double seconds = retry_.Next();
     const std::string status = refused && !refused->empty() ? table::RetryBackoff::RefusedText(*refused, seconds)
+                               : untrusted                  ? table::RetryBackoff::UntrustedText(seconds)
                                                             : table::RetryBackoff::StatusText(seconds);
     if (recovering_) {
         OnMessage("CONNECTION LOST", status, static_cast<float>(seconds));  // over the blocked table
@@ -655,6 +656,8 @@ std::string KobalSystem::LostText(Lost why) {
     switch (why) {
         case Lost::NotReached:
             return "The server could not be reached.";
+        case Lost::Untrusted:
+            return "The server's certificate is not trusted.";
         case Lost::Unreadable:
             return "The server's answer could not be played.";
         case Lost::TimedOut:

@@ -212,7 +212,9 @@ private:
     void SendLogin();
     // Start-up or a round's recovery could not reach the server: try again after a while.
     // `refused`: what the server said when it answered with a refusal; none when not reached.
-    void RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused = std::nullopt);
+    // `untrusted`: the server's certificate was not trusted.
+    void RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused = std::nullopt,
+                    bool untrusted = false);
     // A round whose answer was lost or could not be played: take the server's state again.
     void RecoverRound(const std::string& why);
     [[nodiscard]] static std::string LostText(Lost why);

@@ -81,6 +81,8 @@ play_game() {  # FLAGS... : the game, headless, of a player of its own
 }
 play_game --ca-file "$local_nginx_ca" --give-up 30 || fail "the game did not play through nginx on HTTPS"
 ! play_game --give-up 3 || fail "the game played on a certificate it had no reason to trust"
+grep -q "the table said \"The game server's certificate is not trusted." "$work/game.log" ||
+  fail "the game did not say that the server's certificate is not trusted"
 player=$(sed -n 's/^s\tGamesServicesPlayerId\t//p' "$work/game/config/sicbo/settings")
 [[ -n $player ]] || fail "the game's player id is not in its settings"
 for who in "" "Authorization: Device $(openssl rand -hex 32)" "Authorization: Bearer 4000000000.00.$(openssl rand -hex 32)"; do

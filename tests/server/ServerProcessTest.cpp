@@ -340,6 +340,36 @@ TEST(ServerProcess, RefusesDatabaseFilesItCannotWriteAtStart) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
+// A log left by a command run as another user: the fix is a chown, not a restore.
+TEST(ServerProcess, SaysToChownALogOfTheSetItCannotWrite) {
+    TempDir dir;
+    const std::string db = dir.File("s.db");
+    { server::SqliteStorage made(db); }
+    const std::string log = db + "-wal";
+    std::ofstream{log};
+    std::vector<std::string> runner;
+    if (geteuid() == 0) {
+        runner = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+        // The set is nobody's but for the log, root's and its alone.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path() == log) continue;
+            ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(log.c_str(), geteuid() == 0 ? 0600 : 0), 0);
+    ChildServer refused({"--port", "0", "--db", db}, runner);
+    if (refused.port != 0) {
+        refused.Stop(SIGTERM);
+        FAIL() << "started with a log it cannot write: " << refused.firstLine;
+    }
+    const std::string text = refused.firstLine + refused.Rest();
+    EXPECT_NE(text.find(log + " is not for the server's user to read and write: chown"), std::string::npos) << text;
+    EXPECT_EQ(text.find("restore"), std::string::npos) << text;
+    const int status = refused.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
 TEST(ServerProcess, RefusesAnUnreachableDatabaseInOneLineWithoutItsPassword) {
     ChildServer refused({"--port", "0", "--db", "postgresql://ann:s3cret@127.0.0.1:1/sicbo"});
     EXPECT_EQ(refused.port, 0);
