@@ -74,11 +74,6 @@ void ConnectionLimits::Closed(const asio::ip::address& peer) {
     if (it != byBlock_.end() && --it->second == 0) byBlock_.erase(it);
 }
 
-std::size_t ConnectionLimits::open() const {
-    std::lock_guard lock(mutex_);
-    return open_;
-}
-
 std::string ConnectionLimits::ClientAddress(const asio::ip::address& peer, std::string_view realIp) const {
     if (!realIp.empty() && IsTrusted(peer)) {
         boost::system::error_code error;

@@ -46,7 +46,6 @@ public:
     [[nodiscard]] bool TryOpen(const boost::asio::ip::address& peer);
     // Gives back the place TryOpen took.
     void Closed(const boost::asio::ip::address& peer);
-    [[nodiscard]] std::size_t open() const;
     [[nodiscard]] bool IsTrusted(const boost::asio::ip::address& peer) const;
     // Whom a request on a connection from `peer` comes from: the address a trusted proxy names
     // in `realIp`, else the peer itself.
@@ -63,7 +62,7 @@ private:
     const std::size_t reserve_;  // of max_, for addresses that hold none
     const int ipv6Prefix_;
     std::vector<Key> trusted_;  // whole addresses
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::size_t open_ = 0;
     std::unordered_map<Key, std::size_t, KeyHash> byBlock_;
 };
