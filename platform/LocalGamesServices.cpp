@@ -254,6 +254,8 @@ bool LocalGamesServices::Recover(const std::string& code) {
 
 void LocalGamesServices::MakeNewDeviceSecret() {
     engine::SettingsStore& settings = engine_.settings();
+    // One the server may have taken already, its answer still on the way, stays the one.
+    if (auto waiting = settings.GetString(kNewDeviceSecretKey); waiting && identity::IsDeviceSecret(*waiting)) return;
     settings.SetString(kNewDeviceSecretKey, identity::NewKey());
     settings.Save();
 }

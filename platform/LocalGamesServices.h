@@ -72,8 +72,8 @@ public:
     // with a new secret for the next login to give the server, which ends the code's; false,
     // and nothing changed, for a code that is not a recovery code.
     bool Recover(const std::string& code);
-    // A new secret for the next login to give the server: every other device, and whoever
-    // holds the code shown so far, plays the player no more.
+    // A new secret for the next login to give the server, unless one waits already: every
+    // other device, and whoever holds the code shown so far, plays the player no more.
     void MakeNewDeviceSecret();
 
     // The best score of each player on a leaderboard, highest first.
