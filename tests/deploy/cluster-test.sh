@@ -34,9 +34,10 @@ local_database_make "$work/postgresql.env" || fail "cannot make the database"
 as_admin=(psql -X -q -At -v ON_ERROR_STOP=1 -d sicbo)
 
 declare -A ports
-start_instance() {  # N
+start_instance() {  # N: as the template unit starts it, nginx on this machine a proxy it trusts
   local_instance_start "$work/postgresql.env" "$work/server-$1.log" "$server" --listen 127.0.0.1:0 \
-    --db postgresql:// --start-balance "$start_balance" --identity-key-file "$work/session.key" ||
+    --db postgresql:// --start-balance "$start_balance" --identity-key-file "$work/session.key" \
+    --trusted-proxy 127.0.0.1 ||
     fail "instance $1 did not start"
   pids[$1]=$local_instance_pid
   ports[$1]=$local_instance_port
