@@ -19,6 +19,8 @@ std::string HttpRoundChannel::LostText(AwaitedRequests::Lost why) {
     switch (why) {
         case AwaitedRequests::Lost::NotReached:
             return "The server could not be reached.";
+        case AwaitedRequests::Lost::Untrusted:
+            return "The server's certificate is not trusted.";
         case AwaitedRequests::Lost::Unreadable:
             return "The server's answer could not be played.";
         case AwaitedRequests::Lost::TimedOut:

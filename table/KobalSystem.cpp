@@ -219,7 +219,7 @@ void KobalSystem::GameGenealogy() {
     requests_.Send(
         Awaited::Genealogy, Request_Genealogy(), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnGenealogy(std::move(answer)); },
-        [this](Lost) { RetryLater([this] { GameGenealogy(); }); });
+        [this](Lost why) { RetryLater([this] { GameGenealogy(); }, std::nullopt, why == Lost::Untrusted); });
 }
 
 void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
@@ -268,7 +268,7 @@ void KobalSystem::SendLogin() {
     requests_.Send(
         Awaited::Login, Request_Login(session_.ID.value_or(""), session_.Name.value_or("")), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnLogin(std::move(answer)); },
-        [this](Lost) { RetryLater([this] { SendLogin(); }); });
+        [this](Lost why) { RetryLater([this] { SendLogin(); }, std::nullopt, why == Lost::Untrusted); });
 }
 
 void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
@@ -368,9 +368,10 @@ void KobalSystem::OnClickBack() {
     }
 }
 
-void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused) {
+void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused, bool untrusted) {
     const double seconds = retry_.Next();
     const std::string status = refused && !refused->empty() ? table::RetryBackoff::RefusedText(*refused, seconds)
+                               : untrusted                  ? table::RetryBackoff::UntrustedText(seconds)
                                                             : table::RetryBackoff::StatusText(seconds);
     if (round_.recovering()) {
         OnMessage("CONNECTION LOST", status, static_cast<float>(seconds));  // over the blocked table

@@ -16,6 +16,10 @@ std::string TryingAgain(double seconds) {
 
 std::string RetryBackoff::StatusText(double seconds) { return "Cannot reach the game server. " + TryingAgain(seconds); }
 
+std::string RetryBackoff::UntrustedText(double seconds) {
+    return "The game server's certificate is not trusted. " + TryingAgain(seconds);
+}
+
 std::string RetryBackoff::RefusedText(const std::string& why, double seconds) {
     return "The game server refused: " + why + ". " + TryingAgain(seconds);
 }

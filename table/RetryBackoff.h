@@ -18,6 +18,8 @@ public:
     void Reset() { delay_ = 1; }
     // What the player reads while the table waits.
     [[nodiscard]] static std::string StatusText(double seconds);
+    // What the loading panel says while the server's certificate is not trusted.
+    [[nodiscard]] static std::string UntrustedText(double seconds);
     // The same when the server answered but refused, with what it said.
     [[nodiscard]] static std::string RefusedText(const std::string& why, double seconds);
 
