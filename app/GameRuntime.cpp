@@ -19,6 +19,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "lang/Text.h"
 #include "protocol/NetworkManager.h"
 #include "table/KobalSystem.h"
 
@@ -68,7 +69,7 @@ protected:
         if (problems.empty()) return;
         std::string text;
         for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
-        table->OnMessage("SETTINGS", text, 8.0f);
+        table->OnMessage(lang::Tr("SETTINGS"), text, 8.0f);
     }
 };
 

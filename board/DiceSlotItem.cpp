@@ -70,7 +70,7 @@ void DiceSlotItem::WinEvent(bool isWin) {
     Invoke(&DiceSlotItem::ResetBet, kResetDelay);
 }
 
-void DiceSlotItem::ShowPaid(const std::string& text) {
+void DiceSlotItem::ShowPaid(const lang::Text& text) {
     if (ui::Label* paid = _paid.get()) {
         paid->SetText(text);
         paid->gameObject().SetActive(true);

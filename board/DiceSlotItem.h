@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/Component.h"
+#include "lang/Text.h"
 #include "engine/Object.h"
 #include "rules/BetType.h"
 
@@ -61,7 +62,7 @@ public:
     void ClearBet();
     void WinEvent(bool isWin);
     // Shows what the spot paid in the round just marked, until its chips clear.
-    void ShowPaid(const std::string& text);
+    void ShowPaid(const lang::Text& text);
     void ResetBet();
     void UpdateWinRate(std::int32_t totalGameCount, std::int32_t winCount);
     void ActiveWinRate(bool isActive);

@@ -26,7 +26,7 @@ void ShowLevel(const engine::Handle<ui::Button>& button, const engine::Handle<ui
                const engine::Handle<ui::Label>& label, const engine::Handle<ui::ProgressBar>& bar, int level) {
     if (ui::Button* target = button.get()) target->SetLook(level > 0 ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
     if (ui::Label* target = state.get()) {
-        target->SetText(level > 0 ? "ON" : "OFF");
+        target->SetText(level > 0 ? lang::Tr("ON") : lang::Tr("OFF"));
         target->color = level > 0 ? ui::colors::White : ui::colors::Gray;
     }
     if (ui::Label* target = label.get()) {
@@ -62,7 +62,7 @@ int Option::soundLevel() const { return LevelOf(sound); }
 void Option::Init() {
     UpdateOption();
     if (ui::Label* version = labelVersion.get()) {
-        version->SetText("Version " + engine::Application::version());
+        version->SetText(lang::Tr("Version {version}").With("version", engine::Application::version()));
     }
 }
 
@@ -113,8 +113,8 @@ void Option::OnClickRecoveryCode() {
     ui::Label* label = labelRecoveryCode.get();
     if (label == nullptr) return;
     const std::string code = recoveryCode ? recoveryCode() : std::string();
-    if (label->text() != kRecoveryCaption || code.empty()) {
-        label->SetText(kRecoveryCaption);
+    if (label->text() != lang::Tr(kRecoveryCaption).str() || code.empty()) {
+        label->SetText(lang::Tr(kRecoveryCaption));
         label->fontSize = kCaptionSize;
         return;
     }
@@ -126,7 +126,7 @@ void Option::OnClickRecoveryCode() {
 
 void Option::OnClickBack() {
     if (ui::Label* label = labelRecoveryCode.get()) {
-        label->SetText(kRecoveryCaption);
+        label->SetText(lang::Tr(kRecoveryCaption));
         label->fontSize = kCaptionSize;
     }
     gameObject().SetActive(false);

@@ -11,6 +11,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 
 namespace engine {
 class AudioSource;
@@ -81,7 +82,7 @@ public:
     [[nodiscard]] int bgmLevel() const;
     [[nodiscard]] int soundLevel() const;
 
-    static constexpr const char* kRecoveryCaption = "RECOVERY CODE";
+    static constexpr const char* kRecoveryCaption = lang::Mark("RECOVERY CODE");
     static constexpr float kCaptionSize = 22;
     static constexpr float kCodeSize = 13;
 
