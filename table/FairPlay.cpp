@@ -38,7 +38,8 @@ std::string FairPlay::PlayerClientSeed(engine::SettingsStore& settings) {
 }
 
 lang::Text FairPlay::Verified(std::int64_t verified, std::int64_t unseen) {
-    lang::Text text = lang::Tr("{verified} of {verified} rounds verified").With("verified", Number(verified));
+    // TRANSLATORS: English says "1 of 1 rounds verified" too; {n} is the rounds verified.
+    lang::Text text = lang::TrN("{n} of {n} rounds verified", "{n} of {n} rounds verified", verified);
     if (unseen > 0) text = text + " " + lang::Tr("({unseen} unseen)").With("unseen", Number(unseen));
     return text;
 }
@@ -118,9 +119,10 @@ void FairPlay::OnLogin(const FairSeed* seed) {
     const bool held = active_ && record_.open();
     active_ = true;
     if (held && commitment != record_.commitment() && !revealLost_) {
-        Mismatch(lang::Tr("The server left seed {seed} unasked; its {rounds} rounds cannot be checked")
-                     .With("seed", Short(record_.commitment()))
-                     .With("rounds", Number(static_cast<std::int64_t>(record_.rounds().size()))));
+        Mismatch(lang::TrN("The server left seed {seed} unasked; its {n} rounds cannot be checked",
+                           "The server left seed {seed} unasked; its {n} rounds cannot be checked",
+                           static_cast<std::int64_t>(record_.rounds().size()))
+                     .With("seed", Short(record_.commitment())));
     }
     revealLost_ = false;
     if (!record_.open() || commitment != record_.commitment()) {

@@ -31,7 +31,8 @@ std::multiset<std::string> Fixed(std::string_view text) {
 
 // Latin letters outside placeholders and markup, for the languages written in other scripts.
 bool HasLatinWords(std::string_view text) {
-    static const std::regex kFixed(R"(\{[a-z_]+\}|\[/?b\]|SHA-256|HTML|QR)");
+    // Names that stay as they are: a hash, a character set, the command line, a key's label.
+    static const std::regex kFixed(R"(\{[a-z_]+\}|\[/?b\]|SHA-256|ASCII|sicbo --verify|Esc\b)");
     std::string bare = std::regex_replace(std::string(text), kFixed, "");
     static const std::regex kWord("[A-Za-z]{2,}");
     return std::regex_search(bare, kWord);
@@ -53,6 +54,7 @@ TEST(Catalogs, EveryLanguageTranslatesEveryTemplateEntryKeepingItsPlaceholders) 
         ASSERT_TRUE(catalog) << language.code;
         std::map<std::string, lang::Catalog::Entry> translated;
         for (lang::Catalog::Entry& entry : catalog->Entries()) translated[Key(entry.context, entry.id)] = entry;
+        // Where a Latin-script market plays the game under its own name, the name stays.
         static const std::regex kWord("[A-Za-z]{3,}");
         const bool otherScript = language.code.starts_with("zh") || language.code == "ja" ||
                                  language.code == "ko" || language.code == "th";
@@ -65,7 +67,7 @@ TEST(Catalogs, EveryLanguageTranslatesEveryTemplateEntryKeepingItsPlaceholders) 
                 EXPECT_EQ(Fixed(form), Fixed(entry.id)) << language.code << ": \"" << entry.id << "\" -> \"" << form << "\"";
                 if (otherScript) {
                     EXPECT_FALSE(HasLatinWords(form)) << language.code << ": \"" << form << "\"";
-                } else if (std::regex_search(std::string(entry.id), kWord)) {
+                } else if (std::regex_search(std::string(entry.id), kWord) && entry.id != "SIC BO") {
                     EXPECT_NE(form, entry.id) << language.code << " leaves \"" << entry.id << "\" in English";
                 }
             }
