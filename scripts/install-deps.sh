@@ -31,6 +31,12 @@ packages=(
   libsdl2-mixer-dev
   libsdl2-image-dev
   fonts-dejavu-core
+  # The languages: the catalogs' tools (xgettext, msgfmt), numbers in the player's locale,
+  # and the fonts of the scripts DejaVu lacks: Chinese, Japanese and Korean (5 MB), Thai.
+  gettext
+  libicu-dev
+  fonts-wqy-microhei
+  fonts-tlwg-loma-ttf
   xvfb
   xauth
   libcurl4-openssl-dev
