@@ -19,6 +19,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "lang/Language.h"
 #include "lang/Text.h"
 #include "protocol/NetworkManager.h"
 #include "table/KobalSystem.h"
@@ -82,6 +83,8 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
       sender_(http_),
       games_(engine, options_.games),
       videos_(engine, options_.videos) {
+    lang::Use(lang::Choose(options_.language, engine.settings().GetString(lang::kLanguageKey),
+                           options_.preferredLanguages));
     if (!options_.recoveryCode.empty() && !games_.Recover(options_.recoveryCode)) {
         throw std::invalid_argument("--recover: that is not a recovery code; OPTIONS shows the code of a player");
     }

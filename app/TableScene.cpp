@@ -377,7 +377,7 @@ void BuildLoading(SceneBuilder& scene, KobalSystem& system) {
 
 void BuildOption(SceneBuilder& scene, KobalSystem& system) {
     constexpr int d = kOptionDepth;
-    auto& option = scene.Panel<Option>("Option", d, {400, 150, 480, 420}, lang::Tr("OPTIONS"));
+    auto& option = scene.Panel<Option>("Option", d, {400, 80, 480, 560}, lang::Tr("OPTIONS"));
     GameObject& panel = option.gameObject();
     auto handle = MakeHandle(option);
 
@@ -395,9 +395,9 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
         void (Option::*up)();
     };
     const Row rows[] = {
-        {"BGM", lang::Tr("MUSIC"), 240, &option.buttonBgm, &option.labelBgm, &option.labelBgmLevel, &option.barBgm, &Option::OnClickBGM,
+        {"BGM", lang::Tr("MUSIC"), 170, &option.buttonBgm, &option.labelBgm, &option.labelBgmLevel, &option.barBgm, &Option::OnClickBGM,
          &Option::OnClickBgmDown, &Option::OnClickBgmUp},
-        {"Sound", lang::Tr("SOUND"), 320, &option.buttonSound, &option.labelSound, &option.labelSoundLevel, &option.barSound, &Option::OnClickSound,
+        {"Sound", lang::Tr("SOUND"), 250, &option.buttonSound, &option.labelSound, &option.labelSoundLevel, &option.barSound, &Option::OnClickSound,
          &Option::OnClickSoundDown, &Option::OnClickSoundUp},
     };
     for (const Row& row : rows) {
@@ -420,16 +420,23 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
         *row.bar = MakeHandle(bar);
     }
 
+    // The language, named in itself; each tap the next, at once.
+    scene.Label(panel, "LanguageCaption", {424, 330, 130, 60}, lang::Tr("LANGUAGE"), 22, d + 2, ui::colors::White,
+                ui::Align::Left);
+    ui::Button& language = scene.Button(panel, "BtnLanguage", {556, 336, 280, 48}, "button", {}, 0, d + 2);
+    option.labelLanguage = MakeHandle(scene.Label(language.gameObject(), "Name", language.rect, {}, 22, d + 3));
+    language.onClick.push_back(ui::Call(handle, &Option::OnClickLanguage));
+
     ui::Button& recovery =
-        scene.Button(panel, "BtnRecoveryCode", {420, 400, 440, 60}, "button", {}, 0, d + 2);
+        scene.Button(panel, "BtnRecoveryCode", {420, 410, 440, 60}, "button", {}, 0, d + 2);
     option.labelRecoveryCode = MakeHandle(scene.Label(recovery.gameObject(), "Code", recovery.rect,
                                                       lang::Tr(Option::kRecoveryCaption), Option::kCaptionSize, d + 3));
     recovery.onClick.push_back(ui::Call(handle, &Option::OnClickRecoveryCode));
 
     option.labelVersion = MakeHandle(
-        scene.Label(panel, "Version", {400, 536, 480, 30}, {}, 18, d + 2, ui::colors::Gray));
+        scene.Label(panel, "Version", {400, 596, 480, 30}, {}, 18, d + 2, ui::colors::Gray));
     ui::Button& back =
-        scene.Button(panel, "BtnBack", {540, 470, 200, 64}, "button", lang::Tr("CLOSE"), 26, d + 2);
+        scene.Button(panel, "BtnBack", {540, 500, 200, 64}, "button", lang::Tr("CLOSE"), 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &Option::OnClickBack));
     panel.SetActive(false);
     system._option = handle;

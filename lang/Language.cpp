@@ -107,6 +107,22 @@ std::string_view FromEnvironment() {
     return Match(locale).value_or("en");
 }
 
+std::string_view Choose(const std::optional<std::string>& flag, const std::optional<std::string>& kept,
+                        const std::vector<std::string>& preferred) {
+    for (const std::optional<std::string>& named : {flag, kept}) {
+        if (!named) continue;
+        if (std::optional<std::string_view> found = Match(*named)) return *found;
+    }
+    if (std::optional<std::string_view> found = MatchFirst(preferred)) return *found;
+    return FromEnvironment();
+}
+
+std::string_view NextAfter(std::string_view code) {
+    for (std::size_t i = 0; i < kLanguages.size(); ++i)
+        if (kLanguages[i].code == code) return kLanguages[(i + 1) % kLanguages.size()].code;
+    return kLanguages[0].code;
+}
+
 bool Use(std::string_view code) {
     State& state = Now();
     const Language* chosen = code == kPseudo ? &kPseudoLanguage : nullptr;

@@ -35,6 +35,16 @@ inline constexpr std::string_view kPseudo = "pseudo";
 // LC_ALL, LC_MESSAGES and LANG; English when nothing matches.
 [[nodiscard]] std::string_view FromEnvironment();
 
+// The language to start in: the one --lang names, else the one kept in the settings, else
+// the system's (the preferred names, else the environment); a name that matches none is
+// passed over.
+[[nodiscard]] std::string_view Choose(const std::optional<std::string>& flag, const std::optional<std::string>& kept,
+                                      const std::vector<std::string>& preferred);
+// The language after this one in the order OPTIONS steps through them.
+[[nodiscard]] std::string_view NextAfter(std::string_view code);
+// The settings key of the player's choice.
+inline constexpr const char* kLanguageKey = "Language";
+
 // Switches the language; false (and English) for a code that is not one.
 bool Use(std::string_view code);
 [[nodiscard]] std::string_view Current();

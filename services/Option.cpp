@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "lang/Language.h"
 #include "engine/Application.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
@@ -66,7 +67,21 @@ void Option::Init() {
     }
 }
 
+void Option::OnClickLanguage() {
+    const std::string_view next = lang::NextAfter(lang::Current());
+    lang::Use(next);
+    engine().settings().SetString(lang::kLanguageKey, std::string(next));
+    engine().settings().Save();
+    ShowLanguage();
+    if (onLanguageChanged) onLanguageChanged();
+}
+
+void Option::ShowLanguage() {
+    if (ui::Label* label = labelLanguage.get()) label->SetText("[b]" + std::string(lang::CurrentLanguage().name));
+}
+
 void Option::UpdateOption() {
+    ShowLanguage();
     if (bgm.on != nullptr) ShowLevel(buttonBgm, labelBgm, labelBgmLevel, barBgm, bgmLevel());
     if (sound.on != nullptr) ShowLevel(buttonSound, labelSound, labelSoundLevel, barSound, soundLevel());
     if (sound.on != nullptr) ui::SoundPlayer::SetLevel(static_cast<float>(soundLevel()) / kFullLevel);

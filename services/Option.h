@@ -49,6 +49,10 @@ public:
     engine::Handle<ui::Button> buttonSound;
     engine::Handle<ui::ProgressBar> barBgm;
     engine::Handle<ui::ProgressBar> barSound;
+    // The LANGUAGE button's caption: the language in play, named in itself.
+    engine::Handle<ui::Label> labelLanguage;
+    // Told of each change of language (the page's lang attribute follows it).
+    std::function<void()> onLanguageChanged;
     // The caption of the RECOVERY CODE button, which shows the code in its place.
     engine::Handle<ui::Label> labelRecoveryCode;
     // The code that plays this device's player on another (sicbo --recover CODE); empty while
@@ -75,6 +79,8 @@ public:
     void OnClickBgmUp() { StepLevel(bgm, kLevelStep); }
     void OnClickSoundDown() { StepLevel(sound, -kLevelStep); }
     void OnClickSoundUp() { StepLevel(sound, kLevelStep); }
+    // The next language, at once, kept in the settings.
+    void OnClickLanguage();
     // Shows the recovery code on the button, or its caption again.
     void OnClickRecoveryCode();
     void OnClickBack();
@@ -88,6 +94,7 @@ public:
 
 private:
     void UpdateOption();
+    void ShowLanguage();
     void SetLevel(const Switch& toggle, int level);
     void StepLevel(const Switch& toggle, int by);
     [[nodiscard]] int LevelOf(const Switch& toggle) const;

@@ -91,3 +91,52 @@ TEST_F(PseudoTable, NoLabelOfAnyPanelReadsInPlainEnglish) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Languages, StartFromTheFlagThenTheSettingsThenTheBrowserThenTheLocale) {
+    struct Case {
+        std::optional<std::string> flag, kept;
+        std::vector<std::string> preferred;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"th", "ko", {"vi"}, "th"},
+        {std::nullopt, "ko", {"vi"}, "ko"},
+        {std::nullopt, std::nullopt, {"fr-FR", "zh-TW", "vi"}, "zh_Hant"},
+        {std::nullopt, "klingon", {"pt"}, "pt_BR"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lang::Choose(c.flag, c.kept, c.preferred), c.language);
+}
+
+class EnglishAfter : public ::testing::Test {
+protected:
+    void TearDown() override { lang::Use("en"); }
+};
+
+// OPTIONS steps through the languages, each named in itself; the table reads in the new one
+// at once and the choice is kept in the settings.
+TEST_F(EnglishAfter, OptionsChangesTheLanguageAtOnceAndKeepsIt) {
+    lang::Use("en");
+    TestTable table;
+    ui::Label& roll = *table.Object("Table/BtnRoll/Caption").GetComponent<ui::Label>();
+    ui::Label& name = *table.Object("Option/BtnLanguage/Name").GetComponent<ui::Label>();
+    table.Tap(*table.Object("Table/BtnOption").GetComponent<ui::Button>());
+    table.t.Frames(1);
+    EXPECT_EQ(name.text(), "[b]English");
+    table.Tap(*table.Object("Option/BtnLanguage").GetComponent<ui::Button>());
+    table.t.Frames(1);
+    EXPECT_EQ(lang::Current(), "zh_Hant");
+    EXPECT_EQ(name.text(), "[b]繁體中文");
+    EXPECT_EQ(roll.text(), "[b]開骰");
+    EXPECT_EQ(table.t.settings.GetString(lang::kLanguageKey), "zh_Hant");
+    EXPECT_EQ(table.Object("Option/Title").GetComponent<ui::Label>()->text(), "[b]選項");
+    for (std::size_t i = 1; i < lang::Languages().size(); ++i) {
+        table.Tap(*table.Object("Option/BtnLanguage").GetComponent<ui::Button>());
+        table.t.Frames(1);
+    }
+    EXPECT_EQ(lang::Current(), "en");  // round again
+    EXPECT_EQ(roll.text(), "[b]ROLL");
+}
+
+}  // namespace

@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return o.verify && o.verify->serverSeed == std::string("\x00\xff", 2) &&
                             o.verify->clientSeed == "a b" && o.verify->nonce == 21;
                  }},
+        GoodCase{"Language",
+                 {"--lang", "zh_TW.UTF-8"},
+                 [](const Options& o) { return o.language == "zh_TW.UTF-8"; }},
         GoodCase{"VersionAndHelp",
                  {"--version", "--help"},
                  [](const Options& o) { return o.version && o.help; }}),
@@ -122,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"OperandAfterTheEnd", {"--headless", "--", "big"}, "unexpected argument \"big\""},
         BadCase{"MissingValue", {"--script"}, "--script needs a value"},
         BadCase{"NotARecoveryCode", {"--recover", "local-abc"}, "\"local-abc\" is not a recovery code"},
+        BadCase{"NoSuchLanguage", {"--lang", "xx"}, "--lang: no language \"xx\""},
         BadCase{"RecoveryCodeWithoutItsPlayer", {"--recover", std::string(64, 'f') + "-"}, "is not a recovery code"},
         BadCase{"AfterNotANumber",
                 {"--screenshot", "a.png", "--after", "soon"},
