@@ -20,6 +20,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "lang/Language.h"
+#include "lang/Numbers.h"
 #include "lang/Text.h"
 #include "protocol/NetworkManager.h"
 #include "table/KobalSystem.h"
@@ -85,6 +86,7 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
       videos_(engine, options_.videos) {
     lang::Use(lang::Choose(options_.language, engine.settings().GetString(lang::kLanguageKey),
                            options_.preferredLanguages));
+    if (std::optional<std::string> mark = engine.settings().GetString(lang::kCurrencyMarkKey)) lang::SetCurrencyMark(*mark);
     if (!options_.recoveryCode.empty() && !games_.Recover(options_.recoveryCode)) {
         throw std::invalid_argument("--recover: that is not a recovery code; OPTIONS shows the code of a player");
     }

@@ -6,6 +6,7 @@
 #include "app/SceneBuilder.h"
 #include "board/BetReturns.h"
 #include "board/DiceSlotItemList.h"
+#include "lang/Numbers.h"
 #include "rules/BetType.h"
 #include "table/KobalSystem.h"
 #include "ui/Button.h"
@@ -28,9 +29,7 @@ std::vector<int> Run(int first, int last) {
 }
 
 std::string Percent(double ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f%%", 100.0 * ratio);
-    return text;
+    return lang::FormatPercent(ratio, 2);
 }
 
 // One value, or the lowest and the highest of the line's when they differ.

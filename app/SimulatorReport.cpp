@@ -7,6 +7,7 @@
 #include "board/BetReturns.h"
 #include "board/GameTypeName.h"
 #include "lang/Language.h"
+#include "lang/Numbers.h"
 #include "lang/Text.h"
 #include "rules/BetTable.h"
 #include "platform/Culture.h"
@@ -19,7 +20,7 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-std::string Percent(double ratio) { return Format("%.2f%%", 100 * ratio); }
+std::string Percent(double ratio) { return lang::FormatPercent(ratio, 2); }
 
 std::string Number(double value) { return Format("%.6f", value); }
 

@@ -11,6 +11,7 @@
 #include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
 #include "engine/Log.h"
+#include "lang/Numbers.h"
 #include "platform/Culture.h"
 #include "table/RoundChannel.h"
 #include "table/Constants.h"
@@ -37,15 +38,11 @@ void SetText(const engine::Handle<ui::Label>& label, lang::Text text) {
 
 std::string Percent(std::int64_t won, std::int64_t staked) {
     if (staked <= 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(won) / static_cast<double>(staked));
-    return text;
+    return lang::FormatPercent(static_cast<double>(won) / static_cast<double>(staked), 1);
 }
 
 std::string Percent(double ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * ratio);
-    return text;
+    return lang::FormatPercent(ratio, 1);
 }
 
 // The multipliers the server sent at start-up, on the spots.

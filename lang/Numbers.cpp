@@ -1,12 +1,14 @@
 #include "lang/Numbers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <map>
 #include <memory>
 #include <utility>
 
 #include <unicode/locid.h>
+#include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 
 #include "lang/Language.h"
@@ -53,10 +55,12 @@ const Formatters& FormattersFor(std::string_view tag) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<std::int32_t>(tag.size())), status);
     if (U_FAILURE(status)) locale = icu::Locale::getEnglish();
+    // Thai's short forms are Latin letters (1K); its words for the powers of ten read better.
+    const bool longForm = tag == "th";
     auto formatters = std::make_unique<Formatters>(Formatters{
         icu::number::NumberFormatter::withLocale(locale).grouping(UNUM_GROUPING_AUTO),
         icu::number::NumberFormatter::withLocale(locale)
-            .notation(icu::number::Notation::compactShort())
+            .notation(longForm ? icu::number::Notation::compactLong() : icu::number::Notation::compactShort())
             .precision(icu::number::Precision::maxSignificantDigits(3))
             .roundingMode(UNUM_ROUND_DOWN),
     });
@@ -95,6 +99,24 @@ std::string EnglishNumber(std::int64_t value) {
 std::string FormatCompact(std::int64_t value) {
     if (English()) return EnglishCompact(value);
     return Format(FormattersFor(CurrentLanguage().tag).compact, value);
+}
+
+std::string FormatPercent(double ratio, int decimals) {
+    if (English()) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.*f%%", decimals, 100.0 * ratio);
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(std::string(CurrentLanguage().tag), status);
+    const auto formatter = icu::number::NumberFormatter::withLocale(locale)
+                               .unit(icu::NoUnit::percent())
+                               .scale(icu::number::Scale::powerOfTen(2))
+                               .precision(icu::number::Precision::fixedFraction(decimals));
+    icu::UnicodeString text = formatter.formatDouble(ratio, status).toString(status);
+    std::string out;
+    text.toUTF8String(out);
+    return U_FAILURE(status) ? std::to_string(100.0 * ratio) : out;
 }
 
 std::string FormatMoney(std::int64_t amount) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/front/Art.h"
+#include "lang/Numbers.h"
 #include "ui/Geometry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -610,7 +611,7 @@ ChipStackPlan SceneView::PlanChipStack(const ui::Label& label, PixelRect box) {
     }
     // The whole stake is written on the last stack's top chip when it reads there, else on a
     // dark plate over it as large as the box lets it be read, never past the box.
-    plan.value = ShortAmountText(counted.amount);
+    plan.value = lang::FormatCompact(counted.amount);
     const float face = StackChipFace(static_cast<float>(width));
     const int readable = std::max(1, static_cast<int>(std::lround(13 * layout_.scale)));
     const int centerX = lastX + width / 2, centerY = static_cast<int>(std::lround(lastTop + face / 2));
