@@ -1,17 +1,13 @@
 #include "app/GameRuntime.h"
 
-#include <spawn.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <thread>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/LeaderboardPanel.h"
+#include "app/LiveSeat.h"
 #include "app/StatsPanel.h"
 #include "app/TableScene.h"
 #include "engine/Component.h"
@@ -22,50 +18,22 @@
 #include "lang/Language.h"
 #include "lang/Numbers.h"
 #include "lang/Text.h"
+#include "platform/OpenUrl.h"
 #include "protocol/NetworkManager.h"
+#include "services/Option.h"
 #include "table/KobalSystem.h"
 
-#if defined(__EMSCRIPTEN__)
-#include "platform/web/Browser.h"
-#else
-#include "server/GameServer.h"
-#include "server/ServerFlags.h"
-#endif
-#include "services/Option.h"
-
 namespace {
-
-#if !defined(__EMSCRIPTEN__)
-// The desktop's own opener, run without a shell, so the address cannot become a command.
-void OpenOnDesktop(const std::string& url) {
-    std::string opener;
-    if (const char* path = std::getenv("PATH")) {
-        std::string_view dirs = path;
-        while (!dirs.empty() && opener.empty()) {
-            std::string dir(dirs.substr(0, dirs.find(':')));
-            dirs.remove_prefix(std::min(dirs.size(), dir.size() + 1));
-            std::string candidate = (dir.empty() ? "." : dir) + "/xdg-open";
-            if (::access(candidate.c_str(), X_OK) == 0) opener = candidate;
-        }
-    }
-    if (opener.empty()) {
-        engine::Log::Info("open this page in a browser: " + url);
-        return;
-    }
-    std::vector<char*> argv{opener.data(), const_cast<char*>(url.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        engine::Log::Warning("cannot start " + opener + "; the page is " + url);
-    }
-}
-#endif
 
 // Tells the player on the strip what went wrong with the stored settings (a damaged file,
 // a failed save), once the table is open: before, start-up hides the strip.
 class SettingsNotice final : public engine::Component {
+public:
+    explicit SettingsNotice(KobalSystem* table) : table_(engine::MakeHandle(table)) {}
+
 protected:
     void Update() override {
-        KobalSystem* table = KobalSystem::Instance();
+        KobalSystem* table = table_.get();
         if (table == nullptr || !table->tableOpen()) return;
         std::vector<std::string> problems = engine().settings().TakeProblems();
         if (problems.empty()) return;
@@ -73,6 +41,9 @@ protected:
         for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
         table->OnMessage(lang::Tr("SETTINGS"), text, 8.0f);
     }
+
+private:
+    engine::Handle<KobalSystem> table_;
 };
 
 }  // namespace
@@ -93,25 +64,10 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
     if (options_.serverUrl) {
         serverUrl_ = *options_.serverUrl;
     } else {
-#if defined(__EMSCRIPTEN__)
-        throw std::invalid_argument("a page plays against the server that served it, and none was given");
-#else
-        server::ServerFlags flags = server::ParseServerFlags(options_.serverArgs);
-        if (!flags.options.rules.ownerCheck) {
-            engine::Log::Warning("game server: --no-owner-check: anyone may play any player's chips; for tests only");
-        }
-        if (options_.serverClock) flags.options.clock = options_.serverClock;
-        server_ = std::make_unique<server::GameServer>(std::move(flags.options));
-        server_->Start();
-        serverUrl_ = server_->url();
-        engine::Log::Info("game server on " + serverUrl_);
-#endif
+        server_ = StartEmbeddedServer(options_.serverArgs, options_.serverClock);
+        serverUrl_ = server_.url;
     }
-#if defined(__EMSCRIPTEN__)
-    engine_.application().SetOpenUrlHook(&platform::web::OpenInBrowser);
-#else
-    engine_.application().SetOpenUrlHook(&OpenOnDesktop);
-#endif
+    engine_.application().SetOpenUrlHook(&platform::OpenUrl);
     GamesServicesClient::Install(&games_);
     RewardedVideoService::Install(&videos_);
 }
@@ -120,9 +76,7 @@ GameRuntime::~GameRuntime() {
     if (NetworkManager* network = NetworkManager::Instance()) network->SetHttpSender(nullptr);
     if (RewardedVideoService::Installed() == &videos_) RewardedVideoService::Install(nullptr);
     if (GamesServicesClient::Installed() == &games_) GamesServicesClient::Install(nullptr);
-#if !defined(__EMSCRIPTEN__)
-    if (server_) server_->Stop();
-#endif
+    server_.server.reset();
 }
 
 void GameRuntime::ConfigureScene() {
@@ -131,12 +85,18 @@ void GameRuntime::ConfigureScene() {
         network->server_type = NetworkManager::Local;
         network->SetHttpSender(&sender_);
     }
-    if (KobalSystem* table = KobalSystem::Instance()) {
+    // The scene's one table, found once and handed to whoever works on it.
+    table_ = engine::MakeHandle(KobalSystem::Instance());
+    if (KobalSystem* table = table_.get()) {
         table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
         if (options_.dataFolder) table->fairFolder = *options_.dataFolder / "fair";
         if (Option* option = table->_option.get()) option->recoveryCode = [this] { return games_.RecoveryCode(); };
+        if (options_.liveTable) {
+            engine_.CreateObject("LiveSeat").AddComponent<LiveSeat>(*table, serverUrl_, *options_.liveTable,
+                                                                     options_.caFile);
+        }
     }
-    engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>();
+    engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>(table_.get());
 }
 
 void GameRuntime::LoadTableScene() {
@@ -149,7 +109,7 @@ void GameRuntime::LoadTableScene() {
 
 void GameRuntime::KeepPlayersRounds(const std::filesystem::path& folder) {
     // The panel is hidden at start, where a search by name would not find it.
-    KobalSystem* table = KobalSystem::Instance();
+    KobalSystem* table = table_.get();
     engine::GameObject* panel = table != nullptr ? table->_stats.get() : nullptr;
     if (StatsPanel* stats = panel != nullptr ? panel->GetComponent<StatsPanel>() : nullptr) {
         if (auto problem = stats->record.Open(folder / "session")) engine::Log::Warning(*problem);
@@ -157,7 +117,7 @@ void GameRuntime::KeepPlayersRounds(const std::filesystem::path& folder) {
 }
 
 bool GameRuntime::busy() const {
-    if (const KobalSystem* table = KobalSystem::Instance()) return table->awaitingAnswer();
+    if (const KobalSystem* table = table_.get()) return table->awaitingAnswer();
     return false;
 }
 

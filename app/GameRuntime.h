@@ -14,20 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "app/EmbeddedServer.h"
 #include "app/HeadlessPlayer.h"
+#include "engine/Object.h"
 #include "engine/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/LocalGamesServices.h"
 #include "platform/LocalRewardedVideos.h"
 #include "protocol/HttpSender.h"
 
+class KobalSystem;
 class LeaderboardSource;
 namespace engine {
 class Engine;
-}
-namespace server {
-class GameServer;
-class ServerClock;
 }
 
 struct RuntimeOptions {
@@ -35,6 +34,7 @@ struct RuntimeOptions {
     std::vector<std::string> serverArgs;   // flags for the embedded server
     std::string caFile;                    // authorities an https:// server is checked against
     std::string recoveryCode;              // makes this device that player's before anything else
+    std::optional<std::string> liveTable;  // the server's live table to sit at once the table opens
     double answerTimeoutSeconds = 15;
     std::optional<std::filesystem::path> dataFolder;  // the player's rounds kept for checking; none: in memory
     LocalGamesServices::Options games;
@@ -64,12 +64,13 @@ public:
     // player; a headless run's rounds are not theirs). A problem with the file is logged.
     void KeepPlayersRounds(const std::filesystem::path& folder);
 
+    // The table of the scene loaded and configured; none before.
+    [[nodiscard]] KobalSystem* table() const { return table_.get(); }
     [[nodiscard]] const std::string& serverUrl() const { return serverUrl_; }
     [[nodiscard]] LocalGamesServices& games() { return games_; }
     [[nodiscard]] LocalRewardedVideos& videos() { return videos_; }
-#if !defined(__EMSCRIPTEN__)
-    [[nodiscard]] server::GameServer* embeddedServer() { return server_.get(); }
-#endif
+    // None when an address was given.
+    [[nodiscard]] server::GameServer* embeddedServer() { return server_.server.get(); }
     [[nodiscard]] HttpSender& sender() { return sender_; }
     [[nodiscard]] platform::HttpClient& http() { return http_; }
     // Whether an answer of the game server is awaited.
@@ -80,15 +81,14 @@ public:
 private:
     engine::Engine& engine_;
     RuntimeOptions options_;
-#if !defined(__EMSCRIPTEN__)
-    std::unique_ptr<server::GameServer> server_;
-#endif
+    EmbeddedServer server_;
     std::string serverUrl_;
     platform::HttpClient http_;
     HttpClientSender sender_;
     LocalGamesServices games_;
     LocalRewardedVideos videos_;
     std::unique_ptr<LeaderboardSource> leaderboard_;
+    engine::Handle<KobalSystem> table_;
 };
 
 // A headless run in real time: while an answer is awaited the frame loop sleeps until the

@@ -252,13 +252,12 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
         };
     }
     // A player ends on its own; the table alone runs a second unless told otherwise.
-    const std::optional<double> seconds = options.seconds  ? options.seconds
-                                          : options.rounds ? std::nullopt
-                                                           : std::optional<double>(1.0);
+    const double seconds =
+        options.seconds.value_or(options.rounds ? std::numeric_limits<double>::infinity() : 1.0);
     const auto started = std::chrono::steady_clock::now();
     auto step = [&engine, table, &pace] { StepHeadless(engine, table, pace); };
     while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
-           !(seconds && engine.time().realtimeSinceStartup() >= *seconds)) {
+           engine.time().realtimeSinceStartup() < seconds) {
         step();
     }
     if (player == nullptr) {

@@ -25,6 +25,8 @@ struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool quiet = false;    // warnings and errors alone in the log
+    bool verbose = false;  // every request and answer in the log too
     std::optional<double> seconds;  // headless: run this long, then quit
     std::optional<int> rounds;      // headless: play this many rounds, then quit
     std::optional<int> lostRounds;  // headless: give up after this many lost rounds in a row
@@ -39,6 +41,7 @@ struct Options {
     int height = 720;
     std::string renderer;               // window: an SDL render driver; empty: chosen for the machine
     std::optional<std::string> serverUrl;
+    std::optional<std::string> liveTable;  // play at the game server's shared table of this name
     std::string caFile;        // authorities to check an https:// server against
     std::string recoveryCode;  // play the player of this code on this device
     std::vector<std::string> serverArgs;  // for the embedded server

@@ -7,6 +7,7 @@
 #include "engine/AudioSource.h"
 #include "engine/GameObject.h"
 #include "lang/Text.h"
+#include "protocol/WireNames.h"
 #include "services/GooglePlay.h"
 #include "services/Option.h"
 #include "services/Popup.h"
@@ -75,7 +76,7 @@ void BindServices(KobalSystem& system, KobalLocalDB& session, const SceneService
     }
     if (RewardedAds* ads = services.rewardedAds.get()) {
         ads->onVideoFinished = [controller] {
-            if (KobalSystem* table = controller.get()) table->Payment("", "ad_view");
+            if (KobalSystem* table = controller.get()) table->Payment("", wire::payment::ad_view);
         };
         // A video that ends early pays nothing; the player is told rather than left guessing.
         ads->onVideoNotFinished = [controller](ShowResult result) {

@@ -53,9 +53,9 @@ std::string BalanceChart(const std::vector<std::int64_t>& balances) {
     };
     text(kLeft - 6, kTop + 12, "end", lang::Money(*highest).str());
     text(kLeft - 6, kTop + kHeight, "end", lang::Money(*lowest).str());
-    text(kLeft, kTop + kHeight + 18, "start", lang::Tr("round {round}").With("round", std::string("0")).str());
+    text(kLeft, kTop + kHeight + 18, "start", lang::Tr("round {number}").With("number", std::string("0")).str());
     text(kLeft + kWidth, kTop + kHeight + 18, "end",
-         lang::Tr("round {round}").With("round", std::to_string(balances.size() - 1)).str());
+         lang::Tr("round {number}").With("number", std::to_string(balances.size() - 1)).str());
     return svg + "</svg>\n";
 }
 
@@ -131,7 +131,7 @@ std::string EscapeHtml(const std::string& text) {
 
 std::string ReportHtml(const ReportFigures& figures) {
     const std::string title =
-        lang::Tr("Sic Bo: {rounds} rounds").With("rounds", std::to_string(figures.rounds)).str();
+        lang::Tr("Sic Bo: {count} rounds").With("count", std::to_string(figures.rounds)).str();
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"" + std::string(lang::CurrentLanguage().tag) +
         "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title + "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222}table{border-collapse:collapse}"

@@ -8,6 +8,7 @@
 
 #include "board/ChipSelecter.h"
 #include "board/Dice.h"
+#include "board/GameTimer.h"
 #include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
 #include "board/GameTypeName.h"
@@ -158,6 +159,11 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                                             kOverBlockerDepth + 4, kGold);
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);
+    // At a shared table, what the others stake on the spot, in its corner over the title.
+    ui::Label& others = scene.Label(object, "Others", {x + w * 0.5f, y + 2, w * 0.5f - kCaptionMargin, h * 0.16f}, "",
+                                    std::clamp(h * 0.14f, 10.0f, 12.0f), kTableDepth + 2, kGold, ui::Align::Right);
+    others.gameObject().SetActive(false);
+    spot._others = MakeHandle(others);
     // The chips stand between the title and the payout line, which stays in sight.
     ui::Label& chips =
         scene.Label(object, "ChipFont", {tx, y + h * 0.42f, tw, h * 0.35f}, {}, std::min(w, h) * 0.4f,
@@ -229,6 +235,16 @@ void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     roll.clip = "roll";
     dice._soundRoll = MakeHandle(roll);
     system._resultDice = MakeHandle(dice);
+
+    // At a live table: the betting window's seconds left and the players, over the tray's top.
+    GameObject& live = scene.Object("Live", &table);
+    auto& timer = live.AddComponent<GameTimer>();
+    timer._mainTimer = MakeHandle(scene.Label(live, "Countdown", {1016, 62, 60, 24}, "", 22, kOverBlockerDepth + 1,
+                                              ui::colors::White, ui::Align::Left));
+    system._gameTimer = MakeHandle(timer);
+    system._players = MakeHandle(scene.Label(live, "Players", {1080, 64, 184, 18}, "", 13, kOverBlockerDepth + 1,
+                                             kGold, ui::Align::Right));
+    live.SetActive(false);
 }
 
 void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
@@ -238,8 +254,8 @@ void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
 
     const std::array<const char*, 3> names{"BIG", "SMALL", "TRIPLE"};
     // The shares of the history's rolls: big, small and any triple among them.
-    const std::array<lang::Text, 3> captions{lang::TrIn("history", "BIG"), lang::TrIn("history", "SMALL"),
-                                             lang::TrIn("history", "TRIPLE")};
+    const std::array<lang::Text, 3> captions{lang::TrIn("history board", "BIG"), lang::TrIn("history board", "SMALL"),
+                                             lang::TrIn("history board", "TRIPLE")};
     const float column = 256.0f / 3;
     std::array<ui::Label*, 3> values{};
     for (std::size_t i = 0; i < 3; ++i) {

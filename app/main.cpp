@@ -1,10 +1,12 @@
 // The game's entry point: reads the flags, sets up the engine, its services and the table
 // scene, and runs it in a window or headless.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "app/GameRuntime.h"
 #include "app/HeadlessPlayer.h"
 #include "app/Options.h"
+#include "app/WindowIcon.h"
 #include "app/front/FrontEnd.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -23,12 +26,25 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
+#include "engine/Version.h"
 #include "platform/Crypto.h"
 #include "protocol/FairDice.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 
 namespace {
+
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library writes every card it looked for and did not find to stderr; where there is
+// no sound device the game says so once in its log and goes on silent. SDL opens the same
+// library, which keeps the handler.
+void QuietAlsa() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsa);
+}
 
 std::filesystem::path LogPath() { return engine::UserDirectory("XDG_STATE_HOME", ".local/state") / "sicbo.log"; }
 
@@ -63,7 +79,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "sicbo " << engine::Application::version() << '\n';
+        std::cout << "sicbo " << engine::Application::version() << '\n' << SICBO_COPYRIGHT_NOTICE;
         return 0;
     }
     if (options.verify) {
@@ -74,6 +90,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    engine::Log::SetThreshold(options.quiet ? engine::LogLevel::Warning
+                              : options.verbose ? engine::LogLevel::Debug
+                                                : engine::LogLevel::Info);
     engine::Log::OpenFile(LogPath());
     engine::Log::SetStderr(!options.rounds);  // a headless player prints its own lines
     engine::SkippingClock clock;
@@ -89,8 +108,14 @@ int main(int argc, char** argv) {
             window.window.height = options.height;
             window.window.renderer = options.renderer;
             window.script = std::move(steps);
+            // The class a desktop matches the window to its entry by (StartupWMClass), whatever
+            // the program file is called; a value in the environment stands.
+            ::setenv("SDL_VIDEO_X11_WMCLASS", "sicbo", 0);
+            ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "sicbo", 0);
+            QuietAlsa();
             try {
                 frontEnd = std::make_unique<front::FrontEnd>(engine, window);
+                frontEnd->window().SetIcon(WindowIcon());
             } catch (const std::runtime_error& error) {
                 engine::Log::Flush();
                 std::cerr << "sicbo: " << error.what() << "\n(--headless plays without a window)\n";
@@ -104,6 +129,7 @@ int main(int argc, char** argv) {
         runtimeOptions.caFile = options.caFile;
         runtimeOptions.recoveryCode = options.recoveryCode;
         runtimeOptions.language = options.language;
+        runtimeOptions.liveTable = options.liveTable;
         // Window and headless runs play the same player's seeds: they keep its rounds in one place.
         runtimeOptions.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         runtimeOptions.videos.presentInScene = frontEnd != nullptr;
@@ -118,7 +144,7 @@ int main(int argc, char** argv) {
         }
         runtime->LoadTableScene();
         if (options.storeUrl) {
-            if (KobalSystem* table = KobalSystem::Instance()) table->storeUrl = *options.storeUrl;
+            if (KobalSystem* table = runtime->table()) table->storeUrl = *options.storeUrl;
         }
         if (frontEnd) {
             runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));

@@ -4,8 +4,10 @@
 // table's state through sicbo_state_json.
 #include <emscripten.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/GameRuntime.h"
 #include "app/front/FrontEnd.h"
@@ -17,6 +19,7 @@
 #include "engine/TextFile.h"
 #include "platform/Culture.h"
 #include "platform/web/Browser.h"
+#include "platform/web/BrowserCanvas.h"
 #include "protocol/JsonText.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -26,15 +29,29 @@ namespace {
 
 int roundsEnded = 0;
 
+// The log's lines go to the page's console as they come: a page has no thread to write them
+// later, and a file in the browser's storage would only grow.
+class ConsoleLog final : public engine::LogSink {
+public:
+    void Line(engine::LogLevel, std::string_view line) override {
+        std::string text(line);
+        text += '\n';
+        std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+};
+
 // What the page runs on, for as long as the page is open: main returns once the frames are
 // handed to the browser, and nothing of this is ever taken down.
 struct Page {
+    platform::web::BrowserCanvas canvas;
     engine::SkippingClock clock;
     engine::FileSettingsStore settings{engine::FileSettingsStore::DefaultPath()};
     engine::Engine engine{clock, settings};
     std::unique_ptr<front::FrontEnd> frontEnd;
     std::unique_ptr<GameRuntime> runtime;
 };
+
+Page* thePage = nullptr;  // the page's one, for the calls the page's script makes
 
 // clang-format off
 EM_JS(void, sicbo_frame_shown, (int tableOpen), {
@@ -53,8 +70,8 @@ std::string Notice(const KobalSystem& table) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     static std::string json;
-    const KobalSystem* table = KobalSystem::Instance();
-    const KobalLocalDB* session = KobalLocalDB::Instance();
+    const KobalSystem* table = thePage != nullptr && thePage->runtime ? thePage->runtime->table() : nullptr;
+    const KobalLocalDB* session = table != nullptr ? &table->session() : nullptr;
     json = "{\"open\":";
     json += table != nullptr && table->takesBets() ? "true" : "false";
     json += ",\"balance\":";
@@ -72,18 +89,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
 }
 
 int main() {
-    // The page's console takes the log: a file in the browser's storage would only grow.
+    static ConsoleLog console;
+    engine::Log::SetSink(&console);
     engine::Log::SetStderr(true);
     engine::Log::SetTerminalForm(engine::TerminalForm::Plain);  // the console shows no colour codes
     platform::Culture::SetCurrent(platform::web::BrowserCulture());
     Page& page = *new Page;
+    thePage = &page;
     front::FrontEnd::Options window;
     // The page's CSS sizes the canvas to the viewport. SDL follows the CSS only where it differs
     // from the window asked for, so the size asked for is one no viewport is likely to have.
     window.window.width = 1279;
     window.window.height = 719;
+    window.window.canvas = &page.canvas;
+    window.soundOnFirstGesture = true;
     window.presented = [] {
-        const KobalSystem* table = KobalSystem::Instance();
+        const KobalSystem* table = thePage->runtime ? thePage->runtime->table() : nullptr;
         sicbo_frame_shown(table != nullptr && table->tableOpen() ? 1 : 0);
     };
     try {
@@ -99,6 +120,14 @@ int main() {
     }
     page.runtime->LoadTableScene();
     page.runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
-    if (KobalSystem* table = KobalSystem::Instance()) table->onRoundEnded = [] { ++roundsEnded; };
-    return page.frontEnd->Run();
+    if (KobalSystem* table = page.runtime->table()) table->onRoundEnded = [] { ++roundsEnded; };
+    page.frontEnd->Start();
+    // The browser calls for each frame (requestAnimationFrame) from now on: main returns at
+    // once, and the page lives on.
+    emscripten_set_main_loop_arg(
+        [](void* frontEnd) {
+            if (!static_cast<front::FrontEnd*>(frontEnd)->Tick()) emscripten_cancel_main_loop();
+        },
+        page.frontEnd.get(), 0, 0);
+    return 0;
 }

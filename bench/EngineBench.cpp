@@ -3,7 +3,7 @@
 
 #include "engine/Engine.h"
 #include "engine/SettingsStore.h"
-#include "services/MonoSingleton.h"
+#include "engine/MonoSingleton.h"
 #include "table/Constants.h"
 
 namespace {

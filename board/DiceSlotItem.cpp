@@ -77,6 +77,13 @@ void DiceSlotItem::ShowPaid(const lang::Text& text) {
     }
 }
 
+void DiceSlotItem::ShowOthers(const lang::Text& text) {
+    ui::Label* others = _others.get();
+    if (others == nullptr) return;
+    others->SetText(text);
+    others->gameObject().SetActive(!text.empty());
+}
+
 void DiceSlotItem::ResetBet() {
     _prvTotalBet = _totalBet;
     SetBet("");

@@ -39,6 +39,7 @@ public:
     engine::Handle<ui::Label> _winRate;
     engine::Handle<ui::Label> _chipFontWinRate;
     engine::Handle<ui::Label> _paid;  // what the spot paid, from its marking to its reset
+    engine::Handle<ui::Label> _others;  // at a shared table, what the other players stake on it
     std::int64_t _totalBet = 0;  // the stake
     std::int64_t _prvTotalBet = 0;  // the stake at the last reset
     std::int32_t _totalWinBet = 0;
@@ -63,6 +64,8 @@ public:
     void WinEvent(bool isWin);
     // Shows what the spot paid in the round just marked, until its chips clear.
     void ShowPaid(const lang::Text& text);
+    // Shows what the other players at a shared table stake on the spot; an empty text hides it.
+    void ShowOthers(const lang::Text& text);
     void ResetBet();
     void UpdateWinRate(std::int32_t totalGameCount, std::int32_t winCount);
     void ActiveWinRate(bool isActive);

@@ -29,10 +29,10 @@ bool ScoreItem::SetData(std::span<const std::int64_t> resultDice) {
     for (std::size_t i = 0; i < 3; ++i) SetText(_diceNumbers[i], "[b]" + std::to_string(faces[i]));
     SetText(_totalNumber, "[b]" + std::to_string(total));
     // TRANSLATORS: the history board's three-letter marks of a small roll, a big one and a triple.
-    SetText(_winType, "[b]" + (total <= 10 ? lang::TrIn("history", "Sml") : lang::TrIn("history", "Big")));
+    SetText(_winType, "[b]" + (total <= 10 ? lang::TrIn("history board", "Sml") : lang::TrIn("history board", "Big")));
 
     if (faces[0] == faces[1] && faces[1] == faces[2]) {
-        SetText(_winType, "[b]" + lang::TrIn("history", "Tpl"));
+        SetText(_winType, "[b]" + lang::TrIn("history board", "Tpl"));
         for (const auto& background : _diceNumberBG) SetColor(background, kMatched);
         return true;
     }

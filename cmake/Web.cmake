@@ -38,7 +38,7 @@ set(OPENSSL_USE_STATIC_LIBS TRUE)
 target_compile_options(sicbo_options INTERFACE -fexceptions -Wno-deprecated-experimental-coroutine)
 target_include_directories(sicbo_options SYSTEM INTERFACE
   "${PROJECT_SOURCE_DIR}/platform/web/compat" "${SICBO_WEB_INCLUDE}" "${SICBO_WEB_PREFIX}/include")
-target_link_options(sicbo_options INTERFACE -fexceptions)
+target_link_options(sicbo_options INTERFACE -fexceptions -lwebsocket.js)
 
 # What the desktop takes from pkg-config, from the web prefix.
 add_library(sicbo_web_sdl2 INTERFACE)

@@ -119,6 +119,7 @@ const char* Prefix(LogLevel level) {
     switch (level) {
         case LogLevel::Warning: return "[warning] ";
         case LogLevel::Error: return "[error] ";
+        case LogLevel::Debug: return "[debug] ";
         case LogLevel::Info: break;
     }
     return "";
@@ -155,13 +156,7 @@ public:
             text_ += text;
             pending_.push_back(line);
             wake = Large();
-#if defined(__EMSCRIPTEN__)
-            // The page has no threads: each line is written as it comes.
-            WriteTaken(lock);
-            return;
-#else
             if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-#endif
         }
         if (wake) changed_.notify_all();
     }
@@ -222,7 +217,7 @@ private:
             }
             if (line.toFile) {
                 toFile_ += Prefix(line.level);
-                toFile_ += body;
+                toFile_ += TerminalText(body, TerminalForm::Plain);
                 toFile_ += '\n';
             }
         }
@@ -250,7 +245,9 @@ private:
 struct LogState {
     bool toStderr = true;
     bool fileOpen = false;
+    LogLevel threshold = LogLevel::Info;
     LogCapture* capture = nullptr;
+    LogSink* sink = nullptr;
     TerminalForm form = ChooseTerminalForm(::isatty(STDERR_FILENO) != 0, std::getenv("TERM"),
                                            std::getenv("NO_COLOR"));
     Writer writer;
@@ -301,12 +298,21 @@ void Log::Write(LogLevel level, std::string_view text) {
         state.capture->lines_.push_back({level, std::string(text)});
         echo = echo && state.capture->echo_;
     }
+    if (level < state.threshold) return;
+    if (echo && state.sink != nullptr) {
+        state.sink->Line(level, Prefix(level) + TerminalText(text, state.form));
+        echo = false;
+    }
     if (echo || state.fileOpen) state.writer.Add({level, state.form, echo, state.fileOpen, text.size()}, text);
 }
+
+void Log::SetThreshold(LogLevel lowest) { State().threshold = lowest; }
 
 void Log::Flush() { State().writer.Flush(); }
 
 void Log::SetStderr(bool on) { State().toStderr = on; }
+
+void Log::SetSink(LogSink* sink) { State().sink = sink; }
 
 void Log::SetTerminalForm(TerminalForm form) { State().form = form; }
 

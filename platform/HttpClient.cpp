@@ -64,7 +64,7 @@ struct Submission {
     std::vector<std::string> headerLines;
     long connectTimeoutMs;
     long timeoutMs;
-    bool onceOnly = false;  // on a fresh connection: see kIdempotencyKeyHeader
+    bool onceOnly = false;  // on a fresh connection: HttpRequest::sendOnce
 };
 
 struct Outcome {
@@ -313,11 +313,10 @@ void HttpClient::Send(std::shared_ptr<HttpRequest> request) {
     }
     Submission submission{impl_->nextId++, request->uri().text(), request->method(), request->body(),
                           {}, static_cast<long>(request->connectTimeout.count()),
-                          static_cast<long>(request->timeout.count())};
+                          static_cast<long>(request->timeout.count()), request->sendOnce};
     bool hasExpect = false;
     for (const HttpHeader& header : request->headers()) {
         hasExpect = hasExpect || EqualsIgnoreCase(header.name, "Expect");
-        submission.onceOnly = submission.onceOnly || EqualsIgnoreCase(header.name, kIdempotencyKeyHeader);
         // "Name;" is curl's way to send a header whose value is empty.
         submission.headerLines.push_back(header.value.empty() ? header.name + ";"
                                                               : header.name + ": " + header.value);

@@ -21,11 +21,6 @@ class Engine;
 
 namespace platform {
 
-// A request that carries this header is sent once: on a connection of its own, since libcurl
-// sends a request again by itself when a kept-alive connection it reused dies before the answer,
-// which a request that changes something must never be.
-inline constexpr const char* kIdempotencyKeyHeader = "Idempotency-Key";
-
 class HttpClient {
 public:
     enum class Threading { Worker, Caller };

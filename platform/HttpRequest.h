@@ -68,6 +68,10 @@ public:
 
     std::chrono::milliseconds connectTimeout{std::chrono::seconds{20}};
     std::chrono::milliseconds timeout{std::chrono::seconds{60}};
+    // Sent on a connection of its own: libcurl sends a request again by itself when a
+    // kept-alive connection it reused dies before the answer, which a request that changes
+    // something must never be.
+    bool sendOnce = false;
 
     [[nodiscard]] HttpRequestState state() const { return state_; }
     [[nodiscard]] const std::optional<std::string>& error() const { return error_; }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -138,21 +137,6 @@ bool SecretMatches(std::string_view secret, std::string_view digest) {
 
 bool IsDeviceSecret(std::string_view secret) {
     return secret.size() == 64 && secret.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
-}
-
-Credential ReadAuthorization(std::string_view header) {
-    const std::size_t space = header.find(' ');
-    if (space == std::string_view::npos) return {};
-    const std::string_view scheme = header.substr(0, space);
-    std::string_view value = header.substr(space + 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    // Schemes are case-insensitive (RFC 9110).
-    const auto is = [&](std::string_view name) {
-        return scheme.size() == name.size() && ::strncasecmp(scheme.data(), name.data(), name.size()) == 0;
-    };
-    if (is("Bearer")) return {Credential::Kind::Session, std::string(value)};
-    if (is("Device")) return {Credential::Kind::Device, std::string(value)};
-    return {};
 }
 
 namespace {

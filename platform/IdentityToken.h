@@ -58,7 +58,6 @@ struct Credential {
     enum class Kind { None, Session, Device } kind = Kind::None;
     std::string value;  // the token, or the device secret
 };
-[[nodiscard]] Credential ReadAuthorization(std::string_view header);
 
 // A player's account on another device: the player id and the device secret in one line,
 // "<secret>-<player id>".

@@ -17,7 +17,7 @@
 #include <rapidjson/document.h>
 
 #include "platform/HttpRequest.h"
-#include "services/Singleton.h"
+#include "engine/Singleton.h"
 
 class HttpRequestToServer : public Singleton<HttpRequestToServer> {
 public:

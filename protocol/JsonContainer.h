@@ -16,6 +16,7 @@
 
 #include "protocol/Enumerations.h"
 #include "protocol/WebForm.h"
+#include "protocol/WireNames.h"
 
 class JsonContainer {
 public:
@@ -23,7 +24,7 @@ public:
     using Value = rapidjson::Value;
 
     // The member that carries an answer's error code.
-    static constexpr std::string_view ErrCodeMember = "errCode";
+    static constexpr std::string_view ErrCodeMember = wire::key::errCode;
 
     // The indexer's write side: container["name"] = "text" sets, reading converts to the text.
     class MemberText {

@@ -13,6 +13,10 @@
 
 namespace {
 
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
 std::string_view TrimWhiteSpace(std::string_view text) {
     constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
     std::size_t first = text.find_first_not_of(kWhiteSpace);
@@ -29,7 +33,7 @@ std::optional<platform::Uri> NetworkManager::GetURI() const { return platform::U
 void NetworkManager::Log(std::string_view text) {
     std::string line = "<color=lime>:: NET :: </color>";
     line += text;
-    engine::Log::Info(line);
+    engine::Log::Debug(line);
 }
 
 bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed) {
@@ -50,16 +54,17 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
     std::optional<platform::Uri> uri = GetURI();
     if (!uri) return false;
     std::string authorization;
+    bool sentSession = false;
     if (GamesServicesClient* games = GamesServicesClient::Active()) {
         const std::string playerId = games->PlayerId();
         if (session_.playerId != playerId) session_ = {};
         if (withSession && !session_.token.empty()) {
-            authorization = "Bearer " + session_.token;
+            authorization = std::string(wire::scheme::bearer) + ' ' + session_.token;
+            sentSession = true;
         } else if (std::string secret = games->DeviceSecret(); !secret.empty()) {
-            authorization = "Device " + secret;
+            authorization = std::string(wire::scheme::device) + ' ' + secret;
         }
     }
-    const bool sentSession = authorization.starts_with("Bearer ");
     auto self = engine::MakeHandle(this);
     auto handler = [self, json, roundKey, sentSession, cbResponse = std::move(cbResponse),
                     cbFailed = std::move(cbFailed)](
@@ -79,8 +84,11 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
     request->SetBody(json);
     request->AddHeader("Content-Type", "text/json");
     request->AddHeader("Content-Length", length);
-    if (!roundKey.empty()) request->AddHeader(kRoundKeyHeader, roundKey);
-    if (!authorization.empty()) request->AddHeader("Authorization", authorization);
+    if (!roundKey.empty()) {
+        request->AddHeader(kRoundKeyHeader, roundKey);
+        request->sendOnce = true;
+    }
+    if (!authorization.empty()) request->AddHeader(wire::header::authorization, authorization);
     if (sender_ == nullptr) {
         engine::Log::Error("NetworkManager: no HTTP client is set; the request was not sent");
         return false;
@@ -91,7 +99,7 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
 
 void NetworkManager::KeepSession(const platform::HttpResponse& response) {
     for (const platform::HttpHeader& header : response.headers) {
-        if (header.name.size() != 13 || ::strncasecmp(header.name.c_str(), "Session-Token", 13) != 0) continue;
+        if (!EqualsIgnoreCase(header.name, wire::header::session_token)) continue;
         const std::string token(TrimWhiteSpace(header.value));
         if (token.empty()) continue;
         if (GamesServicesClient* games = GamesServicesClient::Active()) session_ = {games->PlayerId(), token};
@@ -110,7 +118,7 @@ void NetworkManager::OnResponse(const platform::HttpRequest& request, const plat
             failed(Failure::NotReached);
             return;
         }
-        engine::Log::Info("response.StatusCode : " + std::to_string(response->statusCode));
+        engine::Log::Debug("response.StatusCode : " + std::to_string(response->statusCode));
         KeepSession(*response);
         std::string_view text = TrimWhiteSpace(response->body);
         Log(text);

@@ -21,12 +21,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/MonoSingleton.h"
 #include "platform/HttpRequest.h"
 #include "platform/Uri.h"
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
 #include "protocol/HttpSender.h"
-#include "services/MonoSingleton.h"
+#include "protocol/WireNames.h"
 
 class NetworkManager : public MonoSingleton<NetworkManager> {
 public:
@@ -43,7 +44,7 @@ public:
     using FailureCallback = std::function<void(Failure)>;
 
     // Carries a key of its own on every round request, and on no other.
-    static constexpr const char* kRoundKeyHeader = platform::kIdempotencyKeyHeader;
+    static constexpr const char* kRoundKeyHeader = wire::header::idempotency_key;
 
     // Settings of the scene object: complete addresses, posted to as they are.
     std::string local_url;

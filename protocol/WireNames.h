@@ -1,9 +1,14 @@
-// The names on the wire between the game and its server: the commands, and the members of
-// every request and answer. The client's requests (BaseRequest.cpp), its answer decoder
-// (ResponseDecoder.cpp) and the server's handler all spell them from here, so a name changes
+// The words on the wire between the game and its server: the commands, the members of every
+// request and answer, the payments' kinds and states, and the headers beside the body. The
+// client's requests (BaseRequest.cpp), its answer decoder (ResponseDecoder.cpp), its network
+// manager, the server's handler and its metrics all spell them from here, so a word changes
 // in one place for both sides; the decoder takes a member's name from the entry of the same
-// spelling, so a class member without one does not compile.
+// spelling, so a class member without one does not compile. Outside this file no source spells
+// one as a literal (tests/protocol/wire_words_check.py, run by ctest).
 #pragma once
+
+#include <array>
+#include <string_view>
 
 namespace wire {
 
@@ -13,6 +18,13 @@ inline constexpr char login[] = "login";
 inline constexpr char game[] = "game";
 inline constexpr char payment[] = "payment";
 inline constexpr char fair[] = "fair";
+// The live table's socket: what the table says, and what a player sends.
+inline constexpr char live_table[] = "live_table";
+inline constexpr char live_totals[] = "live_totals";
+inline constexpr char live_stakes[] = "live_stakes";
+inline constexpr char live_result[] = "live_result";
+inline constexpr char live_bet[] = "live_bet";
+inline constexpr char live_clear[] = "live_clear";
 }  // namespace cmd
 
 namespace key {
@@ -61,6 +73,67 @@ inline constexpr char money[] = "money";
 inline constexpr char total_money[] = "total_money";
 inline constexpr char ad_view_renewal_time[] = "ad_view_renewal_time";
 inline constexpr char svr_date[] = "svr_date";
+// The live table's messages.
+inline constexpr char table[] = "table";
+inline constexpr char round[] = "round";
+inline constexpr char phase[] = "phase";
+inline constexpr char seconds_left[] = "seconds_left";
+inline constexpr char window_seconds[] = "window_seconds";
+inline constexpr char players[] = "players";
+inline constexpr char totals[] = "totals";
+inline constexpr char stakes[] = "stakes";
+inline constexpr char balance[] = "balance";
+inline constexpr char head[] = "head";
+inline constexpr char history[] = "history";
+inline constexpr char seed[] = "seed";
 }  // namespace key
+
+// What a payment is for: the payment request's type.
+namespace payment {
+inline constexpr char ad_info[] = "ad_info";          // the shop's video counters, no money
+inline constexpr char ad_view[] = "ad_view";          // a video watched to its end: its chips
+inline constexpr char record_view[] = "record_view";  // a look at the spots' win rates
+inline constexpr std::array<std::string_view, 3> kinds{ad_info, ad_view, record_view};
+}  // namespace payment
+
+// What came of a payment: the state of its answer.
+namespace state {
+inline constexpr char success[] = "success";
+inline constexpr char no_ad_view_left[] = "no_ad_view_left";
+inline constexpr char no_record_view_left[] = "no_record_view_left";
+inline constexpr char balance_full[] = "balance_full";  // the video's chips would overflow the balance
+}  // namespace state
+
+// Headers beside the body. Who the player is: "Authorization: Device <secret>" until the server
+// answers with a Session-Token, "Authorization: Bearer <token>" from then on.
+namespace header {
+inline constexpr char authorization[] = "Authorization";
+inline constexpr char session_token[] = "Session-Token";
+inline constexpr char idempotency_key[] = "Idempotency-Key";  // a round's own, so it is booked once
+}  // namespace header
+
+// The schemes of the Authorization header.
+namespace scheme {
+inline constexpr char device[] = "Device";
+inline constexpr char bearer[] = "Bearer";
+}  // namespace scheme
+
+// The live table: its socket's path and query, and the phases of its loop.
+namespace live {
+inline constexpr char path[] = "/live";
+inline constexpr char table_query[] = "table";
+inline constexpr char player_query[] = "user_id";
+inline constexpr char default_table[] = "main";
+// What a browser, which cannot set Authorization on a WebSocket, offers as its protocols: this
+// name, and its session as session_protocol_prefix + token. The server answers with the name.
+inline constexpr char protocol[] = "sicbo-live";
+inline constexpr char session_protocol_prefix[] = "bearer.";
+}  // namespace live
+
+namespace live_phase {
+inline constexpr char betting[] = "betting";  // the window is open
+inline constexpr char closed[] = "closed";    // no more bets; the roll comes
+inline constexpr char result[] = "result";    // the roll is settled and shown
+}  // namespace live_phase
 
 }  // namespace wire

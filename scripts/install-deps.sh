@@ -39,14 +39,17 @@ packages=(
   fonts-tlwg-loma-ttf
   xvfb
   xauth
+  # xprop: the window's class and icon, as a desktop reads them (tests/app).
+  x11-utils
   libcurl4-openssl-dev
   libcpp-httplib-dev
   libsqlite3-dev
   # The server's PostgreSQL engine, and the throwaway cluster its tests run on (pg_virtualenv).
   libpq-dev
   postgresql
-  # The Debian packages and their test.
+  # The Debian packages (debian/, built with debhelper) and their test.
   dpkg-dev
+  debhelper
   file
   librsvg2-bin
   desktop-file-utils
@@ -115,8 +118,10 @@ if ((need_sources)) && [[ ! -e "$source_list" ]]; then
   echo "Adding Debian's source entries: $target"
   "${as_root[@]}" tee "$target" >/dev/null <<<"$entries"
 fi
-"${as_root[@]}" apt-get update -q
+# Another program installing at the same time holds dpkg's lock: apt waits for it.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+"${as_root[@]}" "${apt[@]}" update -q
 if ((${#missing[@]} > 0)); then
   echo "Installing: ${missing[*]}"
-  "${as_root[@]}" apt-get install -y -q --no-install-recommends --no-upgrade "${missing[@]}"
+  "${as_root[@]}" "${apt[@]}" install -y -q --no-install-recommends --no-upgrade "${missing[@]}"
 fi

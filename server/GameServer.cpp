@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/IdentityToken.h"
+#include "protocol/WireNames.h"
 #include "server/PostgresStorage.h"
 #include "server/Storage.h"
 
@@ -86,9 +87,14 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
         Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey, request.peer);
         HttpReply answer{reply.status, std::move(reply.body)};
         if (reply.retryAfterSeconds > 0) answer.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
-        if (!reply.sessionToken.empty()) answer.headers.emplace_back(kSessionTokenHeader, std::move(reply.sessionToken));
+        if (!reply.sessionToken.empty()) {
+            answer.headers.emplace_back(wire::header::session_token, std::move(reply.sessionToken));
+        }
         // HTTP asks a 401 to say how to prove oneself.
-        if (reply.status == 401) answer.headers.emplace_back("WWW-Authenticate", "Device, Bearer");
+        if (reply.status == 401) {
+            answer.headers.emplace_back("WWW-Authenticate",
+                                        std::string(wire::scheme::device) + ", " + wire::scheme::bearer);
+        }
         return answer;
     }
     const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));

@@ -11,6 +11,7 @@
 
 #include <sched.h>
 
+#include "protocol/WireNames.h"
 #include "server/ConnectionLimits.h"
 #include "server/RequestBudget.h"
 #include "server/TransferCoding.h"
@@ -246,8 +247,8 @@ private:
         keepAlive_ = message.keep_alive();
         const beast::string_view realIp = message["X-Real-IP"];
         HttpRequest request{std::string(message.method_string()), std::string(message.target()),
-                            std::move(message.body()), std::string(message[http::field::authorization]),
-                            std::string(message["Idempotency-Key"]),
+                            std::move(message.body()), std::string(message[wire::header::authorization]),
+                            std::string(message[wire::header::idempotency_key]),
                             state_.limits.ClientAddress(peer_, {realIp.data(), realIp.size()}),
                             std::string(message[http::field::accept_encoding]),
                             std::string(message[http::field::if_none_match])};
@@ -450,8 +451,11 @@ int HttpServer::Start() {
     if (error) {
         beast::error_code ignored;
         acceptor.close(ignored);
+        // Below 1024 a port is root's, or a program's given CAP_NET_BIND_SERVICE.
+        const bool privileged = error == asio::error::access_denied && s.options.port > 0 && s.options.port < 1024;
         throw std::runtime_error("cannot listen on " + where + ": " + error.message() +
-                                 "; pick another port, or stop what uses it");
+                                 (privileged ? "; ports below 1024 need root, pick one from 1024 up"
+                                             : "; pick another port, or stop what uses it"));
     }
     const int port = acceptor.local_endpoint().port();
     if (s.options.handlerThreads > 0) s.workers.emplace(s.options.handlerThreads);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/WireNames.h"
+
 namespace server {
 
 // What the HTTP server counts of its connections, read when the figures are asked for.
@@ -23,7 +25,7 @@ struct ConnectionFigures {
 class ServerMetrics {
 public:
     void CountRound() { rounds_.fetch_add(1, std::memory_order_relaxed); }
-    // "ad_info", "ad_view" or "record_view".
+    // One of wire::payment::kinds.
     void CountPayment(std::string_view type);
     void CountRefusal(int errCode);
     void CountDatabaseError() { databaseErrors_.fetch_add(1, std::memory_order_relaxed); }
@@ -35,7 +37,7 @@ public:
 
 private:
     using Counter = std::atomic<std::uint64_t>;
-    static constexpr std::array<std::string_view, 3> kPayments{"ad_info", "ad_view", "record_view"};
+    static constexpr auto kPayments = wire::payment::kinds;
     static constexpr std::array<int, 6> kErrCodes{100, 101, 102, 103, 104, 202};
     // Upper bounds of the latency buckets, in microseconds.
     static constexpr std::array<std::int64_t, 12> kBuckets{100,    250,    500,     1'000,   2'500,     5'000,

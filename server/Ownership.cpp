@@ -1,8 +1,28 @@
 #include "server/Ownership.h"
 
+#include <strings.h>
+
 #include <utility>
 
+#include "protocol/WireNames.h"
+
 namespace server {
+
+identity::Credential ReadAuthorization(std::string_view header) {
+    using Kind = identity::Credential::Kind;
+    const std::size_t space = header.find(' ');
+    if (space == std::string_view::npos) return {};
+    const std::string_view scheme = header.substr(0, space);
+    std::string_view value = header.substr(space + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    // Schemes are case-insensitive (RFC 9110).
+    const auto is = [&](std::string_view name) {
+        return scheme.size() == name.size() && ::strncasecmp(scheme.data(), name.data(), name.size()) == 0;
+    };
+    if (is(wire::scheme::bearer)) return {Kind::Session, std::string(value)};
+    if (is(wire::scheme::device)) return {Kind::Device, std::string(value)};
+    return {};
+}
 
 Ownership::Ownership(std::string key, std::int64_t sessionSeconds)
     : key_(std::move(key)), sessionSeconds_(sessionSeconds) {}
@@ -13,7 +33,8 @@ std::optional<std::string> Ownership::Precheck(const identity::Credential& crede
     switch (credential.kind) {
         case Kind::None:
             return "no credential for " + std::string(userId) +
-                   ": a player is played from the device it belongs to (Authorization: Device or Bearer)";
+                   ": a player is played from the device it belongs to (" + wire::header::authorization + ": " +
+                   wire::scheme::device + " or " + wire::scheme::bearer + ")";
         case Kind::Session: {
             const identity::TokenCheck check = identity::CheckToken(key_, credential.value, userId, now);
             if (check == identity::TokenCheck::Valid) return std::nullopt;

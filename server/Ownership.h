@@ -16,7 +16,8 @@
 
 namespace server {
 
-inline constexpr const char* kSessionTokenHeader = "Session-Token";
+// What an Authorization header's value offers: a session or a device's secret, by its scheme.
+[[nodiscard]] identity::Credential ReadAuthorization(std::string_view header);
 
 class Ownership {
 public:

@@ -12,6 +12,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -73,7 +74,7 @@ void Rolls(JsonWriter& out, const std::vector<Roll>& rolls) { RawRolls(out, Roll
 // A game answer as kept: its record as a byte a roll, the record's length first, then the
 // answer's text without the record, a third of the whole. `"game_record":` is found in the text
 // only as the member, since a quote inside a string is escaped.
-constexpr std::string_view kRecordMember = "\"game_record\":";
+const std::string kRecordMember = std::string("\"") + key::game_record + "\":";
 
 // `recordText`: the record as the answer holds it (RollsText).
 std::string KeptAnswer(const std::string& answer, const std::vector<Roll>& record, std::string_view recordText) {
@@ -160,8 +161,10 @@ bool IsPrintableText(std::string_view text) {
 
 std::string UserId(const rapidjson::Value& data) {
     std::string id = TextMember(data, key::user_id, kMaxIdBytes);
-    if (id.empty()) Refuse("user_id is empty");
-    if (!IsPrintableText(id)) Refuse("user_id must be printable text, without control characters");
+    if (id.empty()) Refuse(std::string(key::user_id) + " is empty");
+    if (!IsPrintableText(id)) {
+        Refuse(std::string(key::user_id) + " must be printable text, without control characters");
+    }
     return id;
 }
 
@@ -193,10 +196,13 @@ void Seeds(JsonWriter& out, const PlayerRow& player, std::int64_t nonce) {
 // Printable ASCII without spaces: a UUID, a counter, a nonce.
 void CheckRequestKey(std::string_view key) {
     if (key.size() > kMaxRequestKeyBytes) {
-        Refuse("Idempotency-Key is longer than " + std::to_string(kMaxRequestKeyBytes) + " bytes");
+        Refuse(std::string(wire::header::idempotency_key) + " is longer than " + std::to_string(kMaxRequestKeyBytes) +
+               " bytes");
     }
     for (const char c : key) {
-        if (c <= ' ' || c > '~') Refuse("Idempotency-Key must be printable ASCII without spaces");
+        if (c <= ' ' || c > '~') {
+            Refuse(std::string(wire::header::idempotency_key) + " must be printable ASCII without spaces");
+        }
     }
 }
 
@@ -315,7 +321,7 @@ Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, c
 void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) const {
     if (!rules_.ownerCheck || request.cmd == wire::cmd::genealogy) return;
     request.userId = UserId(request.Data());
-    request.credential = identity::ReadAuthorization(authorization);
+    request.credential = ReadAuthorization(authorization);
     if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady())) {
         Refuse(*refused, 401, ErrCode::NOT_LOGIN);
     }
@@ -341,7 +347,9 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
     const std::string userName = TextMember(data, key::user_name, kMaxNameBytes);
-    if (!IsPrintableText(userName)) Refuse("user_name must be printable text, without control characters");
+    if (!IsPrintableText(userName)) {
+        Refuse(std::string(key::user_name) + " must be printable text, without control characters");
+    }
 
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);
@@ -397,8 +405,8 @@ std::optional<Reply> RequestHandler::AnsweredBefore(const PlayerRow& player, con
     std::optional<RoundAnswer> kept = storage_.FindAnswer(player, asked.requestKey);
     if (!kept) return std::nullopt;
     if (kept->requestDigest != asked.requestDigest) {
-        Refuse("Idempotency-Key " + asked.requestKey + " named another round of " + player.userId +
-                   "; a new round needs a new key",
+        Refuse(std::string(wire::header::idempotency_key) + " " + asked.requestKey + " named another round of " +
+                   player.userId + "; a new round needs a new key",
                422);
     }
     return Reply{200, AnswerFromKept(kept->text)};
@@ -411,24 +419,29 @@ Reply RequestHandler::Game(const Parsed& request) {
     const std::int64_t userMoney = IntegerMember(data, key::user_money);
     const std::int64_t totalBet = IntegerMember(data, key::total_bet);
     const rapidjson::Value& list = Member(data, key::bet_list);
-    if (!list.IsArray()) Refuse("bet_list must be an array");
+    if (!list.IsArray()) Refuse(std::string(key::bet_list) + " must be an array");
     if (list.Size() != kBetTypeCount) {
-        Refuse("bet_list has " + std::to_string(list.Size()) + " entries; it must have " +
+        Refuse(std::string(key::bet_list) + " has " + std::to_string(list.Size()) + " entries; it must have " +
                std::to_string(kBetTypeCount));
     }
     BetList bets{};
     std::int64_t sum = 0;
     for (std::size_t type = 0; type < kBetTypeCount; ++type) {
         const rapidjson::Value& entry = list[static_cast<rapidjson::SizeType>(type)];
-        if (!entry.IsInt64()) Refuse("bet_list entry " + std::to_string(type) + " must be a whole number");
+        if (!entry.IsInt64()) {
+            Refuse(std::string(key::bet_list) + " entry " + std::to_string(type) + " must be a whole number");
+        }
         bets[type] = entry.GetInt64();
-        if (bets[type] < 0) Refuse("bet_list entry " + std::to_string(type) + " is negative");
-        if (__builtin_add_overflow(sum, bets[type], &sum)) Refuse("bet_list adds up past the 64-bit range");
+        if (bets[type] < 0) Refuse(std::string(key::bet_list) + " entry " + std::to_string(type) + " is negative");
+        if (__builtin_add_overflow(sum, bets[type], &sum)) {
+            Refuse(std::string(key::bet_list) + " adds up past the 64-bit range");
+        }
     }
     if (sum != totalBet) {
-        Refuse("bet_list adds up to " + std::to_string(sum) + ", not total_bet " + std::to_string(totalBet));
+        Refuse(std::string(key::bet_list) + " adds up to " + std::to_string(sum) + ", not " + key::total_bet + " " +
+               std::to_string(totalBet));
     }
-    if (totalBet < 1) Refuse("total_bet must be at least 1");
+    if (totalBet < 1) Refuse(std::string(key::total_bet) + " must be at least 1");
 
     const auto guard = locks_.Lock(userId);
     PlayerRow player = KnownPlayer(storage_, userId);
@@ -444,27 +457,27 @@ Reply RequestHandler::Game(const Parsed& request) {
         }
     }
     if (totalBet > player.money) {
-        Refuse("balance too low: total_bet " + std::to_string(totalBet) + " is over the balance " +
-                   std::to_string(player.money),
+        Refuse("balance too low: " + std::string(key::total_bet) + " " + std::to_string(totalBet) +
+                   " is over the balance " + std::to_string(player.money),
                409, ErrCode::NOT_ENOUGHT_GOODS);
     }
     // Every chip is a whole number of the smallest, so any stake in those is made of chips.
     constexpr std::int64_t kSmallestChip = rules::ChipValue(1);
     for (std::size_t type = 0; type < kBetTypeCount; ++type) {
         if (bets[type] % kSmallestChip != 0) {
-            Refuse("bet_list entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+            Refuse(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
                    ", not made of the table's chips: stakes go in steps of " + std::to_string(kSmallestChip));
         }
     }
     const std::int64_t left = player.money - totalBet;
     if (userMoney != left) {
-        Refuse("user_money " + std::to_string(userMoney) + " is not the balance " + std::to_string(player.money) +
-               " less total_bet " + std::to_string(totalBet));
+        Refuse(std::string(key::user_money) + " " + std::to_string(userMoney) + " is not the balance " +
+               std::to_string(player.money) + " less " + key::total_bet + " " + std::to_string(totalBet));
     }
     const auto largest = LargestPossibleReturn(bets, MacauPayTable());
     std::int64_t ceiling = 0;
     if (!largest || __builtin_add_overflow(left, *largest, &ceiling)) {
-        Refuse("bet_list could win more than a balance can hold");
+        Refuse(std::string(key::bet_list) + " could win more than a balance can hold");
     }
 
     if (dice_ == nullptr) Seed(player);
@@ -525,7 +538,9 @@ Reply RequestHandler::Game(const Parsed& request) {
 Reply RequestHandler::Payment(const Parsed& request) {
     const rapidjson::Value& data = request.Data();
     const std::string type = TextMember(data, key::type, kMaxIdBytes);
-    if (type != "ad_info" && type != "ad_view" && type != "record_view") Refuse("unknown payment type \"" + type + "\"");
+    if (std::find(wire::payment::kinds.begin(), wire::payment::kinds.end(), type) == wire::payment::kinds.end()) {
+        Refuse("unknown payment type \"" + type + "\"");
+    }
     const std::string userId = UserId(data);
     CheckOptionalText(data, key::product_id, kMaxTextBytes);
     CheckOptionalText(data, key::payment_receipt, kMaxTextBytes);
@@ -550,23 +565,23 @@ Reply RequestHandler::Payment(const Parsed& request) {
         player.adViewRenewalTime = now + rules_.renewalPeriodSeconds;
         changed = true;
     }
-    std::string state = "success";
+    std::string state = wire::state::success;
     std::int64_t money = 0;
-    if (type == "ad_view") {
+    if (type == wire::payment::ad_view) {
         std::int64_t credited = 0;
         if (player.adViewCount <= 0) {
-            state = "no_ad_view_left";
+            state = wire::state::no_ad_view_left;
         } else if (__builtin_add_overflow(player.money, rules_.adViewReward, &credited)) {
-            state = "balance_full";
+            state = wire::state::balance_full;
         } else {
             player.money = credited;
             --player.adViewCount;
             money = rules_.adViewReward;
             changed = true;
         }
-    } else if (type == "record_view") {
+    } else if (type == wire::payment::record_view) {
         if (player.recordViewCount <= 0) {
-            state = "no_record_view_left";
+            state = wire::state::no_record_view_left;
         } else {
             --player.recordViewCount;
             changed = true;
@@ -608,7 +623,9 @@ Reply RequestHandler::Fair(const Parsed& request) {
     const rapidjson::Value& data = request.Data();
     const std::string userId = UserId(data);
     const std::string clientSeed = TextMember(data, key::client_seed, fair::kMaxClientSeedBytes);
-    if (!fair::IsClientSeed(clientSeed)) Refuse("client_seed must be 1 to 64 printable ASCII characters");
+    if (!fair::IsClientSeed(clientSeed)) {
+        Refuse(std::string(key::client_seed) + " must be 1 to 64 printable ASCII characters");
+    }
     if (dice_ != nullptr) {
         Refuse("this server's dice come from --dice-seed or --dice-script, not from seeds; there is none to reveal",
                409, ErrCode::DEFAULT_ERROR);

@@ -73,9 +73,10 @@ constexpr ServerFlag kFlags[] = {
      .takesValue = true,
      .help = "database: the SQLite files PATH and PATH.1 to PATH.7,\n"
              "and PATH.lock, held by the server using them (default\n"
-             "$XDG_DATA_HOME/sicbo/server.db, else\n"
-             "~/.local/share/sicbo/server.db). A set with a file\n"
-             "missing or emptied is refused, never started afresh",
+             "$XDG_DATA_HOME/sicbo-server/server.db, else\n"
+             "~/.local/share/sicbo-server/server.db; the game's\n"
+             "embedded server's is sicbo/server.db there). A set with\n"
+             "a file missing or emptied is refused, never started afresh",
      .apply =
          [](Reading& r, Text, Text value) {
              if (value.empty()) throw std::invalid_argument("--db needs a path");
@@ -255,7 +256,7 @@ constexpr ServerFlag kFlags[] = {
              "made there (mode 0600) when missing; servers sharing a\n"
              "database share it (default: PATH.key beside a SQLite\n"
              "--db; for PostgreSQL, session.key in $STATE_DIRECTORY,\n"
-             "else in ~/.local/share/sicbo)",
+             "else in ~/.local/share/sicbo-server)",
      .apply = [](Reading& r, Text, Text value) {
          if (value.empty()) throw std::invalid_argument("--identity-key-file needs a path");
          r.options.sessionKeyFile = value;
@@ -288,7 +289,9 @@ constexpr ServerFlag kFlags[] = {
              r.scripted = true;
          },
      .embedded = true},
-    {.name = "--version", .help = "print the version", .apply = [](Reading& r, Text, Text) { r.version = true; }},
+    {.name = "--version",
+     .help = "print the version and the licence",
+     .apply = [](Reading& r, Text, Text) { r.version = true; }},
     {.name = "--help",
      .shortName = "-h",
      .help = "show this text",
@@ -297,7 +300,7 @@ constexpr ServerFlag kFlags[] = {
 
 }  // namespace
 
-std::string DefaultDatabasePath() {
+std::string DefaultDatabasePath(const std::string& dataFolder) {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (data != nullptr && data[0] == '/') {
@@ -307,15 +310,15 @@ std::string DefaultDatabasePath() {
         if (home == nullptr || home[0] == '\0') throw std::invalid_argument("no HOME to keep the database in; give --db");
         base = std::string(home) + "/.local/share";
     }
-    return base + "/sicbo/server.db";
+    return base + "/" + dataFolder + "/server.db";
 }
 
-std::string DefaultSessionKeyPath(const std::string& db) {
+std::string DefaultSessionKeyPath(const std::string& db, const std::string& dataFolder) {
     if (!IsPostgresConnection(db)) return db + ".key";
     const char* state = std::getenv("STATE_DIRECTORY");
     // systemd may name several, separated by colons: the first is the unit's own.
     if (state != nullptr && state[0] == '/') return std::string(state).substr(0, std::string(state).find(':')) + "/session.key";
-    return std::filesystem::path(DefaultDatabasePath()).replace_filename("session.key").string();
+    return std::filesystem::path(DefaultDatabasePath(dataFolder)).replace_filename("session.key").string();
 }
 
 const char* const kServerUsage = [] {
@@ -332,13 +335,10 @@ Options:
 
 std::span<const ServerFlag> ServerFlagTable() { return kFlags; }
 
-ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
+ServerFlags ParseServerFlags(const std::vector<std::string>& args, const std::string& dataFolder) {
     Reading reading;
-    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t at, const FlagArgument& argument) -> std::size_t {
-        const std::string& flag = args[at];
-        if (flag.starts_with("-")) throw std::invalid_argument("unknown option \"" + argument.name + "\"");
-        if (at + 1 >= args.size()) throw std::invalid_argument("unknown argument \"" + flag + "\"");
-        throw std::invalid_argument("unknown option \"" + flag + "\"");
+    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t, const FlagArgument& argument) -> std::size_t {
+        throw std::invalid_argument(UnknownArgument(argument.name, FlagNames(ServerFlagTable())));
     });
     if (reading.seeded && reading.scripted) {
         throw std::invalid_argument("--dice-seed and --dice-script exclude each other");
@@ -346,10 +346,10 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
     ServerOptions& o = reading.options;
     // A mistyped --db must not start an empty database in its place.
     o.createDatabase = reading.create || o.dbPath.empty();
-    if (!reading.help && !reading.version && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
+    if (!reading.help && !reading.version && o.dbPath.empty()) o.dbPath = DefaultDatabasePath(dataFolder);
     o.rules.ownerCheck = !reading.noOwnerCheck;
     if (o.rules.ownerCheck && o.sessionKeyFile.empty() && !reading.help && !reading.version) {
-        o.sessionKeyFile = DefaultSessionKeyPath(o.dbPath);
+        o.sessionKeyFile = DefaultSessionKeyPath(o.dbPath, dataFolder);
     }
     return {std::move(o), reading.help, reading.version};
 }

@@ -10,7 +10,7 @@
 
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "services/MonoSingleton.h"
+#include "engine/MonoSingleton.h"
 
 namespace ui {
 class Label;

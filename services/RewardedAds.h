@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "services/MonoSingleton.h"
+#include "engine/MonoSingleton.h"
 #include "platform/RewardedVideoService.h"
 
 class RewardedAds : public MonoSingleton<RewardedAds> {

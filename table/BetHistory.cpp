@@ -20,6 +20,12 @@ void BetHistory::AddEach(const std::vector<std::int64_t>& stakes) {
     }
 }
 
+void BetHistory::Set(const std::vector<std::int64_t>& stakes) {
+    chips_.clear();
+    isNewBet_ = false;
+    AddEach(stakes);
+}
+
 std::vector<std::int64_t> BetHistory::List() const {
     std::vector<std::int64_t> list;
     list.reserve(rules::Max);

@@ -37,6 +37,8 @@ public:
     bool Add(std::int64_t betType, std::int64_t amount);
     // Adds an amount per bet type, entry i for type i (a double).
     void AddEach(const std::vector<std::int64_t>& stakes);
+    // The history becomes these amounts, entry i for bet type i (what a shared table holds).
+    void Set(const std::vector<std::int64_t>& stakes);
     // The 52 amounts of the history, entry i for bet type i.
     [[nodiscard]] std::vector<std::int64_t> List() const;
 

@@ -45,9 +45,9 @@ lang::Text FairPlay::Verified(std::int64_t verified, std::int64_t unseen) {
 }
 
 lang::Text FairPlay::RollMismatch(std::int64_t nonce, const fair::Roll& said, const fair::Roll& derived) {
-    return lang::Tr("Round {round} (nonce {nonce}): server said {said}, seed gives {derived}")
-        .With("round", Number(nonce + 1))
-        .With("nonce", Number(nonce))
+    return lang::Tr("Round {number} (nonce {index}): server said {said}, seed gives {derived}")
+        .With("number", Number(nonce + 1))
+        .With("index", Number(nonce))
         .With("said", fair::RollText(said))
         .With("derived", fair::RollText(derived));
 }
@@ -119,10 +119,10 @@ void FairPlay::OnLogin(const FairSeed* seed) {
     const bool held = active_ && record_.open();
     active_ = true;
     if (held && commitment != record_.commitment() && !revealLost_) {
-        Mismatch(lang::TrN("The server left seed {seed} unasked; its {n} rounds cannot be checked",
-                           "The server left seed {seed} unasked; its {n} rounds cannot be checked",
+        Mismatch(lang::TrN("The server left seed {hash} unasked; its {n} rounds cannot be checked",
+                           "The server left seed {hash} unasked; its {n} rounds cannot be checked",
                            static_cast<std::int64_t>(record_.rounds().size()))
-                     .With("seed", Short(record_.commitment())));
+                     .With("hash", Short(record_.commitment())));
     }
     revealLost_ = false;
     if (!record_.open() || commitment != record_.commitment()) {
@@ -132,8 +132,8 @@ void FairPlay::OnLogin(const FairSeed* seed) {
     }
     // Ahead: rounds whose answers never came. Behind: the server would play a nonce again.
     if (seed->nonce < record_.nextNonce()) {
-        Mismatch(lang::Tr("The server is back at round {round} after round {last}")
-                     .With("round", Number(seed->nonce + 1))
+        Mismatch(lang::Tr("The server is back at round {number} after round {last}")
+                     .With("number", Number(seed->nonce + 1))
                      .With("last", Number(record_.nextNonce())));
     } else {
         Keep(record_.SkipTo(seed->nonce));
@@ -159,27 +159,27 @@ void FairPlay::OnRound(const FairSeed* seed, const std::vector<std::int64_t>& di
             revealLost_ = false;
             Hold(commitment, clientSeed, 0);
         } else {
-            Mismatch(lang::Tr("Round {round} was played with seed {seed}, not {held}")
-                         .With("round", Number(nonce + 1))
-                         .With("seed", Short(commitment))
+            Mismatch(lang::Tr("Round {number} was played with seed {hash}, not {held}")
+                         .With("number", Number(nonce + 1))
+                         .With("hash", Short(commitment))
                          .With("held", Short(record_.commitment())));
             return;
         }
     }
     revealLost_ = false;
     if (clientSeed != record_.clientSeed()) {
-        Mismatch(lang::Tr("Round {round} names client seed \"{named}\", not \"{kept}\"")
-                     .With("round", Number(nonce + 1))
+        Mismatch(lang::Tr("Round {number} names client seed \"{named}\", not \"{kept}\"")
+                     .With("number", Number(nonce + 1))
                      .With("named", clientSeed)
                      .With("kept", record_.clientSeed()));
     }
     const std::int64_t next = record_.nextNonce();
     if (nonce < next) {
-        Mismatch(lang::Tr("Round {round} came again after round {last}").With("round", Number(nonce + 1)).With("last", Number(next)));
+        Mismatch(lang::Tr("Round {number} came again after round {last}").With("number", Number(nonce + 1)).With("last", Number(next)));
         return;
     }
     if (nonce > next) {
-        Mismatch(lang::Tr("Round {round} came after round {last}").With("round", Number(nonce + 1)).With("last", Number(next)));
+        Mismatch(lang::Tr("Round {number} came after round {last}").With("number", Number(nonce + 1)).With("last", Number(next)));
     }
     Keep(record_.Add(nonce, roll));
     Changed();
@@ -315,7 +315,7 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
                      .With("taken", nextClientSeed)
                      .With("sent", status_.clientSeed));
     } else if (current.nonce != 0) {
-        Mismatch(lang::Tr("The server starts the next seed at round {round}, not round 1").With("round", Number(current.nonce + 1)));
+        Mismatch(lang::Tr("The server starts the next seed at round {number}, not round 1").With("number", Number(current.nonce + 1)));
     }
     Changed();
 }

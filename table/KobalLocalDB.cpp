@@ -75,6 +75,12 @@ bool KobalLocalDB::TakeServerBalance(std::int64_t serverBalance) {
     return true;
 }
 
+void KobalLocalDB::TakeServerStakes(std::int64_t serverBalance, std::int64_t staked) {
+    totalBalance_ = serverBalance;
+    totalBet_ = staked;
+    beforeBalance_ = serverBalance + staked;
+}
+
 void KobalLocalDB::ResumeFromServer(std::int64_t serverBalance) {
     beforeTotalBet_ = totalBet_;
     totalBet_ = 0;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "board/ChipWallet.h"
-#include "services/Singleton.h"
+#include "engine/Singleton.h"
 
 class KobalLocalDB : public Singleton<KobalLocalDB>, public ChipWallet {
 public:
@@ -69,6 +69,8 @@ public:
     // The balance the server holds, outside a round. The chips on the table stay paid from
     // it when it covers them; false when it does not, and the caller clears them.
     bool TakeServerBalance(std::int64_t serverBalance);
+    // A shared table's word on the money: the balance it holds beside the stakes it took.
+    void TakeServerStakes(std::int64_t serverBalance, std::int64_t staked);
     // A lost round: the chips are gone either way, the server's balance says whether it was
     // played, and a rebet of it needs its total.
     void ResumeFromServer(std::int64_t serverBalance);

@@ -2,9 +2,11 @@
 #include "table/RefusalText.h"
 
 #include <charconv>
+#include <cmath>
 #include <type_traits>
 
 #include "board/ChipSelecter.h"
+#include "board/GameTimer.h"
 #include "board/DiceRoll.h"
 #include "board/Dice.h"
 #include "board/ScoreBoard.h"
@@ -15,6 +17,7 @@
 #include "platform/Culture.h"
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
+#include "protocol/WireNames.h"
 #include "platform/GamesServicesClient.h"
 #include "services/GooglePlay.h"
 #include "services/Loading.h"
@@ -545,6 +548,48 @@ void KobalSystem::Ended() {
 
 void KobalSystem::Notice(const std::string& title, const std::string& text) { OnMessage(title, text, 8.0f); }
 
+void KobalSystem::TableChanged(const table::SharedTable& table) {
+    SetShown(_gameTimer, true);
+    if (GameTimer* timer = _gameTimer.get()) {
+        // The server's clock is the countdown's: each word of the table sets it again.
+        const auto seconds = static_cast<std::int32_t>(std::ceil(table.betting ? table.secondsLeft : 0));
+        auto redAtFive = std::make_shared<GameTimer::TimeSequence>(
+            5.0f, [handle = _gameTimer] {
+                if (GameTimer* target = handle.get()) target->SetTimeColor(ui::colors::Red);
+            });
+        if (table.betting) {
+            timer->TimerStart(seconds > 5 ? ui::colors::White : ui::colors::Red, seconds, std::move(redAtFive));
+        } else if (ui::Label* countdown = timer->_mainTimer.get()) {
+            timer->_run = false;
+            countdown->SetText("");
+        }
+    }
+    if (ui::Label* players = _players.get()) {
+        players->gameObject().SetActive(true);
+        players->SetText(lang::TrN("{n} PLAYER", "{n} PLAYERS", table.players));
+    }
+    // Each spot shows what the others stake on it beside the player's own chips.
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        for (std::size_t i = 0; i < board->_listDiceSlotItem.size(); ++i) {
+            DiceSlotItem* spot = board->_listDiceSlotItem[i].get();
+            if (spot == nullptr) continue;
+            const std::int64_t others = (i < table.totals.size() ? table.totals[i] : 0) -
+                                        (i < table.stakes.size() ? table.stakes[i] : 0);
+            spot->ShowOthers(others > 0 ? "+" + lang::Money(others) : lang::Text());
+        }
+    }
+}
+
+void KobalSystem::BetsOpen(double seconds) {
+    OnMessage(lang::Tr(kPlaceYourBets),
+              lang::Tr("{seconds} s").With("seconds", platform::Culture::FormatPlain(static_cast<std::int64_t>(std::ceil(seconds)))),
+              2.0f);
+}
+
+void KobalSystem::BetsClosed() { OnMessage(lang::Tr(kNoMoreBets), "", 2.0f); }
+
+void KobalSystem::BetRefused(const std::string& why) { OnMessage(lang::Tr("BET REFUSED"), Translated(why), 2.0f); }
+
 void KobalSystem::UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameRecord) {
     if (gameRecord == nullptr) return;
     if (ScoreBoard* history = _scoreBoard.get()) history->UpdateData(*gameRecord);
@@ -575,7 +620,7 @@ void KobalSystem::OnClickWinRate() {
 }
 
 engine::Routine KobalSystem::CorDataShow() {
-    Payment("", "record_view");
+    Payment("", wire::payment::record_view);
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ActiveWinRate(true);
     blocker_.Raise(Hold::RecordView);
     co_await engine::WaitForSeconds{5.0};
@@ -590,7 +635,7 @@ void KobalSystem::OnClickAD() {
 void KobalSystem::OnClickShop() {
     ClearBet();
     blocker_.Raise(Hold::Shop);
-    Payment("", "ad_info");
+    Payment("", wire::payment::ad_info);
 }
 
 void KobalSystem::OnClickOption() { SetShown(_option, true); }
@@ -599,7 +644,7 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
     const std::string id = session_.ID.value_or("");
     const table::Payments::Kind kind = table::Payments::KindOf(type);
     // A watched video's chips are booked before the table takes another bet.
-    if (type == "ad_view") blocker_.Raise(Hold::AdView);
+    if (type == wire::payment::ad_view) blocker_.Raise(Hold::AdView);
     requests_.Send(
         kind.request,
         Request_Payment(id, type, productId, table::Payments::Receipt(productId, id, engine().wallClock().UtcNow())),
@@ -619,7 +664,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     // A record view keeps its own hold while it is on display.
     blocker_.Lower(table::Payments::KindOf(type).hold);
     auto* payment = dynamic_cast<Response_Payment*>(answer.get());
-    if (payment == nullptr || !payment->data || payment->data->state != "success") return;
+    if (payment == nullptr || !payment->data || payment->data->state != wire::state::success) return;
     const Response_Payment::Data& data = *payment->data;
     KobalLocalDB* session = &session_;
     if (table::Payments::BalanceApplies(roundsAtSend, round_.sent(), round_.open())) {
@@ -628,7 +673,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
         // The server may have booked it before or after a round: the round's answer is the balance.
         engine::Log::Info("payment answer's balance left to the round played since");
     }
-    if (type == "ad_view" && data.money > 0) {
+    if (type == wire::payment::ad_view && data.money > 0) {
         // The server says what a video pays only when it pays one: kept for the shop's next visits.
         if (ShopManager* shopPanel = shop.get()) shopPanel->adReward = data.money;
         engine().settings().SetString(kAdRewardKey, std::to_string(data.money));
@@ -642,7 +687,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     UpdateAssets();
     if (ShopManager* shopPanel = shop.get()) shopPanel->UpdateItems();
     UpdateDataShow();
-    if (type == "ad_info") {
+    if (type == wire::payment::ad_info) {
         if (ShopManager* shopPanel = shop.get()) {
             shopPanel->gameObject().SetActive(true);
             shopPanel->Init();

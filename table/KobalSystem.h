@@ -22,8 +22,8 @@
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "engine/MonoSingleton.h"
 #include "lang/Text.h"
-#include "services/MonoSingleton.h"
 #include "table/AwaitedRequests.h"
 #include "table/BetHistory.h"
 #include "table/BlockerHolds.h"
@@ -46,6 +46,7 @@ class Dice;
 class DiceSlotItemList;
 class ScoreBoard;
 class ChipSelecter;
+class GameTimer;
 class Option;
 class Popup;
 class BaseRequest;
@@ -92,6 +93,8 @@ public:
     engine::Handle<engine::GameObject> _ranking;  // the leaderboard; the back key closes it
     engine::Handle<engine::GameObject> _help;  // the rules and pay table; the back key closes it
     engine::Handle<engine::GameObject> _video;    // a rewarded video playing; the back key closes it
+    engine::Handle<GameTimer> _gameTimer;           // a shared table's betting countdown
+    engine::Handle<ui::Label> _players;             // how many play at a shared table
     std::function<void()> closeVideo;             // ends the video playing early, a skip
     engine::DateTime srvDate = engine::kDateTimeMin;
     engine::Handle<engine::AudioSource> audioSourceBGM;
@@ -178,6 +181,8 @@ public:
     static constexpr const char* kWaiting = lang::Mark("PLEASE WAIT");
     static constexpr const char* kConnectionLost = lang::Mark("CONNECTION LOST");
     static constexpr const char* kBalanceAgain = lang::Mark("Your balance is taken again from the server.");
+    static constexpr const char* kPlaceYourBets = lang::Mark("PLACE YOUR BETS");
+    static constexpr const char* kNoMoreBets = lang::Mark("NO MORE BETS");
 
     // Checkable rolls: the player's seed, the rounds kept and the verdict of a reveal.
     [[nodiscard]] table::FairPlay& Fair() { return fair_; }
@@ -258,6 +263,10 @@ private:
     void Resumed(const std::string& why) override;
     void Ended() override;
     void Notice(const std::string& title, const std::string& text) override;
+    void TableChanged(const table::SharedTable& table) override;
+    void BetsOpen(double seconds) override;
+    void BetsClosed() override;
+    void BetRefused(const std::string& why) override;
     // table::RoundClock: the round counts game time and is woken by a delayed call.
     [[nodiscard]] Time Now() const override;
     void WakeAt(Time at) override;

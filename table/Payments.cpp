@@ -3,14 +3,15 @@
 #include <chrono>
 
 #include "platform/Culture.h"
+#include "protocol/WireNames.h"
 
 namespace table {
 
 Payments::Kind Payments::KindOf(const std::string& type) {
     using Request = AwaitedRequests::Kind;
     using Hold = BlockerHolds::Hold;
-    if (type == "ad_info") return {Request::AdInfo, Hold::Shop};
-    if (type == "ad_view") return {Request::AdView, Hold::AdView};
+    if (type == wire::payment::ad_info) return {Request::AdInfo, Hold::Shop};
+    if (type == wire::payment::ad_view) return {Request::AdView, Hold::AdView};
     return {Request::RecordView, Hold::None};
 }
 

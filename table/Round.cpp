@@ -16,23 +16,27 @@ std::int64_t Sum(const std::vector<std::int64_t>& stakes) {
 }  // namespace
 
 Round::Round(KobalLocalDB& session, RoundChannel& channel, RoundClock& clock, RoundEvents& events)
-    : session_(session), channel_(&channel), clock_(clock), events_(events) {
+    : session_(session), home_(channel), channel_(&channel), clock_(clock), events_(events) {
     channel_->Bind(this);
 }
 
 Round::~Round() { channel_->Bind(nullptr); }
 
 bool Round::Use(RoundChannel& channel) {
-    if (out()) return false;
+    if (out() && phase_ != RoundPhase::NoMoreBets) return false;
+    if (channel.Shared() != shared()) Clear();
     channel_->Bind(nullptr);
     channel_ = &channel;
+    table_.reset();
     channel_->Bind(this);
+    // A shared table takes no bet until it says its window is open.
+    if (phase_ != RoundPhase::Closed) SetPhase(shared() ? RoundPhase::NoMoreBets : RoundPhase::Betting);
     return true;
 }
 
 bool Round::open() const {
-    return phase_ == RoundPhase::Sent || phase_ == RoundPhase::Rolling || phase_ == RoundPhase::Settled ||
-           phase_ == RoundPhase::Recovering;
+    return phase_ == RoundPhase::Sent || phase_ == RoundPhase::NoMoreBets || phase_ == RoundPhase::Rolling ||
+           phase_ == RoundPhase::Settled || phase_ == RoundPhase::Recovering;
 }
 
 std::vector<std::int64_t> Round::stakes() const {
@@ -78,6 +82,11 @@ bool Round::Stake(std::int64_t betType, std::int64_t amount) {
     if (newBet) session_.BeginNewBet();
     SetControls({.totalBet = true, .lastWin = false, .clear = true, .rebet = false});
     events_.ChipsPlaced();  // the spot shows the chip it took
+    if (shared()) {
+        std::vector<std::int64_t> added(rules::Max, 0);
+        if (betType >= 0 && betType < rules::Max) added[static_cast<std::size_t>(betType)] = amount;
+        channel_->Bet(added);
+    }
     return newBet;
 }
 
@@ -104,6 +113,7 @@ void Round::Rebet() {
     events_.MoneyChanged(true);
     step.chipAfter = session_.BetType;
     history_.Push(std::move(step));
+    if (shared() && Sum(list) > 0) channel_->Bet(list);
 }
 
 void Round::Undo() {
@@ -116,6 +126,11 @@ void Round::Undo() {
     SetControls(step->controls);
     events_.StakesChanged(stakes());
     events_.MoneyChanged(false);
+    if (shared()) {
+        // The table knows no undo: it is told to clear and takes what is left again.
+        channel_->Clear();
+        if (session_.TotalBet() > 0) channel_->Bet(stakes());
+    }
 }
 
 void Round::Double() {
@@ -137,6 +152,7 @@ void Round::Double() {
     step.chipAfter = session_.BetType;
     history_.Push(std::move(step));
     events_.ChipsPlaced();
+    if (shared()) channel_->Bet(before);
 }
 
 void Round::ClearAsked() {
@@ -159,12 +175,13 @@ void Round::Clear() {
     events_.TableCleared();
     session_.ClearBets();
     events_.MoneyChanged(true);
+    if (shared()) channel_->Clear();
 }
 
 // The round.
 
 void Round::Roll() {
-    if (out()) return;
+    if (out() || shared()) return;  // a shared table rolls by itself
     if (session_.TotalBalance() <= 0 && session_.TotalBet() <= 0) {
         events_.Refused(Refusal::LowBalance);
         return;
@@ -182,9 +199,20 @@ void Round::Roll() {
 }
 
 void Round::Played(const PlayedRound& round) {
-    if (phase_ != RoundPhase::Sent) return;  // an answer for a round given up on
+    const bool awaited = shared() ? phase_ == RoundPhase::NoMoreBets || phase_ == RoundPhase::Betting
+                                  : phase_ == RoundPhase::Sent;
+    if (!awaited) return;  // an answer for a round given up on
     next_ = Step::None;
     events_.Waiting(false);
+    if (shared()) {
+        history_.ForgetSteps();
+        if (!round.stakes.empty()) {
+            history_.Set(round.stakes);
+            session_.TakeServerStakes(session_.TotalBalance(), Sum(round.stakes));
+        }
+        sentStakes_ = stakes();
+        if (table_) table_->betting = false;
+    }
     history_.StartNewBet();
     played_ = round;
     SetPhase(RoundPhase::Rolling);
@@ -222,7 +250,56 @@ void Round::ShowResult() {
 
 void Round::Refused(const std::string& why) { Recover(why); }
 
-void Round::Lost(const std::string& why) { Recover(why); }
+void Round::Lost(const std::string& why) {
+    // A shared table's channel joins again by itself and then says where the table stands.
+    if (shared()) {
+        events_.Notice("CONNECTION LOST", why);
+        return;
+    }
+    Recover(why);
+}
+
+void Round::ChannelGone() {
+    const bool wasShared = shared();
+    channel_ = &home_;
+    table_.reset();
+    channel_->Bind(this);
+    if (wasShared && (phase_ == RoundPhase::Betting || phase_ == RoundPhase::NoMoreBets)) SetPhase(RoundPhase::Betting);
+}
+
+void Round::Table(const SharedTable& table, const std::optional<std::string>& refused) {
+    if (!shared()) return;
+    table_ = table;
+    const bool showingRound =
+        phase_ == RoundPhase::Rolling || phase_ == RoundPhase::Settled || phase_ == RoundPhase::Ending;
+    if (!showingRound && phase_ != RoundPhase::Closed) {
+        // The server's word on the stakes and the money, whatever the table showed.
+        if (table.stakes.size() == static_cast<std::size_t>(rules::Max) && table.stakes != stakes()) {
+            history_.ForgetSteps();
+            history_.Set(table.stakes);
+            events_.StakesChanged(table.stakes);
+        }
+        session_.TakeServerStakes(table.balance, table.stakes.empty() ? session_.TotalBet() : Sum(table.stakes));
+        events_.MoneyChanged(false);
+        if (refused) events_.BetRefused(*refused);
+        FollowTable();
+    }
+    events_.TableChanged(table);
+}
+
+void Round::FollowTable() {
+    const bool betting = table_ && table_->betting;
+    if (betting && phase_ != RoundPhase::Betting) {
+        SetPhase(RoundPhase::Betting);
+        SetControls({.totalBet = true, .lastWin = false, .clear = session_.TotalBet() > 0,
+                     .rebet = session_.TotalBet() <= 0});
+        events_.BetsOpen(table_->secondsLeft);
+    } else if (!betting && phase_ != RoundPhase::NoMoreBets) {
+        history_.ForgetSteps();  // the chips are the server's now
+        SetPhase(RoundPhase::NoMoreBets);
+        events_.BetsClosed();
+    }
+}
 
 void Round::Recover(const std::string& why) {
     if (phase_ != RoundPhase::Sent) return;
@@ -262,7 +339,11 @@ void Round::Wake() {
                 Due(Step::Release, kReleaseAfterResult - kChipsStayAfterResult, due_);
                 break;
             case Step::Release:
-                SetPhase(RoundPhase::Betting);
+                if (shared()) {
+                    FollowTable();
+                } else {
+                    SetPhase(RoundPhase::Betting);
+                }
                 events_.Ended();
                 break;
             case Step::None:

@@ -13,6 +13,11 @@
 //              and the table takes bets again.
 // A refusal or a lost answer turns Sent into Recovering until Resume hands in the server's
 // balance. Closed comes before the table first opens.
+//
+// At a shared table each betting action goes to the channel as it is made, and the table's
+// own clock moves the round: its window open is Betting, closed NoMoreBets; its roll comes as
+// Played and runs the same steps from Rolling on; the server's word on the stakes and the
+// balance is the table's.
 #pragma once
 
 #include <chrono>
@@ -39,7 +44,7 @@ public:
     virtual void WakeAt(Time at) = 0;
 };
 
-enum class RoundPhase { Closed, Betting, Sent, Rolling, Settled, Ending, Recovering };
+enum class RoundPhase { Closed, Betting, Sent, NoMoreBets, Rolling, Settled, Ending, Recovering };
 
 // Why a betting action did nothing.
 enum class Refusal {
@@ -87,6 +92,13 @@ public:
     virtual void Ended() = 0;
     // A notice for the strip; during a round it waits for the result step.
     virtual void Notice(const std::string& title, const std::string& text) = 0;
+    // A shared table: where it stands (the countdown, everyone's stakes, the players).
+    virtual void TableChanged(const SharedTable& table) = 0;
+    // A shared table's window opened (seconds: how long it stays open) or closed.
+    virtual void BetsOpen(double seconds) = 0;
+    virtual void BetsClosed() = 0;
+    // A shared table refused a bet: why, in the server's words.
+    virtual void BetRefused(const std::string& why) = 0;
 };
 
 class Round final : public RoundChannel::Replies {
@@ -99,9 +111,11 @@ public:
     [[nodiscard]] RoundPhase phase() const { return phase_; }
     // Whether the table takes a betting action: it is open and no round is out.
     [[nodiscard]] bool betting() const { return phase_ == RoundPhase::Betting; }
-    // From the roll until the result step, or until a lost round is recovered.
+    // From the roll (at a shared table, the window's close) until the result step, or until a
+    // lost round is recovered.
     [[nodiscard]] bool open() const;
     [[nodiscard]] bool recovering() const { return phase_ == RoundPhase::Recovering; }
+    [[nodiscard]] bool shared() const { return channel_->Shared(); }
     // Rounds sent so far: a payment answer carries the balance only when none went since it was sent.
     [[nodiscard]] std::uint64_t sent() const { return sent_; }
     // Chips per bet type of the current bet (between rounds, of the last one), and whether
@@ -113,8 +127,8 @@ public:
     // The chips on the table, entry i for bet type i; all 0 when none are.
     [[nodiscard]] std::vector<std::int64_t> stakes() const;
 
-    // Rounds go through this channel from the next roll; not while a round is out.
-    // False when one is.
+    // Rounds go through this channel from the next roll; not while a round is out (false
+    // then). Between a shared table and a player's own, the chips on the table go back first.
     bool Use(RoundChannel& channel);
 
     // The table opens at start-up, once the loading panel has closed.
@@ -149,6 +163,8 @@ public:
     void Played(const PlayedRound& round) override;
     void Refused(const std::string& why) override;
     void Lost(const std::string& why) override;
+    void Table(const SharedTable& table, const std::optional<std::string>& refused) override;
+    void ChannelGone() override;
 
     static constexpr std::chrono::seconds kWaitingAfter{1};  // a slower answer is waited for in view
     static constexpr std::chrono::seconds kResultAfter{2};   // from the settling to the result step
@@ -168,9 +184,12 @@ private:
     // The undo record of a step, with the table as it is before the step changes it.
     [[nodiscard]] BetHistory::Step StepBefore(std::vector<std::int64_t> stakes, std::int32_t chipBefore) const;
     void ShowResult();
+    // After a round's end, or on joining: the phase a shared table's window says.
+    void FollowTable();
     void Recover(const std::string& why);
 
     KobalLocalDB& session_;
+    RoundChannel& home_;  // the channel it was made with
     RoundChannel* channel_;
     RoundClock& clock_;
     RoundEvents& events_;
@@ -184,6 +203,7 @@ private:
     std::vector<std::int64_t> sentStakes_;
     std::string recoveryWhy_;
     std::optional<std::pair<std::string, std::string>> notice_;  // waiting for the result step
+    std::optional<SharedTable> table_;  // where a shared table last stood
 };
 
 }  // namespace table

@@ -1,7 +1,8 @@
 // How a round reaches the game server and comes back. The round model sends its bet through
 // a channel and hears, once per round, the played round, a refusal or the loss of the
 // exchange; it knows nothing of how the channel carries them. The HTTP round of the
-// single-player table is one channel; a shared live table is another.
+// single-player table is one channel; a shared live table is another: it takes each chip as
+// it is placed, rolls on the table's own clock and tells the round where the table stands.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,19 @@ struct PlayedRound {
     std::int64_t winnings = 0;       // the round's total
     std::optional<std::vector<std::vector<std::int64_t>>> record;  // the recent rolls, latest last
     std::optional<FairSeed> fair;    // the seed the round was played with, when the server names one
+    std::vector<std::int64_t> stakes;  // a shared table's: what this player had on it; else empty
+};
+
+// Where a shared table stands: its round, whether it takes bets and for how long, the player's
+// stakes and balance as the server holds them, and everyone's stakes per bet type.
+struct SharedTable {
+    std::int64_t round = 0;
+    bool betting = false;
+    double secondsLeft = 0;  // of the betting window
+    std::int64_t players = 0;
+    std::vector<std::int64_t> stakes;  // this player's, entry i for bet type i
+    std::int64_t balance = 0;
+    std::vector<std::int64_t> totals;  // every player's, entry i for bet type i
 };
 
 class RoundChannel {
@@ -46,6 +60,11 @@ public:
         virtual void Refused(const std::string& why) = 0;
         // No answer came, or none that could be read; why, as the player reads it.
         virtual void Lost(const std::string& why) = 0;
+        // A shared table: where it stands now (on joining, at each change of its window, and
+        // after each bet the server took or refused: refused says why).
+        virtual void Table(const SharedTable& table, const std::optional<std::string>& refused) = 0;
+        // The channel is going away while still bound: rounds go back to where they went first.
+        virtual void ChannelGone() = 0;
     };
 
     virtual ~RoundChannel() = default;
@@ -53,6 +72,13 @@ public:
     virtual void Bind(Replies* replies) = 0;
     // Sends a round; exactly one reply follows, on a later call into the round, never inside Send.
     virtual void Send(const RoundBet& bet) = 0;
+    // Whether the table is shared: its bets go to the server as they are placed, with Bet and
+    // Clear, and it rolls by itself, so Send is never called; each roll comes as Played.
+    [[nodiscard]] virtual bool Shared() const { return false; }
+    // A shared table: these amounts added to the player's stakes, entry i for bet type i.
+    virtual void Bet(const std::vector<std::int64_t>& added) { (void)added; }
+    // A shared table: every stake of the player's back.
+    virtual void Clear() {}
 };
 
 }  // namespace table

@@ -13,7 +13,7 @@ constexpr int kMusicChannel = 0;
 constexpr const char* kMusicClip = "bgm";
 }  // namespace
 
-Audio::Audio() {
+Audio::Audio(Music music) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         engine::Log::Warning(std::string("no sound: ") + SDL_GetError());
         return;
@@ -27,9 +27,7 @@ Audio::Audio() {
     Mix_AllocateChannels(16);
     Mix_ReserveChannels(1);
     open_ = true;
-#if !defined(__EMSCRIPTEN__)
-    musicMaker_ = std::thread([this] { MakeMusic(); });
-#endif
+    if (music == Music::MadeAtOnce) musicMaker_ = std::thread([this] { MakeMusic(); });
 }
 
 Audio::~Audio() {

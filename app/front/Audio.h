@@ -4,7 +4,7 @@
 // first frames wait for none of it: asked for sooner, it starts once it is made. Every clip
 // is made the first time it is asked for. Without a sound device the game goes on silent.
 // A page has no threads, and its sound starts only with the player's first tap or key: there
-// the music is made then (MakeMusicNow), not before the table opens.
+// the music is made when asked (MadeWhenAsked, MakeMusicNow), not before the table opens.
 #pragma once
 
 #include <condition_variable>
@@ -25,7 +25,9 @@ namespace front {
 
 class Audio final : public engine::AudioOutput, public ui::SoundOutput {
 public:
-    Audio();
+    enum class Music { MadeAtOnce, MadeWhenAsked };
+
+    explicit Audio(Music music = Music::MadeAtOnce);
     ~Audio() override;
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;

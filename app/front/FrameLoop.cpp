@@ -2,11 +2,6 @@
 
 #include <SDL.h>
 
-#if defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-#include <emscripten/html5.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -22,10 +17,8 @@ Uint32 WakeEvent() {
     return type;
 }
 
-#if !defined(__EMSCRIPTEN__)
 // Below this the loop keeps drawing: the next work is due within about a display frame.
 constexpr engine::Ticks kIdleThreshold = 17'000;
-#endif
 
 }  // namespace
 
@@ -36,9 +29,6 @@ FrameLoop::FrameLoop(engine::Engine& engine, Window& window, Hooks hooks,
       hooks_(std::move(hooks)),
       clock_(clock != nullptr ? *clock : realClock_),
       frameStarted_(clock_.Now()) {
-#if defined(__EMSCRIPTEN__)
-    emscripten_set_mousedown_callback("#canvas", this, 1, &FrameLoop::OnPagePress);
-#endif
     Uint32 type = WakeEvent();
     engine_.SetWakeHook([type] {
         SDL_Event event{};
@@ -47,12 +37,7 @@ FrameLoop::FrameLoop(engine::Engine& engine, Window& window, Hooks hooks,
     });
 }
 
-FrameLoop::~FrameLoop() {
-#if defined(__EMSCRIPTEN__)
-    emscripten_set_mousedown_callback("#canvas", nullptr, 1, nullptr);
-#endif
-    engine_.SetWakeHook(nullptr);
-}
+FrameLoop::~FrameLoop() { engine_.SetWakeHook(nullptr); }
 
 void FrameLoop::Handle(const SDL_Event& event) {
     if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN || event.type == SDL_KEYDOWN) &&
@@ -97,29 +82,15 @@ void FrameLoop::Handle(const SDL_Event& event) {
     }
 }
 
-#if defined(__EMSCRIPTEN__)
-EM_BOOL FrameLoop::OnPagePress(int, const EmscriptenMouseEvent* press, void* self) {
-    double width = 0, height = 0;
-    if (press->button != 0 || emscripten_get_element_css_size("#canvas", &width, &height) != EMSCRIPTEN_RESULT_SUCCESS ||
-        width <= 0 || height <= 0)
-        return EM_FALSE;
-    static_cast<FrameLoop*>(self)->presses_.emplace_back(static_cast<float>(press->targetX / width),
-                                                         static_cast<float>(press->targetY / height));
-    return EM_FALSE;  // SDL takes the press too
-}
-#endif
-
 std::optional<DesignPoint> FrameLoop::ClickToDesign(int x, int y) {
-#if defined(__EMSCRIPTEN__)
     // A page's SDL places a press where the pointer last moved, scaled by the window's size
     // as it was then; a resize between the two misplaces it. Where the press itself came, as a
     // fraction of the canvas, holds.
-    if (!presses_.empty()) {
-        const std::pair<float, float> press = presses_.front();
-        presses_.pop_front();
-        return window_.TouchToDesign(press.first, press.second);
+    if (platform::PageCanvas* canvas = window_.canvas()) {
+        if (std::optional<platform::PageCanvas::Point> press = canvas->TakePress()) {
+            return window_.TouchToDesign(press->x, press->y);
+        }
     }
-#endif
     return window_.ToDesign(static_cast<float>(x), static_cast<float>(y));
 }
 
@@ -172,22 +143,15 @@ void FrameLoop::Frame() {
     if (hooks_.presented) hooks_.presented();
 }
 
-#if defined(__EMSCRIPTEN__)
-void FrameLoop::Run() {
-    // The browser calls for each frame (requestAnimationFrame) and draws between them, from
-    // now on: this returns at once, and the loop and its engine live on.
-    emscripten_set_main_loop_arg(
-        [](void* self) {
-            auto& loop = *static_cast<FrameLoop*>(self);
-            loop.window_.FollowPage();
-            loop.HandleEvents(false);
-            loop.presses_.clear();  // each came with an event just handled
-            loop.Frame();
-            if (loop.engine_.quitRequested()) emscripten_cancel_main_loop();
-        },
-        this, 0, 0);
+bool FrameLoop::Tick() {
+    window_.FollowPage();
+    HandleEvents(false);
+    // Each press came with an event just handled.
+    if (platform::PageCanvas* canvas = window_.canvas()) canvas->ForgetPresses();
+    Frame();
+    return !engine_.quitRequested();
 }
-#else
+
 void FrameLoop::Run() {
     const engine::Ticks interval = engine::kTicksPerSecond / std::max(window_.refreshRate(), 1);
     bool idle = false;
@@ -203,6 +167,5 @@ void FrameLoop::Run() {
         }
     }
 }
-#endif
 
 }  // namespace front

@@ -4,20 +4,14 @@
 // sleeps until the next input, the next due delayed call or routine, or work handed over
 // from another thread. The engine counts what is due from the frame's start, so the time
 // the frame took to draw and present comes off the sleep: a wait ends when it is due, not
-// a frame's work later.
+// a frame's work later. In a page the browser calls for the frames instead (Tick).
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <optional>
-#include <utility>
 
 #include "app/front/Window.h"
 #include "engine/Clock.h"
-
-#if defined(__EMSCRIPTEN__)
-#include <emscripten/html5.h>
-#endif
 
 union SDL_Event;
 
@@ -46,9 +40,12 @@ public:
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
 
-    // Until the engine is asked to quit or the window is closed. In a page it hands the
-    // frames to the browser and returns.
+    // Until the engine is asked to quit or the window is closed.
     void Run();
+    // One frame as a page's browser calls for it, once a display frame: the window follows its
+    // canvas, the input so far is taken without waiting, and a frame is drawn. False once the
+    // game is to quit.
+    [[nodiscard]] bool Tick();
     // One frame: the engine's step, the drawing, the present.
     void Frame();
     // How long the loop may sleep from now before the engine has work; none: until input.
@@ -61,9 +58,6 @@ private:
     void Handle(const SDL_Event& event);
     // A click of the window, in the window's coordinates, in the design space.
     [[nodiscard]] std::optional<DesignPoint> ClickToDesign(int x, int y);
-#if defined(__EMSCRIPTEN__)
-    static EM_BOOL OnPagePress(int type, const EmscriptenMouseEvent* press, void* self);
-#endif
 
     engine::Engine& engine_;
     Window& window_;
@@ -72,7 +66,6 @@ private:
     const engine::Clock& clock_;
     engine::Ticks frameStarted_;
     long framesDrawn_ = 0;
-    std::deque<std::pair<float, float>> presses_;  // a page's left presses, as fractions of the canvas
 };
 
 }  // namespace front

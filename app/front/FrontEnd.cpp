@@ -24,15 +24,28 @@ engine::GameObject* FindScenePath(engine::Engine& engine, std::string_view path)
 FrontEnd::FrontEnd(engine::Engine& engine, const Options& options)
     : engine_(engine),
       window_(options.window),
+      audio_(options.soundOnFirstGesture ? Audio::Music::MadeWhenAsked : Audio::Music::MadeAtOnce),
       view_(window_),
       script_(options.script),
-      presented_(options.presented) {
+      presented_(options.presented),
+      soundOnFirstGesture_(options.soundOnFirstGesture) {
     audio_.Install();
 }
 
 FrontEnd::~FrontEnd() = default;
 
 int FrontEnd::Run() {
+    Start();
+    loop_->Run();
+    const int failures = runner_->failures();
+    loop_.reset();
+    runner_.reset();
+    return failures == 0 ? 0 : 1;
+}
+
+bool FrontEnd::Tick() { return loop_->Tick(); }
+
+void FrontEnd::Start() {
     ScriptRunner::Actions actions;
     actions.tap = [this](float x, float y) { ui::Canvas::Tap(engine_, {x, y}); };
     actions.press = [](int sdlKey) {
@@ -64,28 +77,19 @@ int FrontEnd::Run() {
     hooks.busy = [&script] { return script.busy(); };
     hooks.windowEvent = [this] { view_.Invalidate(); };
     hooks.presented = presented_;
-#if defined(__EMSCRIPTEN__)
-    // A page's sound starts with the player's first tap or key; its music is made then, once
-    // the frame that answers the tap is shown, so the tap is seen at once.
-    hooks.gesture = [this] {
-        if (musicDue_ == 0) musicDue_ = 3;
-    };
-    hooks.presented = [this] {
-        if (musicDue_ > 1 && --musicDue_ == 1) audio_.MakeMusicNow();
-        if (presented_) presented_();
-    };
-#endif
+    if (soundOnFirstGesture_) {
+        // The music is made once the frame that answers the first gesture is shown, so the
+        // gesture is seen at once.
+        hooks.gesture = [this] {
+            if (musicDue_ == 0) musicDue_ = 3;
+        };
+        hooks.presented = [this] {
+            if (musicDue_ > 1 && --musicDue_ == 1) audio_.MakeMusicNow();
+            if (presented_) presented_();
+        };
+    }
     loop_ = std::make_unique<FrameLoop>(engine_, window_, std::move(hooks));
     script.Start();
-    loop_->Run();
-#if defined(__EMSCRIPTEN__)
-    return 0;  // the browser calls for the frames from now on
-#else
-    const int failures = script.failures();
-    loop_.reset();
-    runner_.reset();
-    return failures == 0 ? 0 : 1;
-#endif
 }
 
 }  // namespace front

@@ -1,11 +1,6 @@
 #include "app/front/Window.h"
 
 #include <SDL.h>
-#if defined(__EMSCRIPTEN__)
-#include <emscripten/html5.h>
-#else
-#include <SDL_image.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/front/ImageFile.h"
 #include "engine/Log.h"
 #include "ui/Geometry.h"
 
@@ -89,9 +85,35 @@ int DriverIndex(const std::string& name, std::string& known) {
 
 }  // namespace
 
-Window::Window(const Options& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        throw std::runtime_error(std::string("cannot start the display: ") + SDL_GetError());
+Window::Window(const Options& options) : canvas_(options.canvas) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool named = asked != nullptr && asked[0] != '\0';
+    // Without an XDG_RUNTIME_DIR no Wayland display can be found, and Wayland's library says
+    // so on stderr when SDL looks: SDL tries its other drivers alone.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string others;
+    bool narrowed = false;
+    if (!named && (runtime == nullptr || runtime[0] == '\0') && (wayland == nullptr || wayland[0] != '/')) {
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string_view name = SDL_GetVideoDriver(i);
+            narrowed = narrowed || name == "wayland";
+            if (name != "wayland") others += (others.empty() ? "" : ",") + std::string(name);
+        }
+        if (narrowed) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (narrowed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    const std::string noDisplay = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY name none that answers)";
+    if (!started) {
+        throw std::runtime_error(named ? std::string("cannot start the display: ") + SDL_GetError() : noDisplay);
+    }
+    // Where no display answers SDL falls back to drawing off screen, a window no one sees:
+    // only a driver asked for by name (SDL_VIDEODRIVER, as tests do) may draw there.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if (!named && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error(noDisplay);
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // a touch is a tap once, not also a click
@@ -112,13 +134,10 @@ Window::Window(const Options& options) {
         least = MinimumWindow({usable.w, usable.h});
     }
     auto open = [&] {
-#if defined(__EMSCRIPTEN__)
         // A page's window counts the canvas's own pixels (FollowPage): SDL's software drawing
         // is then at the screen's density, which its high-density mode gives GL alone.
         Uint32 flags = SDL_WINDOW_RESIZABLE;
-#else
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-#endif
+        if (canvas_ == nullptr) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -170,6 +189,17 @@ Window::Window(const Options& options) {
 
 std::string Window::rendererName() const { return RendererName(renderer_); }
 
+void Window::SetIcon(const Image& icon) {
+    // SDL reads the pixels while it sets the icon; the surface only borrows them.
+    SDL_Surface* surface = icon.pixels.empty() ? nullptr
+                                               : SDL_CreateRGBSurfaceWithFormatFrom(
+                                                     const_cast<std::uint32_t*>(icon.pixels.data()), icon.width,
+                                                     icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
 Window::~Window() {
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -186,17 +216,14 @@ int Window::refreshRate() const {
 }
 
 void Window::FollowPage() {
-#if defined(__EMSCRIPTEN__)
-    double cssWidth = 0, cssHeight = 0;
-    if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS) return;
-    const double ratio = emscripten_get_device_pixel_ratio();
-    const int width = static_cast<int>(std::floor(cssWidth * ratio));
-    const int height = static_cast<int>(std::floor(cssHeight * ratio));
+    const std::optional<platform::PageCanvas::Pixels> size =
+        canvas_ != nullptr ? canvas_->PixelSize() : std::nullopt;
+    if (!size || size->width <= 0 || size->height <= 0) return;
     int shownWidth = 0, shownHeight = 0;
     SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
-    if (width > 0 && height > 0 && (width != shownWidth || height != shownHeight))
-        SDL_SetWindowSize(window_, width, height);
-#endif
+    if (size->width != shownWidth || size->height != shownHeight) {
+        SDL_SetWindowSize(window_, size->width, size->height);
+    }
 }
 
 void Window::ToggleFullscreen() {
@@ -296,11 +323,7 @@ bool Window::Screenshot(const std::filesystem::path& path) const {
         std::error_code ignored;
         if (path.has_parent_path())
             std::filesystem::create_directories(path.parent_path(), ignored);
-#if defined(__EMSCRIPTEN__)
-        ok = SDL_SaveBMP(surface, path.c_str()) == 0;  // the page carries no PNG writer
-#else
-        ok = IMG_SavePNG(surface, path.c_str()) == 0;
-#endif
+        ok = WriteImageFile(surface, path);
     }
     if (!ok) {
         engine::Log::Warning("cannot write the screenshot " + path.string() + ": " +

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PageCanvas.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 
@@ -88,11 +90,14 @@ public:
         // An SDL render driver by name ("software", "opengl", "opengles2"); empty: the GPU's
         // where there is one, else SDL's software renderer (RendererForMachine).
         std::string renderer;
+        platform::PageCanvas* canvas = nullptr;  // a page's, which the window follows; none on a desktop
     };
 
     // Throws std::runtime_error when no window can be made.
     explicit Window(const Options& options);
     ~Window();
+    // What the window manager and the task bar show for the window.
+    void SetIcon(const Image& icon);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
@@ -107,6 +112,8 @@ public:
     // In a page: the window takes the canvas's size in the screen's pixels (its CSS size times
     // the device's pixel ratio), as the page's layout gives it. Elsewhere nothing.
     void FollowPage();
+    // The page's canvas the window is drawn in; none on a desktop.
+    [[nodiscard]] platform::PageCanvas* canvas() const { return canvas_; }
     [[nodiscard]] Layout layout() const;
     // Output pixels per design unit: text is rasterised at this scale to stay sharp.
     [[nodiscard]] float pixelScale() const { return layout().scale; }
@@ -128,6 +135,7 @@ public:
     bool Screenshot(const std::filesystem::path& path) const;
 
 private:
+    platform::PageCanvas* canvas_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool vsync_ = false;

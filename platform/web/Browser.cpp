@@ -1,4 +1,5 @@
 #include "platform/web/Browser.h"
+#include "platform/OpenUrl.h"
 #include "platform/web/NumberParts.h"
 
 #include <emscripten.h>
@@ -80,6 +81,11 @@ std::optional<std::string> BrowserDateTimeText(std::chrono::sys_seconds when) {
     return Answer([seconds](char* out, int size) { return sicbo_date_time_text(seconds, out, size); });
 }
 
-void OpenInBrowser(const std::string& url) { sicbo_open_in_browser(url.c_str()); }
-
 }  // namespace platform::web
+
+namespace platform {
+
+// In a new tab, without handing the page to it.
+void OpenUrl(const std::string& url) { sicbo_open_in_browser(url.c_str()); }
+
+}  // namespace platform

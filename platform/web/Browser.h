@@ -1,5 +1,5 @@
-// What the page takes from the browser: the address it was served from, the reader's
-// language for numbers and dates, and a new tab for a link.
+// What the page takes from the browser: the address it was served from and the reader's
+// language for numbers and dates. A link opens in a new tab (platform::OpenUrl, here).
 #pragma once
 
 #include <chrono>
@@ -18,7 +18,5 @@ namespace platform::web {
 // A date and time in the browser's language, short date and long time, in UTC as on the
 // desktop; none when the browser cannot say.
 [[nodiscard]] std::optional<std::string> BrowserDateTimeText(std::chrono::sys_seconds when);
-// Opens the address in a new tab, without handing the page to it.
-void OpenInBrowser(const std::string& url);
 
 }  // namespace platform::web

@@ -26,7 +26,7 @@
 
 #include "platform/GamesServicesClient.h"
 #include "platform/IdentityToken.h"
-#include "server/Ownership.h"
+#include "protocol/WireNames.h"
 #include "tests/protocol/EvenRounds.h"
 #include "tests/server/RequestBodies.h"
 
@@ -126,7 +126,7 @@ Exchange Post(httplib::Client& client, const std::string& body, const std::strin
     if (auto result = client.Post("/", {{"Authorization", authorization}}, body, "text/json")) {
         exchange.status = result->status;
         exchange.json.Parse(result->body.c_str());
-        if (session != nullptr) *session = result->get_header_value(server::kSessionTokenHeader);
+        if (session != nullptr) *session = result->get_header_value(wire::header::session_token);
     }
     return exchange;
 }

@@ -9,6 +9,9 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/Log.h"
 #include "support/TempDir.h"
@@ -95,8 +98,9 @@ TEST(Log, ColoursOnlyATerminalThatTakesThem) {
     }
 }
 
-// Stderr in its form, the file and the capture as written.
-TEST(Log, StderrShowsItsFormWhileFileAndCaptureKeepTheMarkup) {
+// Stderr in its form, the file in bare text, the capture as written; debug lines only when
+// the threshold lets them through, and then as the others.
+TEST(Log, StderrShowsItsFormTheFileTheBareTextAndTheCaptureTheMarkup) {
     const std::string line = "<color=lime>:: NET :: </color>send";
     testing_support::TempDir dir;
     const TerminalForm before = engine::Log::terminalForm();
@@ -110,17 +114,56 @@ TEST(Log, StderrShowsItsFormWhileFileAndCaptureKeepTheMarkup) {
         engine::Log::Warning(line);
         engine::Log::SetTerminalForm(TerminalForm::Plain);
         engine::Log::Info(line);
-        EXPECT_EQ(capture.texts(), (std::vector<std::string>{line, line}));
+        engine::Log::Debug(line);
+        engine::Log::SetThreshold(engine::LogLevel::Debug);
+        engine::Log::Debug(line);
+        engine::Log::SetThreshold(engine::LogLevel::Warning);
+        engine::Log::Info(line);
+        engine::Log::Error(line);
+        engine::Log::SetThreshold(engine::LogLevel::Info);
+        EXPECT_EQ(capture.texts(), std::vector<std::string>(6, line));
     }
     engine::Log::CloseFile();
     std::cerr.rdbuf(stderrBuffer);
     engine::Log::SetTerminalForm(before);
 
-    EXPECT_EQ(err.str(), "[warning] " ESC "38;5;46m:: NET :: " ESC "39msend\n:: NET :: send\n");
+    EXPECT_EQ(err.str(), "[warning] " ESC "38;5;46m:: NET :: " ESC "39msend\n:: NET :: send\n"
+                         "[debug] :: NET :: send\n[error] :: NET :: send\n");
     std::ifstream file(dir.path() / "game.log");
     std::stringstream written;
     written << file.rdbuf();
-    EXPECT_EQ(written.str(), "[warning] " + line + "\n" + line + "\n");
+    EXPECT_EQ(written.str(), "[warning] :: NET :: send\n:: NET :: send\n[debug] :: NET :: send\n"
+                             "[error] :: NET :: send\n");
+}
+
+// A page's console: each line as it is written, in stderr's form, and none to stderr itself.
+TEST(Log, ASinkTakesStderrsLinesAsTheyAreWritten) {
+    struct Sink final : engine::LogSink {
+        std::vector<std::pair<engine::LogLevel, std::string>> lines;
+        void Line(engine::LogLevel level, std::string_view line) override { lines.emplace_back(level, line); }
+    } sink;
+    const TerminalForm before = engine::Log::terminalForm();
+    std::ostringstream err;
+    std::streambuf* stderrBuffer = std::cerr.rdbuf(err.rdbuf());
+    engine::Log::SetStderr(true);
+    engine::Log::SetTerminalForm(TerminalForm::Plain);
+    engine::Log::SetSink(&sink);
+    engine::Log::Info("<color=lime>:: NET :: </color>send");
+    engine::Log::Error("no answer");
+    const auto seen = sink.lines;  // before any flush
+    engine::Log::SetStderr(false);
+    engine::Log::Warning("not for the terminal");
+    engine::Log::SetSink(nullptr);
+    engine::Log::SetStderr(true);
+    engine::Log::Flush();
+    std::cerr.rdbuf(stderrBuffer);
+    engine::Log::SetTerminalForm(before);
+
+    using engine::LogLevel;
+    EXPECT_EQ(seen, (std::vector<std::pair<LogLevel, std::string>>{{LogLevel::Info, ":: NET :: send"},
+                                                                    {LogLevel::Error, "[error] no answer"}}));
+    EXPECT_EQ(sink.lines, seen);
+    EXPECT_EQ(err.str(), "");
 }
 
 // A log file that takes its lines slowly (here a pipe nobody reads yet) holds up nobody

@@ -68,6 +68,19 @@ TEST(Audio, MusicSwitchedOffBeforeItIsMadeStaysSilent) {
     EXPECT_EQ(Mix_Playing(0), 1);
 }
 
+// A page's music waits for the player's first gesture: asked for before, it starts once made.
+TEST(Audio, MusicMadeWhenAskedStartsOnceItIsMade) {
+    TestTable table;
+    front::Audio audio = (testing_support::UseHeadlessSdl(), front::Audio(front::Audio::Music::MadeWhenAsked));
+    audio.Install();
+    ASSERT_TRUE(audio.open());
+    table.session->Init(1'000'000, 0);
+    ASSERT_TRUE(table.system->audioSourceBGM->isPlaying());
+    EXPECT_EQ(Mix_Playing(0), 0);
+    audio.MakeMusicNow();
+    EXPECT_EQ(Mix_Playing(0), 1);
+}
+
 TEST(Audio, WithoutASoundDeviceTheGameGoesOnSilent) {
     TestTable table;
     setenv("SDL_AUDIODRIVER", "no-such-device", 1);

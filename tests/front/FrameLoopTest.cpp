@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/front/FrameLoop.h"
 #include "app/front/Window.h"
 #include "engine/GameObject.h"
+#include "platform/PageCanvas.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -123,6 +126,69 @@ TEST(FrameLoop, TextEntryTakesTypedTextAndKeepsTheTablesKeys) {
         EXPECT_EQ(loop.probe->seen, keys);
         EXPECT_EQ(SDL_IsTextInputActive() == SDL_TRUE, entry);
     }
+}
+
+// A page's canvas as the browser would tell it.
+struct PageCanvas final : platform::PageCanvas {
+    std::optional<Pixels> size;
+    std::deque<Point> presses;
+
+    [[nodiscard]] std::optional<Pixels> PixelSize() const override { return size; }
+    std::optional<Point> TakePress() override {
+        if (presses.empty()) return std::nullopt;
+        const Point press = presses.front();
+        presses.pop_front();
+        return press;
+    }
+    void ForgetPresses() override { presses.clear(); }
+};
+
+// In a page the browser calls for each frame; the window takes the canvas's size, and a click
+// lands where the canvas saw its press, not where SDL places it.
+TEST(FrameLoop, InAPageTheWindowFollowsItsCanvasAndAClickLandsWhereTheCanvasSawIt) {
+    PageCanvas canvas;
+    front::Window::Options options = Loop::Options();
+    options.canvas = &canvas;
+    testing_support::TestEngine t;
+    front::Window window(options);
+    std::vector<front::DesignPoint> taps;
+    front::FrameLoop::Hooks hooks;
+    hooks.tap = [&](front::DesignPoint point) { taps.push_back(point); };
+    front::FrameLoop frames(t.engine, window, std::move(hooks));
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    auto click = [](int x, int y) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+        Loop::Push(event);
+    };
+
+    canvas.size = PageCanvas::Pixels{640, 360};
+    canvas.presses = {{0.25f, 0.5f}};
+    click(0, 0);
+    EXPECT_TRUE(frames.Tick());
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window.window(), &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_NEAR(taps[0].x, 320, 0.5f);
+    EXPECT_NEAR(taps[0].y, 360, 0.5f);
+
+    canvas.presses = {{0.9f, 0.9f}};  // no event of SDL's came with it
+    EXPECT_TRUE(frames.Tick());
+    EXPECT_TRUE(canvas.presses.empty());
+    click(320, 180);
+    EXPECT_TRUE(frames.Tick());
+    ASSERT_EQ(taps.size(), 2u);
+    EXPECT_NEAR(taps[1].x, 640, 0.5f);
+    EXPECT_NEAR(taps[1].y, 360, 0.5f);
+
+    t.engine.Quit();
+    EXPECT_FALSE(frames.Tick());
+    EXPECT_EQ(frames.framesDrawn(), 4);
 }
 
 TEST(FrameLoop, SleepsWhileNothingIsDueUntilWorkIsHandedOver) {

@@ -56,6 +56,7 @@ TEST(Catalogs, EveryLanguageTranslatesEveryTemplateEntryKeepingItsPlaceholders) 
         for (lang::Catalog::Entry& entry : catalog->Entries()) translated[Key(entry.context, entry.id)] = entry;
         // Where a Latin-script market plays the game under its own name, the name stays.
         static const std::regex kWord("[A-Za-z]{3,}");
+        static const std::regex kPlaceholder(R"(\{[a-z_]+\})");
         const bool otherScript = language.code.starts_with("zh") || language.code == "ja" ||
                                  language.code == "ko" || language.code == "th";
         for (const lang::Catalog::Entry& entry : entries) {
@@ -67,7 +68,8 @@ TEST(Catalogs, EveryLanguageTranslatesEveryTemplateEntryKeepingItsPlaceholders) 
                 EXPECT_EQ(Fixed(form), Fixed(entry.id)) << language.code << ": \"" << entry.id << "\" -> \"" << form << "\"";
                 if (otherScript) {
                     EXPECT_FALSE(HasLatinWords(form)) << language.code << ": \"" << form << "\"";
-                } else if (std::regex_search(std::string(entry.id), kWord) && entry.id != "SIC BO") {
+                } else if (std::regex_search(std::regex_replace(std::string(entry.id), kPlaceholder, ""), kWord) &&
+                           entry.id != "SIC BO") {
                     EXPECT_NE(form, entry.id) << language.code << " leaves \"" << entry.id << "\" in English";
                 }
             }

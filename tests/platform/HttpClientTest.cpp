@@ -93,6 +93,24 @@ TEST_P(HttpClientThreading, PostsBodyAndHeadersAndCompletesOnTheMainThreadWithTh
     EXPECT_EQ(received[0].headers.count("Expect"), 0u);
 }
 
+// libcurl sends a request again by itself when a kept-alive connection dies before the answer.
+TEST_P(HttpClientThreading, ARequestToBeSentOnceGoesOnAConnectionOfItsOwn) {
+    ScriptedHttpServer server([](const auto&) { return ScriptedAnswer{200, "{}"}; });
+    testing_support::TestEngine test;
+    platform::HttpClient client(test.engine, GetParam());
+    Completion completion;
+    for (const bool once : {false, false, true}) {
+        auto request = Post(server.url(), completion);
+        request->sendOnce = once;
+        client.Send(request);
+        ASSERT_TRUE(client.WaitUntilIdle(10s));
+    }
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[1].clientPort, received[0].clientPort) << "kept alive";
+    EXPECT_NE(received[2].clientPort, received[1].clientPort);
+}
+
 TEST(HttpClient, RefusesHeadersThatWouldSmuggleOthers) {
     Completion completion;
     auto request = Post("http://127.0.0.1/", completion);

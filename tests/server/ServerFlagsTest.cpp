@@ -99,9 +99,13 @@ TEST(ServerFlags, NamesWhatItDoesNotKnow) {
         {{"--port=70000"}, "--port takes a whole number from 0 to 65535, not \"70000\""},
         {{"--", "stray"}, "unexpected argument \"stray\""},
         {{"--colour", "red"}, "unknown option \"--colour\""},
-        {{"stray"}, "unknown argument \"stray\""},
-        {{"stray", "x"}, "unknown option \"stray\""},
-        {{"--help", "extra"}, "unknown argument \"extra\""},
+        {{"stray"}, "unexpected argument \"stray\""},
+        {{"stray", "x"}, "unexpected argument \"stray\""},
+        {{"--help", "extra"}, "unexpected argument \"extra\""},
+        {{"--versio"}, "unknown option \"--versio\"; did you mean --version?"},
+        {{"--db-conections", "4"}, "unknown option \"--db-conections\"; did you mean --db-connections?"},
+        {{"--max-connection", "4"}, "unknown option \"--max-connection\"; did you mean --max-connections?"},
+        {{"--dice-sed", "4"}, "unknown option \"--dice-sed\"; did you mean --dice-seed?"},
         {{"--port"}, "--port needs a value"},
         {{"--db", ""}, "--db needs a path"},
         {{"--web-root="}, "--web-root needs a folder"},
@@ -182,10 +186,11 @@ TEST(ServerFlags, ListensOnLoopbackUnlessToldAnAddress) {
 
 TEST(ServerFlags, KeepsTheDatabaseUnderTheUsersDataDirectory) {
     setenv("XDG_DATA_HOME", "/data/home", 1);
-    EXPECT_EQ(server::DefaultDatabasePath(), "/data/home/sicbo/server.db");
+    EXPECT_EQ(server::DefaultDatabasePath(), "/data/home/sicbo-server/server.db");
+    EXPECT_EQ(server::DefaultDatabasePath(server::kGameDataFolder), "/data/home/sicbo/server.db");
     setenv("XDG_DATA_HOME", "relative", 1);
     setenv("HOME", "/home/ann", 1);
-    EXPECT_EQ(server::DefaultDatabasePath(), "/home/ann/.local/share/sicbo/server.db");
+    EXPECT_EQ(server::DefaultDatabasePath(), "/home/ann/.local/share/sicbo-server/server.db");
 }
 
 TEST(ServerFlags, ChecksWhoseChipsTheseAreWithAKeyOfItsOwnUnlessToldNotTo) {
@@ -200,7 +205,7 @@ TEST(ServerFlags, ChecksWhoseChipsTheseAreWithAKeyOfItsOwnUnlessToldNotTo) {
         {{"--db", "/d/s.db", "--identity-key-file", "/k/session"}, nullptr, true, "/k/session"},
         {{"--db", "/d/s.db", "--no-owner-check"}, nullptr, false, ""},
         {{"--db", "postgresql://"}, "/var/lib/sicbo-server:/var/lib/other", true, "/var/lib/sicbo-server/session.key"},
-        {{"--db", "postgresql://"}, nullptr, true, "/data/home/sicbo/session.key"},
+        {{"--db", "postgresql://"}, nullptr, true, "/data/home/sicbo-server/session.key"},
     };
     setenv("XDG_DATA_HOME", "/data/home", 1);
     for (const Case& c : cases) {

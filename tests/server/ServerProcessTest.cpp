@@ -207,9 +207,10 @@ TEST(ServerProcess, HelpDescribesEveryFlag) {
     }
 }
 
-TEST(ServerProcess, PrintsTheGamesVersion) {
+TEST(ServerProcess, PrintsTheGamesVersionAndItsLicence) {
     ChildServer child({"--version"});
-    EXPECT_EQ(child.firstLine + child.Rest(), std::string("sicbo-server ") + SICBO_VERSION + "\n");
+    EXPECT_EQ(child.firstLine + child.Rest(), std::string("sicbo-server ") + SICBO_VERSION + "\n" + SICBO_COPYRIGHT_NOTICE);
+    EXPECT_NE(std::string(SICBO_COPYRIGHT_NOTICE).find("License: MIT"), std::string::npos);
 }
 
 // A mistyped --db must not quietly start a new, empty set of players.
@@ -258,6 +259,32 @@ TEST(ServerProcess, RefusesDatabaseFilesItCannotWriteAtStart) {
     }
     const std::string text = refused.firstLine + refused.Rest();
     EXPECT_NE(text.find("cannot write " + db + ": " + db + " is read-only to this server"), std::string::npos) << text;
+    const int status = refused.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// A port below 1024 refused to a user: the hint is about the port's privilege, not about
+// another program holding it. As root the server runs as nobody.
+TEST(ServerProcess, SaysAPrivilegedPortNeedsRoot) {
+    std::vector<std::string> runner;
+    if (geteuid() == 0) runner = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    int firstUnprivileged = 1024;
+    if (FILE* sysctl = std::fopen("/proc/sys/net/ipv4/ip_unprivileged_port_start", "r")) {
+        if (std::fscanf(sysctl, "%d", &firstUnprivileged) != 1) firstUnprivileged = 1024;
+        std::fclose(sysctl);
+    }
+    if (firstUnprivileged <= 80) GTEST_SKIP() << "any user may take port 80 here";
+    TempDir dir;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+    ChildServer refused({"--port", "80", "--db", dir.File("s.db"), "--create-db"}, runner);
+    EXPECT_EQ(refused.port, 0) << refused.firstLine;
+    const std::string text = refused.firstLine + refused.Rest();
+    EXPECT_NE(text.find("cannot listen on 127.0.0.1:80: Permission denied; ports below 1024 need root"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("stop what uses it"), std::string::npos) << text;
     const int status = refused.Stop(0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }

@@ -31,6 +31,7 @@ struct ReceivedRequest {
     std::string path;
     std::string body;
     httplib::Headers headers;
+    int clientPort = 0;  // one a connection
 };
 
 class ScriptedHttpServer {
@@ -40,7 +41,7 @@ public:
     explicit ScriptedHttpServer(Script script) : script_(std::move(script)) {
         server_.set_tcp_nodelay(true);
         auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-            ReceivedRequest received{request.method, request.path, request.body, request.headers};
+            ReceivedRequest received{request.method, request.path, request.body, request.headers, request.remote_port};
             {
                 std::lock_guard lock(mutex_);
                 received_.push_back(received);

@@ -70,11 +70,39 @@ struct Recorder final : table::RoundEvents {
     void Resumed(const std::string& why) override { said.push_back("resumed: " + why); }
     void Ended() override { said.push_back("ended"); }
     void Notice(const std::string& title, const std::string&) override { said.push_back("notice " + title); }
+    void TableChanged(const table::SharedTable&) override {}
+    void BetsOpen(double seconds) override { said.push_back("bets open " + std::to_string(static_cast<int>(seconds))); }
+    void BetsClosed() override { said.push_back("no more bets"); }
+    void BetRefused(const std::string& why) override { said.push_back("refused: " + why); }
 };
+
+// A shared table: it keeps what it is told to add and clear.
+struct SharedChannel final : table::RoundChannel {
+    Replies* replies = nullptr;
+    std::vector<std::vector<std::int64_t>> bets;
+    int clears = 0;
+    void Bind(Replies* to) override { replies = to; }
+    void Send(const table::RoundBet&) override { ADD_FAILURE() << "a shared table is sent no round"; }
+    [[nodiscard]] bool Shared() const override { return true; }
+    void Bet(const std::vector<std::int64_t>& added) override { bets.push_back(added); }
+    void Clear() override { ++clears; }
+};
+
+table::SharedTable TableWith(bool betting, std::int64_t balance, std::vector<std::int64_t> stakes = {}) {
+    table::SharedTable shared;
+    shared.round = 7;
+    shared.betting = betting;
+    shared.secondsLeft = 15;
+    shared.balance = balance;
+    shared.stakes = stakes.empty() ? std::vector<std::int64_t>(rules::Max, 0) : std::move(stakes);
+    shared.totals = shared.stakes;
+    return shared;
+}
 
 struct RoundTest : ::testing::Test {
     KobalLocalDB session;
     TestChannel channel;
+    SharedChannel live;  // a shared table, for the tests that join one
     TestClock clock;
     Recorder events;
     table::Round round{session, channel, clock, events};
@@ -411,6 +439,77 @@ TEST_F(RoundTest, AnotherChannelTakesOverOnlyBetweenRounds) {
     EXPECT_EQ(session.TotalBalance(), 998'000);
     Advance(4s);
     EXPECT_TRUE(round.Use(channel));
+}
+
+// At a shared table each chip goes to the server as it is placed, and only while the table's
+// window is open; the server's word on the stakes and the balance is the table's, and its
+// roll runs the same steps as a single player's round.
+TEST_F(RoundTest, ASharedTableTakesEachChipWhileItsWindowIsOpenAndRollsByItself) {
+    ASSERT_TRUE(round.Use(live));
+    EXPECT_EQ(round.phase(), RoundPhase::NoMoreBets);
+    Place(rules::big, 1);
+    EXPECT_TRUE(live.bets.empty());
+    EXPECT_EQ(session.TotalBet(), 0);
+
+    live.replies->Table(TableWith(true, 1'000'000), std::nullopt);
+    EXPECT_EQ(round.phase(), RoundPhase::Betting);
+    Place(rules::big, 2);
+    ASSERT_EQ(live.bets.size(), 1U);
+    EXPECT_EQ(live.bets[0][rules::big], 10'000);
+    round.Roll();  // the table rolls by itself
+    EXPECT_TRUE(channel.sent.empty());
+
+    // The server took less than the table showed: its stakes and balance are the table's.
+    std::vector<std::int64_t> held(rules::Max, 0);
+    held[rules::big] = 10'000;
+    Place(rules::small, 3);
+    live.replies->Table(TableWith(true, 990'000, held), std::string("over the table's limit"));
+    EXPECT_EQ(session.TotalBet(), 10'000);
+    EXPECT_EQ(session.TotalBalance(), 990'000);
+    EXPECT_EQ(Shown(rules::small), 0);
+    EXPECT_EQ(round.chips(), (table::BetHistory::Chips{{rules::big, 10'000}}));
+
+    live.replies->Table(TableWith(false, 990'000, held), std::nullopt);
+    EXPECT_EQ(round.phase(), RoundPhase::NoMoreBets);
+    round.ClearAsked();
+    EXPECT_EQ(live.clears, 0);
+    table::PlayedRound played;
+    played.dice = {6, 5, 4};
+    played.balance = 1'010'000;
+    played.winnings = 20'000;
+    played.stakes = held;
+    live.replies->Played(played);
+    EXPECT_EQ(session.TotalBalance(), 1'010'000);
+    live.replies->Table(TableWith(true, 1'010'000), std::nullopt);  // the next window, while the result shows
+    EXPECT_EQ(round.phase(), RoundPhase::Settled);
+    Advance(4s);
+    EXPECT_EQ(round.phase(), RoundPhase::Betting);
+    EXPECT_EQ(events.said, (std::vector<std::string>{"bets open 15", "refused: over the table's limit", "no more bets",
+                                                     "answered", "rolling", "settled 1010000", "result 10000",
+                                                     "chips gone", "bets open 15", "ended"}));
+    round.Rebet();
+    ASSERT_EQ(live.bets.size(), 3U);
+    EXPECT_EQ(live.bets[2][rules::big], 10'000);
+}
+
+TEST_F(RoundTest, AGoneSharedTableLeavesTheRoundsToTheChannelItWasMadeWith) {
+    ASSERT_TRUE(round.Use(live));
+    live.replies->Table(TableWith(false, 1'000'000), std::nullopt);
+    live.replies->ChannelGone();
+    EXPECT_EQ(round.phase(), RoundPhase::Betting);
+    EXPECT_FALSE(round.shared());
+    Place(rules::big, 1);
+    round.Roll();
+    EXPECT_EQ(channel.sent.size(), 1U);
+}
+
+TEST_F(RoundTest, ASharedTablesLostSocketIsNoLostRound) {
+    ASSERT_TRUE(round.Use(live));
+    live.replies->Table(TableWith(true, 1'000'000), std::nullopt);
+    Place(rules::odd, 1);
+    live.replies->Lost("gone");
+    EXPECT_EQ(round.phase(), RoundPhase::Betting);
+    EXPECT_EQ(events.said.back(), "notice CONNECTION LOST");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Object.h"
 
-namespace services::detail {
+namespace engine::detail {
 
 // The slow path of Instance: search, and register the result.
 template <class T>
@@ -23,14 +23,14 @@ template <class T>
     return found;
 }
 
-}  // namespace services::detail
+}  // namespace engine::detail
 
 template <class T>
 class MonoSingleton : public engine::Component {
 public:
     [[nodiscard]] static T* Instance() {
         if (T* registered = InInstance.get()) [[likely]] return registered;
-        return services::detail::Register<T>(InInstance);
+        return engine::detail::Register<T>(InInstance);
     }
     [[nodiscard]] static bool IsValid() { return Instance() != nullptr; }
 
