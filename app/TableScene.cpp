@@ -128,8 +128,11 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     // record view shows in its stead, so neither covers the other.
     const float tx = x + kCaptionMargin, tw = w - 2 * kCaptionMargin;
     float glyphs = static_cast<float>(text.title.size());
+    // A title of two words (ANY TRIPLE) is set smaller than one (BIG), so that a longer one in
+    // another language still reads.
+    const bool words = std::string_view(rules::SpotOf(type).caption.title).find(' ') != std::string_view::npos;
     float titleSize = text.titleFont == ui::Font::Dice ? std::min(h * 0.32f, tw / (glyphs + 0.5f))
-                                                       : std::min({h * 0.3f, w * 0.3f, 32.0f});
+                                                       : std::min({h * 0.3f, w * 0.3f, words ? 24.0f : 32.0f});
     float captionSize = std::min({h * 0.15f, w * 0.16f, 14.0f});
     const Rect titleRect{tx, y + h * 0.06f, tw, h * 0.36f};
     scene.Label(object, "Title", titleRect, "[b]" + text.shownTitle, titleSize, kTableDepth + 1,
