@@ -1,20 +1,25 @@
 #include "lang/Numbers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
-#include <map>
-#include <memory>
+#include <cstdio>
 #include <utility>
 
-#include <unicode/locid.h>
-#include <unicode/measunit.h>
-#include <unicode/numberformatter.h>
-
 #include "lang/Language.h"
+#include "lang/LocalNumbers.h"
 
 namespace lang {
 namespace {
+
+// English (and the pseudo-locale, which is English) reads as it always has.
+bool English() {
+    return Current() == "en" || Pseudo();
+}
+
+std::string& Mark() {
+    static std::string mark = "$ ";
+    return mark;
+}
 
 }  // namespace
 
@@ -41,82 +46,31 @@ std::string EnglishCompact(std::int64_t amount) {
     return std::to_string(std::max<std::int64_t>(amount, 0));
 }
 
-namespace {
-
-struct Formatters {
-    icu::number::LocalizedNumberFormatter grouped;
-    icu::number::LocalizedNumberFormatter compact;
-};
-
-const Formatters& FormattersFor(std::string_view tag) {
-    static std::map<std::string, std::unique_ptr<Formatters>, std::less<>> made;
-    auto found = made.find(tag);
-    if (found != made.end()) return *found->second;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<std::int32_t>(tag.size())), status);
-    if (U_FAILURE(status)) locale = icu::Locale::getEnglish();
-    // Thai's short forms are Latin letters (1K); its words for the powers of ten read better.
-    const bool longForm = tag == "th";
-    auto formatters = std::make_unique<Formatters>(Formatters{
-        icu::number::NumberFormatter::withLocale(locale).grouping(UNUM_GROUPING_AUTO),
-        icu::number::NumberFormatter::withLocale(locale)
-            .notation(longForm ? icu::number::Notation::compactLong() : icu::number::Notation::compactShort())
-            .precision(icu::number::Precision::maxSignificantDigits(3))
-            .roundingMode(UNUM_ROUND_DOWN),
-    });
-    return *made.emplace(std::string(tag), std::move(formatters)).first->second;
-}
-
-std::string Format(const icu::number::LocalizedNumberFormatter& formatter, std::int64_t value) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString text = formatter.formatInt(value, status).toString(status);
-    if (U_FAILURE(status)) return std::to_string(value);
-    std::string out;
-    text.toUTF8String(out);
+std::string EnglishNumber(std::int64_t value) {
+    // The magnitude in unsigned arithmetic, so the most negative amount has one too.
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::string out = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
     return out;
 }
 
-// English (and the pseudo-locale, which is English) reads as it always has.
-bool English() {
-    return Current() == "en" || Pseudo();
-}
-
-std::string& Mark() {
-    static std::string mark = "$ ";
-    return mark;
-}
-
-}  // namespace
-
 std::string FormatNumber(std::int64_t value) {
-    return Format(FormattersFor(English() ? "en" : CurrentLanguage().tag).grouped, value);
-}
-
-std::string EnglishNumber(std::int64_t value) {
-    return Format(FormattersFor("en").grouped, value);
+    return English() ? EnglishNumber(value) : LocalNumber(CurrentLanguage().tag, value);
 }
 
 std::string FormatCompact(std::int64_t value) {
-    if (English()) return EnglishCompact(value);
-    return Format(FormattersFor(CurrentLanguage().tag).compact, value);
+    return English() ? EnglishCompact(value) : LocalCompact(CurrentLanguage().tag, value);
 }
 
 std::string FormatPercent(double ratio, int decimals) {
-    if (English()) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%.*f%%", decimals, 100.0 * ratio);
-        return text;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale = icu::Locale::forLanguageTag(std::string(CurrentLanguage().tag), status);
-    const auto formatter = icu::number::NumberFormatter::withLocale(locale)
-                               .unit(icu::NoUnit::percent())
-                               .scale(icu::number::Scale::powerOfTen(2))
-                               .precision(icu::number::Precision::fixedFraction(decimals));
-    icu::UnicodeString text = formatter.formatDouble(ratio, status).toString(status);
-    std::string out;
-    text.toUTF8String(out);
-    return U_FAILURE(status) ? std::to_string(100.0 * ratio) : out;
+    if (!English()) return LocalPercent(CurrentLanguage().tag, ratio, decimals);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f%%", decimals, 100.0 * ratio);
+    return text;
 }
 
 std::string FormatMoney(std::int64_t amount) {

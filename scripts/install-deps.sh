@@ -37,6 +37,8 @@ packages=(
   libicu-dev
   fonts-wqy-microhei
   fonts-tlwg-loma-ttf
+  # The page carries those fonts cut to the catalogs' characters.
+  python3-fonttools
   xvfb
   xauth
   # xprop: the window's class and icon, as a desktop reads them (tests/app).
