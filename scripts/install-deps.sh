@@ -37,8 +37,10 @@ packages=(
   libicu-dev
   fonts-wqy-microhei
   fonts-tlwg-loma-ttf
-  # The page carries those fonts cut to the catalogs' characters.
+  # The page carries those fonts cut to the catalogs' characters, and shapes Thai with HarfBuzz
+  # built from the source of the version here.
   python3-fonttools
+  libharfbuzz-dev
   xvfb
   xauth
   # xprop: the window's class and icon, as a desktop reads them (tests/app).
