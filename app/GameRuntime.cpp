@@ -21,6 +21,7 @@
 #include "platform/OpenUrl.h"
 #include "protocol/NetworkManager.h"
 #include "services/Option.h"
+#include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 
 namespace {
@@ -90,13 +91,29 @@ void GameRuntime::ConfigureScene() {
     if (KobalSystem* table = table_.get()) {
         table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
         if (options_.dataFolder) table->fairFolder = *options_.dataFolder / "fair";
-        if (Option* option = table->_option.get()) option->recoveryCode = [this] { return games_.RecoveryCode(); };
+        if (Option* option = table->_option.get()) {
+            option->recoveryCode = [this] { return games_.RecoveryCode(); };
+            option->newRecoveryCode = [this](std::function<void(bool)> done) { NewRecoveryCode(std::move(done)); };
+        }
         if (options_.liveTable) {
             engine_.CreateObject("LiveSeat").AddComponent<LiveSeat>(*table, serverUrl_, *options_.liveTable,
                                                                      options_.caFile);
         }
     }
     engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>(table_.get());
+}
+
+void GameRuntime::NewRecoveryCode(std::function<void(bool taken)> done) {
+    games_.MakeNewDeviceSecret();
+    // A login gives the server the new secret, proven with the old one.
+    NetworkManager* network = NetworkManager::Instance();
+    const std::string name = KobalLocalDB::Instance()->Name.value_or(games_.DisplayName());
+    const bool sent = network != nullptr &&
+                      network->Send(
+                          Request_Login(games_.PlayerId(), name),
+                          [this, done](std::unique_ptr<BaseResponse>) { done(games_.NewDeviceSecret().empty()); },
+                          [done](NetworkManager::Failure) { done(false); });
+    if (!sent) done(false);
 }
 
 void GameRuntime::LoadTableScene() {

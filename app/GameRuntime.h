@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,9 @@ public:
     bool WaitForNetwork(std::chrono::milliseconds timeout) { return http_.WaitUntilIdle(timeout); }
 
 private:
+    // OPTIONS, NEW CODE: the player's new secret, given to the server by a login at once.
+    void NewRecoveryCode(std::function<void(bool taken)> done);
+
     engine::Engine& engine_;
     RuntimeOptions options_;
     EmbeddedServer server_;

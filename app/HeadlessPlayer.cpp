@@ -227,9 +227,8 @@ std::vector<std::string> HeadlessPlayer::Summary(std::int64_t balance) const {
     return lines;
 }
 
-int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pace,
+int RunHeadless(engine::Engine& engine, KobalSystem* table, const Options& options, HeadlessPace& pace,
                 std::ostream& out, std::ostream& err, bool progressBar) {
-    KobalSystem* table = KobalSystem::Instance();
     if (options.rounds && table == nullptr) {
         err << "sicbo: there is no table to play" << std::endl;
         return 1;

@@ -101,16 +101,19 @@ constexpr OptionFlag kFlags[] = {
              r.options.caFile = value;
          }},
     {.name = "--recover",
-     .value = "CODE",
+     .help = "play the player whose recovery code (OPTIONS shows it) is typed\n"
+             "at a prompt or piped in on standard input, on this device in\n"
+             "place of its own player; the server gives this device a new\n"
+             "secret, and the code plays no more",
+     .apply = [](Reading& r, Text, Text) { r.options.recoveryFrom = "-"; }},
+    {.name = "--recover-file",
+     .value = "FILE",
      .takesValue = true,
-     .help = "play the player whose recovery code (OPTIONS shows it) is CODE on\n"
-             "this device, in place of this device's own player",
+     .help = "as --recover, the code read from FILE's first line",
      .apply =
          [](Reading& r, Text, Text value) {
-             if (!identity::ReadRecoveryCode(value)) {
-                 throw std::invalid_argument("--recover: \"" + value + "\" is not a recovery code");
-             }
-             r.options.recoveryCode = value;
+             if (value.empty() || value == "-") throw std::invalid_argument("--recover-file needs a file");
+             r.options.recoveryFrom = value;
          }},
     {.name = "--answer-timeout",
      .value = "S",
@@ -305,6 +308,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     OptionsReading reading;
     server::ReadFlags(OptionFlagTable(), args, reading, [&](std::size_t at, const server::FlagArgument& argument) -> std::size_t {
+        if (identity::ReadRecoveryCode(argument.name)) {
+            throw std::invalid_argument("a recovery code on the command line is read by every user of this machine; give "
+                                        "--recover and type or pipe it in, or --recover-file FILE");
+        }
         const server::ServerFlag* flag = server::FindFlag(server::ServerFlagTable(), argument.name);
         if (flag == nullptr || !flag->embedded) {
             std::vector<std::string_view> names = server::FlagNames(OptionFlagTable());

@@ -43,7 +43,9 @@ struct Options {
     std::optional<std::string> serverUrl;
     std::optional<std::string> liveTable;  // play at the game server's shared table of this name
     std::string caFile;        // authorities to check an https:// server against
-    std::string recoveryCode;  // play the player of this code on this device
+    // Where the code of the player to play on this device comes from: "-" standard input,
+    // else a file.
+    std::optional<std::string> recoveryFrom;
     std::vector<std::string> serverArgs;  // for the embedded server
     double answerTimeoutSeconds = 15;
     std::optional<std::string> storeUrl;

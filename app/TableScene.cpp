@@ -454,8 +454,11 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
 
     option.labelVersion = MakeHandle(
         scene.Label(panel, "Version", {400, 596, 480, 30}, {}, 18, d + 2, ui::colors::Gray));
+    ui::Button& newCode =
+        scene.Button(panel, "BtnNewCode", {430, 500, 200, 64}, "button", lang::Tr("NEW CODE"), 26, d + 2);
+    newCode.onClick.push_back(ui::Call(handle, &Option::OnClickNewCode));
     ui::Button& back =
-        scene.Button(panel, "BtnBack", {540, 500, 200, 64}, "button", lang::Tr("CLOSE"), 26, d + 2);
+        scene.Button(panel, "BtnBack", {650, 500, 200, 64}, "button", lang::Tr("CLOSE"), 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &Option::OnClickBack));
     panel.SetActive(false);
     system._option = handle;

@@ -1,6 +1,7 @@
 // The game's entry point: reads the flags, sets up the engine, its services and the table
 // scene, and runs it in a window or headless.
 #include <dlfcn.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "engine/TextFile.h"
 #include "engine/Version.h"
 #include "platform/Crypto.h"
+#include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -62,14 +64,42 @@ std::vector<front::ScriptStep> Steps(const Options& options) {
     return front::ParseScript(text.str());
 }
 
+// The code of --recover or --recover-file: typed at a prompt that shows none of it, piped in,
+// or read from a file; never on the command line, where every user of the machine reads it.
+std::string RecoveryCodeFrom(const std::string& from) {
+    std::string code;
+    if (from != "-") {
+        std::ifstream in(from);
+        if (!in || !std::getline(in, code)) throw std::invalid_argument("--recover-file: cannot read " + from);
+    } else if (::isatty(STDIN_FILENO) != 0) {
+        termios shown{};
+        const bool quiet = ::tcgetattr(STDIN_FILENO, &shown) == 0;
+        std::cerr << "Recovery code: " << std::flush;
+        termios hidden = shown;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        std::getline(std::cin, code);
+        if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &shown);
+        std::cerr << '\n';
+    } else {
+        std::getline(std::cin, code);
+    }
+    if (!identity::ReadRecoveryCode(code)) {
+        throw std::invalid_argument("that is not a recovery code; OPTIONS shows the code of a player");
+    }
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     std::vector<front::ScriptStep> steps;
+    std::string recoveryCode;
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
         steps = Steps(options);
+        if (options.recoveryFrom) recoveryCode = RecoveryCodeFrom(*options.recoveryFrom);
     } catch (const std::invalid_argument& error) {
         std::cerr << "sicbo: " << error.what() << "\nTry --help.\n";
         return 2;
@@ -127,7 +157,7 @@ int main(int argc, char** argv) {
         runtimeOptions.serverArgs = options.serverArgs;
         runtimeOptions.answerTimeoutSeconds = options.answerTimeoutSeconds;
         runtimeOptions.caFile = options.caFile;
-        runtimeOptions.recoveryCode = options.recoveryCode;
+        runtimeOptions.recoveryCode = recoveryCode;
         runtimeOptions.language = options.language;
         runtimeOptions.liveTable = options.liveTable;
         // Window and headless runs play the same player's seeds: they keep its rounds in one place.
@@ -152,7 +182,7 @@ int main(int argc, char** argv) {
         } else {
             RealPace pace(engine, clock, &runtime->http());
             const bool bar = options.rounds && !options.json && ::isatty(STDERR_FILENO) != 0;
-            status = RunHeadless(engine, options, pace, std::cout, std::cerr, bar);
+            status = RunHeadless(engine, runtime->table(), options, pace, std::cout, std::cerr, bar);
         }
         engine.Shutdown();
         runtime.reset();

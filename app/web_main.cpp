@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@
 #include "platform/web/Browser.h"
 #include "platform/web/BrowserCanvas.h"
 #include "protocol/JsonText.h"
+#include "protocol/WireNames.h"
 #include "services/Option.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -164,6 +166,9 @@ int main() {
         options.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         options.videos.presentInScene = true;
         options.preferredLanguages = platform::web::BrowserLanguages();
+        if (std::optional<std::string> live = platform::web::PageLiveTable()) {
+            options.liveTable = live->empty() ? std::string(wire::live::default_table) : *live;
+        }
         page.runtime = std::make_unique<GameRuntime>(page.engine, options);
         ShowPageTexts();
     } catch (const std::exception& error) {

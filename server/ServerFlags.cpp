@@ -170,7 +170,8 @@ constexpr ServerFlag kFlags[] = {
     {.name = "--max-connections",
      .value = "N",
      .takesValue = true,
-     .help = "connections open at once; more are closed as they come\n"
+     .help = "connections open at once; more are closed as they come,\n"
+             "and the last tenth goes only to addresses that hold none\n"
              "(default 10000)",
      .apply =
          [](Reading& r, Text flag, Text value) {
@@ -181,10 +182,20 @@ constexpr ServerFlag kFlags[] = {
      .takesValue = true,
      .help = "connections one client address may hold; more from it\n"
              "are closed as they come, leaving room for the others\n"
-             "(default: a tenth of --max-connections)",
+             "(default 64)",
      .apply =
          [](Reading& r, Text flag, Text value) {
              r.options.maxConnectionsPerAddress = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
+         }},
+    {.name = "--ipv6-prefix",
+     .value = "N",
+     .takesValue = true,
+     .help = "an IPv6 client is its address's first N bits, which it\n"
+             "holds whole, for the limits per address: 56 where\n"
+             "providers hand out /56 (default 64)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.ipv6Prefix = static_cast<int>(Number(flag, value, 32, 128));
          }},
     {.name = "--trusted-proxy",
      .value = "ADDRESS",
@@ -218,6 +229,17 @@ constexpr ServerFlag kFlags[] = {
      .apply =
          [](Reading& r, Text flag, Text value) {
              r.options.rules.newPlayersPerMinute = Number(flag, value, 0, 1'000'000);
+         }},
+    {.name = "--failed-proofs-per-minute",
+     .value = "N",
+     .takesValue = true,
+     .help = "wrong device secrets and sessions not this server's one\n"
+             "client address may send a minute; past them its proofs\n"
+             "get 429 with Retry-After, said once a minute on stderr. 0\n"
+             "makes no limit (default 60)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.failedProofsPerMinute = Number(flag, value, 0, 1'000'000);
          }},
     {.name = "--request-timeout-ms",
      .value = "N",
@@ -261,6 +283,16 @@ constexpr ServerFlag kFlags[] = {
          if (value.empty()) throw std::invalid_argument("--identity-key-file needs a path");
          r.options.sessionKeyFile = value;
      }},
+    {.name = "--session-max-hours",
+     .value = "N",
+     .takesValue = true,
+     .help = "a player's session, renewed while it is used, lasts N\n"
+             "hours at most from the device's proof with its secret,\n"
+             "which it is then asked for again (default 12)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.longestSessionSeconds = Number(flag, value, 1, 24 * 365) * 3600;
+         }},
     {.name = "--no-owner-check",
      .help = "for tests only: anyone may play any player's chips; no\n"
              "credential or session is asked for",

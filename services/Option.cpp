@@ -133,10 +133,30 @@ void Option::OnClickRecoveryCode() {
         label->fontSize = kCaptionSize;
         return;
     }
+    ShowCode(code);
+}
+
+void Option::ShowCode(const std::string& code) {
+    ui::Label* label = labelRecoveryCode.get();
+    if (label == nullptr) return;
     // Two lines, so that the whole code fits the button.
     const std::size_t half = (code.size() + 1) / 2;
     label->SetText(code.substr(0, half) + "\n" + code.substr(half));
     label->fontSize = kCodeSize;
+}
+
+void Option::OnClickNewCode() {
+    if (!newRecoveryCode) return;
+    newRecoveryCode([self = engine::MakeHandle(this)](bool taken) {
+        Option* option = self.get();
+        if (option == nullptr) return;
+        const std::string code = taken && option->recoveryCode ? option->recoveryCode() : std::string();
+        if (!code.empty()) return option->ShowCode(code);
+        if (ui::Label* label = option->labelRecoveryCode.get()) {
+            label->SetText(lang::Tr(kNotYetChanged));
+            label->fontSize = kCaptionSize;
+        }
+    });
 }
 
 void Option::OnClickBack() {

@@ -3,7 +3,7 @@
 // The switch says whether the sound is on at all, the level how loud it is when on: a stored
 // "off" reads as level 0, a stored "on" with no level as 100. Switching on again brings back
 // the last level heard; stepping down to 0 switches off. It also shows the player's recovery
-// code, on request.
+// code, on request, and gives the player a new one, which ends the old on every other device.
 #pragma once
 
 #include <functional>
@@ -55,9 +55,12 @@ public:
     std::function<void()> onLanguageChanged;
     // The caption of the RECOVERY CODE button, which shows the code in its place.
     engine::Handle<ui::Label> labelRecoveryCode;
-    // The code that plays this device's player on another (sicbo --recover CODE); empty while
+    // The code that plays this device's player on another (sicbo --recover); empty while
     // there is none to show.
     std::function<std::string()> recoveryCode;
+    // Asks the server for a new recovery code, which ends the one shown so far on every other
+    // device; calls back with whether the server took it.
+    std::function<void(std::function<void(bool taken)>)> newRecoveryCode;
     Switch bgm;
     Switch sound;
     // The music, started and stopped with its switch and as loud as its level.
@@ -83,16 +86,21 @@ public:
     void OnClickLanguage();
     // Shows the recovery code on the button, or its caption again.
     void OnClickRecoveryCode();
+    // A new recovery code, shown once the server has taken it.
+    void OnClickNewCode();
     void OnClickBack();
 
     [[nodiscard]] int bgmLevel() const;
     [[nodiscard]] int soundLevel() const;
 
     static constexpr const char* kRecoveryCaption = lang::Mark("RECOVERY CODE");
+    // While the server has not taken the new code; the next login gives it again.
+    static constexpr const char* kNotYetChanged = lang::Mark("NOT CHANGED YET");
     static constexpr float kCaptionSize = 22;
     static constexpr float kCodeSize = 13;
 
 private:
+    void ShowCode(const std::string& code);
     void UpdateOption();
     void ShowLanguage();
     void SetLevel(const Switch& toggle, int level);

@@ -21,6 +21,8 @@ std::string HttpRoundChannel::LostText(AwaitedRequests::Lost why) {
     switch (why) {
         case AwaitedRequests::Lost::NotReached:
             return lang::Mark("The server could not be reached.");
+        case AwaitedRequests::Lost::Untrusted:
+            return lang::Mark("The server's certificate is not trusted.");
         case AwaitedRequests::Lost::Unreadable:
             return lang::Mark("The server's answer could not be played.");
         case AwaitedRequests::Lost::TimedOut:

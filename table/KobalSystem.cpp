@@ -233,7 +233,7 @@ void KobalSystem::GameGenealogy() {
     requests_.Send(
         Awaited::Genealogy, Request_Genealogy(), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnGenealogy(std::move(answer)); },
-        [this](Lost) { RetryLater([this] { GameGenealogy(); }); });
+        [this](Lost why) { RetryLater([this] { GameGenealogy(); }, std::nullopt, why == Lost::Untrusted); });
 }
 
 void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
@@ -282,7 +282,7 @@ void KobalSystem::SendLogin() {
     requests_.Send(
         Awaited::Login, Request_Login(session_.ID.value_or(""), session_.Name.value_or("")), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnLogin(std::move(answer)); },
-        [this](Lost) { RetryLater([this] { SendLogin(); }); });
+        [this](Lost why) { RetryLater([this] { SendLogin(); }, std::nullopt, why == Lost::Untrusted); });
 }
 
 void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
@@ -384,9 +384,10 @@ void KobalSystem::OnClickBack() {
     }
 }
 
-void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<lang::Text>& refused) {
+void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<lang::Text>& refused, bool untrusted) {
     const double seconds = retry_.Next();
     const lang::Text status = refused && !refused->empty() ? table::RetryBackoff::Refused(*refused, seconds)
+                              : untrusted                  ? table::RetryBackoff::Untrusted(seconds)
                                                            : table::RetryBackoff::Status(seconds);
     if (round_.recovering()) {
         OnMessage(lang::Tr(kConnectionLost), status, static_cast<float>(seconds));  // over the blocked table

@@ -230,7 +230,9 @@ private:
     void SendLogin();
     // Start-up or a round's recovery could not reach the server: try again after a while.
     // `refused`: what the server said when it answered with a refusal; none when not reached.
-    void RetryLater(std::function<void()> attempt, const std::optional<lang::Text>& refused = std::nullopt);
+    // `untrusted`: the server's certificate was not trusted.
+    void RetryLater(std::function<void()> attempt, const std::optional<lang::Text>& refused = std::nullopt,
+                    bool untrusted = false);
     // What the loading panel says while the table starts.
     void ShowStatus(const lang::Text& status);
     void HideWaiting();

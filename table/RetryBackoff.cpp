@@ -19,6 +19,10 @@ lang::Text RetryBackoff::Status(double seconds) {
     return lang::Tr("Cannot reach the game server.") + " " + TryingAgain(seconds);
 }
 
+lang::Text RetryBackoff::Untrusted(double seconds) {
+    return lang::Tr("The game server's certificate is not trusted.") + " " + TryingAgain(seconds);
+}
+
 lang::Text RetryBackoff::Refused(lang::Text why, double seconds) {
     return lang::Tr("The game server refused: {why}.").With("why", std::move(why)) + " " + TryingAgain(seconds);
 }

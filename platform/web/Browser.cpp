@@ -18,6 +18,12 @@ EM_JS(int, sicbo_page_origin, (char* out, int size), {
     return stringToUTF8(String(location.origin), out, size);
 });
 
+// The live table the page's address asks for (?live or ?live=NAME); -1 when it asks for none.
+EM_JS(int, sicbo_page_live_table, (char* out, int size), {
+    var name = new URLSearchParams(location.search).get("live");
+    return name === null ? -1 : stringToUTF8(name, out, size);
+});
+
 EM_JS(int, sicbo_number_parts, (char* out, int size), {
     try {
         var language = (navigator.languages && navigator.languages[0]) || navigator.language;
@@ -81,6 +87,10 @@ namespace platform::web {
 
 std::string PageOrigin() {
     return Answer([](char* out, int size) { return sicbo_page_origin(out, size); }).value_or("");
+}
+
+std::optional<std::string> PageLiveTable() {
+    return Answer([](char* out, int size) { return sicbo_page_live_table(out, size); });
 }
 
 Culture BrowserCulture() {

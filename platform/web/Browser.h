@@ -13,6 +13,9 @@ namespace platform::web {
 
 // "http://host:port" of the page, where its game server answers.
 [[nodiscard]] std::string PageOrigin();
+// The live table the page's address asks for (?live=NAME, or ?live for the table's default
+// with an empty name); none when it asks for none.
+[[nodiscard]] std::optional<std::string> PageLiveTable();
 // Number text in the browser's language (navigator.language); the invariant culture when
 // the browser cannot say.
 [[nodiscard]] Culture BrowserCulture();

@@ -107,8 +107,8 @@ public:
         RegisterTableScene(engine);
         engine.LoadScene(kTableScene);
         runtime->ConfigureScene();
-        table = KobalSystem::Instance();
-        session = KobalLocalDB::Instance();
+        table = runtime->table();
+        session = &table->session();
         sender = std::make_unique<InterceptingSender>(runtime->sender());
         NetworkManager::Instance()->SetHttpSender(sender.get());
         table->_loading->onProgress = [this](float value) { progress.push_back(value); };

@@ -218,13 +218,13 @@ declare -A told=(
 for page in "6 sicbo" "8 sicbo-server"; do
   read -r section program <<<"$page"
   text=$(MANWIDTH=200 man "$section" "$program" 2>/dev/null) || fail "man $section $program"
-  for flag in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  for flag in $("$program" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
     [[ $text == *"$flag"* ]] || fail "man $section $program does not tell of $flag"
   done
   # Every flag that heads a line of --help's options heads an entry of its own, at the
   # entries' indent.
   for flag in $("$program" --help | awk '/^Options:$/ {o = 1; next} o && /^[^ ]/ {o = 0} o' |
-    grep -Eo -- '^  --[a-z][a-z-]*' | sort -u); do
+    grep -Eo -- '^  --[a-z][a-z0-9-]*' | sort -u); do
     grep -Eq -- "^ {7}$flag( |\$)" <<<"$text" || fail "man $section $program has no entry of its own for $flag"
   done
   for word in ${told[$program]}; do

@@ -26,7 +26,8 @@ TEST(ServerFlags, ReadsEveryOption) {
                                                  "--idle-timeout-ms", "300", "--dice-seed", "5", "--db-connections", "7",
                                                  "--max-connections-per-address", "6", "--trusted-proxy", "127.0.0.1",
                                                  "--trusted-proxy", "::1", "--max-buffered-mb", "3",
-                                                 "--new-players-per-minute", "12"});
+                                                 "--new-players-per-minute", "12", "--ipv6-prefix", "56",
+                                                 "--failed-proofs-per-minute", "9", "--session-max-hours", "3"});
     const auto& o = flags.options;
     EXPECT_EQ(o.port, 8080);
     EXPECT_EQ(o.dbPath, "/tmp/x.db");
@@ -46,6 +47,9 @@ TEST(ServerFlags, ReadsEveryOption) {
     EXPECT_EQ(o.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
     EXPECT_EQ(o.maxBufferedBytes, std::size_t{3} << 20);
     EXPECT_EQ(o.rules.newPlayersPerMinute, 12);
+    EXPECT_EQ(o.rules.ipv6Prefix, 56);
+    EXPECT_EQ(o.rules.failedProofsPerMinute, 9);
+    EXPECT_EQ(o.rules.longestSessionSeconds, 3 * 3600);
     ASSERT_TRUE(o.dice);
     EXPECT_EQ(o.dice->Next(), server::SeededDiceSource(5).Next());
 }
