@@ -15,6 +15,9 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "lang/Language.h"
+#include "lang/Numbers.h"
+#include "lang/Text.h"
 #include "platform/OpenUrl.h"
 #include "protocol/NetworkManager.h"
 #include "services/Option.h"
@@ -37,7 +40,7 @@ protected:
         if (problems.empty()) return;
         std::string text;
         for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
-        table->OnMessage("SETTINGS", text, 8.0f);
+        table->OnMessage(lang::Tr("SETTINGS"), text, 8.0f);
     }
 
 private:
@@ -53,6 +56,9 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
       sender_(http_),
       games_(engine, options_.games),
       videos_(engine, options_.videos) {
+    lang::Use(lang::Choose(options_.language, engine.settings().GetString(lang::kLanguageKey),
+                           options_.preferredLanguages));
+    if (std::optional<std::string> mark = engine.settings().GetString(lang::kCurrencyMarkKey)) lang::SetCurrencyMark(*mark);
     if (!options_.recoveryCode.empty() && !games_.Recover(options_.recoveryCode)) {
         throw std::invalid_argument("--recover: that is not a recovery code; OPTIONS shows the code of a player");
     }

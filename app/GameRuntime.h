@@ -43,6 +43,8 @@ struct RuntimeOptions {
     std::shared_ptr<const server::ServerClock> serverClock;  // tests: the embedded server's clock
     // Headless: the main thread drives the HTTP transfers while it waits (RealPace), no worker.
     platform::HttpClient::Threading httpThreading = platform::HttpClient::Threading::Worker;
+    std::optional<std::string> language;        // --lang, over the settings' choice
+    std::vector<std::string> preferredLanguages;  // the browser's, before the locale's
 };
 
 class GameRuntime {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "lang/Language.h"
 #include "platform/Crypto.h"
 #include "platform/IdentityToken.h"
 #include "platform/Uri.h"
@@ -138,6 +139,17 @@ constexpr OptionFlag kFlags[] = {
          [](Reading& r, Text, Text value) {
              if (value.empty()) throw std::invalid_argument("--renderer needs a name");
              r.options.renderer = value;
+         }},
+    {.name = "--lang",
+     .value = "CODE",
+     .takesValue = true,
+     .help = "play in this language (en, zh_Hant, zh_Hans, vi, th, ko, ja, id, es,\n"
+             "pt_BR, or a locale such as zh_TW); by default the one chosen in\n"
+             "OPTIONS, else the system's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             if (!lang::Match(value)) throw std::invalid_argument("--lang: no language \"" + value + "\"; see --help");
+             r.options.language = value;
          }},
     {.name = "--screenshot",
      .value = "FILE",

@@ -50,6 +50,7 @@ struct Options {
     double answerTimeoutSeconds = 15;
     std::optional<std::string> storeUrl;
     std::optional<VerifyRound> verify;
+    std::optional<std::string> language;  // --lang: over the settings and the locale
 };
 
 // Throws std::invalid_argument with a message for the player.

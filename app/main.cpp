@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
         runtimeOptions.answerTimeoutSeconds = options.answerTimeoutSeconds;
         runtimeOptions.caFile = options.caFile;
         runtimeOptions.recoveryCode = recoveryCode;
+        runtimeOptions.language = options.language;
         runtimeOptions.liveTable = options.liveTable;
         // Window and headless runs play the same player's seeds: they keep its rounds in one place.
         runtimeOptions.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");

@@ -95,8 +95,13 @@ build_freetype() {
   cmake_library "$1" "$cache/build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
+# Thai's stacked marks need shaping, as on the desktop: HarfBuzz over FreeType, under SDL2_ttf.
+build_harfbuzz() {
+  cmake_library "$1" "$cache/build/harfbuzz" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+    -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_SUBSET=OFF
+}
 build_sdl2_ttf() {
-  cmake_library "$1" "$cache/build/sdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+  cmake_library "$1" "$cache/build/sdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON \
     -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
 }
 build_sdl2_mixer() {
@@ -117,19 +122,21 @@ build_openssl() {
     make install_dev >>"$build.log" 2>&1) || { tail -30 "$build.log"; return 1; }
 }
 
-# In order: SDL2_ttf needs SDL2 and FreeType; a rebuilt one rebuilds what comes after it.
+# In order: SDL2_ttf needs SDL2, FreeType and HarfBuzz; a rebuilt one rebuilds what comes after it.
 mkdir -p "$cache/build" "$prefix/stamps"
 rebuilt=0
 # What the page's packages name in Static-Built-Using: emscripten's libc, libc++ and runtime,
 # RapidJSON's headers and the libraries below.
 built_using=("emscripten $(installed_version emscripten)" "rapidjson $(installed_version rapidjson-dev)")
 for library in libsdl2:libsdl2-dev:build_sdl2 freetype:libfreetype-dev:build_freetype \
-  libsdl2-ttf:libsdl2-ttf-dev:build_sdl2_ttf libsdl2-mixer:libsdl2-mixer-dev:build_sdl2_mixer \
+  harfbuzz:libharfbuzz-dev:build_harfbuzz libsdl2-ttf:libsdl2-ttf-dev:build_sdl2_ttf libsdl2-mixer:libsdl2-mixer-dev:build_sdl2_mixer \
   openssl:libssl-dev:build_openssl; do
   IFS=: read -r package binary builder <<<"$library"
   version=$(installed_version "$binary")
   # Built by another emscripten, a library is built again too.
   wanted="$version emscripten $(cat /usr/share/emscripten/emscripten-version.txt)"
+  # SDL2_ttf built with HarfBuzz is not the one built without.
+  [[ "$package" != libsdl2-ttf ]] || wanted+=" harfbuzz"
   stamp=$prefix/stamps/$package
   if ((rebuilt)) || [[ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]]; then
     folder=$(unpack "$package" "$version")

@@ -31,6 +31,16 @@ packages=(
   libsdl2-mixer-dev
   libsdl2-image-dev
   fonts-dejavu-core
+  # The languages: the catalogs' tools (xgettext, msgfmt), numbers in the player's locale,
+  # and the fonts of the scripts DejaVu lacks: Chinese, Japanese and Korean (5 MB), Thai.
+  gettext
+  libicu-dev
+  fonts-wqy-microhei
+  fonts-tlwg-loma-ttf
+  # The page carries those fonts cut to the catalogs' characters, and shapes Thai with HarfBuzz
+  # built from the source of the version here.
+  python3-fonttools
+  libharfbuzz-dev
   xvfb
   xauth
   # xprop: the window's class and icon, as a desktop reads them (tests/app).

@@ -11,6 +11,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 
 namespace engine {
 class AudioSource;
@@ -48,6 +49,10 @@ public:
     engine::Handle<ui::Button> buttonSound;
     engine::Handle<ui::ProgressBar> barBgm;
     engine::Handle<ui::ProgressBar> barSound;
+    // The LANGUAGE button's caption: the language in play, named in itself.
+    engine::Handle<ui::Label> labelLanguage;
+    // Told of each change of language (the page's lang attribute follows it).
+    std::function<void()> onLanguageChanged;
     // The caption of the RECOVERY CODE button, which shows the code in its place.
     engine::Handle<ui::Label> labelRecoveryCode;
     // The code that plays this device's player on another (sicbo --recover); empty while
@@ -77,6 +82,8 @@ public:
     void OnClickBgmUp() { StepLevel(bgm, kLevelStep); }
     void OnClickSoundDown() { StepLevel(sound, -kLevelStep); }
     void OnClickSoundUp() { StepLevel(sound, kLevelStep); }
+    // The next language, at once, kept in the settings.
+    void OnClickLanguage();
     // Shows the recovery code on the button, or its caption again.
     void OnClickRecoveryCode();
     // A new recovery code, shown once the server has taken it.
@@ -86,15 +93,16 @@ public:
     [[nodiscard]] int bgmLevel() const;
     [[nodiscard]] int soundLevel() const;
 
-    static constexpr const char* kRecoveryCaption = "RECOVERY CODE";
+    static constexpr const char* kRecoveryCaption = lang::Mark("RECOVERY CODE");
     // While the server has not taken the new code; the next login gives it again.
-    static constexpr const char* kNotYetChanged = "NOT CHANGED YET";
+    static constexpr const char* kNotYetChanged = lang::Mark("NOT CHANGED YET");
     static constexpr float kCaptionSize = 22;
     static constexpr float kCodeSize = 13;
 
 private:
     void ShowCode(const std::string& code);
     void UpdateOption();
+    void ShowLanguage();
     void SetLevel(const Switch& toggle, int level);
     void StepLevel(const Switch& toggle, int by);
     [[nodiscard]] int LevelOf(const Switch& toggle) const;

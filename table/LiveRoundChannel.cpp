@@ -4,11 +4,13 @@
 #include <variant>
 
 #include "engine/Log.h"
+#include "lang/Text.h"
 #include "platform/Crypto.h"
 #include "protocol/FairDice.h"
 #include "protocol/LiveMessages.h"
 #include "protocol/WebForm.h"
 #include "protocol/WireNames.h"
+#include "table/RefusalText.h"
 
 namespace table {
 
@@ -82,7 +84,7 @@ void LiveRoundChannel::OnClosed(const std::string& why) {
     joined_ = false;
     const double seconds = backoff_.Next();
     engine::Log::Warning("live table: " + why + "; joining again in " + std::to_string(seconds) + " s");
-    if (replies_ != nullptr) replies_->Lost("The live table's connection was lost.");
+    if (replies_ != nullptr) replies_->Lost(lang::Mark("The live table's connection was lost."));
     if (wanted_) Invoke(&LiveRoundChannel::Rejoin, seconds);
 }
 
@@ -116,7 +118,11 @@ void LiveRoundChannel::OnMessage(const std::string& text) {
         table_.stakes = stakes->stakes;
         table_.balance = stakes->balance;
         std::optional<std::string> refused;
-        if (stakes->errCode != 0) refused = stakes->message.value_or("The table did not take the bet.");
+        if (stakes->errCode != 0) {
+            // In English, as the model carries it; the presenter shows it from the catalogs.
+            refused = RefusalText(stakes->errCode, stakes->message.value_or(lang::Mark("The table did not take the bet.")))
+                          .english();
+        }
         if (replies_ != nullptr) replies_->Table(table_, refused);
     } else if (auto* result = std::get_if<protocol::live::Result>(&*message)) {
         TakeResult(*result);

@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return o.verify && o.verify->serverSeed == std::string("\x00\xff", 2) &&
                             o.verify->clientSeed == "a b" && o.verify->nonce == 21;
                  }},
+        GoodCase{"Language",
+                 {"--lang", "zh_TW.UTF-8"},
+                 [](const Options& o) { return o.language == "zh_TW.UTF-8"; }},
         GoodCase{"VersionAndHelp",
                  {"--version", "--help"},
                  [](const Options& o) { return o.version && o.help; }}),
@@ -133,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ValueOfAServerFlagWithout", {"--create-db=yes"}, "--create-db takes no value"},
         BadCase{"OperandAfterTheEnd", {"--headless", "--", "big"}, "unexpected argument \"big\""},
         BadCase{"MissingValue", {"--script"}, "--script needs a value"},
+        BadCase{"NoSuchLanguage", {"--lang", "xx"}, "--lang: no language \"xx\""},
         // Every user of the machine reads a process's command line.
         BadCase{"RecoveryCodeOnTheCommandLine",
                 {"--recover", std::string(64, 'f') + "-local-abc"},
