@@ -8,7 +8,7 @@
 
 EmbeddedServer StartEmbeddedServer(const std::vector<std::string>& flags,
                                    std::shared_ptr<const server::ServerClock> clock) {
-    server::ServerFlags read = server::ParseServerFlags(flags);
+    server::ServerFlags read = server::ParseServerFlags(flags, server::kGameDataFolder);
     if (!read.options.rules.ownerCheck) {
         engine::Log::Warning("game server: --no-owner-check: anyone may play any player's chips; for tests only");
     }

@@ -18,9 +18,9 @@ constexpr Rect kWindow{290, 90, 700, 540};
 constexpr float kLeft = kWindow.x + 40;
 constexpr float kWidth = kWindow.width - 80;
 
-void SetText(const engine::Handle<ui::Label>& label, std::string text, ui::Color color) {
+void SetText(const engine::Handle<ui::Label>& label, lang::Text text, ui::Color color) {
     if (ui::Label* target = label.get()) {
-        if (target->text() != text) target->SetText(std::move(text));
+        if (!(target->source() == text) || target->text() != text.str()) target->SetText(std::move(text));
         target->color = color;
     }
 }
@@ -40,19 +40,19 @@ void FairPanel::Open() {
     gameObject().SetActive(true);
 }
 
-void FairPanel::Note(const std::string& text, bool warning) {
+void FairPanel::Note(const lang::Text& text, bool warning) {
     SetText(_note, text, warning ? kWarning : kLine);
 }
 
 void FairPanel::OnClickCopy() {
     const std::string seed = status ? status().revealedSeed : "";
     if (seed.empty()) {
-        Note(kNothingToCopy, false);
+        Note(lang::Tr(kNothingToCopy), false);
     } else if (ui::Clipboard* clipboard = ui::Clipboard::installed(); clipboard != nullptr && clipboard->SetText(seed)) {
         engine::Log::Info("checkable rolls: the revealed seed is on the clipboard");
-        Note(kCopied, false);
+        Note(lang::Tr(kCopied), false);
     } else {
-        Note(kNoClipboard, true);
+        Note(lang::Tr(kNoClipboard), true);
     }
 }
 
@@ -69,11 +69,11 @@ void FairPanel::OnClickUseSeed() {
     if (!editing_) return;
     std::optional<std::string> refused = useSeed ? useSeed(draft_) : std::optional<std::string>("");
     if (refused) {
-        Note(*refused, true);
+        Note(lang::Tr(*refused), true);  // one of the rule's marked sentences
         return;
     }
     StopEditing();
-    Note(kSeedUsed, false);
+    Note(lang::Tr(kSeedUsed), false);
 }
 
 void FairPanel::StopEditing() {
@@ -128,7 +128,7 @@ void FairPanel::Show(const table::FairStatus& now) {
     shown_ = now;
     filled_ = true;
     const bool committed = !now.commitment.empty();
-    SetText(_commitment, committed ? TwoLines(now.commitment) : kNoCommitment,
+    SetText(_commitment, committed ? lang::Text(TwoLines(now.commitment)) : lang::Tr(kNoCommitment),
             committed ? ui::colors::White : ui::colors::Gray);
     if (editing_) {
         ShowDraft();
@@ -145,14 +145,16 @@ void FairPanel::Show(const table::FairStatus& now) {
     }
     SetText(_rounds, std::to_string(now.rounds), ui::colors::White);
     // A mismatch seen in play, before any reveal, is named too.
-    const std::string verdict = now.verdict.empty() && now.mismatch ? kMismatch : now.verdict;
-    SetText(_verdictCaption, now.verdict.empty() ? "" : kVerdictCaption, kGold);
+    const lang::Text verdict = now.verdict.empty() && now.mismatch ? lang::Tr(kMismatch)
+                               : now.shownVerdict.empty()            ? lang::Text(now.verdict)
+                                                                     : now.shownVerdict;
+    SetText(_verdictCaption, now.verdict.empty() ? lang::Text() : lang::Tr(kVerdictCaption), kGold);
     SetText(_verdict, verdict, now.mismatch ? kWarning : kLine);
     // The revealed seed lets the player check any roll with a tool of their own.
     if (now.revealedSeed.empty()) {
-        SetText(_hint, kHint, ui::colors::Gray);
+        SetText(_hint, lang::Tr(kHint), ui::colors::Gray);
     } else {
-        SetText(_hint, std::string(kRevealedCaption) + "\n" + now.revealedSeed, ui::colors::White);
+        SetText(_hint, lang::Tr(kRevealedCaption) + "\n" + now.revealedSeed, ui::colors::White);
     }
     if (ui::Button* button = _btnNewSeed.get()) {
         const bool usable = committed && !now.busy;
@@ -163,49 +165,49 @@ void FairPanel::Show(const table::FairStatus& now) {
 
 FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& system, ui::Button*& open) {
     constexpr int d = kFairDepth;
-    auto& panel = scene.Panel<FairPanel>("Fair", d, kWindow, "FAIR ROLLS");
+    auto& panel = scene.Panel<FairPanel>("Fair", d, kWindow, lang::Tr("FAIR ROLLS"));
     GameObject& object = panel.gameObject();
     auto handle = MakeHandle(panel);
-    auto caption = [&](std::string name, float y, std::string text) {
+    auto caption = [&](std::string name, float y, lang::Text text) {
         scene.Label(object, std::move(name), {kLeft, y, kWidth, 20}, std::move(text), 14, d + 2, kGold,
                     ui::Align::Left);
     };
 
-    caption("CommitmentCaption", 176, "THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED");
+    caption("CommitmentCaption", 176, lang::Tr("THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED"));
     scene.Sprite(object, "CommitmentGround", {kLeft - 10, 198, kWidth + 20, 72}, "row", {0, 0, 0, 0.3f}, d + 2);
-    panel._commitment = MakeHandle(scene.Label(object, "Commitment", {kLeft, 200, kWidth, 68}, "", 24, d + 3,
+    panel._commitment = MakeHandle(scene.Label(object, "Commitment", {kLeft, 200, kWidth, 68}, {}, 24, d + 3,
                                                ui::colors::White, ui::Align::Left));
-    caption("ClientSeedCaption", 280, "YOUR CLIENT SEED");
+    caption("ClientSeedCaption", 280, lang::Tr("YOUR CLIENT SEED"));
     constexpr float seedWidth = kWidth - 120;
     scene.Sprite(object, "ClientSeedGround", {kLeft - 10, 300, seedWidth + 10, 36}, "row", {0, 0, 0, 0.3f}, d + 2);
-    panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 302, seedWidth - 10, 32}, "", 20,
+    panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 302, seedWidth - 10, 32}, {}, 20,
                                                d + 3, ui::colors::White, ui::Align::Left));
     const Rect seedButton{kLeft + seedWidth + 10, 300, 110, 36};
-    ui::Button& edit = scene.Button(object, "BtnEditSeed", seedButton, "button", "CHANGE", 16, d + 2);
+    ui::Button& edit = scene.Button(object, "BtnEditSeed", seedButton, "button", lang::Tr("CHANGE"), 16, d + 2);
     edit.onClick.push_back(ui::Call(handle, &FairPanel::OnClickEditSeed));
     panel._btnEditSeed = MakeHandle(edit);
-    ui::Button& use = scene.Button(object, "BtnUseSeed", seedButton, "button", "USE", 16, d + 2);
+    ui::Button& use = scene.Button(object, "BtnUseSeed", seedButton, "button", lang::Tr("USE"), 16, d + 2);
     use.onClick.push_back(ui::Call(handle, &FairPanel::OnClickUseSeed));
     panel._btnUseSeed = MakeHandle(use);
     use.gameObject().SetActive(false);
-    panel._note = MakeHandle(scene.Label(object, "Note", {kLeft, 338, kWidth, 20}, "", 14, d + 2, kLine, ui::Align::Left));
-    caption("RoundsCaption", 362, "ROUNDS PLAYED WITH THIS SEED");
-    panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 382, kWidth, 32}, "", 22, d + 2,
+    panel._note = MakeHandle(scene.Label(object, "Note", {kLeft, 338, kWidth, 20}, {}, 14, d + 2, kLine, ui::Align::Left));
+    caption("RoundsCaption", 362, lang::Tr("ROUNDS PLAYED WITH THIS SEED"));
+    panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 382, kWidth, 32}, {}, 22, d + 2,
                                            ui::colors::White, ui::Align::Left));
-    panel._verdictCaption = MakeHandle(scene.Label(object, "VerdictCaption", {kLeft, 418, kWidth, 20}, "", 14,
+    panel._verdictCaption = MakeHandle(scene.Label(object, "VerdictCaption", {kLeft, 418, kWidth, 20}, {}, 14,
                                                    d + 2, kGold, ui::Align::Left));
     panel._verdict = MakeHandle(
-        scene.Label(object, "Verdict", {kLeft, 440, kWidth, 32}, "", 22, d + 2, kLine, ui::Align::Left));
+        scene.Label(object, "Verdict", {kLeft, 440, kWidth, 32}, {}, 22, d + 2, kLine, ui::Align::Left));
     panel._hint = MakeHandle(scene.Label(object, "Hint", {kWindow.x + 20, 484, kWindow.width - 40, 44},
-                                         FairPanel::kHint, 16, d + 2, ui::colors::Gray));
+                                         lang::Tr(FairPanel::kHint), 16, d + 2, ui::colors::Gray));
 
-    ui::Button& copy = scene.Button(object, "BtnCopy", {306, 548, 96, 56}, "button", "COPY", 20, d + 2);
+    ui::Button& copy = scene.Button(object, "BtnCopy", {306, 548, 96, 56}, "button", lang::Tr("COPY"), 20, d + 2);
     copy.onClick.push_back(ui::Call(handle, &FairPanel::OnClickCopy));
     panel._btnCopy = MakeHandle(copy);
-    ui::Button& newSeed = scene.Button(object, "BtnNewSeed", {410, 548, 220, 56}, "button", "NEW SEED", 24, d + 2);
+    ui::Button& newSeed = scene.Button(object, "BtnNewSeed", {410, 548, 220, 56}, "button", lang::Tr("NEW SEED"), 24, d + 2);
     newSeed.onClick.push_back(ui::Call(handle, &FairPanel::OnClickNewSeed));
     panel._btnNewSeed = MakeHandle(newSeed);
-    ui::Button& back = scene.Button(object, "BtnBack", {650, 548, 220, 56}, "button", "CLOSE", 24, d + 2);
+    ui::Button& back = scene.Button(object, "BtnBack", {650, 548, 220, 56}, "button", lang::Tr("CLOSE"), 24, d + 2);
     back.onClick.push_back(ui::Call(handle, &FairPanel::OnClickBack));
     object.SetActive(false);
 
@@ -226,7 +228,7 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
     system._fair = MakeHandle(object);
 
     // In the top bar, left of STATS.
-    ui::Button& button = scene.Button(table, "BtnFair", {568, 8, 88, 40}, "button", "FAIR", 16, kTableDepth + 1);
+    ui::Button& button = scene.Button(table, "BtnFair", {568, 8, 88, 40}, "button", lang::Tr("FAIR"), 16, kTableDepth + 1);
     button.onClick.push_back(ui::Call(handle, &FairPanel::Open));
     open = &button;
     return panel;

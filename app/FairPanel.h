@@ -13,6 +13,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 #include "table/FairPlay.h"
 
 namespace ui {
@@ -26,16 +27,16 @@ class KobalSystem;
 
 class FairPanel : public engine::Component {
 public:
-    static constexpr const char* kNoCommitment = "The server has not committed to a seed yet.";
-    static constexpr const char* kVerdictCaption = "THE LAST SEED REVEALED";
-    static constexpr const char* kMismatch = "Something the server sent does not match its commitment.";
+    static constexpr const char* kNoCommitment = lang::Mark("The server has not committed to a seed yet.");
+    static constexpr const char* kVerdictCaption = lang::Mark("THE LAST SEED REVEALED");
+    static constexpr const char* kMismatch = lang::Mark("Something the server sent does not match its commitment.");
     static constexpr const char* kHint =
-        "NEW SEED reveals this seed, checks it against the commitment\nand works out every round again.";
-    static constexpr const char* kRevealedCaption = "THE SEED REVEALED, FOR sicbo --verify: ";
-    static constexpr const char* kCopied = "The revealed seed is on the clipboard.";
-    static constexpr const char* kNothingToCopy = "No seed is revealed yet: NEW SEED reveals the seed in play.";
-    static constexpr const char* kNoClipboard = "The clipboard cannot be reached here.";
-    static constexpr const char* kSeedUsed = "Your client seed plays from the next seed on.";
+        lang::Mark("NEW SEED reveals this seed, checks it against the commitment\nand works out every round again.");
+    static constexpr const char* kRevealedCaption = lang::Mark("THE SEED REVEALED, FOR sicbo --verify: ");
+    static constexpr const char* kCopied = lang::Mark("The revealed seed is on the clipboard.");
+    static constexpr const char* kNothingToCopy = lang::Mark("No seed is revealed yet: NEW SEED reveals the seed in play.");
+    static constexpr const char* kNoClipboard = lang::Mark("The clipboard cannot be reached here.");
+    static constexpr const char* kSeedUsed = lang::Mark("Your client seed plays from the next seed on.");
     static constexpr std::size_t kMaxTyped = 100;  // past the rule's 64, so a long seed is refused with why
 
     engine::Handle<ui::Label> _commitment;  // in two lines: 64 hex characters
@@ -81,7 +82,7 @@ private:
     void Show(const table::FairStatus& now);
     void ShowDraft();
     void StopEditing();
-    void Note(const std::string& text, bool warning);
+    void Note(const lang::Text& text, bool warning);
 
     bool editing_ = false;
     std::string draft_;

@@ -15,9 +15,13 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
+#include "lang/Language.h"
+#include "lang/Numbers.h"
+#include "lang/Text.h"
 #include "platform/OpenUrl.h"
 #include "protocol/NetworkManager.h"
 #include "services/Option.h"
+#include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 
 namespace {
@@ -36,7 +40,7 @@ protected:
         if (problems.empty()) return;
         std::string text;
         for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
-        table->OnMessage("SETTINGS", text, 8.0f);
+        table->OnMessage(lang::Tr("SETTINGS"), text, 8.0f);
     }
 
 private:
@@ -52,6 +56,9 @@ GameRuntime::GameRuntime(engine::Engine& engine, RuntimeOptions options)
       sender_(http_),
       games_(engine, options_.games),
       videos_(engine, options_.videos) {
+    lang::Use(lang::Choose(options_.language, engine.settings().GetString(lang::kLanguageKey),
+                           options_.preferredLanguages));
+    if (std::optional<std::string> mark = engine.settings().GetString(lang::kCurrencyMarkKey)) lang::SetCurrencyMark(*mark);
     if (!options_.recoveryCode.empty() && !games_.Recover(options_.recoveryCode)) {
         throw std::invalid_argument("--recover: that is not a recovery code; OPTIONS shows the code of a player");
     }
@@ -84,13 +91,29 @@ void GameRuntime::ConfigureScene() {
     if (KobalSystem* table = table_.get()) {
         table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
         if (options_.dataFolder) table->fairFolder = *options_.dataFolder / "fair";
-        if (Option* option = table->_option.get()) option->recoveryCode = [this] { return games_.RecoveryCode(); };
+        if (Option* option = table->_option.get()) {
+            option->recoveryCode = [this] { return games_.RecoveryCode(); };
+            option->newRecoveryCode = [this](std::function<void(bool)> done) { NewRecoveryCode(std::move(done)); };
+        }
         if (options_.liveTable) {
             engine_.CreateObject("LiveSeat").AddComponent<LiveSeat>(*table, serverUrl_, *options_.liveTable,
                                                                      options_.caFile);
         }
     }
     engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>(table_.get());
+}
+
+void GameRuntime::NewRecoveryCode(std::function<void(bool taken)> done) {
+    games_.MakeNewDeviceSecret();
+    // A login gives the server the new secret, proven with the old one.
+    NetworkManager* network = NetworkManager::Instance();
+    const std::string name = KobalLocalDB::Instance()->Name.value_or(games_.DisplayName());
+    const bool sent = network != nullptr &&
+                      network->Send(
+                          Request_Login(games_.PlayerId(), name),
+                          [this, done](std::unique_ptr<BaseResponse>) { done(games_.NewDeviceSecret().empty()); },
+                          [done](NetworkManager::Failure) { done(false); });
+    if (!sent) done(false);
 }
 
 void GameRuntime::LoadTableScene() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,8 @@ struct RuntimeOptions {
     std::shared_ptr<const server::ServerClock> serverClock;  // tests: the embedded server's clock
     // Headless: the main thread drives the HTTP transfers while it waits (RealPace), no worker.
     platform::HttpClient::Threading httpThreading = platform::HttpClient::Threading::Worker;
+    std::optional<std::string> language;        // --lang, over the settings' choice
+    std::vector<std::string> preferredLanguages;  // the browser's, before the locale's
 };
 
 class GameRuntime {
@@ -77,6 +80,9 @@ public:
     bool WaitForNetwork(std::chrono::milliseconds timeout) { return http_.WaitUntilIdle(timeout); }
 
 private:
+    // OPTIONS, NEW CODE: the player's new secret, given to the server by a login at once.
+    void NewRecoveryCode(std::function<void(bool taken)> done);
+
     engine::Engine& engine_;
     RuntimeOptions options_;
     EmbeddedServer server_;

@@ -227,9 +227,8 @@ std::vector<std::string> HeadlessPlayer::Summary(std::int64_t balance) const {
     return lines;
 }
 
-int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pace,
+int RunHeadless(engine::Engine& engine, KobalSystem* table, const Options& options, HeadlessPace& pace,
                 std::ostream& out, std::ostream& err, bool progressBar) {
-    KobalSystem* table = KobalSystem::Instance();
     if (options.rounds && table == nullptr) {
         err << "sicbo: there is no table to play" << std::endl;
         return 1;
@@ -252,13 +251,12 @@ int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pa
         };
     }
     // A player ends on its own; the table alone runs a second unless told otherwise.
-    const std::optional<double> seconds = options.seconds  ? options.seconds
-                                          : options.rounds ? std::nullopt
-                                                           : std::optional<double>(1.0);
+    const double seconds =
+        options.seconds.value_or(options.rounds ? std::numeric_limits<double>::infinity() : 1.0);
     const auto started = std::chrono::steady_clock::now();
     auto step = [&engine, table, &pace] { StepHeadless(engine, table, pace); };
     while (!engine.quitRequested() && !(player != nullptr && player->done()) &&
-           !(seconds && engine.time().realtimeSinceStartup() >= *seconds)) {
+           engine.time().realtimeSinceStartup() < seconds) {
         step();
     }
     if (player == nullptr) {

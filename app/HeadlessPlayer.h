@@ -108,8 +108,8 @@ public:
 // while the table awaits an answer, the pace gives it a moment to arrive.
 void StepHeadless(engine::Engine& engine, const KobalSystem* table, HeadlessPace& pace);
 
-// Runs the headless table of options until the player is done, the table quits or --seconds
+// Runs the table of options headless until the player is done, the table quits or --seconds
 // run out; prints the rounds and the summary to out and why fewer rounds were played than
 // asked to err. Returns the exit status: 0 only when every round asked for was played.
-int RunHeadless(engine::Engine& engine, const Options& options, HeadlessPace& pace,
+int RunHeadless(engine::Engine& engine, KobalSystem* table, const Options& options, HeadlessPace& pace,
                 std::ostream& out, std::ostream& err, bool progressBar);

@@ -13,6 +13,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 
 namespace ui {
 class Button;
@@ -28,7 +29,7 @@ class HelpPanel : public engine::Component {
 public:
     // One line of the pay table: bets that win alike, each bet type of them.
     struct Bet {
-        std::string_view name;
+        std::string_view name;  // in English, marked for the catalogs
         std::string_view wins;
         std::vector<int> types;
         bool perDie = false;  // paid once for each die that shows the face
@@ -39,6 +40,9 @@ public:
     [[nodiscard]] static std::string PaysText(const Bet& bet,
                                               std::span<const std::int64_t> multipliers);
     [[nodiscard]] static std::string ReturnText(const Bet& bet, std::span<const double> returns);
+    // The same, as texts that follow a change of language.
+    [[nodiscard]] static lang::Text Pays(const Bet& bet, std::span<const std::int64_t> multipliers);
+    [[nodiscard]] static lang::Text Returns(const Bet& bet, std::span<const double> returns);
 
     struct Line {
         engine::Handle<ui::Label> pays;

@@ -26,7 +26,7 @@ void SetShown(const engine::Handle<T>& handle, bool shown) {
     if (T* target = handle.get()) target->gameObject().SetActive(shown);
 }
 
-void SetText(const engine::Handle<ui::Label>& label, std::string text) {
+void SetText(const engine::Handle<ui::Label>& label, lang::Text text) {
     if (ui::Label* target = label.get()) target->SetText(std::move(text));
 }
 
@@ -64,13 +64,13 @@ void LeaderboardPanel::Open() {
         const LeaderboardRow& entry = entries[i];
         SetText(row.rank, "[b]" + std::to_string(i + 1));
         SetText(row.name, entry.name);
-        SetText(row.score, platform::MoneyText(entry.score));
+        SetText(row.score, lang::Money(entry.score));
         SetShown(row.highlight, !self.empty() && entry.playerId == self);
     }
     if (source == nullptr) {
-        SetText(_message, kUnavailable);
+        SetText(_message, lang::Tr(kUnavailable));
     } else {
-        SetText(_message, entries.empty() ? kNoScores : "");
+        SetText(_message, entries.empty() ? lang::Tr(kNoScores) : lang::Text());
     }
     std::size_t rank = 0;
     for (std::size_t i = 0; i < entries.size() && !self.empty(); ++i) {
@@ -82,11 +82,12 @@ void LeaderboardPanel::Open() {
     if (source == nullptr) {
         SetText(_own, "");
     } else if (rank == 0) {
-        SetText(_own, kNotRanked);
+        SetText(_own, lang::Tr(kNotRanked));
     } else {
-        SetText(_own, "Your rank: [b]" + std::to_string(rank) + "[/b] of " +
-                          std::to_string(entries.size()) + "   " +
-                          platform::MoneyText(entries[rank - 1].score));
+        SetText(_own, lang::Tr("Your rank: [b]{rank}[/b] of {count}")
+                              .With("rank", std::to_string(rank))
+                              .With("count", std::to_string(entries.size())) +
+                          "   " + lang::Money(entries[rank - 1].score));
     }
     gameObject().SetActive(true);
 }
@@ -97,15 +98,15 @@ void LeaderboardPanel::OnClickBack() {
 
 LeaderboardPanel& BuildLeaderboardPanel(SceneBuilder& scene, GameObject& table) {
     constexpr int d = kLeaderboardDepth;
-    auto& panel = scene.Panel<LeaderboardPanel>("Leaderboard", d, kWindow, "LEADERBOARD");
+    auto& panel = scene.Panel<LeaderboardPanel>("Leaderboard", d, kWindow, lang::Tr("LEADERBOARD"));
     GameObject& object = panel.gameObject();
     auto handle = MakeHandle(panel);
 
     const float left = kWindow.x + 30, width = kWindow.width - 60;
-    scene.Label(object, "RankCaption", {left, 160, 60, 30}, "RANK", 15, d + 2, kGold);
-    scene.Label(object, "NameCaption", {left + 80, 160, 280, 30}, "PLAYER", 15, d + 2, kGold,
+    scene.Label(object, "RankCaption", {left, 160, 60, 30}, lang::Tr("RANK"), 15, d + 2, kGold);
+    scene.Label(object, "NameCaption", {left + 80, 160, 280, 30}, lang::Tr("PLAYER"), 15, d + 2, kGold,
                 ui::Align::Left);
-    scene.Label(object, "ScoreCaption", {left + 340, 160, width - 340, 30}, "BEST BALANCE", 15, d + 2,
+    scene.Label(object, "ScoreCaption", {left + 340, 160, width - 340, 30}, lang::Tr("BEST BALANCE"), 15, d + 2,
                 kGold, ui::Align::Right);
     for (std::size_t i = 0; i < LeaderboardPanel::kRows; ++i) {
         float y = kRowTop + kRowHeight * static_cast<float>(i);
@@ -120,8 +121,8 @@ LeaderboardPanel& BuildLeaderboardPanel(SceneBuilder& scene, GameObject& table) 
         highlight.gameObject().SetActive(false);
         row.highlight = MakeHandle(highlight);
         row.rank = MakeHandle(
-            scene.Label(line, "Rank", {left, y, 60, kRowHeight - 4}, "", 20, d + 4, kGold));
-        row.name = MakeHandle(scene.Label(line, "Name", {left + 80, y, 260, kRowHeight - 4}, "", 20,
+            scene.Label(line, "Rank", {left, y, 60, kRowHeight - 4}, {}, 20, d + 4, kGold));
+        row.name = MakeHandle(scene.Label(line, "Name", {left + 80, y, 260, kRowHeight - 4}, {}, 20,
                                           d + 4, ui::colors::White, ui::Align::Left));
         row.score =
             MakeHandle(scene.Label(line, "Score", {left + 340, y, width - 340, kRowHeight - 4}, "",
@@ -133,15 +134,15 @@ LeaderboardPanel& BuildLeaderboardPanel(SceneBuilder& scene, GameObject& table) 
                                             "", 22, d + 2, ui::colors::Gray));
     panel._own = MakeHandle(scene.Label(
         object, "Own",
-        {kWindow.x, kRowTop + kRowHeight * LeaderboardPanel::kRows + 8, kWindow.width, 34}, "", 22,
+        {kWindow.x, kRowTop + kRowHeight * LeaderboardPanel::kRows + 8, kWindow.width, 34}, {}, 22,
         d + 2));
     ui::Button& back =
-        scene.Button(object, "BtnBack", {540, 560, 200, 60}, "button", "CLOSE", 26, d + 2);
+        scene.Button(object, "BtnBack", {540, 560, 200, 60}, "button", lang::Tr("CLOSE"), 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &LeaderboardPanel::OnClickBack));
     object.SetActive(false);
 
     // At the right of the top bar.
-    ui::Button& open = scene.Button(table, "BtnLeaderboard", {958, 8, 88, 40}, "button", "RANKING",
+    ui::Button& open = scene.Button(table, "BtnLeaderboard", {958, 8, 88, 40}, "button", lang::Tr("RANKING"),
                                     15, kTableDepth + 1);
     open.onClick.push_back(ui::Call(handle, &LeaderboardPanel::Open));
     return panel;

@@ -10,6 +10,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 
 namespace ui {
 class Label;
@@ -60,9 +61,9 @@ private:
 class LeaderboardPanel : public engine::Component {
 public:
     static constexpr std::size_t kRows = 8;
-    static constexpr const char* kNoScores = "No balance has been reported yet.";
-    static constexpr const char* kUnavailable = "The leaderboard cannot be reached.";
-    static constexpr const char* kNotRanked = "You are not on the leaderboard yet.";
+    static constexpr const char* kNoScores = lang::Mark("No balance has been reported yet.");
+    static constexpr const char* kUnavailable = lang::Mark("The leaderboard cannot be reached.");
+    static constexpr const char* kNotRanked = lang::Mark("You are not on the leaderboard yet.");
 
     struct Row {
         engine::Handle<engine::GameObject> object;

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "lang/Language.h"
 #include "platform/Crypto.h"
 #include "platform/IdentityToken.h"
+#include "platform/Uri.h"
 #include "protocol/FairDice.h"
 #include "protocol/WireNames.h"
 #include "rules/BetTable.h"
@@ -22,7 +24,7 @@ double Seconds(const std::string& flag, const std::string& text) {
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 0) {
-        throw std::invalid_argument(flag + " wants a number of seconds, not \"" + text + "\"");
+        throw std::invalid_argument(flag + " takes a number of seconds, not \"" + text + "\"");
     }
     return value;
 }
@@ -31,7 +33,7 @@ std::int64_t Whole(const std::string& flag, const std::string& text, std::int64_
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < lowest) {
-        throw std::invalid_argument(flag + " wants a whole number of at least " + std::to_string(lowest) +
+        throw std::invalid_argument(flag + " takes a whole number of at least " + std::to_string(lowest) +
                                     ", not \"" + text + "\"");
     }
     return value;
@@ -39,7 +41,7 @@ std::int64_t Whole(const std::string& flag, const std::string& text, std::int64_
 
 void WindowSize(const std::string& text, Options& options) {
     std::size_t x = text.find('x');
-    if (x == std::string::npos) throw std::invalid_argument("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
+    if (x == std::string::npos) throw std::invalid_argument("--size takes WIDTHxHEIGHT, not \"" + text + "\"");
     constexpr std::int64_t kLargest = 16384;
     std::int64_t width = Whole("--size", text.substr(0, x), 320);
     std::int64_t height = Whole("--size", text.substr(x + 1), 180);
@@ -51,7 +53,7 @@ void WindowSize(const std::string& text, Options& options) {
 // SERVER_SEED_HEX CLIENT_SEED NONCE after --verify, which goes alone.
 VerifyRound ParseVerify(const std::vector<std::string>& args) {
     if (args.size() != 4) {
-        throw std::invalid_argument("--verify wants SERVER_SEED_HEX CLIENT_SEED NONCE and nothing else");
+        throw std::invalid_argument("--verify takes SERVER_SEED_HEX CLIENT_SEED NONCE and nothing else");
     }
     VerifyRound round;
     std::optional<platform::Bytes> seed = platform::BytesFromHex(args[1]);
@@ -76,8 +78,15 @@ constexpr OptionFlag kFlags[] = {
     {.name = "--server",
      .value = "URL",
      .takesValue = true,
-     .help = "play against the game server at URL",
-     .apply = [](Reading& r, Text, Text value) { r.options.serverUrl = value; }},
+     .help = "play against the game server at URL (http:// or https://)",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             const std::optional<platform::Uri> uri = platform::Uri::Parse(value);
+             if (!uri || (uri->scheme() != "http" && uri->scheme() != "https")) {
+                 throw std::invalid_argument("--server takes an http:// or https:// URL, not \"" + value + "\"");
+             }
+             r.options.serverUrl = value;
+         }},
     {.name = "--live",
      .help = "play at the game server's live table, with the other players",
      .apply = [](Reading& r, Text, Text) { r.options.liveTable = wire::live::default_table; }},
@@ -92,16 +101,19 @@ constexpr OptionFlag kFlags[] = {
              r.options.caFile = value;
          }},
     {.name = "--recover",
-     .value = "CODE",
+     .help = "play the player whose recovery code (OPTIONS shows it) is typed\n"
+             "at a prompt or piped in on standard input, on this device in\n"
+             "place of its own player; the server gives this device a new\n"
+             "secret, and the code plays no more",
+     .apply = [](Reading& r, Text, Text) { r.options.recoveryFrom = "-"; }},
+    {.name = "--recover-file",
+     .value = "FILE",
      .takesValue = true,
-     .help = "play the player whose recovery code (OPTIONS shows it) is CODE on\n"
-             "this device, in place of this device's own player",
+     .help = "as --recover, the code read from FILE's first line",
      .apply =
          [](Reading& r, Text, Text value) {
-             if (!identity::ReadRecoveryCode(value)) {
-                 throw std::invalid_argument("--recover: \"" + value + "\" is not a recovery code");
-             }
-             r.options.recoveryCode = value;
+             if (value.empty() || value == "-") throw std::invalid_argument("--recover-file needs a file");
+             r.options.recoveryFrom = value;
          }},
     {.name = "--answer-timeout",
      .value = "S",
@@ -128,6 +140,17 @@ constexpr OptionFlag kFlags[] = {
              if (value.empty()) throw std::invalid_argument("--renderer needs a name");
              r.options.renderer = value;
          }},
+    {.name = "--lang",
+     .value = "CODE",
+     .takesValue = true,
+     .help = "play in this language (en, zh_Hant, zh_Hans, vi, th, ko, ja, id, es,\n"
+             "pt_BR, or a locale such as zh_TW); by default the one chosen in\n"
+             "OPTIONS, else the system's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             if (!lang::Match(value)) throw std::invalid_argument("--lang: no language \"" + value + "\"; see --help");
+             r.options.language = value;
+         }},
     {.name = "--screenshot",
      .value = "FILE",
      .takesValue = true,
@@ -151,7 +174,8 @@ constexpr OptionFlag kFlags[] = {
     {.name = "--seconds",
      .value = "S",
      .takesValue = true,
-     .help = "headless: quit after S seconds",
+     .help = "headless: quit after S seconds on the game's clock, which skips\n"
+             "ahead over waits: a minute of it may pass in a blink",
      .apply = [](Reading& r, Text flag, Text value) { r.options.seconds = Seconds(flag, value); }},
     {.name = "--rounds",
      .value = "N",
@@ -196,8 +220,14 @@ constexpr OptionFlag kFlags[] = {
          [](Reading&, Text, Text) {
              throw std::invalid_argument("--verify goes alone: sicbo --verify SERVER_SEED_HEX CLIENT_SEED NONCE");
          }},
+    {.name = "--quiet",
+     .help = "log warnings and errors alone, on stderr and in the log file",
+     .apply = [](Reading& r, Text, Text) { r.options.quiet = true; }},
+    {.name = "--verbose",
+     .help = "log every request to the server and its answer too",
+     .apply = [](Reading& r, Text, Text) { r.options.verbose = true; }},
     {.name = "--version",
-     .help = "print the version",
+     .help = "print the version and the licence",
      .apply = [](Reading& r, Text, Text) { r.options.version = true; }},
     {.name = "--help",
      .shortName = "-h",
@@ -278,8 +308,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     OptionsReading reading;
     server::ReadFlags(OptionFlagTable(), args, reading, [&](std::size_t at, const server::FlagArgument& argument) -> std::size_t {
+        if (identity::ReadRecoveryCode(argument.name)) {
+            throw std::invalid_argument("a recovery code on the command line is read by every user of this machine; give "
+                                        "--recover and type or pipe it in, or --recover-file FILE");
+        }
         const server::ServerFlag* flag = server::FindFlag(server::ServerFlagTable(), argument.name);
-        if (flag == nullptr || !flag->embedded) throw std::invalid_argument("unknown argument \"" + argument.name + "\"");
+        if (flag == nullptr || !flag->embedded) {
+            std::vector<std::string_view> names = server::FlagNames(OptionFlagTable());
+            for (const server::ServerFlag& row : server::ServerFlagTable()) {
+                if (row.embedded && row.apply != nullptr) names.push_back(row.name);
+            }
+            throw std::invalid_argument(server::UnknownArgument(argument.name, names));
+        }
         std::vector<std::string>& serverArgs = reading.options.serverArgs;
         serverArgs.push_back(argument.name);
         if (argument.value && !flag->takesValue) throw std::invalid_argument(argument.name + " takes no value");
@@ -292,6 +332,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         return at + 1;
     });
     Options& options = reading.options;
+    if (options.quiet && options.verbose) throw std::invalid_argument("--quiet and --verbose exclude each other");
     if (reading.after && !options.screenshot) throw std::invalid_argument("--after goes with --screenshot");
     if (options.screenshot && options.script) {
         throw std::invalid_argument("--screenshot does not go with --script; use a shot step in the script");

@@ -25,6 +25,8 @@ struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool quiet = false;    // warnings and errors alone in the log
+    bool verbose = false;  // every request and answer in the log too
     std::optional<double> seconds;  // headless: run this long, then quit
     std::optional<int> rounds;      // headless: play this many rounds, then quit
     std::optional<int> lostRounds;  // headless: give up after this many lost rounds in a row
@@ -41,11 +43,14 @@ struct Options {
     std::optional<std::string> serverUrl;
     std::optional<std::string> liveTable;  // play at the game server's shared table of this name
     std::string caFile;        // authorities to check an https:// server against
-    std::string recoveryCode;  // play the player of this code on this device
+    // Where the code of the player to play on this device comes from: "-" standard input,
+    // else a file.
+    std::optional<std::string> recoveryFrom;
     std::vector<std::string> serverArgs;  // for the embedded server
     double answerTimeoutSeconds = 15;
     std::optional<std::string> storeUrl;
     std::optional<VerifyRound> verify;
+    std::optional<std::string> language;  // --lang: over the settings and the locale
 };
 
 // Throws std::invalid_argument with a message for the player.

@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "lang/Text.h"
 #include "ui/Button.h"
 #include "ui/Color.h"
 #include "ui/Geometry.h"
@@ -46,14 +47,16 @@ public:
         return engine_.CreateObject(std::move(name), parent);
     }
 
-    ui::Label& Label(GameObject& parent, std::string name, Rect rect, std::string text,
+    // Texts are lang::Text: a player's text goes through lang::Tr, and data (a std::string)
+    // shows as it is; a bare literal does not compile.
+    ui::Label& Label(GameObject& parent, std::string name, Rect rect, lang::Text text,
                      float fontSize, int depth, ui::Color color = ui::colors::White,
                      ui::Align align = ui::Align::Center, ui::Font font = ui::Font::Regular) {
         return LabelOn(Object(std::move(name), &parent), rect, std::move(text), fontSize, depth,
                        color, align, font);
     }
 
-    static ui::Label& LabelOn(GameObject& object, Rect rect, std::string text, float fontSize,
+    static ui::Label& LabelOn(GameObject& object, Rect rect, lang::Text text, float fontSize,
                               int depth, ui::Color color = ui::colors::White,
                               ui::Align align = ui::Align::Center,
                               ui::Font font = ui::Font::Regular) {
@@ -94,19 +97,19 @@ public:
     // A modal panel over the layers below: a dimming blocker that takes every tap, the
     // panel's component, its window and title. The caller hides it once it is filled.
     template <class T>
-    T& Panel(std::string name, int depth, Rect window, const std::string& title) {
+    T& Panel(std::string name, int depth, Rect window, lang::Text title) {
         GameObject& panel = Object(std::move(name));
         BlockerOn(panel, kDim, depth);
         T& component = panel.AddComponent<T>();
         Sprite(panel, "Window", window, "panel", kDarkFelt, depth + 1);
-        Label(panel, "Title", {window.x, window.y + 20, window.width, 50}, "[b]" + title, 36,
+        Label(panel, "Title", {window.x, window.y + 20, window.width, 50}, "[b]" + std::move(title), 36,
               depth + 2, kGold);
         return component;
     }
 
     // A button with its caption and a click sound.
     ui::Button& Button(GameObject& parent, std::string name, Rect rect, std::string art,
-                       std::string caption, float fontSize, int depth) {
+                       lang::Text caption, float fontSize, int depth) {
         GameObject& object = Object(std::move(name), &parent);
         auto& button = object.AddComponent<ui::Button>();
         button.rect = rect;
@@ -115,7 +118,7 @@ public:
         auto& click = object.AddComponent<ui::SoundPlayer>();
         click.clip = "click";
         click.trigger = ui::SoundTrigger::OnTap;
-        if (!caption.empty()) Label(object, "Caption", rect, "[b]" + caption, fontSize, depth + 1);
+        if (!caption.empty()) Label(object, "Caption", rect, "[b]" + std::move(caption), fontSize, depth + 1);
         return button;
     }
 

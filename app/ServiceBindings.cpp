@@ -6,6 +6,7 @@
 
 #include "engine/AudioSource.h"
 #include "engine/GameObject.h"
+#include "lang/Text.h"
 #include "protocol/WireNames.h"
 #include "services/GooglePlay.h"
 #include "services/Option.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kVideoNotBooked = "NO CHIPS";
+constexpr const char* kVideoNotBooked = lang::Mark("NO CHIPS");
 
 
 // The video entry's counts from the session; its time, shop and taps from the controller.
@@ -81,9 +82,9 @@ void BindServices(KobalSystem& system, KobalLocalDB& session, const SceneService
         ads->onVideoNotFinished = [controller](ShowResult result) {
             KobalSystem* table = controller.get();
             if (table == nullptr) return;
-            table->OnMessage(kVideoNotBooked,
-                             result == ShowResult::Skipped ? "The video was closed before its end: it pays nothing."
-                                                           : "The video could not be shown. Please try again.",
+            table->OnMessage(lang::Tr(kVideoNotBooked),
+                             result == ShowResult::Skipped ? lang::Tr("The video was closed before its end: it pays nothing.")
+                                                           : lang::Tr("The video could not be shown. Please try again."),
                              2.0f);
         };
     }

@@ -6,6 +6,9 @@
 
 #include "board/BetReturns.h"
 #include "board/GameTypeName.h"
+#include "lang/Language.h"
+#include "lang/Numbers.h"
+#include "lang/Text.h"
 #include "rules/BetTable.h"
 #include "platform/Culture.h"
 
@@ -17,7 +20,7 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-std::string Percent(double ratio) { return Format("%.2f%%", 100 * ratio); }
+std::string Percent(double ratio) { return lang::FormatPercent(ratio, 2); }
 
 std::string Number(double value) { return Format("%.6f", value); }
 
@@ -48,10 +51,11 @@ std::string BalanceChart(const std::vector<std::int64_t>& balances) {
         svg += "<text x=\"" + Format("%.0f", tx) + "\" y=\"" + Format("%.0f", ty) + "\" text-anchor=\"" + anchor +
                "\" font-size=\"12\">" + body + "</text>\n";
     };
-    text(kLeft - 6, kTop + 12, "end", platform::MoneyText(*highest));
-    text(kLeft - 6, kTop + kHeight, "end", platform::MoneyText(*lowest));
-    text(kLeft, kTop + kHeight + 18, "start", "round 0");
-    text(kLeft + kWidth, kTop + kHeight + 18, "end", "round " + std::to_string(balances.size() - 1));
+    text(kLeft - 6, kTop + 12, "end", lang::Money(*highest).str());
+    text(kLeft - 6, kTop + kHeight, "end", lang::Money(*lowest).str());
+    text(kLeft, kTop + kHeight + 18, "start", lang::Tr("round {number}").With("number", std::string("0")).str());
+    text(kLeft + kWidth, kTop + kHeight + 18, "end",
+         lang::Tr("round {number}").With("number", std::to_string(balances.size() - 1)).str());
     return svg + "</svg>\n";
 }
 
@@ -89,6 +93,25 @@ ReportFigures MakeReportFigures(const HeadlessPlayer& player, std::vector<std::i
 
 namespace {
 
+// A spot as the report names it: "Big", "Triple 4-4-4", "Combination 1-2".
+std::string SpotName(const rules::Spot& spot) {
+    const std::string a = std::to_string(spot.faces[0]), b = std::to_string(spot.faces[1]);
+    switch (spot.kind) {
+        case rules::Kind::Big: return lang::TrIn("report", "Big").str();
+        case rules::Kind::Small: return lang::TrIn("report", "Small").str();
+        case rules::Kind::Odd: return lang::TrIn("report", "Odd").str();
+        case rules::Kind::Even: return lang::TrIn("report", "Even").str();
+        case rules::Kind::AnyTriple: return lang::TrIn("report", "Any triple").str();
+        case rules::Kind::Triple: return lang::TrIn("report", "Triple {faces}").With("faces", a + "-" + a + "-" + a).str();
+        case rules::Kind::Pair: return lang::TrIn("report", "Pair {faces}").With("faces", a + "-" + a).str();
+        case rules::Kind::Domino: return lang::TrIn("report", "Combination {faces}").With("faces", a + "-" + b).str();
+        case rules::Kind::Total:
+            return lang::TrIn("report", "Total {total}").With("total", std::to_string(spot.total)).str();
+        case rules::Kind::Single: return lang::TrIn("report", "Single {face}").With("face", a).str();
+    }
+    return rules::PlainName(spot);
+}
+
 // The verdict may quote the server.
 std::string EscapeHtml(const std::string& text) {
     std::string out;
@@ -107,39 +130,58 @@ std::string EscapeHtml(const std::string& text) {
 }  // namespace
 
 std::string ReportHtml(const ReportFigures& figures) {
+    const std::string title =
+        lang::Tr("Sic Bo: {count} rounds").With("count", std::to_string(figures.rounds)).str();
     std::string html =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<title>Sic Bo: " + std::to_string(figures.rounds) + " rounds</title>\n"
-        "<style>body{font-family:sans-serif;margin:2em;color:#222}table{border-collapse:collapse}"
+        "<!DOCTYPE html>\n<html lang=\"" + std::string(lang::CurrentLanguage().tag) +
+        "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title + "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222}table{border-collapse:collapse}"
         "td,th{padding:4px 12px;border-bottom:1px solid #ccc;text-align:right}th:first-child,td:first-child"
         "{text-align:left}.out{color:#b00020;font-weight:bold}</style>\n</head>\n<body>\n";
     const double ratio = figures.staked > 0 ? static_cast<double>(figures.won) / static_cast<double>(figures.staked) : 0;
-    html += "<h1>Sic Bo: " + std::to_string(figures.rounds) + " rounds</h1>\n<p>Staked " +
-            platform::MoneyText(figures.staked) + ", won " + platform::MoneyText(figures.won) + " (return " +
-            Percent(ratio) + "), balance " +
-            platform::MoneyText(figures.balances.empty() ? 0 : figures.balances.front()) + " to " +
-            platform::MoneyText(figures.balances.empty() ? 0 : figures.balances.back()) + ". " +
-            Format("%.1f", figures.roundsPerSecond) + " rounds a second.</p>\n";
-    html += "<p>Dice checked: " +
-            (figures.diceChecked.empty() ? std::string("none; the server revealed no seed a round of this run was played with")
-                                         : EscapeHtml(figures.diceChecked)) +
-            ".</p>\n";
-    html += "<h2>Balance after each round</h2>\n" + BalanceChart(figures.balances);
-    html += "<h2>Returns</h2>\n<p>Return: what the stakes brought back, stake included, per unit staked. "
-            "The exact return is over the 216 rolls under the server's pay table.</p>\n"
-            "<table>\n<tr><th>Bet</th><th>Staked</th><th>Won</th><th>Observed</th><th>95% interval</th>"
-            "<th>Exact</th><th>Exact within</th></tr>\n";
+    html += "<h1>" + title + "</h1>\n<p>" +
+            lang::Tr("Staked {staked}, won {won} (return {return}), balance {first} to {last}. {rate} rounds a second.")
+                .With("staked", lang::Money(figures.staked))
+                .With("won", lang::Money(figures.won))
+                .With("return", Percent(ratio))
+                .With("first", lang::Money(figures.balances.empty() ? 0 : figures.balances.front()))
+                .With("last", lang::Money(figures.balances.empty() ? 0 : figures.balances.back()))
+                .With("rate", Format("%.1f", figures.roundsPerSecond))
+                .str() +
+            "</p>\n";
+    html += "<p>" +
+            lang::Tr("Dice checked: {verdict}.")
+                .With("verdict", figures.diceChecked.empty()
+                                     ? lang::Tr("none; the server revealed no seed a round of this run was played with")
+                                     : lang::Text(EscapeHtml(figures.diceChecked)))
+                .str() +
+            "</p>\n";
+    html += "<h2>" + lang::Tr("Balance after each round").str() + "</h2>\n" + BalanceChart(figures.balances);
+    html += "<h2>" + lang::Tr("Returns").str() + "</h2>\n<p>" +
+            lang::Tr("Return: what the stakes brought back, stake included, per unit staked. "
+                     "The exact return is over the 216 rolls under the server's pay table.")
+                .str() +
+            "</p>\n<table>\n<tr>";
+    for (const char* header : {lang::Mark("Bet"), lang::Mark("Staked"), lang::Mark("Won"), lang::Mark("Observed"),
+                               // xgettext:no-c-format
+                               lang::Mark("95% interval"), lang::Mark("Exact"), lang::Mark("Exact within")}) {
+        html += "<th>" + lang::TrIn("report", header).str() + "</th>";
+    }
+    html += "</tr>\n";
     for (const ReportBet& bet : figures.bets) {
-        html += "<tr><td>" + rules::PlainName(rules::SpotOf(bet.betType)) + "</td><td>" + platform::MoneyText(bet.staked) +
-                "</td><td>" + platform::MoneyText(bet.won) + "</td><td>" + Percent(bet.observed) + "</td><td>" +
-                Percent(bet.low) + " to " + Percent(bet.high) + "</td><td>" + Percent(bet.exact) + "</td><td" +
-                (bet.within() ? ">yes" : " class=\"out\">no") + "</td></tr>\n";
+        html += "<tr><td>" + SpotName(rules::SpotOf(bet.betType)) + "</td><td>" + lang::Money(bet.staked).str() +
+                "</td><td>" + lang::Money(bet.won).str() + "</td><td>" + Percent(bet.observed) + "</td><td>" +
+                lang::Tr("{lowest} to {highest}").With("lowest", Percent(bet.low)).With("highest", Percent(bet.high)).str() +
+                "</td><td>" + Percent(bet.exact) + "</td><td" +
+                (bet.within() ? ">" + lang::Tr("yes").str() : " class=\"out\">" + lang::Tr("no").str()) + "</td></tr>\n";
     }
     html += "</table>\n";
     if (figures.bets.size() > 1) {
-        html += "<p>Each interval misses its exact return one time in twenty by chance alone: with " +
-                std::to_string(figures.bets.size()) +
-                " bets, a \"no\" is a reason to play more rounds, not proof that the dice are off.</p>\n";
+        html += "<p>" +
+                lang::Tr("Each interval misses its exact return one time in twenty by chance alone: with {bets} bets, "
+                         "a \"no\" is a reason to play more rounds, not proof that the dice are off.")
+                    .With("bets", std::to_string(figures.bets.size()))
+                    .str() +
+                "</p>\n";
     }
     // The same figures for programs.
     html += "<script type=\"application/json\" id=\"figures\">{\"rounds\":" + std::to_string(figures.rounds) +

@@ -11,6 +11,7 @@
 #include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
 #include "engine/Log.h"
+#include "lang/Numbers.h"
 #include "platform/Culture.h"
 #include "table/RoundChannel.h"
 #include "table/Constants.h"
@@ -31,21 +32,17 @@ constexpr float kGroupTop = 412;
 constexpr float kGroupHeight = 24;
 constexpr ui::Color kCold{0.55f, 0.8f, 1, 1};
 
-void SetText(const engine::Handle<ui::Label>& label, std::string text) {
+void SetText(const engine::Handle<ui::Label>& label, lang::Text text) {
     if (ui::Label* target = label.get()) target->SetText(std::move(text));
 }
 
 std::string Percent(std::int64_t won, std::int64_t staked) {
     if (staked <= 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(won) / static_cast<double>(staked));
-    return text;
+    return lang::FormatPercent(static_cast<double>(won) / static_cast<double>(staked), 1);
 }
 
 std::string Percent(double ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * ratio);
-    return text;
+    return lang::FormatPercent(ratio, 1);
 }
 
 // The multipliers the server sent at start-up, on the spots.
@@ -80,10 +77,10 @@ void StatsPanel::Open() {
     const std::vector<SessionRecord::Round>& rounds = record.rounds();
     const std::int64_t staked = record.staked(), won = record.won();
     SetText(_rounds, std::to_string(rounds.size()));
-    SetText(_staked, platform::MoneyText(staked));
-    SetText(_won, platform::MoneyText(won));
-    SetText(_net, (won < staked ? "- " : "") + platform::MoneyText(won >= staked ? won - staked : staked - won));
-    SetText(_biggest, platform::MoneyText(record.biggestGain()));
+    SetText(_staked, lang::Money(staked));
+    SetText(_won, lang::Money(won));
+    SetText(_net, (won < staked ? "- " : "") + lang::Money(won >= staked ? won - staked : staked - won));
+    SetText(_biggest, lang::Money(record.biggestGain()));
     if (engine::GameObject* page = _rollsPage.get()) page->SetActive(false);
 
     std::vector<std::int64_t> balances;
@@ -94,7 +91,7 @@ void StatsPanel::Open() {
         chart->art = ChartArt(balances, kChartPoints);
         chart->gameObject().SetActive(!balances.empty());
     }
-    SetText(_empty, balances.empty() ? kNoRounds : "");
+    SetText(_empty, balances.empty() ? lang::Tr(kNoRounds) : lang::Text());
 
     const std::vector<double> exact = ExactReturns(PayTable(_board.get()));
     for (std::size_t g = 0; g < _groups.size() && g < kBetGroups.size(); ++g) {
@@ -114,7 +111,7 @@ void StatsPanel::Open() {
         // What the group's own stakes would return; with none, its bets alike.
         const double returnToPlayer = groupStaked > 0 ? expected / static_cast<double>(groupStaked)
                                                       : mean / (group.last - group.first + 1);
-        SetText(_groups[g].staked, platform::MoneyText(groupStaked));
+        SetText(_groups[g].staked, lang::Money(groupStaked));
         SetText(_groups[g].observed, Percent(groupWon, groupStaked));
         SetText(_groups[g].exact, Percent(returnToPlayer));
     }
@@ -137,18 +134,20 @@ void ShowTally(const SessionRecord::Tally& tally, int first, std::span<const Sta
             label->color = hot ? kGold : cold ? kCold : ui::colors::White;
         }
         if (ui::Label* tag = cells[i].tag.get()) {
-            tag->SetText(hot ? "HOT" : cold ? "COLD" : "");
+            tag->SetText(hot ? lang::Tr("HOT") : cold ? lang::Tr("COLD") : lang::Text());
             tag->color = hot ? kGold : kCold;
         }
     }
 }
 
-// "hot face 5: 14 of 60 dice; cold face 2: 3 of 60".
-std::string Summary(const SessionRecord::Tally& tally, const char* what, std::size_t seen, const char* unit) {
-    const std::string of = std::to_string(seen);
-    return std::string("hot ") + what + " " + std::to_string(tally.hot) + ": " +
-           std::to_string(tally.counts.at(tally.hot)) + " of " + of + " " + unit + "; cold " + what + " " +
-           std::to_string(tally.cold) + ": " + std::to_string(tally.counts.at(tally.cold)) + " of " + of;
+// "hot face 5: 14 of 60 dice; cold face 2: 3 of 60", in a text such as that one.
+lang::Text Summary(lang::Text text, const SessionRecord::Tally& tally, std::size_t seen) {
+    return std::move(text)
+        .With("hot", std::to_string(tally.hot))
+        .With("hot_count", std::to_string(tally.counts.at(tally.hot)))
+        .With("cold", std::to_string(tally.cold))
+        .With("cold_count", std::to_string(tally.counts.at(tally.cold)))
+        .With("seen", std::to_string(seen));
 }
 
 }  // namespace
@@ -178,20 +177,29 @@ void StatsPanel::ShowRolls() {
     const std::vector<std::array<int, 3>> rolls = record.rolls();
     ShowTally(record.faces(), 1, _faceCells, rolls.size());
     ShowTally(record.totals(), kLowestTotal, _totalCells, rolls.size());
-    SetText(_faceSummary, rolls.empty() ? "No rolls kept yet." : Summary(record.faces(), "face", 3 * rolls.size(), "dice"));
-    SetText(_totalSummary, rolls.empty() ? "" : Summary(record.totals(), "total", rolls.size(), "rolls"));
+    SetText(_faceSummary,
+            rolls.empty() ? lang::Tr("No rolls kept yet.")
+                          : Summary(lang::Tr("hot face {hot}: {hot_count} of {seen} dice; cold face {cold}: {cold_count} of {seen}"),
+                                    record.faces(), 3 * rolls.size()));
+    SetText(_totalSummary,
+            rolls.empty() ? lang::Text()
+                          : Summary(lang::Tr("hot total {hot}: {hot_count} of {seen} rolls; cold total {cold}: {cold_count} of "
+                                             "{seen}"),
+                                    record.totals(), rolls.size()));
     const std::size_t first = page_ * kRollsPerPage;  // from the newest
     const std::size_t shown = rolls.size() > first ? std::min(kRollsPerPage, rolls.size() - first) : 0;
-    SetText(_rollsCaption, rolls.empty() ? "ROLLS"
-                                         : "ROLLS " + std::to_string(first + 1) + " TO " + std::to_string(first + shown) +
-                                               " OF " + std::to_string(rolls.size()) + ", NEWEST FIRST");
+    SetText(_rollsCaption, rolls.empty() ? lang::Tr("ROLLS")
+                                         : lang::Tr("ROLLS {first} TO {last} OF {count}, NEWEST FIRST")
+                                               .With("first", std::to_string(first + 1))
+                                               .With("last", std::to_string(first + shown))
+                                               .With("count", std::to_string(rolls.size())));
     for (std::size_t i = 0; i < _rollLines.size(); ++i) {
-        std::string text;
+        lang::Text text;
         if (i < shown) {
             const std::size_t number = rolls.size() - first - i;  // the session's roll number, from 1
             const std::array<int, 3>& roll = rolls[number - 1];
             text = "#" + std::to_string(number) + "   " + std::to_string(roll[0]) + " " + std::to_string(roll[1]) + " " +
-                   std::to_string(roll[2]) + "   " + Dice::TotalText(roll[0], roll[1], roll[2]);
+                   std::to_string(roll[2]) + "   " + Dice::Total(roll[0], roll[1], roll[2]);
         }
         SetText(_rollLines[i], std::move(text));
     }
@@ -224,41 +232,41 @@ void BuildRollsPage(SceneBuilder& scene, StatsPanel& panel, int d) {
     auto handle = MakeHandle(panel);
     panel._rollsPage = MakeHandle(page);
     scene.Sprite(page, "Ground", {250, 118, 780, 466}, "panel", kDarkFelt, d);
-    ui::Button& figures = scene.Button(page, "BtnFigures", {900, 76, 120, 40}, "button", "FIGURES", 18, d + 1);
+    ui::Button& figures = scene.Button(page, "BtnFigures", {900, 76, 120, 40}, "button", lang::Tr("FIGURES"), 18, d + 1);
     figures.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickFigures));
 
-    scene.Label(page, "FacesCaption", {270, 124, 300, 20}, "FACES", 14, d + 1, kGold, ui::Align::Left);
+    scene.Label(page, "FacesCaption", {270, 124, 300, 20}, lang::Tr("FACES"), 14, d + 1, kGold, ui::Align::Left);
     for (std::size_t face = 0; face < 6; ++face) {
         const float x = 290 + 120.0f * static_cast<float>(face);
         const std::string n = std::to_string(face + 1);
         scene.Label(page, "Face" + n, {x, 144, 100, 36}, n, 32, d + 1, ui::colors::White, ui::Align::Center,
                     ui::Font::Dice);
-        panel._faceCells[face] = {MakeHandle(scene.Label(page, "FaceCount" + n, {x, 182, 100, 22}, "0", 18, d + 1)),
-                                  MakeHandle(scene.Label(page, "FaceTag" + n, {x, 202, 100, 18}, "", 13, d + 1))};
+        panel._faceCells[face] = {MakeHandle(scene.Label(page, "FaceCount" + n, {x, 182, 100, 22}, lang::Text("0"), 18, d + 1)),
+                                  MakeHandle(scene.Label(page, "FaceTag" + n, {x, 202, 100, 18}, {}, 13, d + 1))};
     }
-    panel._faceSummary = MakeHandle(scene.Label(page, "FaceSummary", {270, 222, 740, 22}, "", 16, d + 1, kLine));
+    panel._faceSummary = MakeHandle(scene.Label(page, "FaceSummary", {270, 222, 740, 22}, {}, 16, d + 1, kLine));
 
-    scene.Label(page, "TotalsCaption", {270, 254, 300, 20}, "TOTALS", 14, d + 1, kGold, ui::Align::Left);
+    scene.Label(page, "TotalsCaption", {270, 254, 300, 20}, lang::Tr("TOTALS"), 14, d + 1, kGold, ui::Align::Left);
     for (std::size_t i = 0; i < panel._totalCells.size(); ++i) {
         const float x = 270 + 46.0f * static_cast<float>(i);
         const std::string n = std::to_string(StatsPanel::kLowestTotal + static_cast<int>(i));
         scene.Label(page, "Total" + n, {x, 274, 46, 22}, "[b]" + n, 17, d + 1);
-        panel._totalCells[i] = {MakeHandle(scene.Label(page, "TotalCount" + n, {x, 296, 46, 22}, "0", 17, d + 1)),
-                                MakeHandle(scene.Label(page, "TotalTag" + n, {x, 316, 46, 16}, "", 11, d + 1))};
+        panel._totalCells[i] = {MakeHandle(scene.Label(page, "TotalCount" + n, {x, 296, 46, 22}, lang::Text("0"), 17, d + 1)),
+                                MakeHandle(scene.Label(page, "TotalTag" + n, {x, 316, 46, 16}, {}, 11, d + 1))};
     }
-    panel._totalSummary = MakeHandle(scene.Label(page, "TotalSummary", {270, 334, 740, 22}, "", 16, d + 1, kLine));
+    panel._totalSummary = MakeHandle(scene.Label(page, "TotalSummary", {270, 334, 740, 22}, {}, 16, d + 1, kLine));
 
     panel._rollsCaption =
-        MakeHandle(scene.Label(page, "RollsCaption", {270, 366, 740, 20}, "ROLLS", 14, d + 1, kGold, ui::Align::Left));
+        MakeHandle(scene.Label(page, "RollsCaption", {270, 366, 740, 20}, lang::Tr("ROLLS"), 14, d + 1, kGold, ui::Align::Left));
     constexpr std::size_t rows = StatsPanel::kRollsPerPage / 3;
     for (std::size_t i = 0; i < StatsPanel::kRollsPerPage; ++i) {
         const float x = 270 + 250.0f * static_cast<float>(i / rows), y = 388 + 24.0f * static_cast<float>(i % rows);
         panel._rollLines[i] = MakeHandle(
-            scene.Label(page, "Roll" + std::to_string(i), {x, y, 240, 24}, "", 17, d + 1, ui::colors::White, ui::Align::Left));
+            scene.Label(page, "Roll" + std::to_string(i), {x, y, 240, 24}, {}, 17, d + 1, ui::colors::White, ui::Align::Left));
     }
-    ui::Button& newer = scene.Button(page, "BtnNewer", {270, 590, 160, 56}, "button", "NEWER", 22, d + 1);
+    ui::Button& newer = scene.Button(page, "BtnNewer", {270, 590, 160, 56}, "button", lang::Tr("NEWER"), 22, d + 1);
     newer.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickNewer));
-    ui::Button& older = scene.Button(page, "BtnOlder", {850, 590, 160, 56}, "button", "OLDER", 22, d + 1);
+    ui::Button& older = scene.Button(page, "BtnOlder", {850, 590, 160, 56}, "button", lang::Tr("OLDER"), 22, d + 1);
     older.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickOlder));
     page.SetActive(false);
 }
@@ -267,23 +275,25 @@ void BuildRollsPage(SceneBuilder& scene, StatsPanel& panel, int d) {
 
 StatsPanel& BuildStatsPanel(SceneBuilder& scene, GameObject& table, ui::Button*& open) {
     constexpr int d = kStatsDepth;
-    auto& panel = scene.Panel<StatsPanel>("Stats", d, kWindow, "SESSION");
+    auto& panel = scene.Panel<StatsPanel>("Stats", d, kWindow, lang::Tr("SESSION"));
     GameObject& object = panel.gameObject();
     auto handle = MakeHandle(panel);
 
     // What a round paid back includes its stakes; a gain is what it came out ahead.
-    const char* captions[] = {"ROUNDS", "STAKED", "PAID BACK", "NET", "BIGGEST GAIN"};
+    const char* names[] = {"ROUNDS", "STAKED", "PAID BACK", "NET", "BIGGEST GAIN"};
+    const lang::Text captions[] = {lang::Tr("ROUNDS"), lang::Tr("STAKED"), lang::Tr("PAID BACK"), lang::Tr("NET"),
+                                   lang::Tr("BIGGEST GAIN")};
     engine::Handle<ui::Label>* values[] = {&panel._rounds, &panel._staked, &panel._won, &panel._net,
                                            &panel._biggest};
     const float column = (kWindow.width - 60) / 5;
     for (std::size_t i = 0; i < 5; ++i) {
         const float x = kWindow.x + 30 + column * static_cast<float>(i);
-        scene.Label(object, std::string("Caption") + captions[i], {x, 124, column, 20}, captions[i], 14, d + 2,
+        scene.Label(object, std::string("Caption") + names[i], {x, 124, column, 20}, captions[i], 14, d + 2,
                     kGold);
-        *values[i] = MakeHandle(scene.Label(object, std::string("Value") + captions[i], {x, 146, column, 28}, "",
+        *values[i] = MakeHandle(scene.Label(object, std::string("Value") + names[i], {x, 146, column, 28}, "",
                                             20, d + 2));
     }
-    scene.Label(object, "ChartCaption", {kChart.x, 182, kChart.width, 20}, "BALANCE AFTER EACH ROUND", 14, d + 2,
+    scene.Label(object, "ChartCaption", {kChart.x, 182, kChart.width, 20}, lang::Tr("BALANCE AFTER EACH ROUND"), 14, d + 2,
                 kGold, ui::Align::Left);
     scene.Sprite(object, "ChartGround", kChart, "row", {0, 0, 0, 0.3f}, d + 2);
     panel._chart = MakeHandle(scene.Sprite(object, "Chart", kChart.Inset(6), "chart:", kGold, d + 3));
@@ -291,7 +301,7 @@ StatsPanel& BuildStatsPanel(SceneBuilder& scene, GameObject& table, ui::Button*&
 
     const float left = kChart.x, width = kChart.width;
     const Rect columns[] = {{left, 0, 250, 0}, {left + 250, 0, 170, 0}, {left + 420, 0, 160, 0}, {left + 580, 0, width - 580, 0}};
-    const char* headers[] = {"BET GROUP", "STAKED", "RETURN", "PAY TABLE"};
+    const lang::Text headers[] = {lang::Tr("BET GROUP"), lang::Tr("STAKED"), lang::Tr("RETURN"), lang::Tr("PAY TABLE")};
     for (std::size_t c = 0; c < 4; ++c) {
         scene.Label(object, std::string("Header") + std::to_string(c), {columns[c].x, 386, columns[c].width, 22},
                     headers[c], 14, d + 2, kGold, c == 0 ? ui::Align::Left : ui::Align::Right);
@@ -299,23 +309,23 @@ StatsPanel& BuildStatsPanel(SceneBuilder& scene, GameObject& table, ui::Button*&
     for (std::size_t g = 0; g < kBetGroups.size(); ++g) {
         const float y = kGroupTop + kGroupHeight * static_cast<float>(g);
         GameObject& line = scene.Object("Group" + std::to_string(g), &object);
-        auto cell = [&](std::size_t c, std::string text, ui::Color color) {
+        auto cell = [&](std::size_t c, lang::Text text, ui::Color color) {
             return MakeHandle(scene.Label(line, "Cell" + std::to_string(c), {columns[c].x, y, columns[c].width, kGroupHeight},
                                           std::move(text), 18, d + 2, color,
                                           c == 0 ? ui::Align::Left : ui::Align::Right));
         };
-        cell(0, std::string(kBetGroups[g].name), ui::colors::White);
+        cell(0, lang::Tr(kBetGroups[g].name), ui::colors::White);
         panel._groups.push_back({cell(1, "", ui::colors::White), cell(2, "", ui::colors::White), cell(3, "", kLine)});
     }
-    ui::Button& back = scene.Button(object, "BtnBack", {540, 590, 200, 56}, "button", "CLOSE", 26, d + 2);
+    ui::Button& back = scene.Button(object, "BtnBack", {540, 590, 200, 56}, "button", lang::Tr("CLOSE"), 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickBack));
-    ui::Button& rolls = scene.Button(object, "BtnRolls", {900, 76, 120, 40}, "button", "ROLLS", 18, d + 2);
+    ui::Button& rolls = scene.Button(object, "BtnRolls", {900, 76, 120, 40}, "button", lang::Tr("ROLLS"), 18, d + 2);
     rolls.onClick.push_back(ui::Call(handle, &StatsPanel::OnClickRolls));
     BuildRollsPage(scene, panel, d + 10);
     object.SetActive(false);
 
     // In the top bar, beside the total bet.
-    ui::Button& button = scene.Button(table, "BtnStats", {664, 8, 88, 40}, "button", "STATS", 16, kTableDepth + 1);
+    ui::Button& button = scene.Button(table, "BtnStats", {664, 8, 88, 40}, "button", lang::Tr("STATS"), 16, kTableDepth + 1);
     button.onClick.push_back(ui::Call(handle, &StatsPanel::Open));
     open = &button;
     return panel;

@@ -14,6 +14,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 
 namespace ui {
 class Button;
@@ -32,7 +33,7 @@ class DiceSlotItemList;
 class StatsPanel : public engine::Component {
 public:
     static constexpr std::size_t kChartPoints = 120;  // the most the chart draws
-    static constexpr const char* kNoRounds = "No rounds played yet.";
+    static constexpr const char* kNoRounds = lang::Mark("No rounds played yet.");
     static constexpr std::size_t kRollsPerPage = 24;
     static constexpr int kLowestTotal = 3;
 

@@ -8,6 +8,7 @@
 
 #include "board/ChipSelecter.h"
 #include "board/Dice.h"
+#include "board/GameTimer.h"
 #include "board/DiceSlotItem.h"
 #include "board/DiceSlotItemList.h"
 #include "board/GameTypeName.h"
@@ -23,8 +24,10 @@
 #include "app/StatsPanel.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
+#include "lang/Text.h"
 #include "protocol/NetworkManager.h"
 #include "rules/BetTable.h"
+#include "rules/Chips.h"
 #include "services/GooglePlay.h"
 #include "services/Loading.h"
 #include "services/Option.h"
@@ -57,10 +60,11 @@ constexpr float kSpotMargin = 2;
 constexpr float kCaptionMargin = 6;  // from a spot's edge to its texts
 
 struct SpotText {
-    std::string title;
+    std::string title;  // in English or in faces
+    lang::Text shownTitle;
     ui::Font titleFont = ui::Font::Regular;
-    std::string label;
-    std::string detail;
+    lang::Text label;
+    lang::Text detail;
 };
 
 // Where each bet type sits, like the printed layout of a Sic Bo table.
@@ -89,11 +93,21 @@ Rect CellOf(int type) {
     return {kBoardX + 164.0f * static_cast<float>(type - C::single_1), kRowE, 164, 76};
 }
 
+// A caption of rules' table in the current language: its texts are marked there, in the
+// context "spot" but for the total that odd and even name.
+lang::Text CaptionText(const rules::Spot& spot, std::string_view caption) {
+    if (caption.empty()) return {};
+    if (caption.find_first_not_of("0123456789 -") == std::string_view::npos) return std::string(caption);
+    const bool oddOrEven = spot.kind == rules::Kind::Odd || spot.kind == rules::Kind::Even;
+    return lang::TrIn(oddOrEven && caption == "TOTAL" ? "odd or even" : "spot", caption);
+}
+
 SpotText TextOf(int type) {
     const rules::Spot& spot = rules::SpotOf(type);
     // A title that names faces is set in pips.
     const ui::Font font = spot.faces[0] != 0 ? ui::Font::Dice : ui::Font::Regular;
-    return {std::string(spot.caption.title), font, std::string(spot.caption.label), std::string(spot.caption.detail)};
+    return {std::string(spot.caption.title), CaptionText(spot, spot.caption.title), font,
+            CaptionText(spot, spot.caption.label), CaptionText(spot, spot.caption.detail)};
 }
 
 DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
@@ -114,34 +128,37 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     // record view shows in its stead, so neither covers the other.
     const float tx = x + kCaptionMargin, tw = w - 2 * kCaptionMargin;
     float glyphs = static_cast<float>(text.title.size());
+    // A title of two words (ANY TRIPLE) is set smaller than one (BIG), so that a longer one in
+    // another language still reads.
+    const bool words = std::string_view(rules::SpotOf(type).caption.title).find(' ') != std::string_view::npos;
     float titleSize = text.titleFont == ui::Font::Dice ? std::min(h * 0.32f, tw / (glyphs + 0.5f))
-                                                       : std::min({h * 0.3f, w * 0.3f, 32.0f});
+                                                       : std::min({h * 0.3f, w * 0.3f, words ? 24.0f : 32.0f});
     float captionSize = std::min({h * 0.15f, w * 0.16f, 14.0f});
     const Rect titleRect{tx, y + h * 0.06f, tw, h * 0.36f};
-    scene.Label(object, "Title", titleRect, "[b]" + text.title, titleSize, kTableDepth + 1,
+    scene.Label(object, "Title", titleRect, "[b]" + text.shownTitle, titleSize, kTableDepth + 1,
                 ui::colors::White, ui::Align::Center, text.titleFont);
     scene.Label(object, "Label", {tx, y + h * 0.44f, tw, h * 0.18f}, text.label, captionSize,
                 kTableDepth + 1, kLine);
     scene.Label(object, "Detail", {tx, y + h * 0.62f, tw, h * 0.16f}, text.detail,
                 std::min(captionSize, 10.0f), kTableDepth + 1, kLine);
-    scene.Label(object, "BetScale", {tx, y + h * 0.78f, tw, h * 0.2f}, "",
+    scene.Label(object, "BetScale", {tx, y + h * 0.78f, tw, h * 0.2f}, {},
                 std::min(captionSize, 13.0f), kTableDepth + 1, kGold);
 
     ui::Sprite& mark =
         scene.Sprite(object, "WinMark", rect, "win_mark", ui::colors::White, kOverBlockerDepth);
     mark.gameObject().SetActive(false);
     spot._winMark = MakeHandle(mark);
-    ui::Label& rate = scene.Label(object, "WinRate", titleRect, "0%",
+    ui::Label& rate = scene.Label(object, "WinRate", titleRect, lang::Text("0%"),
                                   std::min({h * 0.32f, w * 0.3f, 30.0f}), kOverBlockerDepth + 1);
     // The record view hides the captions; the spot's name shows with its rate, under it.
-    scene.Label(rate.gameObject(), "RateName", {tx, y + h * 0.5f, tw, h * 0.36f}, "[b]" + text.title,
+    scene.Label(rate.gameObject(), "RateName", {tx, y + h * 0.5f, tw, h * 0.36f}, "[b]" + text.shownTitle,
                 titleSize * 0.8f, kOverBlockerDepth + 1, kLine, ui::Align::Center, text.titleFont);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
     // What a winning spot paid, on a dark band over its title so that both stay legible.
     GameObject& paidBand = scene.Object("Paid", &object);
     SceneBuilder::SpriteOn(paidBand, titleRect, "strip", {0, 0, 0, 0.8f}, kOverBlockerDepth + 3);
-    ui::Label& paid = SceneBuilder::LabelOn(paidBand, titleRect, "", std::min({h * 0.26f, w * 0.2f, 24.0f}),
+    ui::Label& paid = SceneBuilder::LabelOn(paidBand, titleRect, {}, std::min({h * 0.26f, w * 0.2f, 24.0f}),
                                             kOverBlockerDepth + 4, kGold);
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);
@@ -152,7 +169,7 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     spot._others = MakeHandle(others);
     // The chips stand between the title and the payout line, which stays in sight.
     ui::Label& chips =
-        scene.Label(object, "ChipFont", {tx, y + h * 0.42f, tw, h * 0.35f}, "", std::min(w, h) * 0.4f,
+        scene.Label(object, "ChipFont", {tx, y + h * 0.42f, tw, h * 0.35f}, {}, std::min(w, h) * 0.4f,
                     kOverBlockerDepth + 2, ui::colors::White, ui::Align::Center, ui::Font::Chips);
     spot._chipFont = MakeHandle(chips);
     return spot;
@@ -169,24 +186,24 @@ void BuildMoney(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     SceneBuilder::SpriteOn(scene.Object("TopBar", &table), {0, 0, ui::kDesignWidth, 56}, "bar",
                            {0, 0, 0, 0.35f}, kTableDepth);
     GameObject& balance = scene.Object("Balance", &table);
-    scene.Label(balance, "Caption", {16, 6, 320, 18}, "BALANCE", 14, kTableDepth + 1, kGold,
+    scene.Label(balance, "Caption", {16, 6, 320, 18}, lang::Tr("BALANCE"), 14, kTableDepth + 1, kGold,
                 ui::Align::Left);
     system._totalBalance =
-        MakeHandle(scene.Label(balance, "Value", {16, 24, 320, 30}, "$ 0", 26, kTableDepth + 1,
+        MakeHandle(scene.Label(balance, "Value", {16, 24, 320, 30}, lang::Money(0), 26, kTableDepth + 1,
                                ui::colors::White, ui::Align::Left));
 
     GameObject& totalBet = scene.Object("TotalBet", &table);
-    scene.Label(totalBet, "Caption", {380, 6, 320, 18}, "TOTAL BET", 14, kTableDepth + 1, kGold,
+    scene.Label(totalBet, "Caption", {380, 6, 320, 18}, lang::Tr("TOTAL BET"), 14, kTableDepth + 1, kGold,
                 ui::Align::Left);
     // Up to the FAIR button: a larger amount is set smaller rather than run under it.
-    system._totalBet = MakeHandle(scene.Label(totalBet, "Value", {380, 24, 180, 30}, "$ 0", 26,
+    system._totalBet = MakeHandle(scene.Label(totalBet, "Value", {380, 24, 180, 30}, lang::Money(0), 26,
                                               kTableDepth + 1, ui::colors::White, ui::Align::Left));
     system._totalBetObject = MakeHandle(totalBet);
 
     GameObject& lastWin = scene.Object("LastWin", &table);
-    scene.Label(lastWin, "Caption", {380, 6, 320, 18}, "LAST WIN", 14, kTableDepth + 1, kGold,
+    scene.Label(lastWin, "Caption", {380, 6, 320, 18}, lang::Tr("LAST WIN"), 14, kTableDepth + 1, kGold,
                 ui::Align::Left);
-    system._lastWin = MakeHandle(scene.Label(lastWin, "Value", {380, 24, 180, 30}, "$ 0", 26,
+    system._lastWin = MakeHandle(scene.Label(lastWin, "Value", {380, 24, 180, 30}, lang::Money(0), 26,
                                              kTableDepth + 1, kGold, ui::Align::Left));
     system._lastWinObject = MakeHandle(lastWin);
     lastWin.SetActive(false);
@@ -197,14 +214,14 @@ void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     SceneBuilder::SpriteOn(object, {1012, 64, 256, 124}, "dice_tray", kDarkFelt, kOverBlockerDepth);
     auto& dice = object.AddComponent<Dice>();
     dice._resultDice =
-        MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, "", 64, kOverBlockerDepth + 1,
+        MakeHandle(scene.Label(object, "ResultDice", {1012, 84, 256, 84}, {}, 64, kOverBlockerDepth + 1,
                                ui::colors::White, ui::Align::Center, ui::Font::Dice));
     // The thrown dice: over the board, above the round's dimming.
     dice.throwArea = {kBoardX, 64, kBoardWidth, 456};
     for (std::size_t die = 0; die < 3; ++die) {
         const std::string n = std::to_string(die);
         ui::Sprite& shadow = scene.Sprite(object, "Shadow" + n, {}, "track", {0, 0, 0, 0.4f}, kOverBlockerDepth + 1);
-        ui::Label& face = scene.Label(object, "Thrown" + n, {}, "", Dice::kDieSide, kOverBlockerDepth + 2,
+        ui::Label& face = scene.Label(object, "Thrown" + n, {}, {}, Dice::kDieSide, kOverBlockerDepth + 2,
                                       ui::colors::White, ui::Align::Center, ui::Font::Dice);
         dice._shadows[die] = MakeHandle(shadow);
         dice._thrownDice[die] = MakeHandle(face);
@@ -212,7 +229,7 @@ void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
         shadow.gameObject().SetActive(false);
         face.gameObject().SetActive(false);
     }
-    ui::Label& total = scene.Label(object, "ResultTotal", {kBoardX, 362, kBoardWidth, 52}, "", 40,
+    ui::Label& total = scene.Label(object, "ResultTotal", {kBoardX, 362, kBoardWidth, 52}, {}, 40,
                                    kOverBlockerDepth + 2, kGold);
     SceneBuilder::SpriteOn(total.gameObject(), {388, 362, 240, 52}, "track", {0, 0, 0, 0.7f}, kOverBlockerDepth + 1);
     dice._resultTotal = MakeHandle(total);
@@ -221,6 +238,16 @@ void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     roll.clip = "roll";
     dice._soundRoll = MakeHandle(roll);
     system._resultDice = MakeHandle(dice);
+
+    // At a live table: the betting window's seconds left and the players, over the tray's top.
+    GameObject& live = scene.Object("Live", &table);
+    auto& timer = live.AddComponent<GameTimer>();
+    timer._mainTimer = MakeHandle(scene.Label(live, "Countdown", {1016, 62, 60, 24}, "", 22, kOverBlockerDepth + 1,
+                                              ui::colors::White, ui::Align::Left));
+    system._gameTimer = MakeHandle(timer);
+    system._players = MakeHandle(scene.Label(live, "Players", {1080, 64, 184, 18}, "", 13, kOverBlockerDepth + 1,
+                                             kGold, ui::Align::Right));
+    live.SetActive(false);
 }
 
 void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
@@ -228,16 +255,19 @@ void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     SceneBuilder::SpriteOn(object, {1012, 192, 256, 328}, "panel", kDarkFelt, kTableDepth);
     auto& history = object.AddComponent<ScoreBoard>();
 
-    const std::array<const char*, 3> captions{"BIG", "SMALL", "TRIPLE"};
+    const std::array<const char*, 3> names{"BIG", "SMALL", "TRIPLE"};
+    // The shares of the history's rolls: big, small and any triple among them.
+    const std::array<lang::Text, 3> captions{lang::TrIn("history board", "BIG"), lang::TrIn("history board", "SMALL"),
+                                             lang::TrIn("history board", "TRIPLE")};
     const float column = 256.0f / 3;
     std::array<ui::Label*, 3> values{};
     for (std::size_t i = 0; i < 3; ++i) {
         float x = 1012 + column * static_cast<float>(i);
         history.labels.push_back(
-            MakeHandle(scene.Label(object, std::string(captions[i]) + "Caption",
+            MakeHandle(scene.Label(object, std::string(names[i]) + "Caption",
                                    {x, 196, column, 16}, captions[i], 13, kTableDepth + 1, kGold)));
-        values[i] = &scene.Label(object, std::string(captions[i]) + "Percent", {x, 212, column, 22},
-                                 "[b]0%", 20, kTableDepth + 1);
+        values[i] = &scene.Label(object, std::string(names[i]) + "Percent", {x, 212, column, 22},
+                                 lang::Text("[b]0%"), 20, kTableDepth + 1);
     }
     history._bigWinRatePer = MakeHandle(values[0]);
     history._smallWinRatePer = MakeHandle(values[1]);
@@ -257,13 +287,13 @@ void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
                 MakeHandle(scene.Sprite(line, "FaceBG" + std::to_string(die), face, "face_bg",
                                         {1, 1, 1, 0.5f}, kTableDepth + 2));
             item._diceNumbers[die] =
-                MakeHandle(scene.Label(line, "Face" + std::to_string(die), face, "", 18,
+                MakeHandle(scene.Label(line, "Face" + std::to_string(die), face, {}, 18,
                                        kTableDepth + 3, ui::colors::Black));
         }
         item._totalNumber =
-            MakeHandle(scene.Label(line, "Total", {1112, y, 56, 26}, "", 18, kTableDepth + 2));
+            MakeHandle(scene.Label(line, "Total", {1112, y, 56, 26}, {}, 18, kTableDepth + 2));
         item._winType = MakeHandle(
-            scene.Label(line, "Kind", {1172, y, 88, 26}, "", 18, kTableDepth + 2, kGold));
+            scene.Label(line, "Kind", {1172, y, 88, 26}, {}, 18, kTableDepth + 2, kGold));
         history._scoreItems.push_back(MakeHandle(item));
     }
     system._scoreBoard = MakeHandle(history);
@@ -272,8 +302,7 @@ void BuildHistory(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
 void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     GameObject& object = scene.Object("ChipSelecter", &table);
     auto& selecter = object.AddComponent<ChipSelecter>();
-    const std::array<const char*, 5> captions{"1K", "10K", "100K", "1M", "10M"};
-    for (std::size_t i = 0; i < captions.size(); ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         float centerX = 96 + 104.0f * static_cast<float>(i), centerY = 624;
         std::string kind = std::to_string(i + 1);
         ui::Sprite& outline =
@@ -281,7 +310,8 @@ void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
                          "chip_outline", kGold, kTableDepth);
         outline.gameObject().SetActive(false);
         ui::Button& chip = scene.Button(object, "Chip" + kind, {centerX - 44, centerY - 44, 88, 88},
-                                        "chip" + kind, captions[i], 20, kTableDepth + 1);
+                                        "chip" + kind, lang::Compact(rules::ChipValue(static_cast<int>(i) + 1)), 20,
+                                        kTableDepth + 1);
         chip.onClick.push_back([selecter = MakeHandle(selecter), button = MakeHandle(chip)] {
             if (selecter) selecter->OnClickChip(button.get());
         });
@@ -295,51 +325,51 @@ ui::Button& BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& sy
     auto handle = MakeHandle(system);
     // The bet buttons in a row between the chips and the roll button.
     ui::Button& clear =
-        scene.Button(table, "BtnClear", {580, 590, 100, 70}, "button", "CLEAR", 20, kTableDepth);
+        scene.Button(table, "BtnClear", {580, 590, 100, 70}, "button", lang::Tr("CLEAR"), 20, kTableDepth);
     clear.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickClearBet));
     clear.gameObject().SetActive(false);
     system._btnClearBets = MakeHandle(clear);
 
     ui::Button& rebet =
-        scene.Button(table, "BtnRebet", {684, 590, 100, 70}, "button", "REBET", 20, kTableDepth);
+        scene.Button(table, "BtnRebet", {684, 590, 100, 70}, "button", lang::Tr("REBET"), 20, kTableDepth);
     rebet.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickRebet));
     rebet.gameObject().SetActive(false);
     system._btnRebet = MakeHandle(rebet);
 
     ui::Button& undo =
-        scene.Button(table, "BtnUndo", {788, 590, 100, 70}, "button", "UNDO", 20, kTableDepth);
+        scene.Button(table, "BtnUndo", {788, 590, 100, 70}, "button", lang::Tr("UNDO"), 20, kTableDepth);
     undo.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickUndo));
     system._btnUndo = MakeHandle(undo);
 
     ui::Button& doubleBet =
-        scene.Button(table, "BtnDouble", {892, 590, 100, 70}, "button", "DOUBLE", 20, kTableDepth);
+        scene.Button(table, "BtnDouble", {892, 590, 100, 70}, "button", lang::Tr("DOUBLE"), 20, kTableDepth);
     doubleBet.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickDouble));
     system._btnDouble = MakeHandle(doubleBet);
 
     ui::Button& roll =
-        scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", "ROLL", 40, kTableDepth);
+        scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", lang::Tr("ROLL"), 40, kTableDepth);
     roll.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickRoll));
 
     // The top bar's right side: record views and the options.
     ui::Button& winRate =
-        scene.Button(table, "BtnWinRate", {760, 8, 120, 40}, "button", "RECORD", 18, kTableDepth + 1);
+        scene.Button(table, "BtnWinRate", {760, 8, 120, 40}, "button", lang::Tr("RECORD"), 18, kTableDepth + 1);
     winRate.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickWinRate));
-    system._dataShowCount = MakeHandle(scene.Label(table, "DataShowCount", {884, 8, 70, 40}, "(0/10)", 18,
+    system._dataShowCount = MakeHandle(scene.Label(table, "DataShowCount", {884, 8, 70, 40}, lang::Text("(0/10)"), 18,
                                                    kTableDepth + 1, ui::colors::Gray, ui::Align::Left));
     ui::Button& option =
-        scene.Button(table, "BtnOption", {1170, 8, 100, 40}, "button", "OPTIONS", 16, kTableDepth + 1);
+        scene.Button(table, "BtnOption", {1170, 8, 100, 40}, "button", lang::Tr("OPTIONS"), 16, kTableDepth + 1);
     option.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickOption));
     return roll;
 }
 
 void BuildMessage(SceneBuilder& scene, KobalSystem& system) {
     GameObject& strip = scene.Object("Message");
-    system._message = MakeHandle(SceneBuilder::LabelOn(strip, {0, 290, ui::kDesignWidth, 60}, "",
+    system._message = MakeHandle(SceneBuilder::LabelOn(strip, {0, 290, ui::kDesignWidth, 60}, {},
                                                        44, kMessageDepth + 1, kGold));
     scene.Sprite(strip, "MessageBG", {0, 276, ui::kDesignWidth, 168}, "strip", {0, 0, 0, 0.75f},
                  kMessageDepth);
     system._messageText = MakeHandle(scene.Label(
-        strip, "MessageText", {0, 352, ui::kDesignWidth, 80}, "", 28, kMessageDepth + 1));
+        strip, "MessageText", {0, 352, ui::kDesignWidth, 80}, {}, 28, kMessageDepth + 1));
     strip.SetActive(false);
 }
 
@@ -347,7 +377,7 @@ void BuildLoading(SceneBuilder& scene, KobalSystem& system) {
     GameObject& panel = scene.Object("Loading");
     SceneBuilder::BlockerOn(panel, kDarkFelt, kLoadingDepth);
     auto& loading = panel.AddComponent<Loading>();
-    scene.Label(panel, "Title", {0, 200, ui::kDesignWidth, 80}, "[b]SIC BO", 64, kLoadingDepth + 1,
+    scene.Label(panel, "Title", {0, 200, ui::kDesignWidth, 80}, "[b]" + lang::Tr("SIC BO"), 64, kLoadingDepth + 1,
                 kGold);
     ui::Sprite& spinner = scene.Sprite(panel, "Spinner", {600, 310, 80, 80}, "chip5",
                                        ui::colors::White, kLoadingDepth + 1);
@@ -357,23 +387,23 @@ void BuildLoading(SceneBuilder& scene, KobalSystem& system) {
     bar.depth = kLoadingDepth + 1;
     loading._slider = MakeHandle(bar);
     loading._per =
-        MakeHandle(scene.Label(panel, "Per", {340, 470, 600, 28}, "0%", 22, kLoadingDepth + 1));
+        MakeHandle(scene.Label(panel, "Per", {340, 470, 600, 28}, lang::Text("0%"), 22, kLoadingDepth + 1));
     panel.SetActive(false);
-    loading._status = MakeHandle(scene.Label(panel, "Status", {240, 520, 800, 28}, "", 20, kLoadingDepth + 1, kGold));
+    loading._status = MakeHandle(scene.Label(panel, "Status", {240, 520, 800, 28}, {}, 20, kLoadingDepth + 1, kGold));
     loading._status->gameObject().SetActive(false);
     system._loading = MakeHandle(loading);
 }
 
 void BuildOption(SceneBuilder& scene, KobalSystem& system) {
     constexpr int d = kOptionDepth;
-    auto& option = scene.Panel<Option>("Option", d, {400, 150, 480, 420}, "OPTIONS");
+    auto& option = scene.Panel<Option>("Option", d, {400, 80, 480, 560}, lang::Tr("OPTIONS"));
     GameObject& panel = option.gameObject();
     auto handle = MakeHandle(option);
 
     // Each sound: its switch, then its level stepped down or up, with a bar of how loud.
     struct Row {
         const char* name;
-        const char* caption;
+        lang::Text caption;
         float y;
         engine::Handle<ui::Button>* button;
         engine::Handle<ui::Label>* state;
@@ -384,23 +414,23 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
         void (Option::*up)();
     };
     const Row rows[] = {
-        {"BGM", "MUSIC", 240, &option.buttonBgm, &option.labelBgm, &option.labelBgmLevel, &option.barBgm, &Option::OnClickBGM,
+        {"BGM", lang::Tr("MUSIC"), 170, &option.buttonBgm, &option.labelBgm, &option.labelBgmLevel, &option.barBgm, &Option::OnClickBGM,
          &Option::OnClickBgmDown, &Option::OnClickBgmUp},
-        {"Sound", "SOUND", 320, &option.buttonSound, &option.labelSound, &option.labelSoundLevel, &option.barSound, &Option::OnClickSound,
+        {"Sound", lang::Tr("SOUND"), 250, &option.buttonSound, &option.labelSound, &option.labelSoundLevel, &option.barSound, &Option::OnClickSound,
          &Option::OnClickSoundDown, &Option::OnClickSoundUp},
     };
     for (const Row& row : rows) {
         const std::string name = row.name;
         scene.Label(panel, name == "BGM" ? "Music" : name, {424, row.y, 130, 60}, row.caption, 26, d + 2,
                     ui::colors::White, ui::Align::Left);
-        ui::Button& toggle = scene.Button(panel, "Btn" + name, {556, row.y, 104, 60}, "toggle", "", 0, d + 2);
+        ui::Button& toggle = scene.Button(panel, "Btn" + name, {556, row.y, 104, 60}, "toggle", {}, 0, d + 2);
         *row.button = MakeHandle(toggle);
-        *row.state = MakeHandle(scene.Label(toggle.gameObject(), "State", toggle.rect, "ON", 26, d + 3));
+        *row.state = MakeHandle(scene.Label(toggle.gameObject(), "State", toggle.rect, lang::Tr("ON"), 26, d + 3));
         toggle.onClick.push_back(ui::Call(handle, row.toggle));
-        ui::Button& down = scene.Button(panel, "Btn" + name + "Down", {672, row.y + 6, 44, 44}, "button", "\u2212", 26, d + 2);
+        ui::Button& down = scene.Button(panel, "Btn" + name + "Down", {672, row.y + 6, 44, 44}, "button", lang::Text("\u2212"), 26, d + 2);
         down.onClick.push_back(ui::Call(handle, row.down));
-        *row.level = MakeHandle(scene.Label(panel, name + "Level", {716, row.y, 76, 50}, "100%", 22, d + 2));
-        ui::Button& up = scene.Button(panel, "Btn" + name + "Up", {792, row.y + 6, 44, 44}, "button", "+", 26, d + 2);
+        *row.level = MakeHandle(scene.Label(panel, name + "Level", {716, row.y, 76, 50}, lang::Text("100%"), 22, d + 2));
+        ui::Button& up = scene.Button(panel, "Btn" + name + "Up", {792, row.y + 6, 44, 44}, "button", lang::Text("+"), 26, d + 2);
         up.onClick.push_back(ui::Call(handle, row.up));
         auto& bar = scene.Object(name + "Bar", &panel).AddComponent<ui::ProgressBar>();
         bar.rect = {672, row.y + 54, 164, 6};
@@ -409,16 +439,26 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
         *row.bar = MakeHandle(bar);
     }
 
+    // The language, named in itself; each tap the next, at once.
+    scene.Label(panel, "LanguageCaption", {424, 330, 130, 60}, lang::Tr("LANGUAGE"), 22, d + 2, ui::colors::White,
+                ui::Align::Left);
+    ui::Button& language = scene.Button(panel, "BtnLanguage", {556, 336, 280, 48}, "button", {}, 0, d + 2);
+    option.labelLanguage = MakeHandle(scene.Label(language.gameObject(), "Name", language.rect, {}, 22, d + 3));
+    language.onClick.push_back(ui::Call(handle, &Option::OnClickLanguage));
+
     ui::Button& recovery =
-        scene.Button(panel, "BtnRecoveryCode", {420, 400, 440, 60}, "button", "", 0, d + 2);
+        scene.Button(panel, "BtnRecoveryCode", {420, 410, 440, 60}, "button", {}, 0, d + 2);
     option.labelRecoveryCode = MakeHandle(scene.Label(recovery.gameObject(), "Code", recovery.rect,
-                                                      Option::kRecoveryCaption, Option::kCaptionSize, d + 3));
+                                                      lang::Tr(Option::kRecoveryCaption), Option::kCaptionSize, d + 3));
     recovery.onClick.push_back(ui::Call(handle, &Option::OnClickRecoveryCode));
 
     option.labelVersion = MakeHandle(
-        scene.Label(panel, "Version", {400, 536, 480, 30}, "", 18, d + 2, ui::colors::Gray));
+        scene.Label(panel, "Version", {400, 596, 480, 30}, {}, 18, d + 2, ui::colors::Gray));
+    ui::Button& newCode =
+        scene.Button(panel, "BtnNewCode", {430, 500, 200, 64}, "button", lang::Tr("NEW CODE"), 26, d + 2);
+    newCode.onClick.push_back(ui::Call(handle, &Option::OnClickNewCode));
     ui::Button& back =
-        scene.Button(panel, "BtnBack", {540, 470, 200, 64}, "button", "CLOSE", 26, d + 2);
+        scene.Button(panel, "BtnBack", {650, 500, 200, 64}, "button", lang::Tr("CLOSE"), 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &Option::OnClickBack));
     panel.SetActive(false);
     system._option = handle;
@@ -426,14 +466,14 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
 
 void BuildPopup(SceneBuilder& scene, KobalSystem& system) {
     constexpr int d = kPopupDepth;
-    auto& popup = scene.Panel<Popup>("Popup", d, {390, 210, 500, 300}, "QUIT");
+    auto& popup = scene.Panel<Popup>("Popup", d, {390, 210, 500, 300}, lang::Tr("QUIT"));
     GameObject& panel = popup.gameObject();
     auto handle = MakeHandle(popup);
-    scene.Label(panel, "Text", {390, 290, 500, 60}, "Do you want to leave the table?", 26, d + 2);
-    ui::Button& ok = scene.Button(panel, "BtnOK", {430, 400, 190, 70}, "button", "OK", 28, d + 2);
+    scene.Label(panel, "Text", {390, 290, 500, 60}, lang::Tr("Do you want to leave the table?"), 26, d + 2);
+    ui::Button& ok = scene.Button(panel, "BtnOK", {430, 400, 190, 70}, "button", lang::Tr("OK"), 28, d + 2);
     ok.onClick.push_back(ui::Call(handle, &Popup::OnClickOK));
     ui::Button& cancel =
-        scene.Button(panel, "BtnCancel", {660, 400, 190, 70}, "button", "CANCEL", 28, d + 2);
+        scene.Button(panel, "BtnCancel", {660, 400, 190, 70}, "button", lang::Tr("CANCEL"), 28, d + 2);
     cancel.onClick.push_back(ui::Call(handle, &Popup::OnClickBack));
     panel.SetActive(false);
     system._popup = handle;

@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,14 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/TextFile.h"
+#include "lang/Language.h"
+#include "lang/Text.h"
 #include "platform/Culture.h"
 #include "platform/web/Browser.h"
 #include "platform/web/BrowserCanvas.h"
 #include "protocol/JsonText.h"
+#include "protocol/WireNames.h"
+#include "services/Option.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 #include "ui/Label.h"
@@ -59,6 +64,17 @@ EM_JS(void, sicbo_frame_shown, (int tableOpen), {
 });
 // clang-format on
 
+// The page around the canvas follows the table's language.
+void ShowPageTexts() {
+    platform::web::SetPageTexts({
+        .tag = std::string(lang::CurrentLanguage().tag),
+        .title = lang::Tr("SIC BO").str(),
+        .loading = lang::Tr("Loading the table…").str(),
+        .turn = lang::Tr("Turn your phone on its side to play.").str(),
+        .stopped = lang::Tr("The table stopped: {why}").str(),
+    });
+}
+
 // The title on the message strip, when it shows one.
 std::string Notice(const KobalSystem& table) {
     const ui::Label* title = table._message.get();
@@ -67,6 +83,40 @@ std::string Notice(const KobalSystem& table) {
 }
 
 }  // namespace
+
+// The texts shown now that do not fit their boxes, or have a character no font of the page
+// holds: [{"label": path, "text": text, "why": ...}], for the page's test in each language.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_misfits_json() {
+    static std::string json;
+    json = "[";
+    if (thePage != nullptr && thePage->frontEnd) {
+        front::SceneView& view = thePage->frontEnd->view();
+        for (engine::GameObject* root : thePage->engine.RootObjects()) {
+            for (ui::Label* label : root->GetComponentsInChildren<ui::Label>()) {
+                if (label->font != ui::Font::Regular || label->text().empty() || !label->shown()) continue;
+                const front::SceneView::TextFit fit = view.FitOf(*label);
+                std::string why;
+                if (!fit.missing.empty()) why += "a character without a glyph; ";
+                if (fit.size * 5 < fit.wanted * 3) why += "set below three fifths of its size; ";
+                if (fit.width > fit.boxWidth || (fit.lines > 1 && fit.height > fit.boxHeight)) why += "out of its box; ";
+                if (why.empty()) continue;
+                std::string path = label->gameObject().name();
+                for (const engine::GameObject* up = label->gameObject().parent(); up != nullptr; up = up->parent())
+                    path = up->name() + "/" + path;
+                if (json.size() > 1) json += ',';
+                json += "{\"label\":";
+                protocol::AppendJsonString(json, path);
+                json += ",\"text\":";
+                protocol::AppendJsonString(json, label->text());
+                json += ",\"why\":";
+                protocol::AppendJsonString(json, why);
+                json += '}';
+            }
+        }
+    }
+    json += ']';
+    return json.c_str();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     static std::string json;
@@ -82,6 +132,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     protocol::AppendJsonStringOrNull(json, session != nullptr ? session->ID : std::nullopt);
     json += ",\"rounds\":";
     protocol::AppendJsonInteger(json, roundsEnded);
+    json += ",\"language\":";
+    protocol::AppendJsonString(json, lang::Current());
     json += ",\"notice\":";
     protocol::AppendJsonString(json, table != nullptr ? Notice(*table) : "");
     json += '}';
@@ -113,14 +165,22 @@ int main() {
         options.serverUrl = platform::web::PageOrigin() + "/";
         options.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         options.videos.presentInScene = true;
+        options.preferredLanguages = platform::web::BrowserLanguages();
+        if (std::optional<std::string> live = platform::web::PageLiveTable()) {
+            options.liveTable = live->empty() ? std::string(wire::live::default_table) : *live;
+        }
         page.runtime = std::make_unique<GameRuntime>(page.engine, options);
+        ShowPageTexts();
     } catch (const std::exception& error) {
         engine::Log::Error(std::string("the table cannot open: ") + error.what());
         return 1;
     }
     page.runtime->LoadTableScene();
     page.runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
-    if (KobalSystem* table = page.runtime->table()) table->onRoundEnded = [] { ++roundsEnded; };
+    if (KobalSystem* table = page.runtime->table()) {
+        table->onRoundEnded = [] { ++roundsEnded; };
+        if (Option* option = table->_option.get()) option->onLanguageChanged = ShowPageTexts;
+    }
     page.frontEnd->Start();
     // The browser calls for each frame (requestAnimationFrame) from now on: main returns at
     // once, and the page lives on.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/Text.h"
 #include "rules/BetType.h"
 
 // Entry i for bet type i; multipliers are "to one", entry i for bet type i.
@@ -16,16 +17,16 @@
 
 // The bet types in the groups the board lays out, each a run of consecutive types.
 struct BetGroup {
-    std::string_view name;
+    std::string_view name;  // in English, marked for the catalogs
     int first;
     int last;
 };
 inline constexpr std::array<BetGroup, 7> kBetGroups{{
-    {"big/small", rules::big, rules::small},
-    {"odd/even", rules::odd, rules::even},
-    {"triples", rules::anyTriple, rules::triple_6},
-    {"pairs", rules::pair_1, rules::pair_6},
-    {"combinations", rules::domino_12, rules::domino_56},
-    {"totals", rules::total_number_4, rules::total_number_17},
-    {"singles", rules::single_1, rules::single_6},
+    {lang::Mark("big/small"), rules::big, rules::small},
+    {lang::Mark("odd/even"), rules::odd, rules::even},
+    {lang::Mark("triples"), rules::anyTriple, rules::triple_6},
+    {lang::Mark("pairs"), rules::pair_1, rules::pair_6},
+    {lang::Mark("combinations"), rules::domino_12, rules::domino_56},
+    {lang::Mark("totals"), rules::total_number_4, rules::total_number_17},
+    {lang::Mark("singles"), rules::single_1, rules::single_6},
 }};

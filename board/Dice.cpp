@@ -79,10 +79,15 @@ void Dice::SetDice(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3) {
     faces_ = {dice1, dice2, dice3};
 }
 
-std::string Dice::TotalText(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3) {
-    if (dice1 == dice2 && dice2 == dice3) return "TRIPLE " + std::to_string(dice1);
+lang::Text Dice::Total(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3) {
+    if (dice1 == dice2 && dice2 == dice3) return lang::TrIn("roll", "TRIPLE {face}").With("face", std::to_string(dice1));
     const std::int64_t total = std::int64_t{dice1} + dice2 + dice3;
-    return std::to_string(total) + (total <= 10 ? " SMALL" : " BIG");
+    return (total <= 10 ? lang::TrIn("roll", "{total} SMALL") : lang::TrIn("roll", "{total} BIG"))
+        .With("total", std::to_string(total));
+}
+
+std::string Dice::TotalText(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3) {
+    return Total(dice1, dice2, dice3).str();
 }
 
 ui::Rect Dice::LandingRect(int die) const {
@@ -137,8 +142,8 @@ void Dice::Place(double elapsed) {
     if (ui::Label* total = _resultTotal.get()) {
         total->gameObject().SetActive(now == Phase::Showing);
         if (now == Phase::Showing) {
-            const std::string text = "[b]" + TotalText(target_[0], target_[1], target_[2]);
-            if (total->text() != text) total->SetText(text);
+            lang::Text text = "[b]" + Total(target_[0], target_[1], target_[2]);
+            if (total->text() != text.str()) total->SetText(std::move(text));
         }
     }
 }

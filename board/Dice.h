@@ -20,6 +20,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "lang/Text.h"
 #include "ui/Geometry.h"
 
 namespace ui {
@@ -53,6 +54,7 @@ public:
     [[nodiscard]] ui::Rect LandingRect(int die) const;
     // "16 BIG", "9 SMALL", "TRIPLE 4": what a settled roll shows under the dice.
     [[nodiscard]] static std::string TotalText(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3);
+    [[nodiscard]] static lang::Text Total(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3);
 
     void Update() override;
     [[nodiscard]] bool animating() const override { return phase() != Phase::Idle; }

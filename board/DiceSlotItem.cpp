@@ -70,14 +70,14 @@ void DiceSlotItem::WinEvent(bool isWin) {
     Invoke(&DiceSlotItem::ResetBet, kResetDelay);
 }
 
-void DiceSlotItem::ShowPaid(const std::string& text) {
+void DiceSlotItem::ShowPaid(const lang::Text& text) {
     if (ui::Label* paid = _paid.get()) {
         paid->SetText(text);
         paid->gameObject().SetActive(true);
     }
 }
 
-void DiceSlotItem::ShowOthers(const std::string& text) {
+void DiceSlotItem::ShowOthers(const lang::Text& text) {
     ui::Label* others = _others.get();
     if (others == nullptr) return;
     others->SetText(text);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/Component.h"
+#include "lang/Text.h"
 #include "engine/Object.h"
 #include "rules/BetType.h"
 
@@ -62,9 +63,9 @@ public:
     void ClearBet();
     void WinEvent(bool isWin);
     // Shows what the spot paid in the round just marked, until its chips clear.
-    void ShowPaid(const std::string& text);
+    void ShowPaid(const lang::Text& text);
     // Shows what the other players at a shared table stake on the spot; an empty text hides it.
-    void ShowOthers(const std::string& text);
+    void ShowOthers(const lang::Text& text);
     void ResetBet();
     void UpdateWinRate(std::int32_t totalGameCount, std::int32_t winCount);
     void ActiveWinRate(bool isActive);

@@ -118,7 +118,7 @@ void DiceSlotItemList::SetWinEvent(std::span<const std::int64_t> winningBetTypes
     }
 }
 
-void DiceSlotItemList::ShowPaid(std::int64_t betType, const std::string& text) {
+void DiceSlotItemList::ShowPaid(std::int64_t betType, const lang::Text& text) {
     if (betType < 0 || static_cast<std::size_t>(betType) >= _listDiceSlotItem.size()) return;
     if (DiceSlotItem* spot = _listDiceSlotItem[static_cast<std::size_t>(betType)].get()) spot->ShowPaid(text);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "lang/Text.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "rules/BetType.h"
@@ -82,7 +83,7 @@ public:
     }
     void SetWinEvent(std::span<const std::int64_t> winningBetTypes);
     // Shows on the spot of a bet type what it paid; nothing for a type off the board.
-    void ShowPaid(std::int64_t betType, const std::string& text);
+    void ShowPaid(std::int64_t betType, const lang::Text& text);
     // Shows amount i as chips on spot i; the session's amounts are the controller's.
     void Rebet(const std::vector<std::int64_t>& betHistory);
     // The multipliers the spots were given, entry i for spot i (0 before any).

@@ -12,7 +12,7 @@ namespace {
 constexpr ui::Color kMatched{1, 0, 0, 0.5f};
 constexpr ui::Color kSingle{1, 1, 1, 0.5f};
 
-void SetText(const engine::Handle<ui::Label>& label, std::string text) {
+void SetText(const engine::Handle<ui::Label>& label, lang::Text text) {
     if (ui::Label* target = label.get()) target->SetText(std::move(text));
 }
 
@@ -28,10 +28,11 @@ bool ScoreItem::SetData(std::span<const std::int64_t> resultDice) {
     std::int64_t total = faces[0] + faces[1] + faces[2];
     for (std::size_t i = 0; i < 3; ++i) SetText(_diceNumbers[i], "[b]" + std::to_string(faces[i]));
     SetText(_totalNumber, "[b]" + std::to_string(total));
-    SetText(_winType, total <= 10 ? "[b]Sml" : "[b]Big");
+    // TRANSLATORS: the history board's three-letter marks of a small roll, a big one and a triple.
+    SetText(_winType, "[b]" + (total <= 10 ? lang::TrIn("history board", "Sml") : lang::TrIn("history board", "Big")));
 
     if (faces[0] == faces[1] && faces[1] == faces[2]) {
-        SetText(_winType, "[b]Tpl");
+        SetText(_winType, "[b]" + lang::TrIn("history board", "Tpl"));
         for (const auto& background : _diceNumberBG) SetColor(background, kMatched);
         return true;
     }

@@ -1,6 +1,6 @@
 # The game as a web page, built with emscripten: the client's libraries and the page, with
 # no server, no tests and no embedded server. The libraries the page links (SDL2, SDL2_ttf,
-# SDL2_mixer, FreeType, OpenSSL) come from SICBO_WEB_PREFIX, where scripts/build-web.sh
+# SDL2_mixer, FreeType, HarfBuzz, OpenSSL) come from SICBO_WEB_PREFIX, where scripts/build-web.sh
 # builds them from Debian's sources.
 
 if(NOT EMSCRIPTEN)
@@ -46,6 +46,7 @@ target_include_directories(sicbo_web_sdl2 SYSTEM INTERFACE "${SICBO_WEB_PREFIX}/
 target_link_libraries(sicbo_web_sdl2 INTERFACE
   "${SICBO_WEB_PREFIX}/lib/libSDL2_ttf.a"
   "${SICBO_WEB_PREFIX}/lib/libSDL2_mixer.a"
+  "${SICBO_WEB_PREFIX}/lib/libharfbuzz.a"
   "${SICBO_WEB_PREFIX}/lib/libfreetype.a"
   "${SICBO_WEB_PREFIX}/lib/libSDL2.a")
 add_library(PkgConfig::SDL2 ALIAS sicbo_web_sdl2)

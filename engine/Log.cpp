@@ -119,6 +119,7 @@ const char* Prefix(LogLevel level) {
     switch (level) {
         case LogLevel::Warning: return "[warning] ";
         case LogLevel::Error: return "[error] ";
+        case LogLevel::Debug: return "[debug] ";
         case LogLevel::Info: break;
     }
     return "";
@@ -216,7 +217,7 @@ private:
             }
             if (line.toFile) {
                 toFile_ += Prefix(line.level);
-                toFile_ += body;
+                toFile_ += TerminalText(body, TerminalForm::Plain);
                 toFile_ += '\n';
             }
         }
@@ -244,6 +245,7 @@ private:
 struct LogState {
     bool toStderr = true;
     bool fileOpen = false;
+    LogLevel threshold = LogLevel::Info;
     LogCapture* capture = nullptr;
     LogSink* sink = nullptr;
     TerminalForm form = ChooseTerminalForm(::isatty(STDERR_FILENO) != 0, std::getenv("TERM"),
@@ -296,12 +298,15 @@ void Log::Write(LogLevel level, std::string_view text) {
         state.capture->lines_.push_back({level, std::string(text)});
         echo = echo && state.capture->echo_;
     }
+    if (level < state.threshold) return;
     if (echo && state.sink != nullptr) {
         state.sink->Line(level, Prefix(level) + TerminalText(text, state.form));
         echo = false;
     }
     if (echo || state.fileOpen) state.writer.Add({level, state.form, echo, state.fileOpen, text.size()}, text);
 }
+
+void Log::SetThreshold(LogLevel lowest) { State().threshold = lowest; }
 
 void Log::Flush() { State().writer.Flush(); }
 

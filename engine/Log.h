@@ -1,9 +1,11 @@
-// The game's diagnostic log: every line kept verbatim, colour markup included.
-// Lines go to stderr and, in the app, to a log file, written in order by a thread of the
-// log's own (Flush waits for them); tests capture them with LogCapture as they are written.
-// The file and the capture keep the markup ("<color=lime>...</color>"); stderr shows the
-// colours on a terminal that takes them and the bare text anywhere else. Where there is no
-// thread to write them (a page), a sink takes the terminal's lines as they come instead.
+// The game's diagnostic log. Lines go to stderr and, in the app, to a log file, written in
+// order by a thread of the log's own (Flush waits for them); tests capture them with
+// LogCapture as they are written. The capture keeps the colour markup
+// ("<color=lime>...</color>"), the file the bare text; stderr shows the colours on a terminal
+// that takes them and the bare text anywhere else. Lines below the threshold (Debug, such as
+// every request and answer, unless asked for) go to neither stderr nor the file.
+// Where there is no thread to write them (a page), a sink takes the terminal's lines as they
+// come instead.
 #pragma once
 
 #include <filesystem>
@@ -13,7 +15,7 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 enum class TerminalForm { Colour, Plain };
 
@@ -40,6 +42,7 @@ public:
 
 class Log {
 public:
+    static void Debug(std::string_view text) { Write(LogLevel::Debug, text); }
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
@@ -51,6 +54,8 @@ public:
     // Stderr's lines go to the sink from now on, instead of to the log's thread; none: to
     // stderr again. The file is written as before.
     static void SetSink(LogSink* sink);
+    // The lowest level written to stderr and the file; Info until set.
+    static void SetThreshold(LogLevel lowest);
     // Chosen from the process's stderr and environment until set.
     static void SetTerminalForm(TerminalForm form);
     [[nodiscard]] static TerminalForm terminalForm();

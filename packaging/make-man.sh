@@ -33,16 +33,17 @@ NR == 1 && sub(/^Usage: /, "") {
     text = 0
     next
 }
-/^$/ { blank = 1; next }
+/^$/ { blank = 1; paragraph = 0; next }
 /^[A-Z][A-Za-z ]*:$/ {
     sub(/:$/, "")
     print ".SH " toupper(roff($0))
-    section = 1; blank = 0; text = 0
+    section = 1; blank = 0; text = 0; paragraph = 0
     next
 }
 # A flag and its value words, its text after two spaces or more on the lines below;
 # the forms of one flag on lines of their own, waiting for that text, head one entry together.
-section && match($0, /^  -[^ ]+( [^ ]+)*  +/) {
+# Indented lines under a paragraph go on with it, flags or not.
+section && !paragraph && match($0, /^  -[^ ]+( [^ ]+)*  +/) {
     head = substr($0, 3, RLENGTH - 2)
     sub(/ +$/, "", head)
     print (waiting ? ".TQ" : ".TP")
@@ -51,7 +52,7 @@ section && match($0, /^  -[^ ]+( [^ ]+)*  +/) {
     blank = 0; text = 1; waiting = 0
     next
 }
-section && /^  -[^ ]+( [^ ]+)*$/ {
+section && !paragraph && /^  -[^ ]+( [^ ]+)*$/ {
     print (waiting ? ".TQ" : ".TP")
     print flag(substr($0, 3))
     blank = 0; text = 1; waiting = 1
@@ -59,10 +60,10 @@ section && /^  -[^ ]+( [^ ]+)*$/ {
 }
 /^ / { sub(/^ +/, ""); print roff($0); blank = 0; text = 1; waiting = 0; next }
 {
-    # Below a waiting every unindented line opens a paragraph; above, blank lines do.
+    # Below a heading every unindented line opens a paragraph; above, blank lines do.
     if ((section || blank) && text) print ".PP"
     print roff($0)
-    blank = 0; text = 1
+    blank = 0; text = 1; paragraph = 1
 }
 ')
 # Through the environment: awk -v would take the backslashes of roff for escapes.

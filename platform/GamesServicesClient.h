@@ -35,6 +35,11 @@ public:
     // The secret this device holds for the signed-in player, which proves to the game server
     // that the player is played here; empty when no one is signed in.
     [[nodiscard]] virtual std::string DeviceSecret() const = 0;
+    // A secret the device is to hold in place of DeviceSecret(), given to the server with the
+    // next login, which ends the old one on every other device; empty while none waits.
+    [[nodiscard]] virtual std::string NewDeviceSecret() const { return {}; }
+    // The server took `secret`, the NewDeviceSecret() that was sent: the device's from now on.
+    virtual void KeepNewDeviceSecret(const std::string& secret) { (void)secret; }
 
     // The client the platform offers (installed by the app or a test), and the active one.
     static void Install(GamesServicesClient* client) {

@@ -238,6 +238,9 @@ struct HttpClient::Impl {
             curl_easy_getinfo(transfer.easy, CURLINFO_CONNECT_TIME_T, &connected);
             outcome.state = connected == 0 ? HttpRequestState::ConnectionTimedOut : HttpRequestState::TimedOut;
             outcome.error = message();
+        } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
+            outcome.state = HttpRequestState::Untrusted;
+            outcome.error = message();
         } else if (transfer.tooLarge) {
             outcome.state = HttpRequestState::Error;
             outcome.error = "the response is larger than " + std::to_string(kMaxResponseBytes) + " bytes";

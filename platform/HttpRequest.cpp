@@ -19,6 +19,7 @@ std::string_view ToString(HttpRequestState state) {
         case HttpRequestState::Processing: return "Processing";
         case HttpRequestState::Finished: return "Finished";
         case HttpRequestState::Error: return "Error";
+        case HttpRequestState::Untrusted: return "Untrusted";
         case HttpRequestState::Aborted: return "Aborted";
         case HttpRequestState::ConnectionTimedOut: return "ConnectionTimedOut";
         case HttpRequestState::TimedOut: return "TimedOut";

@@ -22,6 +22,7 @@ enum class HttpRequestState {
     Processing,
     Finished,            // an HTTP response arrived, whatever its status
     Error,               // no response; error() says why
+    Untrusted,           // no response: the server's certificate was not trusted; error() says why
     Aborted,
     ConnectionTimedOut,  // no connection within connectTimeout
     TimedOut,            // connected, but the whole exchange took longer than timeout

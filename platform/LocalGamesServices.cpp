@@ -225,15 +225,39 @@ std::string LocalGamesServices::RecoveryCode() const {
     return secret.empty() ? std::string() : identity::RecoveryCode(PlayerId(), secret);
 }
 
+std::string LocalGamesServices::NewDeviceSecret() const {
+    if (!authenticated_) return {};
+    const std::optional<std::string> secret = engine_.settings().GetString(kNewDeviceSecretKey);
+    return secret && identity::IsDeviceSecret(*secret) ? *secret : std::string();
+}
+
+void LocalGamesServices::KeepNewDeviceSecret(const std::string& secret) {
+    engine::SettingsStore& settings = engine_.settings();
+    if (secret.empty() || settings.GetString(kNewDeviceSecretKey) != secret) return;
+    settings.SetString(kDeviceSecretKey, secret);
+    settings.SetString(kNewDeviceSecretKey, "");
+    settings.Save();
+    Debug("the server took this device's new secret");
+}
+
 bool LocalGamesServices::Recover(const std::string& code) {
     const std::optional<identity::Recovered> recovered = identity::ReadRecoveryCode(code);
     if (!recovered) return false;
     engine::SettingsStore& settings = engine_.settings();
     settings.SetString(kPlayerIdKey, recovered->playerId);
     settings.SetString(kDeviceSecretKey, recovered->secret);
+    settings.SetString(kNewDeviceSecretKey, identity::NewKey());
     settings.Save();
     Debug("recovered " + recovered->playerId);
     return true;
+}
+
+void LocalGamesServices::MakeNewDeviceSecret() {
+    engine::SettingsStore& settings = engine_.settings();
+    // One the server may have taken already, its answer still on the way, stays the one.
+    if (auto waiting = settings.GetString(kNewDeviceSecretKey); waiting && identity::IsDeviceSecret(*waiting)) return;
+    settings.SetString(kNewDeviceSecretKey, identity::NewKey());
+    settings.Save();
 }
 
 std::vector<LeaderboardEntry> LocalGamesServices::TopEntries(const std::string& leaderboard,

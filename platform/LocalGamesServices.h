@@ -42,6 +42,8 @@ public:
     static constexpr const char* kPlayerIdKey = "GamesServicesPlayerId";
     static constexpr const char* kDisplayNameKey = "GamesServicesDisplayName";
     static constexpr const char* kDeviceSecretKey = "GamesServicesDeviceSecret";
+    // The secret the next login gives the server, until it has taken it.
+    static constexpr const char* kNewDeviceSecretKey = "GamesServicesNewDeviceSecret";
 
     LocalGamesServices(engine::Engine& engine, Options options);
     ~LocalGamesServices() override;
@@ -62,11 +64,17 @@ public:
     void SignOut() override;
     // Made once with the player id and kept beside it in the settings store.
     [[nodiscard]] std::string DeviceSecret() const override;
+    [[nodiscard]] std::string NewDeviceSecret() const override;
+    void KeepNewDeviceSecret(const std::string& secret) override;
     // The player id and the secret in one line, which Recover takes on another device.
     [[nodiscard]] std::string RecoveryCode() const;
-    // Makes this device the one of the player the code names, in place of its own player;
-    // false, and nothing changed, for a code that is not a recovery code.
+    // Makes this device the one of the player the code names, in place of its own player,
+    // with a new secret for the next login to give the server, which ends the code's; false,
+    // and nothing changed, for a code that is not a recovery code.
     bool Recover(const std::string& code);
+    // A new secret for the next login to give the server, unless one waits already: every
+    // other device, and whoever holds the code shown so far, plays the player no more.
+    void MakeNewDeviceSecret();
 
     // The best score of each player on a leaderboard, highest first.
     [[nodiscard]] std::vector<LeaderboardEntry> TopEntries(const std::string& leaderboard,

@@ -33,7 +33,7 @@ std::optional<platform::Uri> NetworkManager::GetURI() const { return platform::U
 void NetworkManager::Log(std::string_view text) {
     std::string line = "<color=lime>:: NET :: </color>";
     line += text;
-    engine::Log::Info(line);
+    engine::Log::Debug(line);
 }
 
 bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed) {
@@ -46,27 +46,33 @@ bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbRes
     // A round is named, so that the server books it once however often it arrives; the key
     // also keeps the HTTP client from sending it again by itself.
     std::string roundKey = baseRequest.cmd == wire::cmd::game ? platform::NewUuid() : std::string();
-    return Post(std::move(json), std::move(roundKey), true, std::move(cbResponse), std::move(cbFailed));
+    const bool login = baseRequest.cmd == wire::cmd::login;
+    return Post(std::move(json), std::move(roundKey), true, login, std::move(cbResponse), std::move(cbFailed));
 }
 
-bool NetworkManager::Post(std::string json, std::string roundKey, bool withSession, ResponseCallback cbResponse,
-                          FailureCallback cbFailed) {
+bool NetworkManager::Post(std::string json, std::string roundKey, bool withSession, bool login,
+                          ResponseCallback cbResponse, FailureCallback cbFailed) {
     std::optional<platform::Uri> uri = GetURI();
     if (!uri) return false;
     std::string authorization;
     bool sentSession = false;
+    std::string newSecret;
     if (GamesServicesClient* games = GamesServicesClient::Active()) {
         const std::string playerId = games->PlayerId();
         if (session_.playerId != playerId) session_ = {};
-        if (withSession && !session_.token.empty()) {
+        // A new secret is given with a proof of the device, never with a session alone.
+        if (login) newSecret = games->NewDeviceSecret();
+        if (withSession && !session_.token.empty() && newSecret.empty()) {
             authorization = std::string(wire::scheme::bearer) + ' ' + session_.token;
             sentSession = true;
         } else if (std::string secret = games->DeviceSecret(); !secret.empty()) {
             authorization = std::string(wire::scheme::device) + ' ' + secret;
+        } else {
+            newSecret.clear();
         }
     }
     auto self = engine::MakeHandle(this);
-    auto handler = [self, json, roundKey, sentSession, cbResponse = std::move(cbResponse),
+    auto handler = [self, json, roundKey, sentSession, login, newSecret, cbResponse = std::move(cbResponse),
                     cbFailed = std::move(cbFailed)](
                        platform::HttpRequest& request, platform::HttpResponse* response) mutable {
         // An answer that arrives after the manager left the scene has no one to go to.
@@ -74,7 +80,10 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
         if (manager == nullptr) return;
         if (response != nullptr && response->statusCode == 401 && sentSession) {
             manager->session_ = {};
-            if (manager->Post(std::move(json), std::move(roundKey), false, cbResponse, cbFailed)) return;
+            if (manager->Post(std::move(json), std::move(roundKey), false, login, cbResponse, cbFailed)) return;
+        }
+        if (response != nullptr && response->statusCode == 200 && !newSecret.empty()) {
+            if (GamesServicesClient* games = GamesServicesClient::Active()) games->KeepNewDeviceSecret(newSecret);
         }
         manager->OnResponse(request, response, cbResponse, cbFailed);
     };
@@ -89,6 +98,7 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
         request->sendOnce = true;
     }
     if (!authorization.empty()) request->AddHeader(wire::header::authorization, authorization);
+    if (!newSecret.empty()) request->AddHeader(wire::header::new_device_secret, newSecret);
     if (sender_ == nullptr) {
         engine::Log::Error("NetworkManager: no HTTP client is set; the request was not sent");
         return false;
@@ -115,10 +125,12 @@ void NetworkManager::OnResponse(const platform::HttpRequest& request, const plat
     try {
         Log(platform::ToString(request.state()));
         if (response == nullptr) {
-            failed(Failure::NotReached);
+            const bool untrusted = request.state() == platform::HttpRequestState::Untrusted;
+            if (untrusted) engine::Log::Warning("the game server's certificate is not trusted: " + request.error().value_or(""));
+            failed(untrusted ? Failure::Untrusted : Failure::NotReached);
             return;
         }
-        engine::Log::Info("response.StatusCode : " + std::to_string(response->statusCode));
+        engine::Log::Debug("response.StatusCode : " + std::to_string(response->statusCode));
         KeepSession(*response);
         std::string_view text = TrimWhiteSpace(response->body);
         Log(text);

@@ -11,7 +11,9 @@
 // which the server makes a session and sends it back in a "Session-Token" header. A request
 // refused with 401 on a session that ran out is sent once more with the secret (a round under
 // its same key), which the server refused before booking anything; nothing else is retried. A
-// server that knows nothing of these headers plays as before.
+// login gives the server the device's new secret when one waits ("New-Device-Secret", proven
+// with the old), which the device keeps once the server has taken it. A server that knows
+// nothing of these headers plays as before.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +40,9 @@ public:
 
     // Takes the decoded answer: a BaseResponse subclass chosen by the answer's cmd.
     using ResponseCallback = std::function<void(std::unique_ptr<BaseResponse>)>;
-    // How an exchange failed: no answer came (refused, unreachable, cut off), or one came that
-    // is no answer of the game.
-    enum class Failure { NotReached, Unreadable };
+    // How an exchange failed: no answer came (refused, unreachable, cut off), none came from a
+    // server whose certificate was not trusted, or one came that is no answer of the game.
+    enum class Failure { NotReached, Untrusted, Unreadable };
     using FailureCallback = std::function<void(Failure)>;
 
     // Carries a key of its own on every round request, and on no other.
@@ -70,7 +72,8 @@ private:
         std::string playerId;
         std::string token;
     };
-    bool Post(std::string json, std::string roundKey, bool withSession, ResponseCallback cbResponse,
+    // `login`: a login, which gives the server the device's new secret when one waits.
+    bool Post(std::string json, std::string roundKey, bool withSession, bool login, ResponseCallback cbResponse,
               FailureCallback cbFailed);
     void OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
                     const ResponseCallback& cbResponse, const FailureCallback& cbFailed);

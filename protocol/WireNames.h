@@ -112,6 +112,9 @@ namespace header {
 inline constexpr char authorization[] = "Authorization";
 inline constexpr char session_token[] = "Session-Token";
 inline constexpr char idempotency_key[] = "Idempotency-Key";  // a round's own, so it is booked once
+// A login's new device secret, in place of the one its Authorization proves: a recovered or
+// re-keyed player's other devices are ended.
+inline constexpr char new_device_secret[] = "New-Device-Secret";
 }  // namespace header
 
 // The schemes of the Authorization header.

@@ -80,7 +80,7 @@ ports=()
 start_instance() {
   # shellcheck disable=SC2086
   local_instance_start "$work/postgresql.env" "$work/server-${#server_pids[@]}.log" taskset -c "$server_cores" \
-    "$build/server/sicbo-server" --listen 127.0.0.1:0 --db postgresql:// --max-connections 20000 --no-owner-check \
+    "$build/server/sicbo-server" --listen 127.0.0.1:0 --db postgresql:// --max-connections 20000 --max-connections-per-address 20000 --no-owner-check \
     ${SERVER_FLAGS:-} || exit 1
   server_pids+=("$local_instance_pid")
   ports+=("$local_instance_port")

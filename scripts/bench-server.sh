@@ -186,7 +186,7 @@ for run in $(seq 1 "$runs"); do
       db=$work/db-$players
       rm -rf "$db" && cp -a "$db.fresh" "$db"
       # shellcheck disable=SC2086
-      start_server "$bin/server/sicbo-server" --db "$db/server.db" --max-connections 20000 --no-owner-check ${SERVER_FLAGS:-}
+      start_server "$bin/server/sicbo-server" --db "$db/server.db" --max-connections 20000 --max-connections-per-address 20000 --no-owner-check ${SERVER_FLAGS:-}
       line=$(run_wrk "$c" "$players")
       rounds_kb=$(peak_kb)
       wal=$( (du -cb "$db"/*-wal 2>/dev/null || true) | tail -1 | cut -f1)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game as a web page into build/web/ (index.html, sicbo.js, sicbo.wasm, sicbo.data)
 # and a bare SDL2 page (a window and one line of text) into build/web-bare/, each file over
-# 1 KB beside a gzip -9 copy. The libraries the page needs (SDL2, SDL2_ttf, SDL2_mixer,
+# 1 KB beside a gzip -9 copy; build/web.built-using names the Debian source packages, with
+# their versions, compiled into the page. The libraries the page needs (SDL2, SDL2_ttf, SDL2_mixer,
 # FreeType, OpenSSL) are built from Debian's source packages into a cache outside the
 # checkout, kept between runs and rebuilt when Debian's version of one changes.
 #   build-web.sh                 SICBO_WEB_CACHE: the cache (/var/cache/sicbo-web)
@@ -64,7 +65,7 @@ unpack() {
     rm -rf "$download" "$folder.partial"
     mkdir -p "$download"
     # apt checked the archive's signature; dpkg-source's own check needs keys not here.
-    if (cd "$download" && apt-get source --download-only -q "$package=$version") >"$download.log" 2>&1 &&
+    if (cd "$download" && apt-get -o DPkg::Lock::Timeout=600 source --download-only -q "$package=$version") >"$download.log" 2>&1 &&
       dpkg-source -x --skip-patches "$download"/*.dsc "$folder.partial" >>"$download.log" 2>&1; then
       mv "$folder.partial" "$folder"
       rm -rf "$download" "$download.log" "$sources"/*.orig*.tar.* "$sources"/*.debian.tar.*
@@ -94,8 +95,13 @@ build_freetype() {
   cmake_library "$1" "$cache/build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
+# Thai's stacked marks need shaping, as on the desktop: HarfBuzz over FreeType, under SDL2_ttf.
+build_harfbuzz() {
+  cmake_library "$1" "$cache/build/harfbuzz" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+    -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_SUBSET=OFF
+}
 build_sdl2_ttf() {
-  cmake_library "$1" "$cache/build/sdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+  cmake_library "$1" "$cache/build/sdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON \
     -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
 }
 build_sdl2_mixer() {
@@ -116,16 +122,21 @@ build_openssl() {
     make install_dev >>"$build.log" 2>&1) || { tail -30 "$build.log"; return 1; }
 }
 
-# In order: SDL2_ttf needs SDL2 and FreeType; a rebuilt one rebuilds what comes after it.
+# In order: SDL2_ttf needs SDL2, FreeType and HarfBuzz; a rebuilt one rebuilds what comes after it.
 mkdir -p "$cache/build" "$prefix/stamps"
 rebuilt=0
+# What the page's packages name in Static-Built-Using: emscripten's libc, libc++ and runtime,
+# RapidJSON's headers and the libraries below.
+built_using=("emscripten $(installed_version emscripten)" "rapidjson $(installed_version rapidjson-dev)")
 for library in libsdl2:libsdl2-dev:build_sdl2 freetype:libfreetype-dev:build_freetype \
-  libsdl2-ttf:libsdl2-ttf-dev:build_sdl2_ttf libsdl2-mixer:libsdl2-mixer-dev:build_sdl2_mixer \
+  harfbuzz:libharfbuzz-dev:build_harfbuzz libsdl2-ttf:libsdl2-ttf-dev:build_sdl2_ttf libsdl2-mixer:libsdl2-mixer-dev:build_sdl2_mixer \
   openssl:libssl-dev:build_openssl; do
   IFS=: read -r package binary builder <<<"$library"
   version=$(installed_version "$binary")
   # Built by another emscripten, a library is built again too.
   wanted="$version emscripten $(cat /usr/share/emscripten/emscripten-version.txt)"
+  # SDL2_ttf built with HarfBuzz is not the one built without.
+  [[ "$package" != libsdl2-ttf ]] || wanted+=" harfbuzz"
   stamp=$prefix/stamps/$package
   if ((rebuilt)) || [[ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]]; then
     folder=$(unpack "$package" "$version")
@@ -133,8 +144,19 @@ for library in libsdl2:libsdl2-dev:build_sdl2 freetype:libfreetype-dev:build_fre
     rm -f "$stamp"
     "$builder" "$folder"
     echo "$wanted" >"$stamp"
+    echo "${folder##*/$package-}" >"$stamp.source"
     [[ "$package" == openssl ]] || rebuilt=1
   fi
+  # The Debian source each library was built from: the version asked for, or the one the
+  # archive had in its place.
+  if [[ -f $stamp.source ]]; then
+    source_version=$(cat "$stamp.source")
+  elif [[ -d $sources/$package-$version ]]; then
+    source_version=$version
+  else
+    source_version=$(find "$sources" -maxdepth 1 -name "$package-[0-9]*" -printf '%f\n' | sed "s/^$package-//" | sort -V | tail -1)
+  fi
+  built_using+=("$package $source_version")
 done
 flock -u 9
 
@@ -165,6 +187,7 @@ publish() {
 }
 publish "$build/web" "$root/build/web" sicbo
 publish "$build/web-bare" "$root/build/web-bare" sicbo
+printf '%s\n' "${built_using[@]}" | sort >"$root/build/web.built-using"
 
 total=0
 for file in "$root"/build/web/*.gz; do total=$((total + $(stat -c %s "$file"))); done

@@ -31,16 +31,29 @@ packages=(
   libsdl2-mixer-dev
   libsdl2-image-dev
   fonts-dejavu-core
+  # The languages: the catalogs' tools (xgettext, msgfmt), numbers in the player's locale,
+  # and the fonts of the scripts DejaVu lacks: Chinese, Japanese and Korean (5 MB), Thai.
+  gettext
+  libicu-dev
+  fonts-wqy-microhei
+  fonts-tlwg-loma-ttf
+  # The page carries those fonts cut to the catalogs' characters, and shapes Thai with HarfBuzz
+  # built from the source of the version here.
+  python3-fonttools
+  libharfbuzz-dev
   xvfb
   xauth
+  # xprop: the window's class and icon, as a desktop reads them (tests/app).
+  x11-utils
   libcurl4-openssl-dev
   libcpp-httplib-dev
   libsqlite3-dev
   # The server's PostgreSQL engine, and the throwaway cluster its tests run on (pg_virtualenv).
   libpq-dev
   postgresql
-  # The Debian packages and their test.
+  # The Debian packages (debian/, built with debhelper) and their test.
   dpkg-dev
+  debhelper
   file
   librsvg2-bin
   desktop-file-utils
@@ -109,8 +122,10 @@ if ((need_sources)) && [[ ! -e "$source_list" ]]; then
   echo "Adding Debian's source entries: $target"
   "${as_root[@]}" tee "$target" >/dev/null <<<"$entries"
 fi
-"${as_root[@]}" apt-get update -q
+# Another program installing at the same time holds dpkg's lock: apt waits for it.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+"${as_root[@]}" "${apt[@]}" update -q
 if ((${#missing[@]} > 0)); then
   echo "Installing: ${missing[*]}"
-  "${as_root[@]}" apt-get install -y -q --no-install-recommends --no-upgrade "${missing[@]}"
+  "${as_root[@]}" "${apt[@]}" install -y -q --no-install-recommends --no-upgrade "${missing[@]}"
 fi

@@ -184,10 +184,11 @@ local_nginx_start() {
   cat >"$folder/nginx.conf" <<EOF
 daemon off;
 worker_processes $workers;
+# The connection counts deploy/README.md asks of /etc/nginx/nginx.conf.
+worker_rlimit_nofile $(( 2 * ${LOCAL_NGINX_CONNECTIONS:-16384} + 64 > 40000 ? 2 * ${LOCAL_NGINX_CONNECTIONS:-16384} + 64 : 40000 ));
 pid $folder/nginx.pid;
 error_log $folder/error.log;
-worker_rlimit_nofile $((2 * ${LOCAL_NGINX_CONNECTIONS:-4096} + 64));
-events { worker_connections ${LOCAL_NGINX_CONNECTIONS:-4096}; }
+events { worker_connections ${LOCAL_NGINX_CONNECTIONS:-16384}; }
 http {
   access_log off;
   client_body_temp_path $folder/temp/body;

@@ -1,22 +1,67 @@
 #!/usr/bin/env bash
-# Builds the Debian packages sicbo and sicbo-server into build/packages/, with Debian's build
-# flags: its optimisation and every hardening option. The server's carries the game's page.
-# Extra arguments go to CMake, e.g. -DSICBO_HOMEPAGE=https://... for the metainfo.
+# Builds the source package and the Debian packages sicbo, sicbo-server and sicbo-web from it
+# into build/packages/, as a Debian maintainer does: dpkg-buildpackage -us -uc on debian/.
+#   package.sh [--into DIR] [-DNAME=VALUE...]
+# -D settings go to CMake, e.g. -DSICBO_HOMEPAGE=https://... for the metainfo.
+# First the game's page (scripts/build-web.sh, which fetches Debian's source packages of its
+# libraries the first time); then the source package: the checkout's files as the upstream
+# tarball, the built page as its second tarball (page/), and debian/. dpkg-buildpackage then
+# builds from the source package unpacked, with the network cut where a network namespace can
+# be had (as root, or with user namespaces); SICBO_PACKAGE_OFFLINE=require fails where it cannot.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+out=$root/build/packages
+settings=()
+while (($#)); do
+  case "$1" in
+    --into) out=$(realpath -m "$2"); shift 2 ;;
+    -D?*) settings+=("$1"); shift ;;
+    *) echo "usage: package.sh [--into DIR] [-DNAME=VALUE...]" >&2; exit 2 ;;
+  esac
+done
+# debian/rules hands them to CMake.
+export SICBO_CMAKE_FLAGS="${settings[*]}"
 "$root/scripts/install-deps.sh" >/dev/null
-build="$root/build/package"
-cd "$root"
-# The server package ships the game's page and serves it.
 bash "$root/scripts/build-web.sh" >/dev/null
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-# CMake reads no CPPFLAGS, which carry FORTIFY, and Release would put -O3 after Debian's -O2.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
-  -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" \
-  -DCMAKE_STRIP="$root/packaging/strip.sh" -DSICBO_TESTS=OFF -DSICBO_BENCH=OFF \
-  -DSICBO_WEB_PAGE="$root/build/web" "$@" >/dev/null
-cmake --build "$build"
-rm -f "$root"/build/packages/*.deb
-cpack --config "$build/CPackConfig.cmake" -B "$root/build/packages" >/dev/null
-ls "$root"/build/packages/*.deb
+
+changelog=$root/debian/changelog
+version=$(dpkg-parsechangelog -l "$changelog" -SVersion)
+upstream=${version%-*}
+# Every file's time in the tarballs is the release's, so two builds give the same bytes.
+epoch=$(dpkg-parsechangelog -l "$changelog" -STimestamp)
+tarball() {
+  tar --sort=name --mtime="@$epoch" --clamp-mtime --owner=0 --group=0 --numeric-owner --mode=go-w,a+rX \
+    --pax-option=exthdr.name=%d/PaxHeaders/%f,delete=atime,delete=ctime "$@" | xz -6 -T1
+}
+
+mkdir -p "$out"
+rm -rf "$out"/sicbo[-_]* "$out/build.log"
+# The checkout's files but those git ignores, changes not yet committed included.
+(cd "$root" && git ls-files -z --cached --others --exclude-standard -- . ':!:debian' | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+  tarball --null -T - --transform "s,^,sicbo-$upstream/," -cf -) >"$out/sicbo_$upstream.orig.tar.xz"
+# The page as it is served, and the Debian sources built into it.
+(cd "$root/build" && tarball --transform 's,^web\.built-using$,page/built-using,' --transform 's,^web,page/web,' \
+  -cf - web web.built-using) >"$out/sicbo_$upstream.orig-page.tar.xz"
+
+tree=$out/sicbo-$upstream
+mkdir -p "$tree"
+tar -xJf "$out/sicbo_$upstream.orig.tar.xz" -C "$out"
+mkdir -p "$tree/page"
+tar -xJf "$out/sicbo_$upstream.orig-page.tar.xz" -C "$tree/page" --strip-components=1
+(cd "$root" && git ls-files -z --cached --others --exclude-standard -- debian | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+  tar --null -T - -cf -) | tar -xf - -C "$tree"
+
+build=(dpkg-buildpackage -us -uc -jauto)
+offline=(unshare --net)
+((EUID == 0)) || offline+=(--map-root-user)
+if "${offline[@]}" true 2>/dev/null; then
+  build=("${offline[@]}" "${build[@]}")
+elif [[ ${SICBO_PACKAGE_OFFLINE:-} == require ]]; then
+  echo "package.sh: no network namespace to build offline in" >&2
+  exit 1
+else
+  echo "package.sh: no network namespace here; building with the network" >&2
+fi
+(cd "$tree" && "${build[@]}") >"$out/build.log" 2>&1 || { tail -40 "$out/build.log"; exit 1; }
+rm -rf "$tree"
+ls "$out"/*.deb

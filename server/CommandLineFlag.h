@@ -4,7 +4,9 @@
 // which reads the server's table too for the flags it hands its embedded server.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -36,6 +38,65 @@ template <class Target>
         if (argument == flag.name || (!flag.shortName.empty() && argument == flag.shortName)) return &flag;
     }
     return nullptr;
+}
+
+// Edits from one word to the other: a letter added, dropped or changed, or two neighbours
+// swapped.
+[[nodiscard]] inline std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), now(b.size() + 1);
+    std::iota(last.begin(), last.end(), 0);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        now[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            now[j] = std::min({last[j] + 1, now[j - 1] + 1, last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) now[j] = std::min(now[j], before[j - 2] + 1);
+        }
+        before.swap(last);
+        last.swap(now);
+    }
+    return last[b.size()];
+}
+
+// The flag of `names` that `argument` was most likely meant to be: the only one it begins, or
+// the nearest within an edit for every four letters; empty when none is that near.
+[[nodiscard]] inline std::string_view NearestFlag(std::string_view argument, std::span<const std::string_view> names) {
+    std::string_view prefixed;
+    int prefixes = 0;
+    std::string_view nearest;
+    std::size_t nearestDistance = 0;
+    for (std::string_view name : names) {
+        if (argument.size() > 3 && name.starts_with(argument)) {
+            prefixed = name;
+            ++prefixes;
+        }
+        const std::size_t distance = EditDistance(argument, name);
+        const std::size_t letters = name.size() - std::min<std::size_t>(name.find_first_not_of('-'), name.size());
+        if (distance <= std::max<std::size_t>(1, letters / 4) && (nearest.empty() || distance < nearestDistance)) {
+            nearest = name;
+            nearestDistance = distance;
+        }
+    }
+    return prefixes == 1 ? prefixed : nearest;
+}
+
+// What both programs say of an argument they do not take.
+[[nodiscard]] inline std::string UnknownArgument(std::string_view argument, std::span<const std::string_view> names) {
+    if (!argument.starts_with("-")) return "unexpected argument \"" + std::string(argument) + "\"";
+    std::string message = "unknown option \"" + std::string(argument) + "\"";
+    if (std::string_view meant = NearestFlag(argument, names); !meant.empty()) {
+        message += "; did you mean " + std::string(meant) + "?";
+    }
+    return message;
+}
+
+// The names of the table's flags that apply, in the order of the help.
+template <class Target>
+[[nodiscard]] std::vector<std::string_view> FlagNames(std::span<const CommandLineFlag<Target>> table) {
+    std::vector<std::string_view> names;
+    for (const CommandLineFlag<Target>& flag : table) {
+        if (flag.apply != nullptr) names.push_back(flag.name);
+    }
+    return names;
 }
 
 // The value after args[at]; throws std::invalid_argument when there is none.

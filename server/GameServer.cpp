@@ -87,9 +87,8 @@ int GameServer::Start() {
     http.handlerThreads = HandlerThreads(options_);
     http.ioThreads = options_.ioThreads;
     http.maxConnections = options_.maxConnections;
-    http.maxConnectionsPerAddress = options_.maxConnectionsPerAddress != 0
-                                        ? options_.maxConnectionsPerAddress
-                                        : std::max<std::size_t>(options_.maxConnections / 10, 1);
+    http.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+    http.ipv6Prefix = options_.rules.ipv6Prefix;
     http.trustedProxies = options_.trustedProxies;
     http.maxBufferedBytes = options_.maxBufferedBytes;
     http.maxBodyBytes = kMaxBodyBytes;
@@ -116,7 +115,8 @@ int GameServer::Start() {
 
 HttpReply GameServer::Answer(const HttpRequest& request) {
     if (request.method == "POST") {
-        Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey, request.peer);
+        Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey, request.peer,
+                                       request.newDeviceSecret);
         HttpReply answer{reply.status, std::move(reply.body)};
         if (reply.retryAfterSeconds > 0) answer.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
         if (!reply.sessionToken.empty()) {
@@ -150,25 +150,31 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
     return {405, ErrorDocument("", ErrCode::UNKNOW_PARAMETER, "only POST requests are answered, and GET /healthz and /metrics")};
 }
 
+// Anyone may ask, and each check writes every file: its answer is kept for the rest of the
+// second, so that asking as fast as one can costs the files one write a second. The reason of
+// a failure names files and hosts: the operator's log has it, the answer does not.
 HttpReply GameServer::Health() {
+    std::lock_guard lock(healthMutex_);
+    const std::int64_t now = options_.clock->Steady();
+    if (healthKept_ && healthCheckedAt_ == now) return *healthKept_;
+    healthCheckedAt_ = now;
     try {
         storage_->Check();
         LogHealthFailure("");
-        return {200, "ok\n", "text/plain"};
+        healthKept_ = HttpReply{200, "ok\n", "text/plain"};
     } catch (const DatabaseUnavailableError& error) {
-        // libpq's reason names the database's host and port: the operator's log has it, the
-        // answer does not.
         metrics_.CountDatabaseError();
         LogHealthFailure(error.what());
-        return {503, "the database cannot be reached\n", "text/plain"};
+        healthKept_ = HttpReply{503, "the database cannot be reached\n", "text/plain"};
     } catch (const std::exception& error) {
         metrics_.CountDatabaseError();
-        return {503, std::string(error.what()) + "\n", "text/plain"};
+        LogHealthFailure(error.what());
+        healthKept_ = HttpReply{503, "a database file cannot be read or written; the server's log says which\n", "text/plain"};
     }
+    return *healthKept_;
 }
 
 void GameServer::LogHealthFailure(const std::string& why) {
-    std::lock_guard lock(healthMutex_);
     if (why == lastHealthFailure_) return;
     lastHealthFailure_ = why;
     if (!why.empty()) std::cerr << "sicbo-server: /healthz: " << why << std::endl;

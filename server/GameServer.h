@@ -42,7 +42,9 @@ struct ServerOptions {
     std::optional<std::size_t> threads;
     std::size_t ioThreads = DefaultIoThreads();
     std::size_t maxConnections = 10'000;
-    std::size_t maxConnectionsPerAddress = 0;  // 0: a tenth of maxConnections
+    // Of which one client address may hold this many; the last tenth is kept for addresses
+    // that hold none.
+    std::size_t maxConnectionsPerAddress = 64;
     // Proxies in front (nginx), exempt from the cap per address; the X-Real-IP they send
     // names the client, for the limit on new players.
     std::vector<std::string> trustedProxies;
@@ -96,6 +98,7 @@ private:
     HttpReply Answer(const HttpRequest& request);
     HttpReply Health();
     // Once for each new reason, not for every check that fails alike; "" once healthy again.
+    // Under healthMutex_.
     void LogHealthFailure(const std::string& why);
 
     ServerOptions options_;
@@ -109,6 +112,8 @@ private:
     int port_ = 0;
     std::mutex healthMutex_;
     std::string lastHealthFailure_;
+    std::optional<HttpReply> healthKept_;  // the last check's answer, given again within its second
+    std::int64_t healthCheckedAt_ = 0;     // on the clock's steady seconds
 };
 
 }  // namespace server

@@ -11,6 +11,8 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <sched.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
 
 #include "protocol/WireNames.h"
 #include "server/ConnectionLimits.h"
@@ -50,7 +52,8 @@ struct HttpServer::State {
 
     State(HttpOptions o, HttpHandler h, HttpErrorBody e)
         : options(std::move(o)), handler(std::move(h)), errorBody(std::move(e)),
-          limits(options.maxConnectionsPerAddress, options.trustedProxies), budget(options.maxBufferedBytes) {
+          limits({options.maxConnections, options.maxConnectionsPerAddress, options.trustedProxies, options.ipv6Prefix}),
+          budget(options.maxBufferedBytes) {
         for (std::size_t i = 0; i < options.ioThreads; ++i) loops.push_back(std::make_unique<Loop>());
         acceptor.emplace(accepting.io);
         acceptRetry.emplace(accepting.io);
@@ -119,7 +122,7 @@ void AppendHead(std::string& out, const HttpReply& reply, bool keepAlive) {
     if (!keepAlive) out += "\r\nConnection: close";
     out += "\r\nContent-Length: ";
     // A HEAD answer says the length of what GET would send, and sends no body.
-    out += std::to_string(reply.headLength ? *reply.headLength : reply.body.size());
+    out += std::to_string(reply.headLength ? *reply.headLength : reply.file ? reply.file->size() : reply.body.size());
     out += "\r\n\r\n";
 }
 
@@ -159,7 +162,6 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 16 * 1024;
-    static constexpr std::size_t kSlowestLinkBytesPerSecond = 8 * 1024;
     enum class Phase { Waiting, Reading, Handling, Writing, Lingering, Upgraded, Closed };
 
     void NewRequest() {
@@ -257,7 +259,8 @@ private:
                             std::string(message[wire::header::idempotency_key]),
                             state_.limits.ClientAddress(peer_, {realIp.data(), realIp.size()}),
                             std::string(message[http::field::accept_encoding]),
-                            std::string(message[http::field::if_none_match])};
+                            std::string(message[http::field::if_none_match]),
+                            std::string(message[wire::header::new_device_secret])};
         if (state_.options.webSocket && beast::websocket::is_upgrade(message)) return Upgrade(std::move(request));
         if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
@@ -322,20 +325,49 @@ private:
         answer_.clear();
         AppendHead(answer_, reply, keepAfterWrite_);
         answer_ += reply.body;
+        file_ = std::move(reply.file);
+        fileSent_ = 0;
         // Most answers fit the socket's buffer and go at once, without a trip through the loop.
         beast::error_code error;
         const std::size_t sent = socket_.write_some(asio::buffer(answer_), error);
         if (error == asio::error::would_block || error == asio::error::try_again) error = {};
-        if (error || sent == answer_.size()) return Written(error);
-        // A client that does not read its answer is let go as one that does not send; a large
-        // answer (the game's page) gets the time a slow link takes for it on top.
-        Arm(state_.options.requestTimeout +
-            std::chrono::milliseconds(answer_.size() * 1000 / kSlowestLinkBytesPerSecond));
+        if (error) return Written(error);
+        if (sent == answer_.size()) return SendFile();
+        // A client that does not read its answer is let go on a fixed deadline, whatever the size.
+        Arm(state_.options.answerTimeout);
         asio::async_write(socket_, asio::buffer(answer_.data() + sent, answer_.size() - sent),
                           [self = shared_from_this()](beast::error_code failed, std::size_t) {
                               if (self->phase_ == Phase::Closed) return;
-                              self->Written(failed);
+                              if (failed) return self->Written(failed);
+                              self->SendFile();
                           });
+    }
+
+    // The file body after the head, as fast as the socket takes it.
+    void SendFile() {
+        while (file_ && fileSent_ < file_->size()) {
+            auto offset = static_cast<off_t>(fileSent_);
+            const ssize_t sent = ::sendfile(socket_.native_handle(), file_->fd(), &offset,
+                                            static_cast<std::size_t>(file_->size() - fileSent_));
+            if (sent > 0) {
+                fileSent_ += static_cast<std::uint64_t>(sent);
+                continue;
+            }
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (deadline_ == Clock::time_point::max()) Arm(state_.options.answerTimeout);
+                socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code failed) {
+                    if (self->phase_ == Phase::Closed) return;
+                    if (failed) return self->Written(failed);
+                    self->SendFile();
+                });
+                return;
+            }
+            // The file shrank or cannot be read: the length sent can no longer be kept to.
+            return Written(sent < 0 ? beast::error_code(errno, beast::system_category()) : asio::error::eof);
+        }
+        file_.reset();
+        Written({});
     }
 
     void Written(beast::error_code error) {
@@ -413,6 +445,8 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string answer_;  // head and body of the answer being sent
+    std::shared_ptr<const FileBody> file_;  // the body of the answer being sent, when a file's
+    std::uint64_t fileSent_ = 0;
     const std::chrono::milliseconds tick_;
     Phase phase_ = Phase::Waiting;
     bool keepAlive_ = false;
@@ -428,6 +462,10 @@ private:
     std::size_t charged_ = 0;  // bytes of the request taken from the budget
     std::weak_ptr<WebSocketPeer> upgraded_;
 };
+
+FileBody::~FileBody() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 std::size_t DefaultIoThreads() {
     cpu_set_t cores;
@@ -450,14 +488,9 @@ void HttpServer::State::Accept() {
             });
             return;
         }
-        std::size_t open = 0;
-        {
-            std::lock_guard lock(mutex);
-            open = connections.size();
-        }
         // A connection refused is closed as it goes, without a word: refusing costs no more
         // than accepting.
-        if (open < options.maxConnections && limits.TryOpen(accepted.address())) {
+        if (limits.TryOpen(accepted.address())) {
             beast::error_code ignored;
             // Without it every kept-alive answer waits for the client's delayed ACK.
             socket.set_option(tcp::no_delay(true), ignored);
@@ -493,8 +526,11 @@ int HttpServer::Start() {
     if (error) {
         beast::error_code ignored;
         acceptor.close(ignored);
+        // Below 1024 a port is root's, or a program's given CAP_NET_BIND_SERVICE.
+        const bool privileged = error == asio::error::access_denied && s.options.port > 0 && s.options.port < 1024;
         throw std::runtime_error("cannot listen on " + where + ": " + error.message() +
-                                 "; pick another port, or stop what uses it");
+                                 (privileged ? "; ports below 1024 need root, pick one from 1024 up"
+                                             : "; pick another port, or stop what uses it"));
     }
     const int port = acceptor.local_endpoint().port();
     if (s.options.handlerThreads > 0) s.workers.emplace(s.options.handlerThreads);

@@ -3,7 +3,8 @@
 // is asked for (for a handler that waits long); so a slow or idle connection costs a socket and
 // a timer, never a thread, and keeps no one waiting. A request has a deadline from its first
 // byte to its last, a kept-alive connection an idle timeout, and the number of connections a
-// cap, of which one client address may hold a share (server/ConnectionLimits.h); what the
+// cap, of which one client address may hold a share and new addresses have a reserve
+// (server/ConnectionLimits.h); what the
 // requests being read hold in all has a bound too (server/RequestBudget.h). A request the
 // handler never sees (a body over the limit, broken HTTP, a transfer coding other than
 // chunked) is answered with the error document the owner makes.
@@ -34,16 +35,36 @@ struct HttpRequest {
     std::string peer = {};  // the client's address: the peer's, or the one a trusted proxy names
     std::string acceptEncoding{};
     std::string ifNoneMatch{};
+    std::string newDeviceSecret{};
     std::string webSocketProtocols{};  // Sec-WebSocket-Protocol, of an upgrade to a WebSocket
+};
+
+// A body sent from an open file, straight from the kernel's cache to the socket: an answer of
+// megabytes holds no memory of the server's however slowly it is read.
+class FileBody {
+public:
+    // Takes `fd`, closed with the body; sends its first `size` bytes.
+    FileBody(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    ~FileBody();
+    FileBody(const FileBody&) = delete;
+    FileBody& operator=(const FileBody&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] std::uint64_t size() const { return size_; }
+
+private:
+    int fd_;
+    std::uint64_t size_;
 };
 
 struct HttpReply {
     int status = 200;
-    std::string body;
+    std::string body;  // unless `file`
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers = {};  // besides those of every answer
     // Sent as Content-Length with no body: a HEAD answer's length of what GET would send.
     std::optional<std::uint64_t> headLength{};
+    std::shared_ptr<const FileBody> file{};  // the body, in place of `body`
 };
 
 // A request to become a WebSocket, refused with an answer or taken over. Runs where the handler
@@ -61,7 +82,10 @@ struct HttpOptions {
     std::size_t handlerThreads = 16;
     std::size_t ioThreads = DefaultIoThreads();
     std::size_t maxConnections = 10'000;
-    std::size_t maxConnectionsPerAddress = 0;  // 0: no cap of its own
+    // 0: no cap of its own. Else the last tenth of maxConnections is kept for addresses that
+    // hold none (server/ConnectionLimits.h).
+    std::size_t maxConnectionsPerAddress = 0;
+    int ipv6Prefix = 64;  // the bits of an IPv6 address that count as one client
     // Exempt from the cap per address; the X-Real-IP they send names the client.
     std::vector<std::string> trustedProxies;
     // What the requests being read may hold in all, headers and bodies; 0: no bound.
@@ -70,6 +94,9 @@ struct HttpOptions {
     std::size_t maxHeaderBytes = 16 * 1024;
     std::chrono::milliseconds requestTimeout{10'000};  // first byte to last of a request
     std::chrono::milliseconds idleTimeout{5'000};      // a kept-alive connection between requests
+    // An answer that does not go at once must be taken whole within this, however large: the
+    // game's page over a slow link takes seconds, a reader that stops is let go.
+    std::chrono::milliseconds answerTimeout{60'000};
     std::chrono::milliseconds stopTimeout{3'000};      // Stop waits this long for answers in flight
     // Told of every answer sent, with the time from the request's first byte.
     std::function<void(int status, std::chrono::nanoseconds took)> onAnswered;

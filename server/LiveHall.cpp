@@ -191,7 +191,7 @@ std::variant<HttpReply, WebSocketAccept> LiveHall::Upgrade(const HttpRequest& re
             authorization = std::string(wire::scheme::bearer) + " " + std::string(item.substr(sessionPrefix.size()));
         }
     }
-    RequestHandler::Authorized authorized = requests_.Authorize(userId, authorization);
+    RequestHandler::Authorized authorized = requests_.Authorize(userId, authorization, request.peer);
     if (!authorized.player) {
         HttpReply refused{authorized.refusal.status, std::move(authorized.refusal.body)};
         if (refused.status == 401) {

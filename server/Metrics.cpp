@@ -83,6 +83,9 @@ std::string ServerMetrics::Text(const ConnectionFigures& connections, std::uint6
     Sample(out, "sicbo_buffer_refusals_total", connections.bufferRefusals);
     Family(out, "sicbo_database_errors_total", "counter", "Database failures, of requests, health checks and log copies.");
     Sample(out, "sicbo_database_errors_total", databaseErrors_.load() + storageErrors);
+    Family(out, "sicbo_sessions_of_another_key_total", "counter",
+           "Sessions refused for being signed with another server's key: servers sharing players must share it.");
+    Sample(out, "sicbo_sessions_of_another_key_total", sessionsOfAnotherKey_.load());
     return out;
 }
 

@@ -29,6 +29,7 @@ public:
     void CountPayment(std::string_view type);
     void CountRefusal(int errCode);
     void CountDatabaseError() { databaseErrors_.fetch_add(1, std::memory_order_relaxed); }
+    void CountSessionOfAnotherKey() { sessionsOfAnotherKey_.fetch_add(1, std::memory_order_relaxed); }
     // From a request's first byte to its answer sent.
     void ObserveRequest(std::chrono::nanoseconds took);
 
@@ -47,6 +48,7 @@ private:
     std::array<Counter, kPayments.size()> payments_{};
     std::array<Counter, kErrCodes.size()> refusals_{};
     Counter databaseErrors_{0};
+    Counter sessionsOfAnotherKey_{0};
     std::array<Counter, kBuckets.size() + 1> requests_{};  // the last past every bound
     Counter requestNanos_{0};
 };

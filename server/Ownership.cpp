@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "protocol/WireNames.h"
@@ -24,44 +25,69 @@ identity::Credential ReadAuthorization(std::string_view header) {
     return {};
 }
 
-Ownership::Ownership(std::string key, std::int64_t sessionSeconds)
-    : key_(std::move(key)), sessionSeconds_(sessionSeconds) {}
+Ownership::Ownership(std::string key, std::int64_t sessionSeconds, std::int64_t longestSeconds)
+    : key_(std::move(key)), sessionSeconds_(sessionSeconds), longestSeconds_(longestSeconds) {}
 
-std::optional<std::string> Ownership::Precheck(const identity::Credential& credential, std::string_view userId,
-                                               std::int64_t now) const {
+std::optional<Ownership::Refusal> Ownership::Precheck(const identity::Credential& credential, std::string_view userId,
+                                                     std::int64_t now, identity::Session& session) const {
     using Kind = identity::Credential::Kind;
     switch (credential.kind) {
         case Kind::None:
-            return "no credential for " + std::string(userId) +
-                   ": a player is played from the device it belongs to (" + wire::header::authorization + ": " +
-                   wire::scheme::device + " or " + wire::scheme::bearer + ")";
+            return Refusal{"no credential for " + std::string(userId) +
+                           ": a player is played from the device it belongs to (" + wire::header::authorization +
+                           ": " + wire::scheme::device + " or " + wire::scheme::bearer + ")"};
         case Kind::Session: {
-            const identity::TokenCheck check = identity::CheckToken(key_, credential.value, userId, now);
-            if (check == identity::TokenCheck::Valid) return std::nullopt;
-            return std::string(identity::Describe(check)) + "; log in again";
+            using Check = identity::TokenCheck;
+            const Check check = identity::CheckToken(key_, credential.value, userId, now, longestSeconds_, &session);
+            if (check == Check::Valid) return std::nullopt;
+            return Refusal{std::string(identity::Describe(check)) + "; log in again",
+                           check != Check::Expired && check != Check::ProvedTooLongAgo && check != Check::OtherKey,
+                           check == Check::OtherKey};
         }
         case Kind::Device:
             if (identity::IsDeviceSecret(credential.value)) return std::nullopt;
-            return "the device secret is not 64 hexadecimal digits";
+            return Refusal{"the device secret is not 64 hexadecimal digits", true};
     }
-    return "unknown credential";
+    return Refusal{"unknown credential"};
 }
 
-std::optional<std::string> Ownership::CheckDevice(const identity::Credential& credential, const PlayerRow& player) {
+std::string Ownership::NotThisDevices(std::string_view userId) {
+    return "this device may not play " + std::string(userId) +
+           "; play it from the device it belongs to, or enter its recovery code here";
+}
+
+std::optional<Ownership::Refusal> Ownership::CheckDevice(const identity::Credential& credential,
+                                                        const identity::Session& session, const PlayerRow* player,
+                                                        std::string_view userId, std::string_view newSecret) {
+    const bool bound = player != nullptr && !player->credential.empty();
+    if (credential.kind == identity::Credential::Kind::Session) {
+        if (bound && identity::DeviceTag(player->credential) == session.device) return std::nullopt;
+        return Refusal{"the session is of a device that no longer plays " + std::string(userId) + "; log in again"};
+    }
     if (credential.kind != identity::Credential::Kind::Device) return std::nullopt;
-    if (player.credential.empty()) return player.userId + " belongs to no device yet; log in first";
-    if (identity::SecretMatches(credential.value, player.credential)) return std::nullopt;
-    return player.userId + " belongs to another device; enter its recovery code to play it here";
+    // No player, or one no device has yet, costs the comparison a player of another device does.
+    static const std::string kNoDevice = identity::SecretDigest("");
+    const std::string& stored = bound ? player->credential : kNoDevice;
+    bool proved = identity::SecretMatches(credential.value, stored);
+    // A new secret the player was already given: the login that gave it lost its answer.
+    if (!newSecret.empty()) proved = identity::SecretMatches(newSecret, stored) || proved;
+    if (proved && bound) return std::nullopt;
+    return Refusal{NotThisDevices(userId), true};
 }
 
-std::string Ownership::Issue(std::string_view userId, std::int64_t now) const {
-    return identity::IssueToken(key_, userId, now + sessionSeconds_);
+std::string Ownership::Issue(const identity::Credential& credential, const identity::Session& session,
+                             std::string_view userId, std::int64_t now) const {
+    const bool device = credential.kind == identity::Credential::Kind::Device;
+    const std::int64_t proved = device ? now : session.provedAt;
+    return identity::IssueToken(key_, {std::string(userId), std::min(now + sessionSeconds_, proved + longestSeconds_),
+                                       proved,
+                                       device ? identity::DeviceTag(identity::SecretDigest(credential.value))
+                                              : session.device});
 }
 
-bool Ownership::Renews(const identity::Credential& credential, std::int64_t now) const {
+bool Ownership::Renews(const identity::Credential& credential, const identity::Session& session, std::int64_t now) const {
     if (credential.kind == identity::Credential::Kind::Device) return true;
-    const std::optional<std::int64_t> expiry = identity::TokenExpiry(credential.value);
-    return expiry && *expiry - now < sessionSeconds_ / 2;
+    return session.expiresAt - now < sessionSeconds_ / 2 && session.expiresAt < session.provedAt + longestSeconds_;
 }
 
 }  // namespace server

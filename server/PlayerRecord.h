@@ -31,23 +31,36 @@ inline std::vector<Roll> DecodeRecord(const std::string& bytes) {
     return record;
 }
 
-// The slot of the answer of `player`'s next round.
-inline std::size_t AnswerSlot(const PlayerRow& player) {
-    return static_cast<std::size_t>(player.nonce % kAnswersKept);
-}
-
-// The player's request keys, one a slot, empty where none is kept.
-inline std::vector<std::string> RequestKeys(const PlayerRow& player) {
-    std::vector<std::string> keys(static_cast<std::size_t>(kAnswersKept));
-    std::size_t slot = 0;
+// The player's request keys, one a slot, empty where none is kept; after them, the slot of
+// the latest, where the row says it.
+inline std::vector<std::string> RequestFields(const PlayerRow& player) {
+    std::vector<std::string> fields(static_cast<std::size_t>(kAnswersKept) + 1);
+    std::size_t field = 0;
     for (const char c : player.requestKeys) {
         if (c == ' ') {
-            if (++slot == keys.size()) break;
+            if (++field == fields.size()) break;
         } else {
-            keys[slot] += c;
+            fields[field] += c;
         }
     }
+    return fields;
+}
+
+inline std::vector<std::string> RequestKeys(const PlayerRow& player) {
+    std::vector<std::string> keys = RequestFields(player);
+    keys.pop_back();
     return keys;
+}
+
+// The slot of the answer of `player`'s next keyed round: the one after the latest's, so that a
+// reveal, which starts the nonce again, forgets none of the latest. A row from before it says
+// which was the latest takes the nonce's.
+inline std::size_t AnswerSlot(const PlayerRow& player) {
+    const std::string latest = RequestFields(player).back();
+    if (latest.size() == 1 && latest[0] >= '0' && latest[0] < '0' + kAnswersKept) {
+        return static_cast<std::size_t>((latest[0] - '0' + 1) % kAnswersKept);
+    }
+    return static_cast<std::size_t>(player.nonce % kAnswersKept);
 }
 
 // Whether an answer of `player` is kept under `key`.
@@ -57,13 +70,15 @@ inline bool KeepsAnswerFor(const PlayerRow& player, std::string_view key) {
 }
 
 // `player` once `round` is booked: its balance, the roll on the record, one more on the nonce,
-// and `requestKey`, if any, in the round's slot.
+// and `requestKey`, if any, in the round's slot, which is named the latest.
 inline PlayerRow AfterRound(PlayerRow player, const RoundRow& round, std::string_view requestKey = {}) {
     if (!requestKey.empty()) {
+        const std::size_t latest = AnswerSlot(player);
         std::vector<std::string> keys = RequestKeys(player);
-        keys[AnswerSlot(player)] = requestKey;
+        keys[latest] = requestKey;
         player.requestKeys.clear();
-        for (std::size_t slot = 0; slot < keys.size(); ++slot) player.requestKeys += (slot > 0 ? " " : "") + keys[slot];
+        for (const std::string& key : keys) player.requestKeys += key + " ";
+        player.requestKeys += static_cast<char>('0' + latest);
     }
     if (player.record.size() >= kRecordLength) {
         player.record.erase(player.record.begin(), player.record.end() - (kRecordLength - 1));

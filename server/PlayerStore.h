@@ -59,7 +59,8 @@ struct PlayerRow {
     std::string serverSeed = {};  // 32 bytes
     std::string clientSeed = {};
     std::int64_t nonce = 0;  // rounds played with serverSeed
-    // The request keys of the kept answers, one a slot, separated by spaces.
+    // The request keys of the kept answers, one a slot, then the slot of the latest, separated
+    // by spaces (PlayerRecord.h).
     std::string requestKeys = {};
     // The SHA-256 of the secret of the device the player belongs to; empty for a player from
     // before there were any, until a login brings one.
@@ -105,7 +106,8 @@ public:
     // StaleBalanceError else.
     virtual void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) = 0;
 
-    // Stores `after`'s credential while the player still has none. Throws StaleBalanceError else.
+    // Stores `after`'s credential while the stored one is still `before`'s: a first device's, or
+    // a new secret's. Throws StaleBalanceError else.
     virtual void BindCredential(const PlayerRow& before, const PlayerRow& after) = 0;
 
     // Reads and writes every file; throws StorageError naming the one that cannot be used.

@@ -13,6 +13,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <utility>
 
@@ -168,12 +169,6 @@ std::string UserId(const rapidjson::Value& data) {
     return id;
 }
 
-PlayerRow KnownPlayer(PlayerStore& storage, const std::string& userId) {
-    auto player = storage.FindPlayer(userId);
-    if (!player) Refuse("unknown player " + userId + "; log in first", 404, ErrCode::NOT_LOGIN);
-    return std::move(*player);
-}
-
 bool IsCommand(std::string_view cmd) {
     return cmd == wire::cmd::genealogy || cmd == wire::cmd::login || cmd == wire::cmd::game ||
            cmd == wire::cmd::payment || cmd == wire::cmd::fair;
@@ -230,9 +225,12 @@ struct RequestHandler::Parsed {
     const rapidjson::Value* data = nullptr;
     std::string_view body;
     std::string_view requestKey;  // the Idempotency-Key, empty without one
+    std::string_view client;      // the address it comes from
+    std::string_view newSecret;   // a login's New-Device-Secret, empty without one
     bool ownerChecked = false;
     std::string userId;  // once owner checked
     identity::Credential credential;
+    identity::Session session;  // what a session credential vouches for
 
     const rapidjson::Value& Data() const {
         if (data == nullptr || !data->IsObject()) Refuse("data must be an object");
@@ -253,9 +251,11 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
       dice_(dice),
       clock_(clock),
       rules_(std::move(rules)),
-      ownership_(rules_.sessionKey.empty() ? identity::NewKey() : rules_.sessionKey, rules_.sessionSeconds),
+      ownership_(rules_.sessionKey.empty() ? identity::NewKey() : rules_.sessionKey, rules_.sessionSeconds,
+                 rules_.longestSessionSeconds),
       metrics_(metrics),
-      newPlayers_(rules_.newPlayersPerMinute) {
+      newPlayers_(rules_.newPlayersPerMinute, rules_.ipv6Prefix),
+      failedProofs_(rules_.failedProofsPerMinute, rules_.ipv6Prefix) {
     genealogyReply_ = Answer(wire::cmd::genealogy, [&](JsonWriter& out) {
         Key(out, key::game_genealogy);
         out.StartArray();
@@ -267,7 +267,7 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
 }
 
 Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey,
-                             std::string_view client) {
+                             std::string_view client, std::string_view newDeviceSecret) {
     Parsed request;
     try {
         if (body.size() > kMaxBodyBytes) {
@@ -290,10 +290,14 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         if (data != request.document.MemberEnd()) request.data = &data->value;
         request.body = body;
         request.requestKey = requestKey;
+        request.client = client;
+        request.newSecret = newDeviceSecret;
         CheckIdentity(request, authorization);
         Reply reply = Dispatch(request, client);
-        if (request.ownerChecked && reply.status == 200 && ownership_.Renews(request.credential, clock_.Steady())) {
-            reply.sessionToken = ownership_.Issue(request.userId, clock_.Steady());
+        const std::int64_t now = clock_.Steady();
+        if (request.ownerChecked && reply.status == 200 && reply.sessionToken.empty() &&
+            ownership_.Renews(request.credential, request.session, now)) {
+            reply.sessionToken = ownership_.Issue(request.credential, request.session, request.userId, now);
         }
         return reply;
     } catch (const Refusal& refusal) {
@@ -318,35 +322,89 @@ Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, c
     return {status, ErrorDocument(request.cmd, code, message), retryAfterSeconds};
 }
 
-void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) const {
+void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) {
     if (!rules_.ownerCheck || request.cmd == wire::cmd::genealogy) return;
     request.userId = UserId(request.Data());
     CheckCredential(request, authorization);
 }
 
-void RequestHandler::CheckCredential(Parsed& request, std::string_view authorization) const {
+void RequestHandler::CheckCredential(Parsed& request, std::string_view authorization) {
     request.credential = ReadAuthorization(authorization);
-    if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady())) {
-        Refuse(*refused, 401, ErrCode::NOT_LOGIN);
+    if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady(), request.session)) {
+        if (refused->otherKey) SessionOfAnotherKey();
+        if (refused->failedProof) FailedProof(request, refused->why);
+        Refuse(refused->why, 401, ErrCode::NOT_LOGIN);
+    }
+    if (!request.newSecret.empty()) {
+        if (request.cmd != wire::cmd::login || request.credential.kind != identity::Credential::Kind::Device) {
+            Refuse(std::string(wire::header::new_device_secret) + " goes with a login proven by the device's secret");
+        }
+        if (!identity::IsDeviceSecret(request.newSecret)) {
+            Refuse(std::string(wire::header::new_device_secret) + " is not 64 hexadecimal digits");
+        }
+    }
+    // An address that has failed too often has its device secrets checked against no player.
+    if (request.credential.kind == identity::Credential::Kind::Device) {
+        if (const std::int64_t wait = failedProofs_.Wait(request.client, clock_.Now()); wait > 0) {
+            ProofsHeldBack(request, wait);
+        }
     }
     request.ownerChecked = true;
 }
 
-void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow& player) const {
+void RequestHandler::CheckDevice(const Parsed& request, const PlayerRow* player) {
     if (!request.ownerChecked) return;
-    if (auto refused = Ownership::CheckDevice(request.credential, player)) Refuse(*refused, 401, ErrCode::NOT_LOGIN);
+    if (auto refused = Ownership::CheckDevice(request.credential, request.session, player, request.userId,
+                                              request.newSecret)) {
+        if (refused->failedProof) FailedProof(request, refused->why);
+        Refuse(refused->why, 401, ErrCode::NOT_LOGIN);
+    }
 }
 
-RequestHandler::Authorized RequestHandler::Authorize(std::string_view userId, std::string_view authorization) {
+void RequestHandler::SessionOfAnotherKey() {
+    if (metrics_ != nullptr) metrics_->CountSessionOfAnotherKey();
+    if (toldOfAnotherKey_.exchange(true)) return;
+    std::cerr << "sicbo-server: a session signed with another key than this server's came; servers that share "
+              << "players must share one key (--identity-key-file), or their players are sent back to log in "
+              << "(said once; sicbo_sessions_of_another_key_total counts them)" << std::endl;
+}
+
+void RequestHandler::FailedProof(const Parsed& request, const std::string& why) {
+    if (const std::int64_t wait = failedProofs_.Take(request.client, clock_.Now()); wait > 0) {
+        ProofsHeldBack(request, wait);
+    }
+    Refuse(why, 401, ErrCode::NOT_LOGIN);
+}
+
+void RequestHandler::ProofsHeldBack(const Parsed& request, std::int64_t wait) {
+    if (failedProofs_.FirstRefusalThisMinute(request.client, clock_.Now())) {
+        std::cerr << "sicbo-server: " << request.client << " failed more than " << rules_.failedProofsPerMinute
+                  << " proofs of a device or session in a minute; its proofs get 429 while it keeps on"
+                  << " (said once a minute)" << std::endl;
+    }
+    Refuse("too many failed proofs of a device from your address; try again in " + std::to_string(wait) + " s", 429,
+           ErrCode::DEFAULT_ERROR, wait);
+}
+
+PlayerRow RequestHandler::PlayerFor(const Parsed& request, const std::string& userId) {
+    std::optional<PlayerRow> player = storage_.FindPlayer(userId);
+    CheckDevice(request, player ? &*player : nullptr);
+    if (!player && request.ownerChecked) Refuse(Ownership::NotThisDevices(userId), 401, ErrCode::NOT_LOGIN);
+    if (!player) Refuse("unknown player " + userId + "; log in first", 404, ErrCode::NOT_LOGIN);
+    return std::move(*player);
+}
+
+RequestHandler::Authorized RequestHandler::Authorize(std::string_view userId, std::string_view authorization,
+                                                     std::string_view client) {
     Parsed request;
+    request.client = std::string(client);
     try {
         request.userId = std::string(userId);
         if (request.userId.empty() || request.userId.size() > kMaxIdBytes || !IsPrintableText(request.userId)) {
             Refuse(std::string(key::user_id) + " must be 1 to " + std::to_string(kMaxIdBytes) + " bytes of printable text");
         }
         if (rules_.ownerCheck) CheckCredential(request, authorization);
-        PlayerRow player = KnownPlayer(storage_, request.userId);
-        CheckDevice(request, player);
+        PlayerRow player = PlayerFor(request, request.userId);
         return {std::move(player), {}};
     } catch (const Refusal& refusal) {
         return {std::nullopt, Refused(request, refusal.status, refusal.code, refusal.message)};
@@ -380,13 +438,21 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
     const auto guard = locks_.Lock(userId);
     std::optional<PlayerRow> player = storage_.FindPlayer(userId);
     const bool device = request.ownerChecked && request.credential.kind == identity::Credential::Kind::Device;
+    // The secret the device keeps from this login on: the one it proved, or the new one it gives.
+    const std::string_view kept = request.newSecret.empty() ? std::string_view(request.credential.value) : request.newSecret;
     if (player && device && player->credential.empty()) {
         // A player from before there were credentials belongs to the first device to bring one.
         const PlayerRow before = *player;
-        player->credential = identity::SecretDigest(request.credential.value);
+        player->credential = identity::SecretDigest(kept);
         storage_.BindCredential(before, *player);
     }
-    if (player) CheckDevice(request, *player);
+    if (player) CheckDevice(request, &*player);
+    if (player && device && !identity::SecretMatches(kept, player->credential)) {
+        // Given a new secret: whoever holds the old one, and every session of it, plays no more.
+        const PlayerRow before = *player;
+        player->credential = identity::SecretDigest(kept);
+        storage_.BindCredential(before, *player);
+    }
     if (!player && request.ownerChecked && !device) {
         Refuse("unknown player " + userId + "; log in with the device's secret", 401, ErrCode::NOT_LOGIN);
     }
@@ -403,13 +469,17 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
                            .adViewRenewalTime = clock_.Now() + rules_.renewalPeriodSeconds,
                            .serverSeed = fair::NewServerSeed(),
                            .clientSeed = fair::NewClientSeed(),
-                           .credential = device ? identity::SecretDigest(request.credential.value) : ""};
+                           .credential = device ? identity::SecretDigest(kept) : ""};
         storage_.InsertPlayer(*player);
     } else if (player->userName != userName) {
         player->userName = userName;
         storage_.RenamePlayer(*player);
     }
     if (dice_ == nullptr) Seed(*player);
+    // A session of the secret kept, not of the one proved.
+    const std::string session = request.newSecret.empty() ? std::string()
+                                                          : ownership_.Issue({identity::Credential::Kind::Device, std::string(kept)},
+                                                                             {}, userId, clock_.Steady());
     return {200, Answer(wire::cmd::login, [&](JsonWriter& out) {
                 Key(out, key::user_id);
                 String(out, player->userId);
@@ -424,7 +494,8 @@ Reply RequestHandler::Login(const Parsed& request, std::string_view client) {
                 if (dice_ != nullptr) return;
                 Key(out, key::fair);
                 Seeds(out, *player, player->nonce);
-            })};
+            }),
+            0, session};
 }
 
 std::optional<Reply> RequestHandler::AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked) {
@@ -470,8 +541,7 @@ Reply RequestHandler::Game(const Parsed& request) {
     if (totalBet < 1) Refuse(std::string(key::total_bet) + " must be at least 1");
 
     const auto guard = locks_.Lock(userId);
-    PlayerRow player = KnownPlayer(storage_, userId);
-    CheckDevice(request, player);
+    PlayerRow player = PlayerFor(request, userId);
     std::optional<RoundAnswer> named;
     if (!request.requestKey.empty()) {
         const platform::Sha256Digest digest = platform::Sha256(platform::AsBytes(request.body));
@@ -575,8 +645,7 @@ Reply RequestHandler::Payment(const Parsed& request) {
     }
 
     const auto guard = locks_.Lock(userId);
-    PlayerRow player = KnownPlayer(storage_, userId);
-    CheckDevice(request, player);
+    PlayerRow player = PlayerFor(request, userId);
     const PlayerRow before = player;
     const std::int64_t now = clock_.Now();
 
@@ -658,8 +727,7 @@ Reply RequestHandler::Fair(const Parsed& request) {
     }
 
     const auto guard = locks_.Lock(userId);
-    PlayerRow player = KnownPlayer(storage_, userId);
-    CheckDevice(request, player);
+    PlayerRow player = PlayerFor(request, userId);
     Seed(player);
     PlayerRow next = player;
     next.serverSeed = fair::NewServerSeed();

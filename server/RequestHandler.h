@@ -6,6 +6,7 @@
 // `cmd`; a check that every command must pass belongs between the two.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,8 +36,14 @@ struct GameRules {
     bool ownerCheck = false;
     std::string sessionKey;  // signs the sessions; one made for this handler alone when empty
     std::int64_t sessionSeconds = 30 * 60;
+    // Renewed sessions last no longer than this from the device's proof with its secret.
+    std::int64_t longestSessionSeconds = 12 * 3600;
     // New players one client address may make a minute (the bucket holds as many); 0: no limit.
     std::int64_t newPlayersPerMinute = 600;
+    int ipv6Prefix = 64;  // the bits of an IPv6 address that count as one client
+    // Failed proofs (wrong device secrets, sessions not this server's) one client address may
+    // make a minute; past them its proofs get 429 until its bucket fills again. 0: no limit.
+    std::int64_t failedProofsPerMinute = 60;
 };
 
 // Error codes shared with the client.
@@ -74,8 +81,10 @@ public:
     // round sent again under the key it was booked with gets the answer it got then, byte for
     // byte, and is not played again; without one a round is played as sent. `client`: the
     // address the request comes from, for the limit on new players; empty, no limit.
+    // `newDeviceSecret`: a login's New-Device-Secret, the player's secret from then on.
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
-                               std::string_view requestKey = {}, std::string_view client = {});
+                               std::string_view requestKey = {}, std::string_view client = {},
+                               std::string_view newDeviceSecret = {});
 
     // Whether `authorization` may play the chips of `userId`, checked as a request about the
     // player is: the player as stored, else the refusal. Safe from many threads at once.
@@ -83,7 +92,8 @@ public:
         std::optional<PlayerRow> player;
         Reply refusal;  // when there is no player
     };
-    [[nodiscard]] Authorized Authorize(std::string_view userId, std::string_view authorization);
+    [[nodiscard]] Authorized Authorize(std::string_view userId, std::string_view authorization,
+                                       std::string_view client);
 
 private:
     RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
@@ -93,11 +103,19 @@ private:
     Reply Dispatch(const Parsed& request, std::string_view client);
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
                   std::int64_t retryAfterSeconds = 0);
-    void CheckIdentity(Parsed& request, std::string_view authorization) const;
+    void CheckIdentity(Parsed& request, std::string_view authorization);
     // Refuses a credential that may not act for request.userId.
-    void CheckCredential(Parsed& request, std::string_view authorization) const;
-    // Refuses a device secret that is not `player`'s.
-    void CheckDevice(const Parsed& request, const PlayerRow& player) const;
+    void CheckCredential(Parsed& request, std::string_view authorization);
+    // Refuses a device secret that may not act for the request's player, whose row is `player`.
+    void CheckDevice(const Parsed& request, const PlayerRow* player);
+    // Refuses a proof that failed, with 401; or with 429 once its address has failed too often.
+    [[noreturn]] void FailedProof(const Parsed& request, const std::string& why);
+    [[noreturn]] void ProofsHeldBack(const Parsed& request, std::int64_t wait);
+    // Counts a session of a server with another key, and says so once.
+    void SessionOfAnotherKey();
+    // The request's player, once its credential may act for it: an unknown player is refused
+    // as another device's is when players are owned, and with 404 when not.
+    PlayerRow PlayerFor(const Parsed& request, const std::string& userId);
     Reply Genealogy();
     Reply Login(const Parsed& request, std::string_view client);
     Reply Game(const Parsed& request);
@@ -116,6 +134,8 @@ private:
     ServerMetrics* metrics_;
     PlayerLocks locks_;
     NewPlayerLimit newPlayers_;
+    NewPlayerLimit failedProofs_;  // the proofs that failed, by address
+    std::atomic<bool> toldOfAnotherKey_{false};
     std::string genealogyReply_;
 };
 

@@ -74,9 +74,10 @@ constexpr ServerFlag kFlags[] = {
      .takesValue = true,
      .help = "database: the SQLite files PATH and PATH.1 to PATH.7,\n"
              "and PATH.lock, held by the server using them (default\n"
-             "$XDG_DATA_HOME/sicbo/server.db, else\n"
-             "~/.local/share/sicbo/server.db). A set with a file\n"
-             "missing or emptied is refused, never started afresh",
+             "$XDG_DATA_HOME/sicbo-server/server.db, else\n"
+             "~/.local/share/sicbo-server/server.db; the game's\n"
+             "embedded server's is sicbo/server.db there). A set with\n"
+             "a file missing or emptied is refused, never started afresh",
      .apply =
          [](Reading& r, Text, Text value) {
              if (value.empty()) throw std::invalid_argument("--db needs a path");
@@ -170,7 +171,8 @@ constexpr ServerFlag kFlags[] = {
     {.name = "--max-connections",
      .value = "N",
      .takesValue = true,
-     .help = "connections open at once; more are closed as they come\n"
+     .help = "connections open at once; more are closed as they come,\n"
+             "and the last tenth goes only to addresses that hold none\n"
              "(default 10000)",
      .apply =
          [](Reading& r, Text flag, Text value) {
@@ -181,10 +183,20 @@ constexpr ServerFlag kFlags[] = {
      .takesValue = true,
      .help = "connections one client address may hold; more from it\n"
              "are closed as they come, leaving room for the others\n"
-             "(default: a tenth of --max-connections)",
+             "(default 64)",
      .apply =
          [](Reading& r, Text flag, Text value) {
              r.options.maxConnectionsPerAddress = static_cast<std::size_t>(Number(flag, value, 1, 1'000'000));
+         }},
+    {.name = "--ipv6-prefix",
+     .value = "N",
+     .takesValue = true,
+     .help = "an IPv6 client is its address's first N bits, which it\n"
+             "holds whole, for the limits per address: 56 where\n"
+             "providers hand out /56 (default 64)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.ipv6Prefix = static_cast<int>(Number(flag, value, 32, 128));
          }},
     {.name = "--trusted-proxy",
      .value = "ADDRESS",
@@ -218,6 +230,17 @@ constexpr ServerFlag kFlags[] = {
      .apply =
          [](Reading& r, Text flag, Text value) {
              r.options.rules.newPlayersPerMinute = Number(flag, value, 0, 1'000'000);
+         }},
+    {.name = "--failed-proofs-per-minute",
+     .value = "N",
+     .takesValue = true,
+     .help = "wrong device secrets and sessions not this server's one\n"
+             "client address may send a minute; past them its proofs\n"
+             "get 429 with Retry-After, said once a minute on stderr. 0\n"
+             "makes no limit (default 60)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.failedProofsPerMinute = Number(flag, value, 0, 1'000'000);
          }},
     {.name = "--request-timeout-ms",
      .value = "N",
@@ -286,11 +309,21 @@ constexpr ServerFlag kFlags[] = {
              "made there (mode 0600) when missing; servers sharing a\n"
              "database share it (default: PATH.key beside a SQLite\n"
              "--db; for PostgreSQL, session.key in $STATE_DIRECTORY,\n"
-             "else in ~/.local/share/sicbo)",
+             "else in ~/.local/share/sicbo-server)",
      .apply = [](Reading& r, Text, Text value) {
          if (value.empty()) throw std::invalid_argument("--identity-key-file needs a path");
          r.options.sessionKeyFile = value;
      }},
+    {.name = "--session-max-hours",
+     .value = "N",
+     .takesValue = true,
+     .help = "a player's session, renewed while it is used, lasts N\n"
+             "hours at most from the device's proof with its secret,\n"
+             "which it is then asked for again (default 12)",
+     .apply =
+         [](Reading& r, Text flag, Text value) {
+             r.options.rules.longestSessionSeconds = Number(flag, value, 1, 24 * 365) * 3600;
+         }},
     {.name = "--no-owner-check",
      .help = "for tests only: anyone may play any player's chips; no\n"
              "credential or session is asked for",
@@ -319,7 +352,9 @@ constexpr ServerFlag kFlags[] = {
              r.scripted = true;
          },
      .embedded = true},
-    {.name = "--version", .help = "print the version", .apply = [](Reading& r, Text, Text) { r.version = true; }},
+    {.name = "--version",
+     .help = "print the version and the licence",
+     .apply = [](Reading& r, Text, Text) { r.version = true; }},
     {.name = "--help",
      .shortName = "-h",
      .help = "show this text",
@@ -328,7 +363,7 @@ constexpr ServerFlag kFlags[] = {
 
 }  // namespace
 
-std::string DefaultDatabasePath() {
+std::string DefaultDatabasePath(const std::string& dataFolder) {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (data != nullptr && data[0] == '/') {
@@ -338,15 +373,15 @@ std::string DefaultDatabasePath() {
         if (home == nullptr || home[0] == '\0') throw std::invalid_argument("no HOME to keep the database in; give --db");
         base = std::string(home) + "/.local/share";
     }
-    return base + "/sicbo/server.db";
+    return base + "/" + dataFolder + "/server.db";
 }
 
-std::string DefaultSessionKeyPath(const std::string& db) {
+std::string DefaultSessionKeyPath(const std::string& db, const std::string& dataFolder) {
     if (!IsPostgresConnection(db)) return db + ".key";
     const char* state = std::getenv("STATE_DIRECTORY");
     // systemd may name several, separated by colons: the first is the unit's own.
     if (state != nullptr && state[0] == '/') return std::string(state).substr(0, std::string(state).find(':')) + "/session.key";
-    return std::filesystem::path(DefaultDatabasePath()).replace_filename("session.key").string();
+    return std::filesystem::path(DefaultDatabasePath(dataFolder)).replace_filename("session.key").string();
 }
 
 const char* const kServerUsage = [] {
@@ -363,13 +398,10 @@ Options:
 
 std::span<const ServerFlag> ServerFlagTable() { return kFlags; }
 
-ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
+ServerFlags ParseServerFlags(const std::vector<std::string>& args, const std::string& dataFolder) {
     Reading reading;
-    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t at, const FlagArgument& argument) -> std::size_t {
-        const std::string& flag = args[at];
-        if (flag.starts_with("-")) throw std::invalid_argument("unknown option \"" + argument.name + "\"");
-        if (at + 1 >= args.size()) throw std::invalid_argument("unknown argument \"" + flag + "\"");
-        throw std::invalid_argument("unknown option \"" + flag + "\"");
+    ReadFlags(ServerFlagTable(), args, reading, [&](std::size_t, const FlagArgument& argument) -> std::size_t {
+        throw std::invalid_argument(UnknownArgument(argument.name, FlagNames(ServerFlagTable())));
     });
     if (reading.seeded && reading.scripted) {
         throw std::invalid_argument("--dice-seed and --dice-script exclude each other");
@@ -377,10 +409,10 @@ ServerFlags ParseServerFlags(const std::vector<std::string>& args) {
     ServerOptions& o = reading.options;
     // A mistyped --db must not start an empty database in its place.
     o.createDatabase = reading.create || o.dbPath.empty();
-    if (!reading.help && !reading.version && o.dbPath.empty()) o.dbPath = DefaultDatabasePath();
+    if (!reading.help && !reading.version && o.dbPath.empty()) o.dbPath = DefaultDatabasePath(dataFolder);
     o.rules.ownerCheck = !reading.noOwnerCheck;
     if (o.rules.ownerCheck && o.sessionKeyFile.empty() && !reading.help && !reading.version) {
-        o.sessionKeyFile = DefaultSessionKeyPath(o.dbPath);
+        o.sessionKeyFile = DefaultSessionKeyPath(o.dbPath, dataFolder);
     }
     return {std::move(o), reading.help, reading.version};
 }

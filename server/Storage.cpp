@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -104,6 +106,20 @@ public:
     using StorageError::StorageError;
 };
 
+// A file of the set, its log or its folder that this server's user may not read and write: a
+// restore or a command run as another user leaves them so, and a chown is the fix.
+std::optional<std::string> NotTheServers(const std::string& path) {
+    for (const std::string& file : {path, path + "-wal"}) {
+        if (::faccessat(AT_FDCWD, file.c_str(), F_OK, AT_EACCESS) == 0 &&
+            ::faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+            return file;
+        }
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return folder;
+    return std::nullopt;
+}
+
 sqlite3* OpenFile(const std::string& path, bool create) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -163,6 +179,11 @@ public:
                                "a restore), and the disk must have room");
         } catch (const StorageError& error) {
             Close();
+            if (const std::optional<std::string> file = NotTheServers(path)) {
+                throw StorageError("cannot use " + path + ": " + error.what() + "; " + *file +
+                                   " is not for the server's user to read and write: chown the files, their logs and "
+                                   "their folder to it");
+            }
             throw StorageError("cannot use " + path + ": " + error.what() +
                                "; restore the file from a backup, or move the whole set away to start a new database");
         }
@@ -531,6 +552,21 @@ std::string RealPath(const std::string& path) {
     return error ? path : real.string();
 }
 
+// The files hold every player's unrevealed seed, from which anyone who reads them can work out
+// the dice to come: they are the server's user's alone, whatever the umask. SQLite gives a log
+// the mode of its database, so a database made 0600 has its logs made so too. The folder's mode
+// is left as it is.
+void MakeOwnersAlone(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+// A set from before was made with the umask's modes: group and others lose theirs.
+void CloseToOthers(const std::string& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && (info.st_mode & 077) != 0) ::chmod(file.c_str(), info.st_mode & 0700);
+}
+
 // Files of the set that are there: all of them, or none for a new set. Throws for a set in part.
 bool SetIsThere(const std::string& path) {
     std::string damage;
@@ -566,7 +602,7 @@ SqliteStorage::SqliteStorage(const std::string& given, Open open) {
         throw NoDatabaseError("no database at " + path + "; a new one is made only when asked for");
     }
     // One server a set: two would book the same players at once.
-    lockFile_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    lockFile_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFile_ < 0) {
         throw StorageError("cannot open " + path + ".lock: " + std::strerror(errno) +
                            "; the folder must exist and be writable");
@@ -583,8 +619,12 @@ SqliteStorage::SqliteStorage(const std::string& given, Open open) {
         if (create && open == Open::ExistingOnly) {
             throw NoDatabaseError("no database at " + path + "; a new one is made only when asked for");
         }
+        CloseToOthers(path + ".lock");
         for (int number = 0; number < kFiles; ++number) {
-            shards_.push_back(std::make_unique<Shard>(FilePath(path, number), number, kFiles, create));
+            const std::string file = FilePath(path, number);
+            if (create) MakeOwnersAlone(file);
+            for (const char* suffix : {"", "-wal"}) CloseToOthers(file + suffix);
+            shards_.push_back(std::make_unique<Shard>(file, number, kFiles, create));
         }
     } catch (...) {
         shards_.clear();

@@ -58,7 +58,7 @@ inline constexpr Column kPlayerColumns[] = {
     {.name = "server_seed", .type = Type::Bytes, .defaulted = true},
     {.name = "client_seed", .type = Type::Text, .defaulted = true},
     {.name = "nonce", .type = Type::Integer, .defaulted = true},  // rounds played with server_seed
-    // The keys of the answers kept in round_answers, by slot; see kAnswersKept.
+    // The keys of the answers kept in round_answers, by slot, and the latest's slot; see kAnswersKept.
     {.name = "request_keys", .type = Type::Text, .defaulted = true, .since = 2},
     {.name = "credential", .type = Type::Bytes, .defaulted = true, .since = 2},  // SHA-256 of the device's secret
 };
@@ -79,8 +79,9 @@ inline constexpr Table kRounds{"rounds", kRoundColumns};
 
 // The answers of a player's latest keyed rounds, kept so that a round sent again is answered as
 // it was the first time instead of being played twice. A player has kAnswersKept slots, a round
-// taking the one of its nonce, so the table stays as small as the players; the player's row
-// names the key in each slot, so that a round with a new key reads nothing more.
+// taking the one after the latest's (in rows from before the latest was named, the one of its
+// nonce), so the table stays as small as the players; the player's row names the key in each
+// slot, and which is the latest, so that a round with a new key reads nothing more.
 using server::kAnswersKept;
 inline constexpr Column kRoundAnswerColumns[] = {
     {.name = "key", .type = Type::Key},

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace server {
 
@@ -137,19 +138,6 @@ bool IEquals(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadAll(const OpenFile& file) {
-    std::string bytes(static_cast<std::size_t>(file.info.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        got += static_cast<std::size_t>(n);
-    }
-    return bytes;
-}
-
 }  // namespace
 
 std::string_view WebContentType(std::string_view name) {
@@ -220,11 +208,11 @@ HttpReply WebRoot::Answer(const HttpRequest& request) const {
     const bool head = request.method == "HEAD";
     const std::optional<std::string> name = RelativeName(request.target);
     if (!name) return NotFound();
-    const std::optional<OpenFile> plain = OpenBelow(root_, *name);
+    std::optional<OpenFile> plain = OpenBelow(root_, *name);
     if (!plain) return NotFound();
-    const std::optional<OpenFile> packed = name->ends_with(".gz") ? std::nullopt : OpenBelow(root_, *name + ".gz");
+    std::optional<OpenFile> packed = name->ends_with(".gz") ? std::nullopt : OpenBelow(root_, *name + ".gz");
     const bool gzip = packed && AcceptsGzip(request.acceptEncoding);
-    const OpenFile& file = gzip ? *packed : *plain;
+    OpenFile& file = gzip ? *packed : *plain;
 
     HttpReply reply;
     reply.contentType = std::string(WebContentType(*name));
@@ -239,14 +227,11 @@ HttpReply WebRoot::Answer(const HttpRequest& request) const {
         reply.headLength = size;
         return reply;
     }
-    if (size > kMaxFileBytes) return Plain(500, "file too large to serve: " + *name);
     if (head) {
         reply.headLength = size;
         return reply;
     }
-    std::optional<std::string> bytes = ReadAll(file);
-    if (!bytes) return Plain(500, "cannot read " + *name);
-    reply.body = std::move(*bytes);
+    reply.file = std::make_shared<FileBody>(std::exchange(file.fd, -1), size);
     return reply;
 }
 

@@ -1,8 +1,9 @@
 // The game's page as the server hands it out: the files of one folder answered to GET and
 // HEAD at "/" ("/" itself is index.html), each with its type, its gzip copy NAME.gz where the
 // browser takes gzip, and an ETag a browser revalidates its copy with (the names carry no
-// hash, so nothing may be kept unasked). Nothing outside the folder is reachable: no "..",
-// encoded or not, no symbolic link out, no listing of a folder.
+// hash, so nothing may be kept unasked). A file is sent from the disk as the socket takes it,
+// never held in memory. Nothing outside the folder is reachable: no "..", encoded or not, no
+// symbolic link out, no listing of a folder.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,6 @@ namespace server {
 
 class WebRoot {
 public:
-    // Files larger than this are refused rather than held in memory whole.
-    static constexpr std::uint64_t kMaxFileBytes = 64ULL * 1024 * 1024;
-
     // Throws std::invalid_argument when `folder` is not a readable folder.
     explicit WebRoot(const std::filesystem::path& folder);
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (flags.version) {
-        std::cout << "sicbo-server " << SICBO_VERSION << '\n';
+        std::cout << "sicbo-server " << SICBO_VERSION << '\n' << SICBO_COPYRIGHT_NOTICE;
         return 0;
     }
     if (!flags.options.rules.ownerCheck) {

@@ -25,7 +25,7 @@ void Loading::Close() {
     gameObject().SetActive(false);
 }
 
-void Loading::ShowStatus(const std::string& text) {
+void Loading::ShowStatus(const lang::Text& text) {
     if (ui::Label* status = _status.get()) {
         status->SetText(text);
         status->gameObject().SetActive(!text.empty());

@@ -6,6 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 
 namespace ui {
 class Label;
@@ -19,7 +20,7 @@ public:
     void UpdateSlider(float _value);
     void Close();
     // A line under the bar for what start-up is waiting on; empty hides it.
-    void ShowStatus(const std::string& text);
+    void ShowStatus(const lang::Text& text);
 
     // Told of every value the bar takes, in order (start-up figures, tests).
     std::function<void(float)> onProgress;

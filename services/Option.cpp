@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "lang/Language.h"
 #include "engine/Application.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
@@ -26,7 +27,7 @@ void ShowLevel(const engine::Handle<ui::Button>& button, const engine::Handle<ui
                const engine::Handle<ui::Label>& label, const engine::Handle<ui::ProgressBar>& bar, int level) {
     if (ui::Button* target = button.get()) target->SetLook(level > 0 ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
     if (ui::Label* target = state.get()) {
-        target->SetText(level > 0 ? "ON" : "OFF");
+        target->SetText(level > 0 ? lang::Tr("ON") : lang::Tr("OFF"));
         target->color = level > 0 ? ui::colors::White : ui::colors::Gray;
     }
     if (ui::Label* target = label.get()) {
@@ -62,11 +63,25 @@ int Option::soundLevel() const { return LevelOf(sound); }
 void Option::Init() {
     UpdateOption();
     if (ui::Label* version = labelVersion.get()) {
-        version->SetText("Version " + engine::Application::version());
+        version->SetText(lang::Tr("Version {version}").With("version", engine::Application::version()));
     }
 }
 
+void Option::OnClickLanguage() {
+    const std::string_view next = lang::NextAfter(lang::Current());
+    lang::Use(next);
+    engine().settings().SetString(lang::kLanguageKey, std::string(next));
+    engine().settings().Save();
+    ShowLanguage();
+    if (onLanguageChanged) onLanguageChanged();
+}
+
+void Option::ShowLanguage() {
+    if (ui::Label* label = labelLanguage.get()) label->SetText("[b]" + std::string(lang::CurrentLanguage().name));
+}
+
 void Option::UpdateOption() {
+    ShowLanguage();
     if (bgm.on != nullptr) ShowLevel(buttonBgm, labelBgm, labelBgmLevel, barBgm, bgmLevel());
     if (sound.on != nullptr) ShowLevel(buttonSound, labelSound, labelSoundLevel, barSound, soundLevel());
     if (sound.on != nullptr) ui::SoundPlayer::SetLevel(static_cast<float>(soundLevel()) / kFullLevel);
@@ -113,20 +128,40 @@ void Option::OnClickRecoveryCode() {
     ui::Label* label = labelRecoveryCode.get();
     if (label == nullptr) return;
     const std::string code = recoveryCode ? recoveryCode() : std::string();
-    if (label->text() != kRecoveryCaption || code.empty()) {
-        label->SetText(kRecoveryCaption);
+    if (label->text() != lang::Tr(kRecoveryCaption).str() || code.empty()) {
+        label->SetText(lang::Tr(kRecoveryCaption));
         label->fontSize = kCaptionSize;
         return;
     }
+    ShowCode(code);
+}
+
+void Option::ShowCode(const std::string& code) {
+    ui::Label* label = labelRecoveryCode.get();
+    if (label == nullptr) return;
     // Two lines, so that the whole code fits the button.
     const std::size_t half = (code.size() + 1) / 2;
     label->SetText(code.substr(0, half) + "\n" + code.substr(half));
     label->fontSize = kCodeSize;
 }
 
+void Option::OnClickNewCode() {
+    if (!newRecoveryCode) return;
+    newRecoveryCode([self = engine::MakeHandle(this)](bool taken) {
+        Option* option = self.get();
+        if (option == nullptr) return;
+        const std::string code = taken && option->recoveryCode ? option->recoveryCode() : std::string();
+        if (!code.empty()) return option->ShowCode(code);
+        if (ui::Label* label = option->labelRecoveryCode.get()) {
+            label->SetText(lang::Tr(kNotYetChanged));
+            label->fontSize = kCaptionSize;
+        }
+    });
+}
+
 void Option::OnClickBack() {
     if (ui::Label* label = labelRecoveryCode.get()) {
-        label->SetText(kRecoveryCaption);
+        label->SetText(lang::Tr(kRecoveryCaption));
         label->fontSize = kCaptionSize;
     }
     gameObject().SetActive(false);

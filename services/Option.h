@@ -3,7 +3,7 @@
 // The switch says whether the sound is on at all, the level how loud it is when on: a stored
 // "off" reads as level 0, a stored "on" with no level as 100. Switching on again brings back
 // the last level heard; stepping down to 0 switches off. It also shows the player's recovery
-// code, on request.
+// code, on request, and gives the player a new one, which ends the old on every other device.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 
 namespace engine {
 class AudioSource;
@@ -48,11 +49,18 @@ public:
     engine::Handle<ui::Button> buttonSound;
     engine::Handle<ui::ProgressBar> barBgm;
     engine::Handle<ui::ProgressBar> barSound;
+    // The LANGUAGE button's caption: the language in play, named in itself.
+    engine::Handle<ui::Label> labelLanguage;
+    // Told of each change of language (the page's lang attribute follows it).
+    std::function<void()> onLanguageChanged;
     // The caption of the RECOVERY CODE button, which shows the code in its place.
     engine::Handle<ui::Label> labelRecoveryCode;
-    // The code that plays this device's player on another (sicbo --recover CODE); empty while
+    // The code that plays this device's player on another (sicbo --recover); empty while
     // there is none to show.
     std::function<std::string()> recoveryCode;
+    // Asks the server for a new recovery code, which ends the one shown so far on every other
+    // device; calls back with whether the server took it.
+    std::function<void(std::function<void(bool taken)>)> newRecoveryCode;
     Switch bgm;
     Switch sound;
     // The music, started and stopped with its switch and as loud as its level.
@@ -74,19 +82,27 @@ public:
     void OnClickBgmUp() { StepLevel(bgm, kLevelStep); }
     void OnClickSoundDown() { StepLevel(sound, -kLevelStep); }
     void OnClickSoundUp() { StepLevel(sound, kLevelStep); }
+    // The next language, at once, kept in the settings.
+    void OnClickLanguage();
     // Shows the recovery code on the button, or its caption again.
     void OnClickRecoveryCode();
+    // A new recovery code, shown once the server has taken it.
+    void OnClickNewCode();
     void OnClickBack();
 
     [[nodiscard]] int bgmLevel() const;
     [[nodiscard]] int soundLevel() const;
 
-    static constexpr const char* kRecoveryCaption = "RECOVERY CODE";
+    static constexpr const char* kRecoveryCaption = lang::Mark("RECOVERY CODE");
+    // While the server has not taken the new code; the next login gives it again.
+    static constexpr const char* kNotYetChanged = lang::Mark("NOT CHANGED YET");
     static constexpr float kCaptionSize = 22;
     static constexpr float kCodeSize = 13;
 
 private:
+    void ShowCode(const std::string& code);
     void UpdateOption();
+    void ShowLanguage();
     void SetLevel(const Switch& toggle, int level);
     void StepLevel(const Switch& toggle, int by);
     [[nodiscard]] int LevelOf(const Switch& toggle) const;

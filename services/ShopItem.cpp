@@ -28,7 +28,7 @@ std::string CountdownText(engine::TimeSpan remain) {
     return text;
 }
 
-void SetText(const engine::Handle<ui::Label>& label, std::string text) {
+void SetText(const engine::Handle<ui::Label>& label, lang::Text text) {
     if (ui::Label* target = label.get()) target->SetText(std::move(text));
 }
 
@@ -49,8 +49,9 @@ void ShopItem::UpdateItem() {
     if (views > 0) {
         // A countdown left from before the renewal would write over the views.
         StopCoroutine(kCountdownRoutine);
-        SetText(labelPrice, "VIEW(" + std::to_string(views) + "/" +
-                                std::to_string(videoViews->ADViewMax()) + ")");
+        SetText(labelPrice, lang::Tr("VIEW({views}/{most})")
+                                .With("views", std::to_string(views))
+                                .With("most", std::to_string(videoViews->ADViewMax())));
         return;
     }
     if (!videoViews->ShopShown() || !gameObject().activeInHierarchy()) return;
@@ -62,7 +63,7 @@ engine::Routine ShopItem::CorShowADTime() {
     for (;;) {
         engine::TimeSpan remain = RemainTime();
         if (TotalSeconds(remain) <= 0) {
-            SetText(labelPrice, "REFRESH");
+            SetText(labelPrice, lang::Tr("REFRESH"));
             SetTappable(col, true);
             co_return;
         }

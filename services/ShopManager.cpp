@@ -26,28 +26,29 @@ void ShopManager::BackButtonClick() {
     gameObject().SetActive(false);
 }
 
-std::string ShopManager::TermsText(std::int64_t reward, engine::TimeSpan remain) {
-    std::string text = reward > 0 ? "Each video watched to the end pays " + platform::MoneyText(reward) + "."
-                                  : std::string("A video watched to the end pays chips.");
+lang::Text ShopManager::Terms(std::int64_t reward, engine::TimeSpan remain) {
+    lang::Text text = reward > 0 ? lang::Tr("Each video watched to the end pays {amount}.").With("amount", lang::Money(reward))
+                                 : lang::Tr("A video watched to the end pays chips.");
     using std::chrono::duration_cast;
     const auto minutes = duration_cast<std::chrono::minutes>(remain).count();
-    if (remain <= engine::TimeSpan::zero()) {
-        text += "\nThe views are renewed now.";
-    } else if (minutes < 1) {
-        text += "\nViews renew in under a minute.";
-    } else {
-        const auto hours = minutes / 60;
-        text += "\nViews renew in ";
-        if (hours > 0) text += std::to_string(hours) + " h ";
-        text += std::to_string(minutes % 60) + " min.";
-    }
-    return text;
+    if (remain <= engine::TimeSpan::zero()) return text + "\n" + lang::Tr("The views are renewed now.");
+    if (minutes < 1) return text + "\n" + lang::Tr("Views renew in under a minute.");
+    const auto hours = minutes / 60;
+    const std::string left = std::to_string(minutes % 60);
+    return text + "\n" +
+           (hours > 0 ? lang::Tr("Views renew in {hours} h {minutes} min.").With("hours", std::to_string(hours))
+                      : lang::Tr("Views renew in {minutes} min."))
+               .With("minutes", left);
+}
+
+std::string ShopManager::TermsText(std::int64_t reward, engine::TimeSpan remain) {
+    return Terms(reward, remain).str();
 }
 
 void ShopManager::Update() {
     ui::Label* terms = labelTerms.get();
     ShopItem* entry = shopItems.empty() ? nullptr : shopItems.front().get();
     if (terms == nullptr || entry == nullptr || !entry->videoViews) return;
-    std::string text = TermsText(adReward, entry->videoViews->ADremainTime());
-    if (terms->text() != text) terms->SetText(std::move(text));
+    lang::Text text = Terms(adReward, entry->videoViews->ADremainTime());
+    if (terms->text() != text.str()) terms->SetText(std::move(text));
 }

@@ -10,6 +10,7 @@
 #include "engine/Clock.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 
 class ShopItem;
 namespace ui {
@@ -29,6 +30,7 @@ public:
 
     // "Each video watched to the end pays $ 100,000.\nViews renew in 5 h 12 min."
     [[nodiscard]] static std::string TermsText(std::int64_t reward, engine::TimeSpan remain);
+    [[nodiscard]] static lang::Text Terms(std::int64_t reward, engine::TimeSpan remain);
 
     void Init();
     void Update() override;

@@ -30,7 +30,9 @@ bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeout
                     [taken, failed](NetworkManager::Failure failure) {
                         std::shared_ptr<LostCall> call = failed.lock();
                         if (!call || !taken()) return;
-                        (*call)(failure == NetworkManager::Failure::NotReached ? Lost::NotReached : Lost::Unreadable);
+                        (*call)(failure == NetworkManager::Failure::NotReached  ? Lost::NotReached
+                                : failure == NetworkManager::Failure::Untrusted ? Lost::Untrusted
+                                                                                 : Lost::Unreadable);
                     });
     if (!sent) engine::Log::Error("request not sent: no network manager or no valid server address");
     owner_.StartCoroutine(WatchAnswer(kind, ticket, sent ? timeoutSeconds : 0, std::move(shared)), "WatchAnswer");

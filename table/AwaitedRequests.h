@@ -24,7 +24,7 @@ class AwaitedRequests {
 public:
     enum class Kind { Genealogy, Login, Game, RecordView, AdInfo, AdView, Fair, Count };
     using Answered = std::function<void(std::unique_ptr<BaseResponse>)>;
-    enum class Lost { TimedOut, NotReached, Unreadable };
+    enum class Lost { TimedOut, NotReached, Untrusted, Unreadable };
     using LostCall = std::function<void(Lost why)>;
 
     // owner runs the time-outs and outlives every request: answers after it is gone are dropped.

@@ -7,6 +7,7 @@
 #include "platform/Crypto.h"
 #include "protocol/BaseResponse.h"
 #include "protocol/FairDice.h"
+#include "table/RefusalText.h"
 
 namespace table {
 
@@ -21,7 +22,7 @@ std::string Short(const std::string& commitment) {
     return commitment.size() > 12 ? commitment.substr(0, 12) + "..." : commitment;
 }
 
-std::string RoundName(std::int64_t nonce) { return "round " + std::to_string(nonce + 1); }
+std::string Number(std::int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
@@ -36,15 +37,19 @@ std::string FairPlay::PlayerClientSeed(engine::SettingsStore& settings) {
     return seed;
 }
 
-std::string FairPlay::VerifiedText(std::int64_t verified, std::int64_t unseen) {
-    std::string text = std::to_string(verified) + " of " + std::to_string(verified) + " rounds verified";
-    if (unseen > 0) text += " (" + std::to_string(unseen) + " unseen)";
+lang::Text FairPlay::Verified(std::int64_t verified, std::int64_t unseen) {
+    // TRANSLATORS: English says "1 of 1 rounds verified" too; {n} is the rounds verified.
+    lang::Text text = lang::TrN("{n} of {n} rounds verified", "{n} of {n} rounds verified", verified);
+    if (unseen > 0) text = text + " " + lang::Tr("({unseen} unseen)").With("unseen", Number(unseen));
     return text;
 }
 
-std::string FairPlay::RollMismatchText(std::int64_t nonce, const fair::Roll& said, const fair::Roll& derived) {
-    return "Round " + std::to_string(nonce + 1) + " (nonce " + std::to_string(nonce) + "): server said " +
-           fair::RollText(said) + ", seed gives " + fair::RollText(derived);
+lang::Text FairPlay::RollMismatch(std::int64_t nonce, const fair::Roll& said, const fair::Roll& derived) {
+    return lang::Tr("Round {number} (nonce {index}): server said {said}, seed gives {derived}")
+        .With("number", Number(nonce + 1))
+        .With("index", Number(nonce))
+        .With("said", fair::RollText(said))
+        .With("derived", fair::RollText(derived));
 }
 
 void FairPlay::Open(std::optional<std::filesystem::path> folder, std::string clientSeed) {
@@ -59,28 +64,33 @@ void FairPlay::Changed() {
     ++revision_;
 }
 
-void FairPlay::Warn(const std::string& title, const std::string& text) {
+void FairPlay::Warn(const lang::Text& title, const lang::Text& text) {
     if (warn_) warn_(title, text);
 }
 
-void FairPlay::Mismatch(const std::string& why) {
-    engine::Log::Warning("checkable rolls: " + why);
+void FairPlay::SetVerdict(lang::Text verdict) {
+    status_.verdict = verdict.english();
+    status_.shownVerdict = std::move(verdict);
+}
+
+void FairPlay::Mismatch(const lang::Text& why) {
+    engine::Log::Warning("checkable rolls: " + why.english());
     if (seedMismatch_.empty()) seedMismatch_ = why;
-    status_.verdict = why;
+    SetVerdict(why);
     status_.mismatch = true;
     status_.verified = false;
     Changed();
-    Warn(kMismatchTitle, why);
+    Warn(lang::Tr(kMismatchTitle), why);
 }
 
 void FairPlay::Keep(std::optional<std::string> problem) {
     if (!problem) return;
     engine::Log::Warning("checkable rolls: " + *problem);
-    Warn(kNotKeptTitle, "The rounds to check cannot be kept in the data folder; the log says why.");
+    Warn(lang::Tr(kNotKeptTitle), lang::Tr("The rounds to check cannot be kept in the data folder; the log says why."));
 }
 
 void FairPlay::Hold(const std::string& commitment, const std::string& clientSeed, std::int64_t at) {
-    seedMismatch_.clear();
+    seedMismatch_ = {};
     Keep(record_.Open(folder_, commitment, clientSeed, at));
     Changed();
     CheckClientSeed(clientSeed);
@@ -88,8 +98,9 @@ void FairPlay::Hold(const std::string& commitment, const std::string& clientSeed
 
 void FairPlay::CheckClientSeed(const std::string& named) {
     if (named == record_.clientSeed()) return;
-    Mismatch("The server names client seed \"" + named + "\" for the seed played with \"" +
-             record_.clientSeed() + "\"");
+    Mismatch(lang::Tr("The server names client seed \"{named}\" for the seed played with \"{kept}\"")
+                 .With("named", named)
+                 .With("kept", record_.clientSeed()));
 }
 
 void FairPlay::OnLogin(const FairSeed* seed) {
@@ -102,14 +113,16 @@ void FairPlay::OnLogin(const FairSeed* seed) {
     const std::string clientSeed = seed->client_seed.value_or("");
     if (!fair::IsCommitment(commitment) || !fair::IsClientSeed(clientSeed) || seed->nonce < 0) {
         active_ = false;
-        Mismatch("The server's seed is not of the form of a commitment, a client seed and a round");
+        Mismatch(lang::Tr("The server's seed is not of the form of a commitment, a client seed and a round"));
         return;
     }
     const bool held = active_ && record_.open();
     active_ = true;
     if (held && commitment != record_.commitment() && !revealLost_) {
-        Mismatch("The server left seed " + Short(record_.commitment()) + " unasked; its " +
-                 std::to_string(record_.rounds().size()) + " rounds cannot be checked");
+        Mismatch(lang::TrN("The server left seed {hash} unasked; its {n} rounds cannot be checked",
+                           "The server left seed {hash} unasked; its {n} rounds cannot be checked",
+                           static_cast<std::int64_t>(record_.rounds().size()))
+                     .With("hash", Short(record_.commitment())));
     }
     revealLost_ = false;
     if (!record_.open() || commitment != record_.commitment()) {
@@ -119,8 +132,9 @@ void FairPlay::OnLogin(const FairSeed* seed) {
     }
     // Ahead: rounds whose answers never came. Behind: the server would play a nonce again.
     if (seed->nonce < record_.nextNonce()) {
-        Mismatch("The server is back at " + RoundName(seed->nonce) + " after round " +
-                 std::to_string(record_.nextNonce()));
+        Mismatch(lang::Tr("The server is back at round {number} after round {last}")
+                     .With("number", Number(seed->nonce + 1))
+                     .With("last", Number(record_.nextNonce())));
     } else {
         Keep(record_.SkipTo(seed->nonce));
     }
@@ -131,7 +145,7 @@ void FairPlay::OnLogin(const FairSeed* seed) {
 void FairPlay::OnRound(const FairSeed* seed, const std::vector<std::int64_t>& dice) {
     if (!active_) return;
     if (seed == nullptr) {
-        Mismatch("A round came without its seed");
+        Mismatch(lang::Tr("A round came without its seed"));
         return;
     }
     fair::Roll roll{};
@@ -145,23 +159,27 @@ void FairPlay::OnRound(const FairSeed* seed, const std::vector<std::int64_t>& di
             revealLost_ = false;
             Hold(commitment, clientSeed, 0);
         } else {
-            Mismatch("Round " + std::to_string(nonce + 1) + " was played with seed " + Short(commitment) +
-                     ", not " + Short(record_.commitment()));
+            Mismatch(lang::Tr("Round {number} was played with seed {hash}, not {held}")
+                         .With("number", Number(nonce + 1))
+                         .With("hash", Short(commitment))
+                         .With("held", Short(record_.commitment())));
             return;
         }
     }
     revealLost_ = false;
     if (clientSeed != record_.clientSeed()) {
-        Mismatch("Round " + std::to_string(nonce + 1) + " names client seed \"" + clientSeed + "\", not \"" +
-                 record_.clientSeed() + "\"");
+        Mismatch(lang::Tr("Round {number} names client seed \"{named}\", not \"{kept}\"")
+                     .With("number", Number(nonce + 1))
+                     .With("named", clientSeed)
+                     .With("kept", record_.clientSeed()));
     }
     const std::int64_t next = record_.nextNonce();
     if (nonce < next) {
-        Mismatch("Round " + std::to_string(nonce + 1) + " came again after round " + std::to_string(next));
+        Mismatch(lang::Tr("Round {number} came again after round {last}").With("number", Number(nonce + 1)).With("last", Number(next)));
         return;
     }
     if (nonce > next) {
-        Mismatch("Round " + std::to_string(nonce + 1) + " came after round " + std::to_string(next));
+        Mismatch(lang::Tr("Round {number} came after round {last}").With("number", Number(nonce + 1)).With("last", Number(next)));
     }
     Keep(record_.Add(nonce, roll));
     Changed();
@@ -171,7 +189,7 @@ void FairPlay::OnClickNewSeed() { Reveal(true); }
 
 std::optional<std::string> FairPlay::UseClientSeed(const std::string& seed, engine::SettingsStore& settings) {
     if (!fair::IsClientSeed(seed)) return std::string(kClientSeedRule);
-    if (status_.busy) return std::string("A reveal is on its way; try again when it has ended.");
+    if (status_.busy) return std::string(kRevealOnItsWay);
     settings.SetString(kClientSeedKey, seed);
     settings.Save();
     status_.clientSeed = seed;
@@ -191,48 +209,54 @@ void FairPlay::Reveal(bool asked) {
     }
 }
 
-std::string FairPlay::Check(const std::string& serverSeedHex, const std::string& commitment,
+lang::Text FairPlay::Check(const std::string& serverSeedHex, const std::string& commitment,
                             const std::string& clientSeed, std::int64_t rounds, std::int64_t* unseen) const {
     if (commitment != record_.commitment()) {
-        return "The server revealed seed " + Short(commitment) + ", not " + Short(record_.commitment());
+        return lang::Tr("The server revealed seed {revealed}, not {held}")
+            .With("revealed", Short(commitment))
+            .With("held", Short(record_.commitment()));
     }
     const std::optional<platform::Bytes> seed = platform::BytesFromHex(serverSeedHex);
     if (!seed || fair::Commitment(*seed) != record_.commitment()) {
-        return "The revealed seed's SHA-256 is not the commitment " + Short(record_.commitment());
+        return lang::Tr("The revealed seed's SHA-256 is not the commitment {held}").With("held", Short(record_.commitment()));
     }
     if (clientSeed != record_.clientSeed()) {
-        return "The revealed seed names client seed \"" + clientSeed + "\", not \"" + record_.clientSeed() + "\"";
+        return lang::Tr("The revealed seed names client seed \"{named}\", not \"{kept}\"")
+            .With("named", clientSeed)
+            .With("kept", record_.clientSeed());
     }
     if (rounds < record_.nextNonce()) {
-        return "The server counts " + std::to_string(rounds) + " rounds with the seed; " +
-               std::to_string(record_.nextNonce()) + " were played";
+        return lang::Tr("The server counts {counted} rounds with the seed; {played} were played")
+            .With("counted", Number(rounds))
+            .With("played", Number(record_.nextNonce()));
     }
     std::vector<FairRecord::Round> kept = record_.rounds();
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.nonce < b.nonce; });
     for (const FairRecord::Round& round : kept) {
         const fair::Roll derived = fair::Dice(*seed, record_.clientSeed(), round.nonce);
-        if (derived != round.dice) return RollMismatchText(round.nonce, round.dice, derived);
+        if (derived != round.dice) return RollMismatch(round.nonce, round.dice, derived);
     }
     *unseen = rounds - static_cast<std::int64_t>(kept.size());
-    return "";
+    return {};
 }
 
 void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
     status_.busy = false;
     if (answer == nullptr) {
         revealLost_ = true;
-        status_.verdict = "The reveal got no answer";
+        SetVerdict(lang::Tr("The reveal got no answer"));
         status_.verified = false;
         Changed();
-        Warn(kNotRevealedTitle, "The server did not answer. Please try again.");
+        Warn(lang::Tr(kNotRevealedTitle), lang::Tr("The server did not answer. Please try again."));
         return;
     }
     if (!answer->data || !answer->data->previous || !answer->data->current) {
-        status_.verdict = "The server refused the reveal";
+        lang::Text refused = lang::Tr("The server refused the reveal");
+        if (answer->errCode != 0 || answer->message) refused = refused + ": " + RefusalText(answer->errCode, answer->message);
+        SetVerdict(refused);
         status_.verified = false;
-        if (answer->message) status_.verdict += ": " + *answer->message;
         Changed();
-        Warn(kNotRevealedTitle, status_.verdict);
+        Warn(lang::Tr(kNotRevealedTitle), refused);
         return;
     }
     const Response_Fair::Previous& previous = *answer->data->previous;
@@ -245,7 +269,7 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
     revealLost_ = false;
 
     std::int64_t unseen = 0;
-    std::string wrong = seedMismatch_;
+    lang::Text wrong = seedMismatch_;
     if (wrong.empty()) {
         wrong = Check(previous.server_seed.value_or(""), revealed, previous.client_seed.value_or(""),
                       previous.rounds, &unseen);
@@ -254,25 +278,27 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
     status_.revealedSeed = previous.server_seed.value_or("");
     if (wrong.empty() && kept == 0 && unseen == 0) {
         // A seed no round was played with checks out, but there was nothing to verify: say nothing.
-        status_.verdict.clear();
+        SetVerdict({});
         status_.mismatch = false;
         status_.verified = false;
         record_.Remove();
-        if (asked) Warn(kNewSeedTitle, "No round was played with the seed before: there was nothing to check.");
+        if (asked) {
+            Warn(lang::Tr(kNewSeedTitle), lang::Tr("No round was played with the seed before: there was nothing to check."));
+        }
     } else if (wrong.empty()) {
-        status_.verdict = VerifiedText(kept, unseen);
+        SetVerdict(Verified(kept, unseen));
         status_.mismatch = false;
         status_.verified = true;
         engine::Log::Info("checkable rolls: seed " + revealed + ": " + status_.verdict);
         record_.Remove();  // checked: nothing left to keep it for
-        if (asked) Warn(kVerifiedTitle, status_.verdict);
+        if (asked) Warn(lang::Tr(kVerifiedTitle), status_.shownVerdict);
     } else {
         // The file stays, with what did not match.
-        status_.verdict = wrong;
+        SetVerdict(wrong);
         status_.mismatch = true;
         status_.verified = false;
-        engine::Log::Warning("checkable rolls: seed " + revealed + ": " + wrong);
-        Warn(kMismatchTitle, wrong);
+        engine::Log::Warning("checkable rolls: seed " + revealed + ": " + wrong.english());
+        Warn(lang::Tr(kMismatchTitle), wrong);
     }
 
     const std::string next = current.commitment.value_or("");
@@ -280,14 +306,16 @@ void FairPlay::OnRevealed(const Response_Fair* answer, bool asked) {
     if (!fair::IsCommitment(next)) {
         record_.Remove();
         active_ = false;
-        Mismatch("The server's next commitment is not a SHA-256");
+        Mismatch(lang::Tr("The server's next commitment is not a SHA-256"));
         return;
     }
     Hold(next, nextClientSeed, current.nonce);
     if (nextClientSeed != status_.clientSeed) {
-        Mismatch("The server took client seed \"" + nextClientSeed + "\", not \"" + status_.clientSeed + "\"");
+        Mismatch(lang::Tr("The server took client seed \"{taken}\", not \"{sent}\"")
+                     .With("taken", nextClientSeed)
+                     .With("sent", status_.clientSeed));
     } else if (current.nonce != 0) {
-        Mismatch("The server starts the next seed at " + RoundName(current.nonce) + ", not round 1");
+        Mismatch(lang::Tr("The server starts the next seed at round {number}, not round 1").With("number", Number(current.nonce + 1)));
     }
     Changed();
 }

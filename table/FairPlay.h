@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/Text.h"
 #include "table/FairRecord.h"
 
 class FairSeed;
@@ -35,6 +36,7 @@ struct FairStatus {
     bool busy = false;        // a reveal is on its way
     bool verified = false;    // the last reveal checked every kept round of its seed
     std::string revealedSeed = {};  // the server seed the last reveal gave, in hex, for checking a roll elsewhere
+    lang::Text shownVerdict = {};   // the verdict as the player reads it, in the player's language
 
     bool operator==(const FairStatus&) const = default;
 };
@@ -46,13 +48,13 @@ public:
     // Sends "fair" with the next client seed; false when it cannot go now (a round is open).
     using Sender = std::function<bool(const std::string& clientSeed, Answered answered)>;
     // Puts a title and a text on the table's strip.
-    using Warner = std::function<void(const std::string& title, const std::string& text)>;
+    using Warner = std::function<void(const lang::Text& title, const lang::Text& text)>;
 
     static constexpr const char* kClientSeedKey = "FairClientSeed";
-    static constexpr const char* kMismatchTitle = "NOT VERIFIED";
-    static constexpr const char* kVerifiedTitle = "VERIFIED";
-    static constexpr const char* kNewSeedTitle = "NEW SEED";
-    static constexpr const char* kNotRevealedTitle = "NOT REVEALED";
+    static constexpr const char* kMismatchTitle = lang::Mark("NOT VERIFIED");
+    static constexpr const char* kVerifiedTitle = lang::Mark("VERIFIED");
+    static constexpr const char* kNewSeedTitle = lang::Mark("NEW SEED");
+    static constexpr const char* kNotRevealedTitle = lang::Mark("NOT REVEALED");
 
     FairPlay();
     ~FairPlay();
@@ -71,7 +73,8 @@ public:
     // before login, it goes with the next reveal.
     [[nodiscard]] std::optional<std::string> UseClientSeed(const std::string& seed, engine::SettingsStore& settings);
     static constexpr const char* kClientSeedRule =
-        "A client seed is 1 to 64 characters: letters, digits, spaces and ASCII punctuation.";
+        lang::Mark("A client seed is 1 to 64 characters: letters, digits, spaces and ASCII punctuation.");
+    static constexpr const char* kRevealOnItsWay = lang::Mark("A reveal is on its way; try again when it has ended.");
 
     // The player's client seed from the settings; made from the secure random source and
     // saved the first time.
@@ -90,16 +93,24 @@ public:
     [[nodiscard]] bool active() const { return active_; }
 
     // The verdict texts.
-    [[nodiscard]] static std::string VerifiedText(std::int64_t verified, std::int64_t unseen);
+    [[nodiscard]] static std::string VerifiedText(std::int64_t verified, std::int64_t unseen) {
+        return Verified(verified, unseen).english();
+    }
+    [[nodiscard]] static lang::Text Verified(std::int64_t verified, std::int64_t unseen);
     // nonce n is round n + 1.
     [[nodiscard]] static std::string RollMismatchText(std::int64_t nonce, const protocol::fair::Roll& said,
-                                                      const protocol::fair::Roll& derived);
+                                                      const protocol::fair::Roll& derived) {
+        return RollMismatch(nonce, said, derived).english();
+    }
+    [[nodiscard]] static lang::Text RollMismatch(std::int64_t nonce, const protocol::fair::Roll& said,
+                                                 const protocol::fair::Roll& derived);
 
 private:
     void Changed();
     // Something that does not match: into the status and onto the strip.
-    void Mismatch(const std::string& why);
-    void Warn(const std::string& title, const std::string& text);
+    void Mismatch(const lang::Text& why);
+    void SetVerdict(lang::Text verdict);
+    void Warn(const lang::Text& title, const lang::Text& text);
     void Keep(std::optional<std::string> problem);
     // A mismatch unless the server names the client seed the rounds kept were played with.
     void CheckClientSeed(const std::string& named);
@@ -108,7 +119,7 @@ private:
     void Reveal(bool asked);
     void OnRevealed(const Response_Fair* answer, bool asked);
     // The verdict of a revealed seed over the rounds kept of it; empty when all match.
-    [[nodiscard]] std::string Check(const std::string& serverSeedHex, const std::string& commitment,
+    [[nodiscard]] lang::Text Check(const std::string& serverSeedHex, const std::string& commitment,
                                     const std::string& clientSeed, std::int64_t rounds,
                                     std::int64_t* unseen) const;
 
@@ -118,7 +129,7 @@ private:
     Sender send_;
     Warner warn_;
     FairRecord record_;        // of the seed in play
-    std::string seedMismatch_;  // the first thing seen wrong with the seed in play while it was played
+    lang::Text seedMismatch_;  // the first thing seen wrong with the seed in play while it was played
     bool active_ = false;
     bool revealLost_ = false;  // a reveal got no answer: the server may have moved to a new seed
 };

@@ -1,5 +1,7 @@
 #include "table/HttpRoundChannel.h"
 
+#include "lang/Text.h"
+
 #include "board/DiceRoll.h"
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
@@ -18,13 +20,15 @@ std::vector<std::vector<std::int64_t>> PlayableRolls(const GameRecord& record) {
 std::string HttpRoundChannel::LostText(AwaitedRequests::Lost why) {
     switch (why) {
         case AwaitedRequests::Lost::NotReached:
-            return "The server could not be reached.";
+            return lang::Mark("The server could not be reached.");
+        case AwaitedRequests::Lost::Untrusted:
+            return lang::Mark("The server's certificate is not trusted.");
         case AwaitedRequests::Lost::Unreadable:
-            return "The server's answer could not be played.";
+            return lang::Mark("The server's answer could not be played.");
         case AwaitedRequests::Lost::TimedOut:
             break;
     }
-    return "The server did not answer in time.";
+    return lang::Mark("The server did not answer in time.");
 }
 
 void HttpRoundChannel::Send(const RoundBet& bet) {

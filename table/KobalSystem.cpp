@@ -1,4 +1,5 @@
 #include "table/KobalSystem.h"
+#include "table/RefusalText.h"
 
 #include <charconv>
 #include <cmath>
@@ -62,13 +63,19 @@ template <class T>
 }
 
 // A round's net as the strip shows it: "+12,000", "−11,000", "0".
-std::string NetText(std::int64_t net) {
-    const std::string amount = platform::Culture::Current().FormatN0(net < 0 ? -net : net);
-    return net > 0 ? "+" + amount : net < 0 ? "−" + amount : amount;
+lang::Text NetText(std::int64_t net) {
+    lang::Text amount = lang::Number(net < 0 ? -net : net);
+    return net > 0 ? "+" + std::move(amount) : net < 0 ? "−" + std::move(amount) : amount;
+}
+
+// A text handed up in English from below (the checkable rolls, a round's loss) is one marked
+// where it was written, and reads in the player's language from the catalog.
+lang::Text Translated(const lang::Text& text) {
+    return text.localized() || text.empty() ? text : lang::Tr(text.str());
 }
 
 void SetMoney(const engine::Handle<ui::Label>& label, std::int64_t amount) {
-    if (ui::Label* target = label.get()) target->SetText(platform::MoneyText(amount));
+    if (ui::Label* target = label.get()) target->SetText(lang::Money(amount));
 }
 
 }  // namespace
@@ -159,15 +166,18 @@ void KobalSystem::UpdateAssets() {
     }
 }
 
-void KobalSystem::OnMessage(const std::string& msgTitle, const std::string& msgText,
+void KobalSystem::OnMessage(const lang::Text& msgTitle, const lang::Text& msgText,
                             float onCloseTime) {
     ui::Label* title = _message.get();
     if (title == nullptr) return;
     title->gameObject().SetActive(true);
-    title->SetText(msgTitle);
-    if (ui::Label* body = _messageText.get()) body->SetText(msgText);
+    title->SetText(Translated(msgTitle));
+    if (ui::Label* body = _messageText.get()) {
+        auto worded = msgText.localized() ? notices_.end() : notices_.find(msgText.str());
+        body->SetText(worded != notices_.end() ? worded->second : Translated(msgText));
+    }
     Invoke(&KobalSystem::HideMessage, onCloseTime);
-    if (onNotice) onNotice(msgTitle, msgText);
+    if (onNotice) onNotice(msgTitle.english(), msgText.english());
 }
 
 void KobalSystem::HideMessage() {
@@ -193,7 +203,11 @@ void KobalSystem::Start() {
     fair_.SetSender([this](const std::string& clientSeed, table::FairPlay::Answered answered) {
         return SendFair(clientSeed, std::move(answered));
     });
-    fair_.SetWarner([this](const std::string& title, const std::string& text) { round_.Notice(title, text); });
+    fair_.SetWarner([this](const lang::Text& title, const lang::Text& text) {
+        // The round carries its notice in English; the strip shows it as the checks worded it.
+        notices_[text.english()] = text;
+        round_.Notice(title.english(), text.english());
+    });
     // Every integer of an answer is read as 64 bits already, so no reader setting is needed.
     if (Loading* loading = _loading.get()) {
         loading->gameObject().SetActive(true);
@@ -219,7 +233,7 @@ void KobalSystem::GameGenealogy() {
     requests_.Send(
         Awaited::Genealogy, Request_Genealogy(), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnGenealogy(std::move(answer)); },
-        [this](Lost) { RetryLater([this] { GameGenealogy(); }); });
+        [this](Lost why) { RetryLater([this] { GameGenealogy(); }, std::nullopt, why == Lost::Untrusted); });
 }
 
 void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
@@ -242,8 +256,8 @@ void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
 }
 
 engine::Routine KobalSystem::GotoPlayStore() {
-    OnMessage("Update required", "An update is required.\nAfter 2 seconds, you will go to the PlayStore screen.",
-              2.0f);
+    OnMessage(lang::Tr("Update required"),
+              lang::Tr("An update is required.\nAfter 2 seconds, you will go to the PlayStore screen."), 2.0f);
     co_await engine::WaitForSeconds{2.0};
     engine().application().OpenURL(storeUrl);
     GameQuit();
@@ -268,13 +282,15 @@ void KobalSystem::SendLogin() {
     requests_.Send(
         Awaited::Login, Request_Login(session_.ID.value_or(""), session_.Name.value_or("")), answerTimeoutSeconds,
         [this](std::unique_ptr<BaseResponse> answer) { OnLogin(std::move(answer)); },
-        [this](Lost) { RetryLater([this] { SendLogin(); }); });
+        [this](Lost why) { RetryLater([this] { SendLogin(); }, std::nullopt, why == Lost::Untrusted); });
 }
 
 void KobalSystem::OnLogin(std::unique_ptr<BaseResponse> answer) {
     auto* login = dynamic_cast<Response_Login*>(answer.get());
     if (login == nullptr || !login->data) {
-        RetryLater([this] { SendLogin(); }, login != nullptr ? login->message : std::nullopt);
+        std::optional<lang::Text> refused;
+        if (login != nullptr && (login->errCode != 0 || login->message)) refused = table::RefusalText(login->errCode, login->message);
+        RetryLater([this] { SendLogin(); }, refused);
         return;
     }
     retry_.Reset();
@@ -368,12 +384,13 @@ void KobalSystem::OnClickBack() {
     }
 }
 
-void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused) {
+void KobalSystem::RetryLater(std::function<void()> attempt, const std::optional<lang::Text>& refused, bool untrusted) {
     const double seconds = retry_.Next();
-    const std::string status = refused && !refused->empty() ? table::RetryBackoff::RefusedText(*refused, seconds)
-                                                            : table::RetryBackoff::StatusText(seconds);
+    const lang::Text status = refused && !refused->empty() ? table::RetryBackoff::Refused(*refused, seconds)
+                              : untrusted                  ? table::RetryBackoff::Untrusted(seconds)
+                                                           : table::RetryBackoff::Status(seconds);
     if (round_.recovering()) {
-        OnMessage("CONNECTION LOST", status, static_cast<float>(seconds));  // over the blocked table
+        OnMessage(lang::Tr(kConnectionLost), status, static_cast<float>(seconds));  // over the blocked table
     } else {
         ShowStatus(status);
     }
@@ -387,9 +404,9 @@ engine::Routine KobalSystem::RetryAfter(double seconds, std::function<void()> at
     attempt();
 }
 
-void KobalSystem::ShowStatus(const std::string& status) {
+void KobalSystem::ShowStatus(const lang::Text& status) {
     if (Loading* loading = _loading.get()) loading->ShowStatus(status);
-    if (!status.empty() && onNotice) onNotice(status, "");
+    if (!status.empty() && onNotice) onNotice(status.english(), "");
 }
 
 // Rounds: the model plays them; what follows shows what it says.
@@ -433,10 +450,10 @@ void KobalSystem::ChipsPlaced() {
 void KobalSystem::Refused(table::Refusal why) {
     switch (why) {
         case table::Refusal::LowBalance:
-            OnMessage(kLowBalance, kToTheShop, 1.0f);
+            OnMessage(lang::Tr(kLowBalance), lang::Tr(kToTheShop), 1.0f);
             break;
         case table::Refusal::NoBet:
-            OnMessage(kPleaseBet, "", 1.0f);
+            OnMessage(lang::Tr(kPleaseBet), "", 1.0f);
             break;
     }
 }
@@ -452,7 +469,8 @@ void KobalSystem::PhaseChanged(table::RoundPhase phase) {
 
 void KobalSystem::Waiting(bool waiting) {
     if (waiting) {
-        OnMessage(kWaiting, "Waiting for the game server's answer.", static_cast<float>(answerTimeoutSeconds));
+        OnMessage(lang::Tr(kWaiting), lang::Tr("Waiting for the game server's answer."),
+                  static_cast<float>(answerTimeoutSeconds));
     } else {
         HideWaiting();
     }
@@ -460,7 +478,7 @@ void KobalSystem::Waiting(bool waiting) {
 
 void KobalSystem::HideWaiting() {
     // Only the wait's own notice goes; a message shown over it since stays.
-    if (ui::Label* title = _message.get(); title != nullptr && title->text() == kWaiting) HideMessage();
+    if (ui::Label* title = _message.get(); title != nullptr && title->text() == lang::Tr(kWaiting).str()) HideMessage();
 }
 
 void KobalSystem::Rolling(const table::PlayedRound& round) {
@@ -484,7 +502,7 @@ void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std
         board->SetWinEvent(winners);
         // Every type the roll wins is listed; one staked nothing pays nothing.
         for (const table::PlayedRound::Win& win : round.wins) {
-            if (win.winnings > 0) board->ShowPaid(win.betType, "+" + platform::MoneyText(win.winnings));
+            if (win.winnings > 0) board->ShowPaid(win.betType, "+" + lang::Money(win.winnings));
         }
     }
     if (round.record) {
@@ -497,16 +515,16 @@ void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std
 
 void KobalSystem::ResultShown(const table::RoundResult& result) {
     // What came back against what was staked: a win can return less than the round staked.
-    const std::string net = NetText(result.net());
+    const lang::Text net = NetText(result.net());
     // The sound follows the net, not the title: a win that returns less than the stake is heard as a loss.
     if (ui::SoundPlayer* sound = (result.net() > 0 ? _soundWin : _soundLose).get()) sound->Play();
     if (result.notice) {
         // What the round's checks found matters more than its win, which the labels show.
         OnMessage(result.notice->first, result.notice->second, 8.0f);
     } else if (result.winnings >= 1) {
-        OnMessage("YOU WIN", platform::MoneyText(result.winnings) + "\n" + net, 2.0f);
+        OnMessage(lang::Tr("YOU WIN"), lang::Money(result.winnings) + "\n" + net, 2.0f);
     } else {
-        OnMessage(kNoWin, net, 2.0f);
+        OnMessage(lang::Tr(kNoWin), net, 2.0f);
     }
     if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
     SetMoney(_totalBet, session_.BeforeTotalBet());  // the round's chips are still on the table
@@ -516,13 +534,13 @@ void KobalSystem::ChipsGone() { SetMoney(_totalBet, session_.TotalBet()); }
 
 void KobalSystem::Recovering(const std::string& why) {
     engine::Log::Warning("round not completed: " + why);
-    OnMessage("CONNECTION LOST", why + "\nYour balance is taken again from the server.", 3.0f);
+    OnMessage(lang::Tr(kConnectionLost), lang::Tr(why) + "\n" + lang::Tr(kBalanceAgain), 3.0f);
     SendLogin();
 }
 
 void KobalSystem::Resumed(const std::string& why) {
     UpdateDataShow();
-    OnMessage("CONNECTION LOST", why + "\nYour balance is taken again from the server.", 3.0f);
+    OnMessage(lang::Tr(kConnectionLost), lang::Tr(why) + "\n" + lang::Tr(kBalanceAgain), 3.0f);
 }
 
 void KobalSystem::Ended() {
@@ -540,11 +558,16 @@ void KobalSystem::TableChanged(const table::SharedTable& table) {
             5.0f, [handle = _gameTimer] {
                 if (GameTimer* target = handle.get()) target->SetTimeColor(ui::colors::Red);
             });
-        timer->TimerStart(seconds > 5 ? ui::colors::White : ui::colors::Red, seconds, std::move(redAtFive));
+        if (table.betting) {
+            timer->TimerStart(seconds > 5 ? ui::colors::White : ui::colors::Red, seconds, std::move(redAtFive));
+        } else if (ui::Label* countdown = timer->_mainTimer.get()) {
+            timer->_run = false;
+            countdown->SetText("");
+        }
     }
     if (ui::Label* players = _players.get()) {
         players->gameObject().SetActive(true);
-        players->SetText(platform::Culture::FormatPlain(table.players) + (table.players == 1 ? " PLAYER" : " PLAYERS"));
+        players->SetText(lang::TrN("{n} PLAYER", "{n} PLAYERS", table.players));
     }
     // Each spot shows what the others stake on it beside the player's own chips.
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
@@ -553,19 +576,20 @@ void KobalSystem::TableChanged(const table::SharedTable& table) {
             if (spot == nullptr) continue;
             const std::int64_t others = (i < table.totals.size() ? table.totals[i] : 0) -
                                         (i < table.stakes.size() ? table.stakes[i] : 0);
-            spot->ShowOthers(others > 0 ? "+" + platform::MoneyText(others) : "");
+            spot->ShowOthers(others > 0 ? "+" + lang::Money(others) : lang::Text());
         }
     }
 }
 
 void KobalSystem::BetsOpen(double seconds) {
-    OnMessage(kPlaceYourBets, platform::Culture::FormatPlain(static_cast<std::int64_t>(std::ceil(seconds))) + " s",
+    OnMessage(lang::Tr(kPlaceYourBets),
+              lang::Tr("{seconds} s").With("seconds", platform::Culture::FormatPlain(static_cast<std::int64_t>(std::ceil(seconds)))),
               2.0f);
 }
 
-void KobalSystem::BetsClosed() { OnMessage(kNoMoreBets, "", 2.0f); }
+void KobalSystem::BetsClosed() { OnMessage(lang::Tr(kNoMoreBets), "", 2.0f); }
 
-void KobalSystem::BetRefused(const std::string& why) { OnMessage("BET REFUSED", why, 2.0f); }
+void KobalSystem::BetRefused(const std::string& why) { OnMessage(lang::Tr("BET REFUSED"), Translated(why), 2.0f); }
 
 void KobalSystem::UpdateGameRecord(std::vector<std::vector<std::int64_t>>* gameRecord) {
     if (gameRecord == nullptr) return;
@@ -592,7 +616,7 @@ void KobalSystem::OnClickWinRate() {
     if (session_.DataShowCount >= 1) {
         StartCoroutine(CorDataShow(), "CorDataShow");
     } else {
-        OnMessage(kNoViews, "No record views are left.", 1.0f);
+        OnMessage(lang::Tr(kNoViews), lang::Tr("No record views are left."), 1.0f);
     }
 }
 
@@ -632,7 +656,7 @@ void KobalSystem::Payment(const std::string& productId, const std::string& type)
         [this, hold = kind.hold](Lost) {
             // No answer: let the player go on; the counters stay as the server last said.
             blocker_.Lower(hold);
-            OnMessage("CONNECTION LOST", "The server did not answer. Please try again.", 2.0f);
+            OnMessage(lang::Tr(kConnectionLost), lang::Tr("The server did not answer. Please try again."), 2.0f);
         });
 }
 

@@ -23,6 +23,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/MonoSingleton.h"
+#include "lang/Text.h"
 #include "table/AwaitedRequests.h"
 #include "table/BetHistory.h"
 #include "table/BlockerHolds.h"
@@ -128,7 +129,11 @@ public:
     void UpdateAssets();
 
     // Message strip. A hide is never cancelled: it hides whatever the strip shows then.
-    void OnMessage(const std::string& msgTitle, const std::string& msgText, float onCloseTime);
+    // Texts in English (a std::string) are shown through the catalog where they were marked.
+    void OnMessage(const lang::Text& msgTitle, const lang::Text& msgText, float onCloseTime);
+    void OnMessage(const std::string& msgTitle, const std::string& msgText, float onCloseTime) {
+        OnMessage(lang::Text(msgTitle), lang::Text(msgText), onCloseTime);
+    }
     void HideMessage();
 
     void GameQuit();
@@ -164,18 +169,20 @@ public:
     double answerTimeoutSeconds = 15;  // an answer later than this counts as lost
     std::optional<std::filesystem::path> fairFolder;  // where the rounds are kept for checking; none: in memory
 
-    static constexpr const char* kLowBalance = "LOW BALANCE.";
-    static constexpr const char* kToTheShop = "Free chips in the SHOP.";
-    static constexpr const char* kPleaseBet = "PLEASE BET.";
+    static constexpr const char* kLowBalance = lang::Mark("LOW BALANCE.");
+    static constexpr const char* kToTheShop = lang::Mark("Free chips in the SHOP.");
+    static constexpr const char* kPleaseBet = lang::Mark("PLEASE BET.");
     static constexpr const char* kAdRewardKey = "ADReward";  // what the last video paid
     // From the result step until the spots clear their chips (three seconds after the marking).
     static constexpr double kChipsStayAfterResult =
         std::chrono::duration<double>(table::Round::kChipsStayAfterResult).count();
-    static constexpr const char* kNoWin = "NO WIN";
-    static constexpr const char* kNoViews = "NO VIEWS LEFT";
-    static constexpr const char* kWaiting = "PLEASE WAIT";
-    static constexpr const char* kPlaceYourBets = "PLACE YOUR BETS";
-    static constexpr const char* kNoMoreBets = "NO MORE BETS";
+    static constexpr const char* kNoWin = lang::Mark("NO WIN");
+    static constexpr const char* kNoViews = lang::Mark("NO VIEWS LEFT");
+    static constexpr const char* kWaiting = lang::Mark("PLEASE WAIT");
+    static constexpr const char* kConnectionLost = lang::Mark("CONNECTION LOST");
+    static constexpr const char* kBalanceAgain = lang::Mark("Your balance is taken again from the server.");
+    static constexpr const char* kPlaceYourBets = lang::Mark("PLACE YOUR BETS");
+    static constexpr const char* kNoMoreBets = lang::Mark("NO MORE BETS");
 
     // Checkable rolls: the player's seed, the rounds kept and the verdict of a reveal.
     [[nodiscard]] table::FairPlay& Fair() { return fair_; }
@@ -223,9 +230,11 @@ private:
     void SendLogin();
     // Start-up or a round's recovery could not reach the server: try again after a while.
     // `refused`: what the server said when it answered with a refusal; none when not reached.
-    void RetryLater(std::function<void()> attempt, const std::optional<std::string>& refused = std::nullopt);
+    // `untrusted`: the server's certificate was not trusted.
+    void RetryLater(std::function<void()> attempt, const std::optional<lang::Text>& refused = std::nullopt,
+                    bool untrusted = false);
     // What the loading panel says while the table starts.
-    void ShowStatus(const std::string& status);
+    void ShowStatus(const lang::Text& status);
     void HideWaiting();
     // Refreshes the chip buttons after the balance changed.
     void FollowBalance();
@@ -272,4 +281,5 @@ private:
     table::RetryBackoff retry_;
     std::vector<std::int64_t> payouts_;
     table::FairPlay fair_;
+    std::map<std::string, lang::Text> notices_;  // the checks' notices by their English, as worded
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "lang/Text.h"
+
 namespace table {
 
 class RetryBackoff {
@@ -17,9 +19,17 @@ public:
     }
     void Reset() { delay_ = 1; }
     // What the player reads while the table waits.
-    [[nodiscard]] static std::string StatusText(double seconds);
-    // The same when the server answered but refused, with what it said.
-    [[nodiscard]] static std::string RefusedText(const std::string& why, double seconds);
+    [[nodiscard]] static lang::Text Status(double seconds);
+    // What the loading panel says while the server's certificate is not trusted.
+    [[nodiscard]] static lang::Text Untrusted(double seconds);
+    // The same when the server answered but refused, with why.
+    [[nodiscard]] static lang::Text Refused(lang::Text why, double seconds);
+    // Each in the current language.
+    [[nodiscard]] static std::string StatusText(double seconds) { return Status(seconds).str(); }
+    [[nodiscard]] static std::string UntrustedText(double seconds) { return Untrusted(seconds).str(); }
+    [[nodiscard]] static std::string RefusedText(const std::string& why, double seconds) {
+        return Refused(why, seconds).str();
+    }
 
     static constexpr double kLongest = 30;
 

@@ -23,7 +23,9 @@ Round::Round(KobalLocalDB& session, RoundChannel& channel, RoundClock& clock, Ro
 Round::~Round() { channel_->Bind(nullptr); }
 
 bool Round::Use(RoundChannel& channel) {
-    if (out() && phase_ != RoundPhase::NoMoreBets) return false;
+    // A shared table between rounds may be left; chips the server holds may not.
+    const bool between = phase_ == RoundPhase::NoMoreBets && session_.TotalBet() <= 0;
+    if (out() && !between) return false;
     if (channel.Shared() != shared()) Clear();
     channel_->Bind(nullptr);
     channel_ = &channel;
@@ -75,18 +77,14 @@ bool Round::Stake(std::int64_t betType, std::int64_t amount) {
     events_.MoneyChanged(false);
     std::vector<std::int64_t> placed(rules::Max, 0);
     if (betType >= 0 && betType < rules::Max) placed[static_cast<std::size_t>(betType)] = amount;
-    BetHistory::Step step = StepBefore(std::move(placed), chip);
+    BetHistory::Step step = StepBefore(placed, chip);
     step.chipAfter = session_.BetType;
     history_.Push(std::move(step));
     const bool newBet = history_.Add(betType, amount);
     if (newBet) session_.BeginNewBet();
     SetControls({.totalBet = true, .lastWin = false, .clear = true, .rebet = false});
     events_.ChipsPlaced();  // the spot shows the chip it took
-    if (shared()) {
-        std::vector<std::int64_t> added(rules::Max, 0);
-        if (betType >= 0 && betType < rules::Max) added[static_cast<std::size_t>(betType)] = amount;
-        channel_->Bet(added);
-    }
+    if (shared()) channel_->Bet(placed);
     return newBet;
 }
 

@@ -1,5 +1,6 @@
 // A text label. The text may carry the bold markup "[b]" ... "[/b]" (an unclosed "[b]"
-// runs to the end) and line breaks; the window draws the runs that Runs gives.
+// runs to the end) and line breaks; the window draws the runs that Runs gives. A text set
+// as a lang::Text is read again in the new language when the language changes.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "lang/Language.h"
+#include "lang/Text.h"
 #include "ui/Color.h"
 #include "ui/Widget.h"
 
@@ -36,18 +39,44 @@ public:
     Font font = Font::Regular;
 
     [[nodiscard]] WidgetKind kind() const override { return WidgetKind::Label; }
-    [[nodiscard]] const std::string& text() const { return text_; }
+    [[nodiscard]] const std::string& text() const {
+        Refresh();
+        return text_;
+    }
     void SetText(std::string text) {
         text_ = std::move(text);
+        source_ = {};
         ++revision_;
     }
-    // Counts every write of the text, also of an equal one, so a change can be noticed.
-    [[nodiscard]] std::uint64_t revision() const { return revision_; }
-    [[nodiscard]] std::vector<TextRun> Runs() const { return ParseMarkup(text_); }
+    void SetText(const char* text) { SetText(std::string(text)); }
+    void SetText(lang::Text text) {
+        source_ = std::move(text);
+        text_ = source_.str();
+        language_ = lang::Revision();
+        ++revision_;
+    }
+    // What the text says, as it was set; plain for a text set as a string.
+    [[nodiscard]] const lang::Text& source() const { return source_; }
+    // Counts every write of the text, also of an equal one, and every change of language
+    // under a translated text, so a change can be noticed.
+    [[nodiscard]] std::uint64_t revision() const {
+        Refresh();
+        return revision_;
+    }
+    [[nodiscard]] std::vector<TextRun> Runs() const { return ParseMarkup(text()); }
 
 private:
-    std::string text_;
-    std::uint64_t revision_ = 0;
+    void Refresh() const {
+        if (language_ == lang::Revision() || !source_.localized()) return;
+        text_ = source_.str();
+        language_ = lang::Revision();
+        ++revision_;
+    }
+
+    mutable std::string text_;
+    lang::Text source_;
+    mutable std::uint64_t language_ = 0;
+    mutable std::uint64_t revision_ = 0;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "app/front/Art.h"
 
 #include "app/front/ChartView.h"
+#include "lang/Numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -270,25 +271,7 @@ std::string_view ChipValueText(int kind) {
 }
 
 std::string ShortAmountText(std::int64_t amount) {
-    static constexpr std::array<std::pair<std::int64_t, const char*>, 5> kUnits{
-        {{1'000'000'000'000'000, "Q"}, {1'000'000'000'000, "T"}, {1'000'000'000, "B"}, {1'000'000, "M"}, {1'000, "K"}}};
-    for (const auto& [unit, suffix] : kUnits) {
-        if (amount < unit) continue;
-        // Three figures at most, cut rather than rounded.
-        std::int64_t whole = amount / unit;
-        int decimals = whole >= 100 ? 0 : whole >= 10 ? 1 : 2;
-        std::int64_t scale = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
-        std::int64_t fraction = amount % unit * scale / unit;
-        std::string text = std::to_string(whole);
-        if (fraction > 0) {
-            std::string digits = std::to_string(fraction);
-            digits.insert(0, static_cast<std::size_t>(decimals) - digits.size(), '0');
-            while (digits.back() == '0') digits.pop_back();
-            text += '.' + digits;
-        }
-        return text + suffix;
-    }
-    return std::to_string(std::max<std::int64_t>(amount, 0));
+    return lang::EnglishCompact(amount);
 }
 
 Raster PaintArt(std::string_view art, int width, int height, float scale, Rgba tint) {

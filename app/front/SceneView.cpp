@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/front/Art.h"
+#include "lang/Numbers.h"
 #include "ui/Geometry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -431,12 +432,87 @@ void SceneView::DrawLabel(const ui::Label& label) {
     }
 }
 
-void SceneView::DrawText(const ui::Label& label, PixelRect box) {
-    struct Piece {
-        std::string text;
-        bool bold;
-    };
-    std::vector<std::vector<Piece>> lines(1);
+namespace {
+
+// Where a line may break: after a space, and around a Chinese, Japanese or Korean character
+// (not before its closing punctuation).
+bool Ideograph(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF);
+}
+
+bool ClosingPunctuation(char32_t c) {
+    return (c >= 0x3001 && c <= 0x3002) || c == 0x300D || c == 0x300F || c == 0xFF09 || c == 0xFF0C ||
+           c == 0xFF1A || c == 0xFF1B || c == 0xFF01 || c == 0xFF1F || c == 0x3011;
+}
+
+char32_t Decode(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (at + static_cast<std::size_t>(length) > text.size()) length = 1;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]) & 0x3F);
+    at += static_cast<std::size_t>(length);
+    return c;
+}
+
+// The text cut where a line may break, each piece with what follows it up to the next break.
+std::vector<std::string> Breakable(std::string_view text) {
+    std::vector<std::string> pieces(1);
+    char32_t before = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = Decode(text, at);
+        const bool breakBefore = !pieces.back().empty() &&
+                                 ((before == ' ' && c != ' ') || (Ideograph(c) && !ClosingPunctuation(c)) ||
+                                  (Ideograph(before) && !ClosingPunctuation(c) && c != ' '));
+        if (breakBefore) pieces.emplace_back();
+        pieces.back() += text.substr(start, at - start);
+        before = c;
+    }
+    return pieces;
+}
+
+}  // namespace
+
+int SceneView::WidthOf(const Line& line, int size) {
+    int width = 0;
+    for (const Piece& piece : line) width += fonts_.Width(piece.text, piece.bold, size);
+    return width;
+}
+
+std::vector<SceneView::Line> SceneView::Wrap(const std::vector<Line>& lines, int size, int width) {
+    std::vector<Line> out;
+    for (const Line& line : lines) {
+        out.emplace_back();
+        int used = 0;
+        for (const Piece& piece : line) {
+            for (std::string& part : Breakable(piece.text)) {
+                // A line's trailing spaces take no room where it breaks.
+                std::string shown = part;
+                while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+                const int wide = fonts_.Width(shown, piece.bold, size);
+                if (used > 0 && used + wide > width) {
+                    while (!out.back().empty() && out.back().back().text.ends_with(' ')) {
+                        out.back().back().text.pop_back();
+                        if (out.back().back().text.empty()) out.back().pop_back();
+                    }
+                    out.emplace_back();
+                    used = 0;
+                }
+                used += fonts_.Width(part, piece.bold, size);
+                if (!out.back().empty() && out.back().back().bold == piece.bold) {
+                    out.back().back().text += part;
+                } else {
+                    out.back().push_back({std::move(part), piece.bold});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+SceneView::TextLayout SceneView::LayOutText(const ui::Label& label, PixelRect box) {
+    std::vector<Line> lines(1);
     for (const ui::TextRun& run : label.Runs()) {
         std::string_view rest = run.text;
         for (std::size_t end = rest.find('\n');; end = rest.find('\n')) {
@@ -446,26 +522,60 @@ void SceneView::DrawText(const ui::Label& label, PixelRect box) {
             rest = rest.substr(end + 1);
         }
     }
-    auto widest = [&](int size) {
-        int most = 0;
-        for (const auto& line : lines) {
-            int width = 0;
-            for (const Piece& piece : line) width += fonts_.Width(piece.text, piece.bold, size);
-            most = std::max(most, width);
-        }
-        return most;
-    };
-    // Text wider than its label is set smaller to fit rather than spilling over its
-    // neighbours; always at a whole pixel size, so every glyph is drawn pixel for pixel.
+    TextLayout layout;
+    // Always at a whole pixel size, so every glyph is drawn pixel for pixel.
     int size = std::max(1, static_cast<int>(std::lround(label.fontSize * layout_.scale)));
-    for (int wide = widest(size); box.w > 0 && wide > box.w && size > 1; wide = widest(size)) {
-        size = std::max(1, std::min(size - 1, size * box.w / wide));
+    for (;;) {
+        layout.lines = lines;
+        layout.lineHeight = fonts_.Height(false, size);
+        auto widest = [&] {
+            int most = 0;
+            for (const Line& line : layout.lines) most = std::max(most, WidthOf(line, size));
+            return most;
+        };
+        layout.widest = widest();
+        // Wider than its box: on more lines where the box holds them, rather than smaller.
+        if (box.w > 0 && layout.widest > box.w && 2 * layout.lineHeight <= box.h) {
+            std::vector<Line> wrapped = Wrap(lines, size, box.w);
+            if (static_cast<int>(wrapped.size()) * layout.lineHeight <= box.h) {
+                layout.lines = std::move(wrapped);
+                layout.widest = widest();
+            }
+        }
+        const int tall = layout.lineHeight * static_cast<int>(layout.lines.size());
+        const bool fits = (box.w <= 0 || layout.widest <= box.w) && (layout.lines.size() == 1 || tall <= box.h);
+        if (fits || size <= 1) break;
+        // Smaller to fit rather than spilling over its neighbours.
+        const int byWidth = layout.widest > box.w ? size * box.w / std::max(layout.widest, 1) : size;
+        size = std::max(1, std::min(size - 1, byWidth));
     }
-    const int lineHeight = fonts_.Height(false, size);
-    const int total = lineHeight * static_cast<int>(lines.size());
+    layout.size = size;
+    return layout;
+}
+
+SceneView::TextFit SceneView::FitOf(const ui::Label& label) {
+    const PixelRect box = ToPixels(label.rect);
+    const TextLayout layout = LayOutText(label, box);
+    TextFit fit;
+    fit.wanted = std::max(1, static_cast<int>(std::lround(label.fontSize * layout_.scale)));
+    fit.size = layout.size;
+    fit.lines = static_cast<int>(layout.lines.size());
+    fit.width = layout.widest;
+    fit.height = layout.lineHeight * fit.lines;
+    fit.boxWidth = box.w;
+    fit.boxHeight = box.h;
+    for (const ui::TextRun& run : label.Runs()) fit.missing += fonts_.Missing(run.text);
+    return fit;
+}
+
+void SceneView::DrawText(const ui::Label& label, PixelRect box) {
+    const TextLayout layout = LayOutText(label, box);
+    const int size = layout.size;
+    const int lineHeight = layout.lineHeight;
+    const int total = lineHeight * static_cast<int>(layout.lines.size());
     const ui::Color color = ShownColor(label);
     int y = box.y + (box.h - total) / 2;
-    for (const auto& line : lines) {
+    for (const Line& line : layout.lines) {
         std::vector<Texture> pieces;
         int width = 0;
         for (const Piece& piece : line) {
@@ -610,7 +720,7 @@ ChipStackPlan SceneView::PlanChipStack(const ui::Label& label, PixelRect box) {
     }
     // The whole stake is written on the last stack's top chip when it reads there, else on a
     // dark plate over it as large as the box lets it be read, never past the box.
-    plan.value = ShortAmountText(counted.amount);
+    plan.value = lang::FormatCompact(counted.amount);
     const float face = StackChipFace(static_cast<float>(width));
     const int readable = std::max(1, static_cast<int>(std::lround(13 * layout_.scale)));
     const int centerX = lastX + width / 2, centerY = static_cast<int>(std::lround(lastTop + face / 2));

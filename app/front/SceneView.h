@@ -74,6 +74,21 @@ public:
     // The stack a chip label is drawn as, in the layout of the last frame drawn.
     [[nodiscard]] ChipStackPlan PlanChipStack(const ui::Label& label);
 
+    // How a text label is set in the layout of the last frame drawn: a text wider than its
+    // box is wrapped at its spaces (and between Chinese, Japanese and Korean characters)
+    // when the box holds two lines or more, then set smaller until it fits.
+    struct TextFit {
+        int wanted = 0;  // the label's size at the window's scale, pixels
+        int size = 0;    // the size it is set at
+        int lines = 0;
+        int width = 0;  // of the widest line
+        int height = 0;
+        int boxWidth = 0;
+        int boxHeight = 0;
+        std::u32string missing;  // characters no font has: they would show as boxes
+    };
+    [[nodiscard]] TextFit FitOf(const ui::Label& label);
+
 private:
     struct PixelRect {
         int x = 0, y = 0, w = 0, h = 0;
@@ -103,6 +118,20 @@ private:
     void DrawProgressBar(const ui::ProgressBar& bar);
     void DrawLabel(const ui::Label& label);
     void DrawText(const ui::Label& label, PixelRect box);
+    struct Piece {
+        std::string text;
+        bool bold = false;
+    };
+    using Line = std::vector<Piece>;
+    struct TextLayout {
+        std::vector<Line> lines;
+        int size = 0;
+        int lineHeight = 0;
+        int widest = 0;
+    };
+    [[nodiscard]] TextLayout LayOutText(const ui::Label& label, PixelRect box);
+    [[nodiscard]] int WidthOf(const Line& line, int size);
+    [[nodiscard]] std::vector<Line> Wrap(const std::vector<Line>& lines, int size, int width);
     void DrawDice(const ui::Label& label, PixelRect box);
     void DrawChipStack(const ui::Label& label, PixelRect box);
     ChipStackPlan PlanChipStack(const ui::Label& label, PixelRect box);

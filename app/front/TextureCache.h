@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "app/front/Raster.h"
 
@@ -55,8 +57,13 @@ private:
     std::uint64_t made_ = 0;
 };
 
-// DejaVu Sans and DejaVu Sans Bold from the system's fonts, opened at each pixel size
-// asked for. Throws std::runtime_error when the fonts cannot be opened.
+// The text's fonts, a chain by script from the system's fonts: DejaVu Sans for Latin,
+// Vietnamese and the symbols, WenQuanYi Micro Hei for Chinese, Japanese and Korean, Loma for
+// Thai; each opened at each pixel size asked for, bold or not. A text is set in runs, each
+// character in the run's font when that font has it, else in the first of the chain that
+// does; SDL_ttf shapes each run with HarfBuzz, which Thai's stacked marks need. Throws
+// std::runtime_error when DejaVu, the first of the chain, cannot be opened; a missing font
+// further down only leaves its script's glyphs to the others.
 class Fonts {
 public:
     Fonts();
@@ -64,19 +71,42 @@ public:
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
-    [[nodiscard]] _TTF_Font* Get(bool bold, int pixelSize);
     // The width of the text set at the size, and the height of a line, in pixels.
     [[nodiscard]] int Width(const std::string& text, bool bold, int pixelSize);
     [[nodiscard]] int Height(bool bold, int pixelSize);
     // White text on clear, for tinting when drawn; none for empty text.
     [[nodiscard]] Texture Render(TextureCache& cache, std::string_view text, bool bold,
                                  int pixelSize);
+    // The characters of the text no font of the chain has: they would show as the missing
+    // glyph's box.
+    [[nodiscard]] std::u32string Missing(std::string_view text);
 
-    static constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    static constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    struct Face {
+        const char* regular;
+        const char* bold;  // null: the regular face made bold
+        const char* package;
+    };
+    static constexpr Face kChain[] = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+         "fonts-dejavu-core"},
+        {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", nullptr, "fonts-wqy-microhei"},
+        {"/usr/share/fonts/truetype/tlwg/Loma.ttf", "/usr/share/fonts/truetype/tlwg/Loma-Bold.ttf", "fonts-tlwg-loma-ttf"},
+    };
+    static constexpr int kFaces = static_cast<int>(std::size(kChain));
+
+    struct Run {
+        int face = 0;
+        std::string text;
+    };
+    // The text as the chain sets it, in runs of one font each.
+    [[nodiscard]] std::vector<Run> Runs(std::string_view text);
 
 private:
-    std::unordered_map<int, _TTF_Font*> fonts_;  // by size, negative for bold
+    [[nodiscard]] _TTF_Font* Get(int face, bool bold, int pixelSize);
+    [[nodiscard]] bool Has(int face, char32_t c);
+
+    std::unordered_map<long, _TTF_Font*> fonts_;  // by face, weight and size
+    std::vector<_TTF_Font*> probes_;                // a face at one size, to ask for glyphs; null when missing
 };
 
 }  // namespace front

@@ -86,8 +86,34 @@ int DriverIndex(const std::string& name, std::string& known) {
 }  // namespace
 
 Window::Window(const Options& options) : canvas_(options.canvas) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        throw std::runtime_error(std::string("cannot start the display: ") + SDL_GetError());
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool named = asked != nullptr && asked[0] != '\0';
+    // Without an XDG_RUNTIME_DIR no Wayland display can be found, and Wayland's library says
+    // so on stderr when SDL looks: SDL tries its other drivers alone.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string others;
+    bool narrowed = false;
+    if (!named && (runtime == nullptr || runtime[0] == '\0') && (wayland == nullptr || wayland[0] != '/')) {
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string_view name = SDL_GetVideoDriver(i);
+            narrowed = narrowed || name == "wayland";
+            if (name != "wayland") others += (others.empty() ? "" : ",") + std::string(name);
+        }
+        if (narrowed) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (narrowed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    const std::string noDisplay = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY name none that answers)";
+    if (!started) {
+        throw std::runtime_error(named ? std::string("cannot start the display: ") + SDL_GetError() : noDisplay);
+    }
+    // Where no display answers SDL falls back to drawing off screen, a window no one sees:
+    // only a driver asked for by name (SDL_VIDEODRIVER, as tests do) may draw there.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if (!named && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error(noDisplay);
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // a touch is a tap once, not also a click
@@ -162,6 +188,17 @@ Window::Window(const Options& options) : canvas_(options.canvas) {
 }
 
 std::string Window::rendererName() const { return RendererName(renderer_); }
+
+void Window::SetIcon(const Image& icon) {
+    // SDL reads the pixels while it sets the icon; the surface only borrows them.
+    SDL_Surface* surface = icon.pixels.empty() ? nullptr
+                                               : SDL_CreateRGBSurfaceWithFormatFrom(
+                                                     const_cast<std::uint32_t*>(icon.pixels.data()), icon.width,
+                                                     icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
 
 Window::~Window() {
     SDL_DestroyRenderer(renderer_);

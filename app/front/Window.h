@@ -96,6 +96,8 @@ public:
     // Throws std::runtime_error when no window can be made.
     explicit Window(const Options& options);
     ~Window();
+    // What the window manager and the task bar show for the window.
+    void SetIcon(const Image& icon);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 

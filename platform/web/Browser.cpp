@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,6 +16,12 @@ namespace {
 // clang-format off
 EM_JS(int, sicbo_page_origin, (char* out, int size), {
     return stringToUTF8(String(location.origin), out, size);
+});
+
+// The live table the page's address asks for (?live or ?live=NAME); -1 when it asks for none.
+EM_JS(int, sicbo_page_live_table, (char* out, int size), {
+    var name = new URLSearchParams(location.search).get("live");
+    return name === null ? -1 : stringToUTF8(name, out, size);
 });
 
 EM_JS(int, sicbo_number_parts, (char* out, int size), {
@@ -45,6 +52,22 @@ EM_JS(int, sicbo_date_time_text, (double seconds, char* out, int size), {
     }
 });
 
+EM_JS(int, sicbo_browser_languages, (char* out, int size), {
+    var list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+    return stringToUTF8(list.join("\n"), out, size);
+});
+
+EM_JS(void, sicbo_set_page_texts, (const char* tag, const char* title, const char* loading, const char* turn,
+                                   const char* stopped), {
+    document.documentElement.lang = UTF8ToString(tag);
+    document.title = UTF8ToString(title);
+    var status = document.getElementById("status");
+    if (status) status.textContent = UTF8ToString(loading);
+    var prompt = document.getElementById("turn-text");
+    if (prompt) prompt.textContent = UTF8ToString(turn);
+    window.sicboStoppedText = UTF8ToString(stopped);
+});
+
 EM_JS(void, sicbo_open_in_browser, (const char* url), {
     window.open(UTF8ToString(url), "_blank", "noopener");
 });
@@ -64,6 +87,10 @@ namespace platform::web {
 
 std::string PageOrigin() {
     return Answer([](char* out, int size) { return sicbo_page_origin(out, size); }).value_or("");
+}
+
+std::optional<std::string> PageLiveTable() {
+    return Answer([](char* out, int size) { return sicbo_page_live_table(out, size); });
 }
 
 Culture BrowserCulture() {
@@ -89,3 +116,24 @@ namespace platform {
 void OpenUrl(const std::string& url) { sicbo_open_in_browser(url.c_str()); }
 
 }  // namespace platform
+
+namespace platform::web {
+
+std::vector<std::string> BrowserLanguages() {
+    std::vector<std::string> languages;
+    const std::string list = Answer(sicbo_browser_languages).value_or("");
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) languages.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return languages;
+}
+
+void SetPageTexts(const PageTexts& texts) {
+    sicbo_set_page_texts(texts.tag.c_str(), texts.title.c_str(), texts.loading.c_str(), texts.turn.c_str(),
+                         texts.stopped.c_str());
+}
+
+}  // namespace platform::web

@@ -13,7 +13,9 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/SettingsStore.h"
+#include "server/GameServer.h"
 #include "server/PlayerStore.h"
+#include "server/ServerFlags.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -73,6 +75,25 @@ TEST(GameRuntime, EmbeddedServerMakesADatabaseAtTheDefaultPathOrWhereAsked) {
         }
         EXPECT_EQ(fs::exists(dir.path() / c.database), c.made) << c.name;
     }
+}
+
+// The game's embedded server and sicbo-server, each on its default database, run at once:
+// neither finds the other's files held.
+TEST(GameRuntime, EmbeddedServerAndTheStandaloneServerKeepTheirDefaultDatabasesApart) {
+    testing_support::TempDir dir;
+    const DataHome home(dir.path() / "data");
+    server::GameServer standalone(server::ParseServerFlags({"--threads", "1"}).options);
+    standalone.Start();
+    engine::ManualClock clock;
+    engine::MemorySettingsStore settings;
+    engine::Engine engine(clock, settings, engine::SystemWallClock::Shared());
+    RuntimeOptions options;
+    options.serverArgs = {"--threads", "1"};
+    options.games = {dir.path() / "leaderboard", 0.2, 0.3};
+    EXPECT_NO_THROW(GameRuntime(engine, options));
+    EXPECT_TRUE(fs::exists(dir.path() / "data/sicbo-server/server.db"));
+    EXPECT_TRUE(fs::exists(dir.path() / "data/sicbo/server.db"));
+    standalone.Stop();
 }
 
 }  // namespace

@@ -45,9 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"HttpsServerTrustingAFileOfAuthorities",
                  {"--server", "https://game.example/", "--ca-file", "ca.pem"},
                  [](const Options& o) { return o.serverUrl == "https://game.example/" && o.caFile == "ca.pem"; }},
-        GoodCase{"RecoveryCode",
-                 {"--recover", std::string(64, 'f') + "-local-abc"},
-                 [](const Options& o) { return o.recoveryCode == std::string(64, 'f') + "-local-abc"; }},
+        GoodCase{"RecoveryCodeFromStandardInput",
+                 {"--recover"},
+                 [](const Options& o) { return o.recoveryFrom == "-"; }},
+        GoodCase{"RecoveryCodeFromAFile",
+                 {"--recover-file", "code.txt"},
+                 [](const Options& o) { return o.recoveryFrom == "code.txt"; }},
         GoodCase{"ServerFlagsAfterEqualsSigns",
                  {"--db=a.db", "--dice-seed=5", "--threads", "2"},
                  [](const Options& o) {
@@ -92,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return o.verify && o.verify->serverSeed == std::string("\x00\xff", 2) &&
                             o.verify->clientSeed == "a b" && o.verify->nonce == 21;
                  }},
+        GoodCase{"Language",
+                 {"--lang", "zh_TW.UTF-8"},
+                 [](const Options& o) { return o.language == "zh_TW.UTF-8"; }},
         GoodCase{"VersionAndHelp",
                  {"--version", "--help"},
                  [](const Options& o) { return o.version && o.help; }}),
@@ -114,18 +120,33 @@ TEST_P(BadFlags, AreRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Options, BadFlags,
     testing::Values(
-        BadCase{"UnknownFlag", {"--fast"}, "unknown argument \"--fast\""},
-        BadCase{"UnknownFlagWithValue", {"--fast=1"}, "unknown argument \"--fast\""},
+        BadCase{"UnknownFlag", {"--fast"}, "unknown option \"--fast\""},
+        BadCase{"UnknownFlagWithValue", {"--fast=1"}, "unknown option \"--fast\""},
+        BadCase{"Operand", {"big"}, "unexpected argument \"big\""},
+        BadCase{"MistypedFlag", {"--versio"}, "unknown option \"--versio\"; did you mean --version?"},
+        BadCase{"MistypedFlagWithValue", {"--sever=http://x/"}, "unknown option \"--sever\"; did you mean --server?"},
+        BadCase{"SwappedLetters", {"--haedless"}, "unknown option \"--haedless\"; did you mean --headless?"},
+        BadCase{"MistypedServerFlag", {"--start-balanse", "5"}, "did you mean --start-balance?"},
+        BadCase{"FlagBegun", {"--verb"}, "unknown option \"--verb\"; did you mean --verbose?"},
+        BadCase{"ServerOfOtherScheme", {"--server", "ftp://x"}, "--server takes an http:// or https:// URL, not \"ftp://x\""},
+        BadCase{"ServerNotAUrl", {"--server", "127.0.0.1:8470"}, "--server takes an http:// or https:// URL"},
+        BadCase{"QuietAndVerbose", {"--quiet", "--verbose"}, "--quiet and --verbose exclude each other"},
         BadCase{"ValueOfAFlagWithout", {"--headless=yes"}, "--headless takes no value"},
 
         BadCase{"ValueOfAServerFlagWithout", {"--create-db=yes"}, "--create-db takes no value"},
         BadCase{"OperandAfterTheEnd", {"--headless", "--", "big"}, "unexpected argument \"big\""},
         BadCase{"MissingValue", {"--script"}, "--script needs a value"},
-        BadCase{"NotARecoveryCode", {"--recover", "local-abc"}, "\"local-abc\" is not a recovery code"},
-        BadCase{"RecoveryCodeWithoutItsPlayer", {"--recover", std::string(64, 'f') + "-"}, "is not a recovery code"},
+        BadCase{"NoSuchLanguage", {"--lang", "xx"}, "--lang: no language \"xx\""},
+        // Every user of the machine reads a process's command line.
+        BadCase{"RecoveryCodeOnTheCommandLine",
+                {"--recover", std::string(64, 'f') + "-local-abc"},
+                "a recovery code on the command line is read by every user of this machine"},
+        BadCase{"RecoveryCodeAlone", {"--headless", std::string(64, 'f') + "-local-abc"}, "on the command line"},
+        BadCase{"RecoveryCodeAsAValue", {"--recover=" + std::string(64, 'f') + "-local-abc"}, "--recover takes no value"},
+        BadCase{"RecoveryFileWithout", {"--recover-file"}, "--recover-file needs a value"},
         BadCase{"AfterNotANumber",
                 {"--screenshot", "a.png", "--after", "soon"},
-                "--after wants a number of seconds"},
+                "--after takes a number of seconds"},
         BadCase{"AfterAlone", {"--after", "2"}, "--after goes with --screenshot"},
         BadCase{"ScreenshotAndScript",
                 {"--screenshot", "a.png", "--script", "s.txt"},
@@ -133,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HeadlessScript", {"--headless", "--script", "s.txt"}, "need the window"},
         BadCase{"SecondsWithWindow", {"--seconds", "3"}, "--seconds goes with --headless"},
         BadCase{"HeadlessRenderer", {"--headless", "--renderer", "software"}, "--renderer goes with the window"},
-        BadCase{"SizeWithoutHeight", {"--size", "1280"}, "--size wants WIDTHxHEIGHT"},
+        BadCase{"SizeWithoutHeight", {"--size", "1280"}, "--size takes WIDTHxHEIGHT"},
         BadCase{"SizeTooSmall", {"--size", "100x100"}, "at least 320"},
         BadCase{"SizeTooLarge", {"--size", "99999x720"}, "too large"},
         BadCase{"RoundsWithoutBet", {"--headless", "--rounds", "2"}, "--rounds needs --bet"},
@@ -142,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ReportWithoutRounds", {"--headless", "--report", "r.html"}, "--report goes with --rounds"},
         BadCase{"NoLostRounds",
                 {"--headless", "--rounds", "2", "--bet", "big=1000", "--lost-rounds", "0"},
-                "--lost-rounds wants a whole number of at least 1"},
+                "--lost-rounds takes a whole number of at least 1"},
         BadCase{"UnknownBet", {"--headless", "--bet", "huge=1000"}, "no bet named \"huge\""},
         BadCase{"UnknownBetListsTheNames", {"--headless", "--bet", "total_10=1000"},
                 "the bets are big, small, odd, even, anyTriple, triple_1 ... triple_6, pair_1 ... pair_6, "
@@ -151,12 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"VerifyOddHex", {"--verify", "abc", "player", "0"}, "the server seed is hex, two digits a byte"},
         BadCase{"VerifyLongClientSeed", {"--verify", "ab", std::string(65, 'x'), "0"},
                 "the client seed is 1 to 64 printable ASCII characters"},
-        BadCase{"VerifyNegativeNonce", {"--verify", "ab", "player", "-1"}, "nonce wants a whole number of at least 0"},
-        BadCase{"VerifyTooFew", {"--verify", "ab", "player"}, "--verify wants SERVER_SEED_HEX CLIENT_SEED NONCE"},
+        BadCase{"VerifyNegativeNonce", {"--verify", "ab", "player", "-1"}, "nonce takes a whole number of at least 0"},
+        BadCase{"VerifyTooFew", {"--verify", "ab", "player"}, "--verify takes SERVER_SEED_HEX CLIENT_SEED NONCE"},
         BadCase{"VerifyWithOthers", {"--headless", "--verify", "ab", "player", "0"}, "--verify goes alone"},
         BadCase{"VerifyLast", {"--headless", "--verify"}, "--verify goes alone"},
         BadCase{"EmbeddedServerFlagWithoutValue", {"--dice-seed"}, "--dice-seed needs a value"},
-        BadCase{"ServerFlagTheGameKeepsFromItsServer", {"--port", "8080"}, "unknown argument \"--port\""},
+        BadCase{"ServerFlagTheGameKeepsFromItsServer", {"--port", "8080"}, "unknown option \"--port\""},
         BadCase{"ServerFlagsWithServer",
                 {"--server", "http://127.0.0.1:1/", "--db", "x"},
                 "do not go with --server"}),
@@ -180,7 +201,7 @@ TEST(Options, HandsItsServerEveryFlagTheServersTableMarksForIt) {
             EXPECT_EQ(ParseOptions(args).serverArgs, args) << name;
         } else if (server::FindFlag(OptionFlagTable(), name) == nullptr) {
             testing_support::ExpectError<std::invalid_argument>([&] { (void)ParseOptions({name, "7"}); },
-                                                                "unknown argument \"" + name + "\"");
+                                                                "unknown option \"" + name + "\"");
         }
     }
     EXPECT_GT(embedded, 0);

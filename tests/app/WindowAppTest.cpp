@@ -283,6 +283,7 @@ TEST_F(WindowApp, KeepsTheSessionsRoundsAcrossARestart) {
 
 TEST_F(WindowApp, FairPanelShowsTheCommitmentAndTheRevealsVerdict) {
     scriptedDice = false;
+    arguments = "--verbose";  // the server's answers in the log
     TestTable scene;
     auto center = [&](const char* path) {
         return ui::Canvas::CenterOf(*scene.Object(path).GetComponent<ui::Button>());
@@ -408,6 +409,60 @@ TEST_F(WindowApp, FitsTheDisplayAndTakesItsSizeBackAfterFullScreen) {
             EXPECT_EQ(shot.height(), row.shots[i].height) << "shot " << i;
         }
     }
+}
+
+// A desktop finds the window's entry by the window's class (the entry's StartupWMClass) and
+// shows its icon, whatever the program file is called. With no sound card (SDL's own choice
+// of driver here) the game's lines are all there is on stderr.
+TEST_F(WindowApp, CarriesItsDesktopEntrysClassAndItsIcon) {
+    std::ifstream entry(SICBO_DESKTOP_ENTRY);
+    const std::string text{std::istreambuf_iterator<char>(entry), std::istreambuf_iterator<char>()};
+    const std::size_t at = text.find("\nStartupWMClass=");
+    ASSERT_NE(at, std::string::npos) << SICBO_DESKTOP_ENTRY;
+    const std::size_t from = at + std::strlen("\nStartupWMClass=");
+    const std::string wmClass = text.substr(from, text.find('\n', from) - from);
+    fs::copy_file(SICBO_BINARY, dir_ / "renamed-game");
+    std::ofstream(dir_ / "watch.sh")
+        << "SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 "
+           "XDG_CONFIG_HOME=config XDG_STATE_HOME=state XDG_DATA_HOME=data ./renamed-game --dice-seed 1 "
+           ">game.out 2>&1 &\n"
+           "game=$!\n"
+           "for try in $(seq 300); do\n"
+           "  xprop -name 'Sic Bo' WM_CLASS _NET_WM_ICON >props 2>/dev/null && grep -q 'Icon (' props && break\n"
+           "  sleep 0.1\n"
+           "done\n"
+           "kill $game; wait $game\n";
+    const std::string command = "cd '" + dir_.string() + "' && timeout 60 xvfb-run -a sh watch.sh";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    std::ifstream in(dir_ / "props");
+    const std::string props{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(props.find("WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\""), std::string::npos)
+        << props.substr(0, 200) << Output();
+    EXPECT_NE(props.find("Icon (64 x 64)"), std::string::npos) << props.substr(0, 200);
+    EXPECT_EQ(Output().find("ALSA lib"), std::string::npos) << Output();
+}
+
+// Where no display answers, SDL would draw the window off screen, seen by no one, with the
+// game's server running behind it: the game says so and stops instead.
+TEST(WindowlessApp, StopsWithStatusOneWhereNoDisplayAnswers) {
+    const fs::path dir = fs::temp_directory_path() / ("sicbo-windowless-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "runtime");
+    const std::string cases[] = {"-u XDG_RUNTIME_DIR", "XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "'",
+                                 "DISPLAY=:97"};
+    for (const std::string& environment : cases) {
+        SCOPED_TRACE(environment);
+        const std::string command = "cd '" + dir.string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment +
+                                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME='" + dir.string() +
+                                    "' timeout 30 '" SICBO_BINARY "' > out 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(dir / "out");
+        const std::string out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out;
+        EXPECT_NE(out.find("sicbo: no display to open the window on"), std::string::npos) << out;
+        EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << out;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

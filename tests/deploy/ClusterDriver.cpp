@@ -267,24 +267,28 @@ void PlayOne(const Flags& f, int index, Clock::time_point deadline, AnswerLog& l
     Device device;
     std::size_t turn = static_cast<std::size_t>(index);
     std::mt19937_64 random(static_cast<std::uint64_t>(index) * 7919 + 1);
-    std::optional<std::int64_t> balance;
+    // The balance as the server last said it; none until a login asks for it.
+    std::int64_t balance = 0;
+    bool known = false;
     int played = 0;
     auto pause = std::chrono::milliseconds(20);
     while (played < f.rounds && Clock::now() < deadline) {
-        if (!balance) {
-            balance = LogIn(clients, turn, id, device, deadline, log, counts, "login");
-            if (!balance) break;
+        if (!known) {
+            const std::optional<std::int64_t> loggedIn = LogIn(clients, turn, id, device, deadline, log, counts, "login");
+            if (!loggedIn) break;
+            balance = *loggedIn;
+            known = true;
         }
-        const server::BetList bets = RandomBets(random, *balance);
+        const server::BetList bets = RandomBets(random, balance);
         std::int64_t total = 0;
         for (std::int64_t amount : bets) total += amount;
         if (total == 0) break;  // the balance is spent
         const Answer answer =
-            Post(*clients[turn++ % clients.size()], GameBody(id, *balance, bets), device.Play(), &device.session);
+            Post(*clients[turn++ % clients.size()], GameBody(id, balance, bets), device.Play(), &device.session);
         if (answer.status == 200 && answer.money) {
             log.Write("round " + id + " " + std::to_string(total) + " " + std::to_string(answer.winnings) + " " +
                       std::to_string(*answer.money));
-            balance = answer.money;
+            balance = *answer.money;
             ++played;
             ++counts.rounds;
             hook.Answered();
@@ -300,7 +304,7 @@ void PlayOne(const Flags& f, int index, Clock::time_point deadline, AnswerLog& l
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(500));
         }
-        balance.reset();  // asks the server again, as the game does
+        known = false;  // asks the server again, as the game does
     }
     if (played < f.rounds) ++counts.unfinished;
     if (!LogIn(clients, turn, id, device, deadline + std::chrono::seconds(10), log, counts, "final")) {

@@ -34,9 +34,10 @@ local_database_make "$work/postgresql.env" || fail "cannot make the database"
 as_admin=(psql -X -q -At -v ON_ERROR_STOP=1 -d sicbo)
 
 declare -A ports
-start_instance() {  # N
+start_instance() {  # N: as the template unit starts it, nginx on this machine a proxy it trusts
   local_instance_start "$work/postgresql.env" "$work/server-$1.log" "$server" --listen 127.0.0.1:0 \
-    --db postgresql:// --start-balance "$start_balance" --identity-key-file "$work/session.key" ||
+    --db postgresql:// --start-balance "$start_balance" --identity-key-file "$work/session.key" \
+    --trusted-proxy 127.0.0.1 ||
     fail "instance $1 did not start"
   pids[$1]=$local_instance_pid
   ports[$1]=$local_instance_port
@@ -81,6 +82,8 @@ play_game() {  # FLAGS... : the game, headless, of a player of its own
 }
 play_game --ca-file "$local_nginx_ca" --give-up 30 || fail "the game did not play through nginx on HTTPS"
 ! play_game --give-up 3 || fail "the game played on a certificate it had no reason to trust"
+grep -q "the table said \"The game server's certificate is not trusted." "$work/game.log" ||
+  fail "the game did not say that the server's certificate is not trusted"
 player=$(sed -n 's/^s\tGamesServicesPlayerId\t//p' "$work/game/config/sicbo/settings")
 [[ -n $player ]] || fail "the game's player id is not in its settings"
 for who in "" "Authorization: Device $(openssl rand -hex 32)" "Authorization: Bearer 4000000000.00.$(openssl rand -hex 32)"; do

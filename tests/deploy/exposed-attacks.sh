@@ -7,7 +7,11 @@
 #      once past its burst, while this machine's own requests are not held back;
 #   3. one address holding slow connections, reopened as soon as they are closed, straight to
 #      the instance in plain HTTP and through nginx inside TLS: another address still plays
-#      and /healthz still answers.
+#      and /healthz still answers;
+#   4. one address holding more connections than nginx once had room for, slow headers on its
+#      plain port and slow bodies inside TLS: another address plays every request it sends;
+#   5. TLS 1.2 only with a key exchange of forward secrecy and an AEAD cipher, in nginx's order,
+#      and no answer names nginx's version.
 # 127.0.0.2 is the attacker, 127.0.0.3 an honest player, each player on a device of its own.
 # Every request to nginx trusts its certificate alone.
 #   exposed-attacks.sh SICBO_SERVER SOURCE_FOLDER
@@ -43,7 +47,7 @@ trap 'exit 1' INT TERM
 # 20 connections an address; nginx, at 127.0.0.1, is exempt.
 : >"$work/empty.env"
 local_instance_start "$work/empty.env" "$work/server.log" "$server" --port 0 --db "$work/db/server.db" --create-db \
-  --max-connections 200 --trusted-proxy 127.0.0.1 || fail "the instance did not start"
+  --max-connections 200 --max-connections-per-address 20 --trusted-proxy 127.0.0.1 || fail "the instance did not start"
 pids+=("$local_instance_pid")
 instance=$local_instance_port
 nginx_port=$(local_free_port)
@@ -86,14 +90,15 @@ statuses=$(burst 127.0.0.1)
 [[ $(grep -c '^200 $' <<<"$statuses") == 200 ]] || fail "this machine's own posts were held back"
 
 echo "== 3. one address holding slow connections"
-hold() {  # PORT COUNT [CA]: slow connections from 127.0.0.2, until killed; inside TLS given CA
-  python3 "$root/tests/deploy/slow-clients.py" 127.0.0.2 "$@" >"$work/slow-$1.log" 2>&1 &
+hold() {  # PORT COUNT [CA] [--body]: slow connections from 127.0.0.2, until killed; inside TLS given CA
+  local log=$work/slow-$1-$2.log
+  python3 "$root/tests/deploy/slow-clients.py" 127.0.0.2 "$@" >"$log" 2>&1 &
   pids+=("$!")
-  for _ in $(seq 1 200); do
-    grep -q holding "$work/slow-$1.log" && return 0
+  for _ in $(seq 1 400); do
+    grep -q holding "$log" && return 0
     sleep 0.05
   done
-  fail "the slow clients did not start: $(cat "$work/slow-$1.log")"
+  fail "the slow clients did not start: $(cat "$log")"
 }
 hold "$instance" 400
 hold "$nginx_port" 400 "$local_nginx_ca"
@@ -106,4 +111,42 @@ refused=$(sed -n 's/^sicbo_refused_connections_total //p' <<<"$metrics")
 open=$(sed -n 's/^sicbo_open_connections //p' <<<"$metrics")
 echo "instance: $open connections open, $refused refused"
 ((refused >= 380 && open <= 40)) || fail "the attacker held more than its share of the instance"
+
+echo "== 4. one address holding more connections than nginx once had"
+# 4,500 is past the 4,096 connections this nginx had before its counts were sized for the load.
+hold "$nginx_port" 300 "$local_nginx_ca" --body
+hold "$local_nginx_http_port" 4500
+played=0
+for n in $(seq 1 32); do
+  [[ $(login 127.0.0.3 "$through" "honest-crowd-$n") == 200 ]] && played=$((played + 1))
+  ((n - played < 3)) || break
+done
+echo "from 127.0.0.3 through nginx: $played of 32 answered"
+((played == 32)) || fail "an honest player got $played of 32 answers while one address held nginx's connections"
+# Past its 128 requests at once, the attacker's slow bodies were refused as their headers came.
+refused=$(grep -c '^answered 429$' "$work/slow-$nginx_port-300.log" || true)
+echo "slow bodies from 127.0.0.2 refused: $refused"
+((refused >= 150)) || fail "nginx let one address hold $((300 - refused)) slow requests at once"
+
+echo "== 5. TLS"
+cipher() {  # PROTOCOL CIPHERS: what nginx picks of the ciphers offered, (NONE) for no handshake
+  { openssl s_client -connect "127.0.0.1:$nginx_port" "-$1" ${2:+-cipher "$2"} -CAfile "$local_nginx_ca" \
+    -verify_return_error </dev/null 2>/dev/null || true; } | sed -n 's/^New, .*Cipher is //p'
+}
+while read -r protocol offered picked; do
+  got=$(cipher "$protocol" "$offered")
+  [[ $got == "$picked" ]] || fail "$protocol offering $offered: nginx picked ${got:-nothing}, not $picked"
+done <<'CASES'
+tls1_2 AES128-GCM-SHA256 (NONE)
+tls1_2 AES256-SHA256 (NONE)
+tls1_2 ECDHE-RSA-AES128-SHA (NONE)
+tls1_2 ECDHE-RSA-AES256-SHA384 (NONE)
+tls1_2 ECDHE-RSA-CHACHA20-POLY1305:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES128-GCM-SHA256 ECDHE-RSA-AES128-GCM-SHA256
+tls1_2 ECDHE-RSA-CHACHA20-POLY1305 ECDHE-RSA-CHACHA20-POLY1305
+CASES
+[[ $(cipher tls1_3 "") == TLS_* ]] || fail "no TLS 1.3 handshake"
+for url in "$through" "http://127.0.0.1:$local_nginx_http_port/"; do
+  banner=$(curl -sI --cacert "$local_nginx_ca" --max-time 10 "${url}healthz" | tr -d '\r' | sed -n 's/^[Ss]erver: //p')
+  [[ $banner == nginx ]] || fail "$url names its server as \"$banner\", not nginx alone"
+done
 echo "PASS"

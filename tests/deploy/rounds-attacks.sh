@@ -28,8 +28,10 @@ as_admin=(psql -X -q -At -v ON_ERROR_STOP=1 -d sicbo)
 
 ports=()
 for n in 1 2; do
+  # As the template unit starts it, nginx on this machine a proxy it trusts.
   local_instance_start "$work/postgresql.env" "$work/server-$n.log" "$server" --listen 127.0.0.1:0 \
-    --db postgresql:// --identity-key-file "$work/session.key" || fail "instance $n did not start"
+    --db postgresql:// --identity-key-file "$work/session.key" --trusted-proxy 127.0.0.1 ||
+    fail "instance $n did not start"
   ports[n]=$local_instance_port
 done
 nginx_port=$(local_free_port)

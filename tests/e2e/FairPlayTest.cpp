@@ -272,7 +272,7 @@ TEST(CheckableRolls, HeadlessRunRevealsAtItsEndAndFailsOnALie) {
         testing_support::TempDir dir;
         const std::string report = (dir.path() / "report.html").string();
         const int status = RunHeadless(
-            game.engine, ParseOptions({"--headless", "--rounds", "6", "--bet", "big=1000", "--report", report}), pace,
+            game.engine, game.table, ParseOptions({"--headless", "--rounds", "6", "--bet", "big=1000", "--report", report}), pace,
             out, err, false);
         std::ifstream file(report);
         const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

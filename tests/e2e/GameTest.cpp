@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sys/wait.h>
+#include <iterator>
+#include <fstream>
+#include <cstdlib>
+
 #include <httplib.h>
 
 #include "TestGame.h"
@@ -336,7 +342,7 @@ TEST(Game, EmbeddedServerPlaysThePlayerOnlyFromThisDevice) {
         {"no credential", {}},
         {"another device", {{"Authorization", "Device " + identity::NewKey()}}},
         {"a forged session",
-         {{"Authorization", "Bearer " + identity::IssueToken(identity::NewKey(), *game.session->ID, 4'000'000'000)}}},
+         {{"Authorization", "Bearer " + identity::IssueToken(identity::NewKey(), {*game.session->ID, 4'000'000'000, 3'999'999'000, std::string(16, '0')})}}},
     };
     for (const Case& c : strangers) {
         SCOPED_TRACE(c.name);
@@ -351,14 +357,24 @@ TEST(Game, EmbeddedServerPlaysThePlayerOnlyFromThisDevice) {
     EXPECT_EQ(own->status, 200);
 }
 
+// What the embedded server of `game` answers a payment of `id` proved by `secret`.
+int StatusFor(TestGame& game, const std::string& id, const std::string& secret) {
+    const std::string url = game.runtime->serverUrl();
+    httplib::Client client(url.substr(0, url.size() - 1));
+    const std::string body = R"({"data":{"user_id":")" + id + R"(","type":"ad_info"},"cmd":"payment"})";
+    auto answer = client.Post("/", {{"Authorization", "Device " + secret}}, body, "text/json");
+    return answer ? answer->status : 0;
+}
+
 TEST(Game, ARecoveryCodePlaysThePlayerOnANewDeviceAndTheIdAloneDoesNot) {
     testing_support::TempDir folder;
-    std::string id, code;
+    std::string id, code, firstSecret;
     {
         TestGame first({.serverArgs = {"--start-balance", "100000"}, .folder = folder.path()});
         ASSERT_TRUE(first.OpenTable());
         id = *first.session->ID;
         code = first.runtime->games().RecoveryCode();
+        firstSecret = first.runtime->games().DeviceSecret();
     }
     {
         TestGame stranger({.serverArgs = {"--start-balance", "5000"}, .folder = folder.path()});
@@ -373,6 +389,85 @@ TEST(Game, ARecoveryCodePlaysThePlayerOnANewDeviceAndTheIdAloneDoesNot) {
     ASSERT_TRUE(recovered.OpenTable());
     EXPECT_EQ(recovered.session->ID, id);
     EXPECT_EQ(recovered.session->TotalBalance(), 100'000);
+    // Recovering gave this device a secret of its own: the code, and the device it came from,
+    // play the player no more.
+    LocalGamesServices& games = recovered.runtime->games();
+    EXPECT_EQ(games.NewDeviceSecret(), "");
+    EXPECT_NE(games.DeviceSecret(), firstSecret);
+    EXPECT_NE(games.RecoveryCode(), code);
+    EXPECT_EQ(StatusFor(recovered, id, firstSecret), 401);
+    EXPECT_EQ(StatusFor(recovered, id, games.DeviceSecret()), 200);
+}
+
+// One headless round of the game as a player runs it, on the embedded server's database in
+// `folder`, as the device whose files are in `device`; `more` goes at the end of the command.
+int PlayOneRound(const std::filesystem::path& folder, const std::string& device, const std::string& more) {
+    const std::filesystem::path home = folder / device;
+    const std::string command = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
+                                "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_STATE_HOME='" +
+                                (home / "state").string() + "' '" SICBO_BINARY "' --headless --rounds 1 --bet big=1000 " +
+                                "--db '" + (folder / "server.db").string() + "' --create-db " + more +
+                                " >>'" + (folder / "game.log").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The value of `key` in the settings of the device whose files are in folder/device.
+std::string Setting(const std::filesystem::path& folder, const std::string& device, const std::string& key) {
+    std::ifstream settings(folder / device / "config" / "sicbo" / "settings");
+    std::string line;
+    while (std::getline(settings, line)) {
+        if (line.starts_with("s\t" + key + "\t")) return line.substr(key.size() + 3);
+    }
+    return {};
+}
+
+// Every user of the machine reads a process's command line: the code is typed, piped or filed.
+TEST(Game, TheGameTakesARecoveryCodeOnStandardInputOrInAFileAndNeverOnItsCommandLine) {
+    testing_support::TempDir folder;
+    const std::filesystem::path& at = folder.path();
+    ASSERT_EQ(PlayOneRound(at, "first", ""), 0);
+    const std::string id = Setting(at, "first", LocalGamesServices::kPlayerIdKey);
+    const std::string code = Setting(at, "first", LocalGamesServices::kDeviceSecretKey) + "-" + id;
+    ASSERT_TRUE(identity::ReadRecoveryCode(code)) << code;
+    std::ofstream(at / "code") << code << '\n';
+    const std::string codeFile = "'" + (at / "code").string() + "'";
+
+    EXPECT_EQ(PlayOneRound(at, "refused", "--recover " + code), 2);
+    EXPECT_EQ(PlayOneRound(at, "second", "--recover <" + codeFile), 0);
+    EXPECT_EQ(Setting(at, "second", LocalGamesServices::kPlayerIdKey), id);
+    EXPECT_NE(Setting(at, "second", LocalGamesServices::kDeviceSecretKey) + "-" + id, code);
+    // The code the first device gave plays the player no more, here or there.
+    EXPECT_EQ(PlayOneRound(at, "third", "--recover-file " + codeFile), 1);
+    EXPECT_EQ(PlayOneRound(at, "first", ""), 1);
+    EXPECT_EQ(PlayOneRound(at, "second", ""), 0);
+    std::ifstream log(at / "game.log");
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("a recovery code on the command line is read by every user"), std::string::npos) << said;
+}
+
+// OPTIONS, NEW CODE: whoever saw the code shown before, and every other device, is shut out.
+TEST(Game, ANewRecoveryCodeEndsTheOldOneEverywhere) {
+    TestGame game;
+    ASSERT_TRUE(game.OpenTable());
+    LocalGamesServices& games = game.runtime->games();
+    const std::string id = *game.session->ID, oldCode = games.RecoveryCode(), oldSecret = games.DeviceSecret();
+    game.table->OnClickOption();
+    Option& option = *game.table->_option;
+    game.Tap(*option.gameObject().Find("BtnNewCode")->GetComponent<ui::Button>());
+    ASSERT_TRUE(game.RunUntil([&] { return option.labelRecoveryCode->text() != Option::kRecoveryCaption; }, 5));
+    const std::string newCode = games.RecoveryCode();
+    EXPECT_NE(newCode, oldCode);
+    std::string shown = option.labelRecoveryCode->text();
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    EXPECT_EQ(shown, newCode);
+    EXPECT_EQ(StatusFor(game, id, oldSecret), 401);
+    EXPECT_EQ(StatusFor(game, id, games.DeviceSecret()), 200);
+    // The table plays on with the session the new secret was given.
+    game.table->_option->OnClickBack();
+    game.PlaceChip(1, C::big);
+    game.table->OnClickRoll();
+    EXPECT_TRUE(game.RunUntil([&] { return game.Message() == "YOU WIN"; }, 10));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ Outcome Play(TestGame& game, std::vector<std::string> extraFlags = {}) {
     ManualPace pace(game);
     std::ostringstream out, err;
     Outcome outcome;
-    outcome.status = RunHeadless(game.engine, ParseOptions(flags), pace, out, err, false);
+    outcome.status = RunHeadless(game.engine, game.table, ParseOptions(flags), pace, out, err, false);
     outcome.out = out.str();
     outcome.err = err.str();
     outcome.seconds = game.engine.time().realtimeSinceStartup();

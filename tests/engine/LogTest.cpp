@@ -98,8 +98,9 @@ TEST(Log, ColoursOnlyATerminalThatTakesThem) {
     }
 }
 
-// Stderr in its form, the file and the capture as written.
-TEST(Log, StderrShowsItsFormWhileFileAndCaptureKeepTheMarkup) {
+// Stderr in its form, the file in bare text, the capture as written; debug lines only when
+// the threshold lets them through, and then as the others.
+TEST(Log, StderrShowsItsFormTheFileTheBareTextAndTheCaptureTheMarkup) {
     const std::string line = "<color=lime>:: NET :: </color>send";
     testing_support::TempDir dir;
     const TerminalForm before = engine::Log::terminalForm();
@@ -113,17 +114,26 @@ TEST(Log, StderrShowsItsFormWhileFileAndCaptureKeepTheMarkup) {
         engine::Log::Warning(line);
         engine::Log::SetTerminalForm(TerminalForm::Plain);
         engine::Log::Info(line);
-        EXPECT_EQ(capture.texts(), (std::vector<std::string>{line, line}));
+        engine::Log::Debug(line);
+        engine::Log::SetThreshold(engine::LogLevel::Debug);
+        engine::Log::Debug(line);
+        engine::Log::SetThreshold(engine::LogLevel::Warning);
+        engine::Log::Info(line);
+        engine::Log::Error(line);
+        engine::Log::SetThreshold(engine::LogLevel::Info);
+        EXPECT_EQ(capture.texts(), std::vector<std::string>(6, line));
     }
     engine::Log::CloseFile();
     std::cerr.rdbuf(stderrBuffer);
     engine::Log::SetTerminalForm(before);
 
-    EXPECT_EQ(err.str(), "[warning] " ESC "38;5;46m:: NET :: " ESC "39msend\n:: NET :: send\n");
+    EXPECT_EQ(err.str(), "[warning] " ESC "38;5;46m:: NET :: " ESC "39msend\n:: NET :: send\n"
+                         "[debug] :: NET :: send\n[error] :: NET :: send\n");
     std::ifstream file(dir.path() / "game.log");
     std::stringstream written;
     written << file.rdbuf();
-    EXPECT_EQ(written.str(), "[warning] " + line + "\n" + line + "\n");
+    EXPECT_EQ(written.str(), "[warning] :: NET :: send\n:: NET :: send\n[debug] :: NET :: send\n"
+                             "[error] :: NET :: send\n");
 }
 
 // A page's console: each line as it is written, in stderr's form, and none to stderr itself.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the two Debian packages, installs them with apt, plays the installed game on its
-# own and against the installed server started as its unit starts it, validates the desktop
-# files, then purges both: nothing they brought may stay but the server's data.
+# Builds the source package and the Debian packages from it with dpkg-buildpackage, the
+# network cut; installs them with apt, plays the installed game on its own and against the
+# installed server started as its unit starts it, validates the desktop files, then purges
+# them: nothing they brought may stay but the server's data and its system user.
 #   PackageTest.sh SOURCE_FOLDER        (as root; exits 77, skipped, otherwise)
 set -euo pipefail
 root=$1
@@ -19,6 +20,10 @@ flock -w 600 9
 work=$(mktemp -d)
 state=/var/lib/sicbo-server
 state_was_there=$([[ -e $state ]] && echo yes || echo no)
+user_was_there=$(getent passwd sicbo-server >/dev/null && echo yes || echo no)
+packages=(sicbo sicbo-server sicbo-web)
+# Another program installing meanwhile holds dpkg's lock: apt waits for it.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
 server_pid=
 fail() {
   echo "FAIL: $*" >&2
@@ -29,8 +34,12 @@ cleanup() {
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
   fi
-  apt-get purge -y -q sicbo sicbo-server >/dev/null 2>&1 || true
+  "${apt[@]}" purge -y -q "${packages[@]}" >/dev/null 2>&1 || true
   [[ $state_was_there == yes ]] || rm -rf "$state"
+  if [[ $user_was_there == no ]] && getent passwd sicbo-server >/dev/null; then
+    userdel sicbo-server
+    ! getent group sicbo-server >/dev/null || groupdel sicbo-server
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,23 +59,33 @@ leftovers() {
 }
 
 # A stale install from a run that was killed would hide what this one installs.
-apt-get purge -y -q sicbo sicbo-server >/dev/null 2>&1 || true
+"${apt[@]}" purge -y -q "${packages[@]}" >/dev/null 2>&1 || true
 
-echo "== building the packages"
-bash "$root/scripts/package.sh"
-mapfile -t debs < <(ls "$root"/build/packages/*.deb)
-((${#debs[@]} == 2)) || fail "expected two packages, found: ${debs[*]}"
-# What a Debian maintainer runs on a package before anything else.
+echo "== building the packages, offline"
+SICBO_PACKAGE_OFFLINE=require bash "$root/scripts/package.sh"
+built=$root/build/packages
+# Debian's optimised build sees what the tests' unoptimised one does not (maybe-uninitialized).
+! grep -E '(warning|error): ' "$built/build.log" || fail "the package build warned"
+debs=()
+for package in "${packages[@]}"; do
+  debs+=("$(ls "$built/${package}_"*.deb)") || fail "no package $package in $built"
+done
+# What a Debian maintainer runs on the source and binary packages before anything else.
 if command -v lintian >/dev/null; then
-  lintian --pedantic --info --fail-on error,warning,info,pedantic "${debs[@]}" >"$work/lintian.log" 2>&1 ||
+  lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$built"/*.changes >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log"; fail "lintian has tags not overridden"; }
 fi
 leftovers "${debs[@]}" >"$work/before"
 
 echo "== installing ${debs[*]##*/}"
-apt-get install -y -q "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
+"${apt[@]}" install -y -q "${debs[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
 version=$(dpkg-query -W -f='${Version}' sicbo)
-[[ $(dpkg-query -W -f='${Version}' sicbo-server) == "$version" ]] || fail "the two packages differ in version"
+for package in "${packages[@]}"; do
+  [[ $(dpkg-query -W -f='${Version}' "$package") == "$version" ]] || fail "$package is not at version $version"
+done
+# The Debian revision after the program's own version.
+upstream=${version%-*}
+[[ $upstream != "$version" ]] || fail "version $version has no Debian revision"
 
 # The player's folders in the scratch space, so the machine's own stay untouched.
 player=(env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME HOME="$work/player" SDL_AUDIODRIVER=dummy)
@@ -77,8 +96,10 @@ echo "== the installed game, from an empty folder"
 # Debian's games go to /usr/games, on a player's PATH though not on root's.
 PATH=$PATH:/usr/games
 [[ $(command -v sicbo) == /usr/games/sicbo ]] || fail "sicbo is not the installed one: $(command -v sicbo)"
-[[ $("${player[@]}" sicbo --version) == "sicbo $version" ]] || fail "sicbo --version: $(sicbo --version)"
-[[ $(sicbo-server --version) == "sicbo-server $version" ]] || fail "sicbo-server --version: $(sicbo-server --version)"
+for program in sicbo sicbo-server; do
+  [[ $("${player[@]}" "$program" --version | head -n 1) == "$program $upstream" ]] ||
+    fail "$program --version: $("$program" --version)"
+done
 # A refused command line: one line of reason, and where the help is, from both.
 for program in sicbo sicbo-server; do
   refused=0
@@ -89,7 +110,7 @@ done
 "${player[@]}" timeout 120 sicbo --headless --rounds 5 --bet big=1000 || fail "five rounds against the embedded server"
 
 echo "== hardening: PIE, full RELRO, stack protector, FORTIFY"
-for program in /usr/games/sicbo /usr/bin/sicbo-server; do
+for program in /usr/games/sicbo /usr/sbin/sicbo-server; do
   readelf -h "$program" | grep -q 'Type: *DYN' || fail "$program is not PIE"
   readelf -l "$program" | grep -q GNU_RELRO || fail "$program has no RELRO"
   readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program is not bound now"
@@ -99,7 +120,7 @@ for program in /usr/games/sicbo /usr/bin/sicbo-server; do
 done
 
 echo "== the installed server as its unit runs it"
-unit=/usr/lib/systemd/system/sicbo-server.service
+unit=/lib/systemd/system/sicbo-server.service
 [[ -f $unit ]] || fail "no unit at $unit"
 if command -v systemd-analyze >/dev/null; then systemd-analyze verify "$unit"; fi
 user=$(sed -n 's/^User=//p' "$unit")
@@ -107,8 +128,9 @@ read -ra command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
 getent passwd "$user" >/dev/null || fail "the unit's user $user was not made"
 sysusers=/usr/lib/sysusers.d/sicbo-server.conf
 grep -Eq "^u $user - .* $state\$" "$sysusers" || fail "$sysusers does not make $user with its home $state"
-# The data a purge left to root is the user's again once the unit starts (StateDirectory=).
-if [[ $state_was_there == yes ]]; then chown -R "$user:$user" "$state"; fi
+# Data an earlier install left is the user's again once the unit starts (StateDirectory=
+# and StateDirectoryMode=).
+if [[ $state_was_there == yes ]]; then chown -R "$user:$user" "$state" && chmod 0750 "$state"; fi
 [[ -d $state && $(stat -c %U "$state") == "$user" ]] || fail "$state is not $user's"
 
 # The confinement a network daemon takes; systemd applies it, which cannot run here.
@@ -148,7 +170,7 @@ stranger=$(curl -s -o /dev/null -w '%{http_code}' --data '{"data":{"user_id":"x"
 [[ $(stat -c '%U %a' "$state/server.db.key") == "$user 600" ]] ||
   fail "the session key is not $user's alone: $(stat -c '%U %a' "$state/server.db.key")"
 # The page it ships, at the address the game plays on.
-web=/usr/share/sicbo-server/web
+web=/usr/share/sicbo-web
 [[ " ${command[*]} " == *" --web-root $web "* ]] || fail "the unit does not serve $web: ${command[*]}"
 page=$(curl -sS --max-time 20 "$url") || fail "GET $url"
 [[ $page == "$(cat "$web/index.html")" && $page == *'<canvas id="canvas"'* ]] || fail "GET $url is not the page"
@@ -165,10 +187,18 @@ server_pid=
 
 echo "== desktop entry, metainfo, icons, man pages, copyright and changelog"
 mapfile -t files < <(dpkg -L sicbo)
-for package in sicbo sicbo-server; do
+for package in "${packages[@]}"; do
   grep -q '^License: Expat$' "/usr/share/doc/$package/copyright" || fail "$package: no MIT licence in its copyright file"
-  zcat "/usr/share/doc/$package/changelog.gz" | head -n 1 | grep -q "^sicbo ($version) " ||
+  zcat "/usr/share/doc/$package/changelog.Debian.gz" | head -n 1 | grep -q "^sicbo ($version) " ||
     fail "$package: its changelog does not open with $version"
+done
+# The page names the Debian sources built into it, each at a version.
+using=$(dpkg-query -W -f='${Static-Built-Using}' sicbo-web)
+for source in emscripten libsdl2 libsdl2-ttf libsdl2-mixer freetype openssl; do
+  [[ $using =~ (^|, )$source\ \(=\ [0-9] ]] || fail "sicbo-web's Static-Built-Using lacks $source: $using"
+done
+for licence in Zlib FTL Apache-2.0 Bitstream-Vera; do
+  grep -q "^License: $licence\$" /usr/share/doc/sicbo-web/copyright || fail "sicbo-web's copyright lacks $licence"
 done
 desktop=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/applications/.*\.desktop$') || fail "no desktop entry"
 metainfo=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/metainfo/.*\.metainfo\.xml$') || fail "no metainfo"
@@ -188,17 +218,19 @@ declare -A told=(
 for page in "6 sicbo" "8 sicbo-server"; do
   read -r section program <<<"$page"
   text=$(MANWIDTH=200 man "$section" "$program" 2>/dev/null) || fail "man $section $program"
-  for flag in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  for flag in $("$program" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
     [[ $text == *"$flag"* ]] || fail "man $section $program does not tell of $flag"
   done
-  # Every flag that heads a line of --help heads an entry of its own, at the entries' indent.
-  for flag in $("$program" --help | grep -Eo -- '^  --[a-z][a-z-]*' | sort -u); do
+  # Every flag that heads a line of --help's options heads an entry of its own, at the
+  # entries' indent.
+  for flag in $("$program" --help | awk '/^Options:$/ {o = 1; next} o && /^[^ ]/ {o = 0} o' |
+    grep -Eo -- '^  --[a-z][a-z0-9-]*' | sort -u); do
     grep -Eq -- "^ {7}$flag( |\$)" <<<"$text" || fail "man $section $program has no entry of its own for $flag"
   done
   for word in ${told[$program]}; do
     [[ $text == *"$word"* ]] || fail "man $section $program does not tell of $word"
   done
-  for heading in "EXIT STATUS" ENVIRONMENT FILES; do
+  for heading in "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
     grep -q "^$heading\$" <<<"$text" || fail "man $section $program has no $heading"
   done
   page=$(man -w "$section" "$program")
@@ -213,12 +245,12 @@ cmp "$examples/sicbo-server@.service" "$root/deploy/systemd/sicbo-server@.servic
 cmp "$examples/sicbo.conf" "$root/deploy/nginx/sicbo.conf" || fail "no nginx file in $examples"
 
 echo "== purging"
-apt-get purge -y -q sicbo sicbo-server >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
+"${apt[@]}" purge -y -q "${packages[@]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
 leftovers "${debs[@]}" >"$work/after"
 diff "$work/before" "$work/after" || fail "the packages left the files above behind"
-! getent passwd "$user" >/dev/null || fail "the user $user is still there"
-! getent group "$user" >/dev/null || fail "the group $user is still there"
+# The system user stays with the data it owns, so a new install finds both as they were.
+getent passwd "$user" >/dev/null || fail "the purge removed the user $user"
 [[ -s $state/server.db ]] || fail "the players' data went with the package"
-[[ $(stat -c '%U %a' "$state") == "root 700" ]] || fail "$state is not root's alone: $(stat -c '%U %a' "$state")"
+[[ $(stat -c '%U %a' "$state") == "$user 750" ]] || fail "$state is not $user's alone: $(stat -c '%U %a' "$state")"
 ! grep -Ei 'not executed|warning|error' "$work/apt.log" || fail "the purge complained"
-echo "installed, played, validated and purged sicbo $version"
+echo "built offline, installed, played, validated and purged sicbo $version"

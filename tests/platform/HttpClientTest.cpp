@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Gate.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -140,6 +145,42 @@ TEST_P(HttpClientThreading, ConnectionRefusedEndsAsAnErrorWithItsMessage) {
     EXPECT_FALSE(completion.hadResponse);
     ASSERT_TRUE(request->error().has_value());
     EXPECT_FALSE(request->error()->empty());
+}
+
+// A server whose certificate no authority trusted is told apart from one that is not there.
+TEST(HttpClient, AServerWhoseCertificateIsNotTrustedEndsAsUntrusted) {
+    testing_support::TempDir dir;
+    const std::string key = dir.File("key.pem"), certificate = dir.File("certificate.pem");
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + certificate +
+                           "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    httplib::SSLServer server(certificate.c_str(), key.c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.Post("/", [](const httplib::Request&, httplib::Response& answer) { answer.set_content("{}", "text/json"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+    struct Case {
+        const char* name;
+        std::string caFile;
+        HttpRequestState state;
+    } cases[] = {{"trusting the system's authorities", "", HttpRequestState::Untrusted},
+                 {"trusting the certificate's own", certificate, HttpRequestState::Finished}};
+    for (const Case& c : cases) {
+        testing_support::TestEngine test;
+        platform::HttpClient client(test.engine, platform::HttpClient::Threading::Worker, c.caFile);
+        Completion completion;
+        auto request = Post(url, completion);
+        client.Send(request);
+        ASSERT_TRUE(client.WaitUntilIdle(10s)) << c.name;
+        test.Frames(1);
+        EXPECT_EQ(request->state(), c.state) << c.name << ": " << request->error().value_or("");
+    }
+    server.stop();
+    serving.join();
 }
 
 TEST_P(HttpClientThreading, SlowAnswerEndsAsTimedOutAndAbortEndsAsAborted) {

@@ -166,6 +166,30 @@ TEST_F(LocalGamesServicesTest, ARecoveryCodeMakesAnotherDeviceThePlayers) {
     other.Advance(0.2);
     EXPECT_EQ(device.PlayerId(), client.PlayerId());
     EXPECT_EQ(device.DeviceSecret(), client.DeviceSecret());
+    // Its first login gives the server a secret of this device's own.
+    EXPECT_TRUE(identity::IsDeviceSecret(device.NewDeviceSecret()));
+    EXPECT_NE(device.NewDeviceSecret(), client.DeviceSecret());
+}
+
+// A new secret waits until the server has taken it; one taken already, its answer lost, is
+// never replaced by another the server does not know.
+TEST_F(LocalGamesServicesTest, ANewSecretWaitsUntilTheServerTookItAndStaysTheSameMeanwhile) {
+    ASSERT_TRUE(SignIn());
+    const std::string secret = client.DeviceSecret();
+    EXPECT_EQ(client.NewDeviceSecret(), "");
+    client.MakeNewDeviceSecret();
+    const std::string waiting = client.NewDeviceSecret();
+    ASSERT_TRUE(identity::IsDeviceSecret(waiting));
+    EXPECT_NE(waiting, secret);
+    client.MakeNewDeviceSecret();
+    EXPECT_EQ(client.NewDeviceSecret(), waiting);
+    EXPECT_EQ(client.DeviceSecret(), secret);
+    client.KeepNewDeviceSecret(identity::NewKey());  // not the one sent
+    EXPECT_EQ(client.DeviceSecret(), secret);
+    client.KeepNewDeviceSecret(waiting);
+    EXPECT_EQ(client.DeviceSecret(), waiting);
+    EXPECT_EQ(client.NewDeviceSecret(), "");
+    EXPECT_EQ(t.engine.settings().GetString(LocalGamesServices::kDeviceSecretKey), waiting);
 }
 
 TEST_F(LocalGamesServicesTest, ActivationMakesTheInstalledClientTheActiveOne) {

@@ -531,7 +531,8 @@ TEST(GameServer, CountsRoundsPaymentsRefusalsAndRequestsForMetrics) {
     }
 }
 
-TEST(GameServer, HealthCheckReadsTheDatabaseAndNamesALostFile) {
+// The answer is anyone's, the reason the operator's: the log names the file, the answer no path.
+TEST(GameServer, HealthCheckReadsTheDatabaseAndLogsALostFile) {
     LiveServer live;
     auto healthy = live.client->Get("/healthz");
     ASSERT_TRUE(healthy);
@@ -539,11 +540,34 @@ TEST(GameServer, HealthCheckReadsTheDatabaseAndNamesALostFile) {
     EXPECT_EQ(healthy->body, "ok\n");
     const std::string lost = server::SqliteStorage::FilePath(live.dir.File("server.db"), 4);
     std::filesystem::remove(lost);
+    live.clock->Advance(1);
+    testing::internal::CaptureStderr();
     auto ill = live.client->Get("/healthz");
+    const std::string logged = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ill);
     EXPECT_EQ(ill->status, 503);
-    EXPECT_NE(ill->body.find(lost + " was deleted"), std::string::npos) << ill->body;
+    EXPECT_EQ(ill->body.find('/'), std::string::npos) << ill->body;
+    EXPECT_NE(logged.find(lost + " was deleted"), std::string::npos) << logged;
     EXPECT_NE(live.client->Get("/metrics")->body.find("sicbo_database_errors_total 1\n"), std::string::npos);
+}
+
+// Asked as fast as one can, it writes the files once a second, not once a call.
+TEST(GameServer, HealthCheckKeepsItsAnswerForTheRestOfItsSecond) {
+    LiveServer live;
+    const std::string db = live.dir.File("server.db");
+    const auto logBytes = [&] {
+        std::error_code missing;
+        return std::filesystem::file_size(db + "-wal", missing);
+    };
+    ASSERT_EQ(live.client->Get("/healthz")->status, 200);
+    const std::uintmax_t before = logBytes();
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(live.client->Get("/healthz")->status, 200);
+    EXPECT_EQ(logBytes(), before) << "the checks of one second wrote the file again";
+    std::filesystem::remove(server::SqliteStorage::FilePath(db, 4));
+    EXPECT_EQ(live.client->Get("/healthz")->status, 200) << "the second's answer, kept";
+    live.clock->Advance(1);
+    EXPECT_EQ(live.client->Get("/healthz")->status, 503);
+    EXPECT_GT(logBytes(), before);
 }
 
 // Every write of this process to a file fails while the limit on file size is 0, as on a full
@@ -581,11 +605,13 @@ TEST(GameServer, HealthCheckFailsWhileWritesFailAndRecoversWithThem) {
     ASSERT_TRUE(full.refusing());
     const Answer refused = live.Send(RoundBody("p1", balance, {{rules::big, 1'000}}));
     EXPECT_NE(refused.status, 200) << refused.body;
+    live.clock->Advance(1);
     const auto ill = live.client->Get("/healthz");
     ASSERT_TRUE(ill);
     EXPECT_EQ(ill->status, 503);
-    EXPECT_NE(ill->body.find("cannot write "), std::string::npos) << ill->body;
+    EXPECT_EQ(ill->body, "a database file cannot be read or written; the server's log says which\n");
     full.Lift();
+    live.clock->Advance(1);
     EXPECT_EQ(live.client->Get("/healthz")->status, 200);
     const Answer round = live.Send(RoundBody("p1", balance, {{rules::big, 1'000}}));
     EXPECT_EQ(round.status, 200) << round.body;

@@ -1,6 +1,6 @@
 // The server facing clients that mean it harm, on 127.0.0.1: one address holding connections
-// open, many large requests read at once, accounts made by the thousand. 127.0.0.2 plays a
-// second client.
+// open, many addresses holding all they may, many large requests read at once, accounts made by
+// the thousand. 127.0.0.2 plays a second client.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ServerTestSupport.h"
+#include "server/ConnectionLimits.h"
+#include "server/NewPlayerLimit.h"
 
 namespace {
 
@@ -75,6 +77,64 @@ TEST(HostileClients, OneAddressHoldingItsShareLeavesRoomForAnotherAndForTheHealt
         }
         RawConnection again(live.game->port());
         EXPECT_EQ(Status(Answered(again, Get("/healthz"))), "HTTP/1.1 200 OK") << c.name;
+    }
+}
+
+// Many addresses each holding all they may, as a dozen machines of one attacker would.
+TEST(HostileClients, AddressesHoldingTheirSharesLeaveTheReserveToAddressesHoldingNone) {
+    constexpr int kAddresses = 12, kEach = 20;
+    LiveServer live(ServerTuning{[](server::ServerOptions& o) { o.maxConnections = 100; }});
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int a = 0; a < kAddresses; ++a) {
+        const std::string from = "127.0.0." + std::to_string(10 + a);
+        for (int i = 0; i < kEach; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(live.game->port(), from.c_str()));
+            slow.back()->Send("POST / HTTP/1.1\r\nHost: x\r\n");
+        }
+    }
+    // Every one of them taken or refused before anyone else comes.
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    std::int64_t seen = 0;
+    while (seen < kAddresses * kEach && std::chrono::steady_clock::now() < end) {
+        // Less the figures' own connection, open while they are written.
+        seen = Figure(live, "sicbo_open_connections") - 1 + Figure(live, "sicbo_refused_connections_total");
+    }
+    ASSERT_GE(seen, kAddresses * kEach);
+    RawConnection monitor(live.game->port(), "127.0.0.99");
+    for (const char* target : {"/healthz", "/metrics"}) {
+        EXPECT_EQ(Status(Answered(monitor, Get(target))), "HTTP/1.1 200 OK") << target;
+    }
+    RawConnection player(live.game->port(), "127.0.0.98");
+    EXPECT_EQ(Status(Answered(player, RawPost(LoginBody("honest")))), "HTTP/1.1 200 OK");
+}
+
+// An IPv6 client holds its whole /64 (or /56, when told), and both forms of an IPv4 address are one.
+TEST(HostileClients, AnAddressBlockHoldsOneShare) {
+    struct Case {
+        const char* name;
+        int prefix;
+        const char* first;
+        const char* second;
+        bool secondGetsIn;  // once the first holds the block's share
+    } cases[] = {
+        {"one /64", 64, "2001:db8:0:1::1", "2001:db8:0:1:ffff:ffff:ffff:ffff", false},
+        {"the next /64", 64, "2001:db8:0:1::1", "2001:db8:0:2::1", true},
+        {"one /56", 56, "2001:db8:0:100::1", "2001:db8:0:1ff::1", false},
+        {"the next /56", 56, "2001:db8:0:100::1", "2001:db8:0:200::1", true},
+        {"whole addresses", 128, "2001:db8::1", "2001:db8::2", true},
+        {"an IPv4 address and its mapped form", 64, "192.0.2.7", "::ffff:192.0.2.7", false},
+        {"two IPv4 addresses", 64, "192.0.2.7", "192.0.2.8", true},
+    };
+    for (const Case& c : cases) {
+        const auto first = boost::asio::ip::make_address(c.first);
+        const auto second = boost::asio::ip::make_address(c.second);
+        server::ConnectionLimits limits({.maxConnections = 100, .perAddress = 2, .ipv6Prefix = c.prefix});
+        ASSERT_TRUE(limits.TryOpen(first) && limits.TryOpen(first)) << c.name;
+        EXPECT_EQ(limits.TryOpen(second), c.secondGetsIn) << c.name;
+
+        server::NewPlayerLimit players(1, c.prefix);
+        ASSERT_EQ(players.Take(c.first, kStart), 0) << c.name;
+        EXPECT_EQ(players.Take(c.second, kStart) == 0, c.secondGetsIn) << c.name;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -171,6 +174,35 @@ TEST(HttpServer, ALargeAnswerHasTimeToReachASlowReader) {
     while (!closed && Clock::now() < end) answer += raw.Read(100ms, &closed);
     EXPECT_TRUE(closed);
     EXPECT_EQ(BodyOf(answer).size(), large.size());
+}
+
+// However large the answer, one that its reader stops taking is let go on a fixed deadline.
+TEST(HttpServer, LetsAReaderThatStopsTakingItsAnswerGoOnTheAnswerTimeout) {
+    server_test::TempDir dir;
+    const std::string path = dir.File("large");
+    std::ofstream(path, std::ios::binary) << std::string(24 << 20, 'f');
+    for (const bool fromFile : {false, true}) {
+        server::HttpOptions options;
+        options.answerTimeout = 300ms;
+        EchoServer echo(options, [&](const server::HttpRequest&) {
+            server::HttpReply reply{200, "", "application/wasm"};
+            if (fromFile) {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                reply.file = std::make_shared<server::FileBody>(fd, 24 << 20);
+            } else {
+                reply.body.assign(24 << 20, 'm');
+            }
+            return reply;
+        });
+        RawConnection raw(echo.port);
+        const auto start = Clock::now();
+        raw.Send("GET /sicbo.wasm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        // Away, and never back: the socket buffers hold a few megabytes of it at most.
+        while (echo.http.openConnections() == 0 && Clock::now() - start < kPatience) std::this_thread::yield();
+        while (echo.http.openConnections() > 0 && Clock::now() - start < kPatience) std::this_thread::yield();
+        EXPECT_EQ(echo.http.openConnections(), 0u) << fromFile;
+        EXPECT_GE(Clock::now() - start, options.answerTimeout) << fromFile;
+    }
 }
 
 TEST(HttpServer, ClosesAConnectionIdleForTheIdleTimeout) {

@@ -391,6 +391,7 @@ TEST(PostgresStorage, AnswersWith503WhileTheDatabaseRefusesConnectionsAndPlaysOn
     EXPECT_EQ(login.Int("user_money"), balance);
     const Answer after = live.Send(RoundBody("p1", balance, {{rules::small, 1'000}}));
     EXPECT_EQ(after.status, 200) << after.body;
+    live.clock->Advance(1);  // past the second the last check's answer is kept for
     EXPECT_EQ(live.client->Get("/healthz")->status, 200);
     EXPECT_EQ(live.Stored("p1").second, 2u);
 }
@@ -413,6 +414,7 @@ TEST(PostgresStorage, HealthCheckFailsWhileTheDatabaseTakesNoWritesAndRecoversWi
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         auto health = live.client->Get("/healthz");
         while ((!health || health->status != status) && std::chrono::steady_clock::now() < deadline) {
+            live.clock->Advance(1);  // past the second the last check's answer is kept for
             health = live.client->Get("/healthz");
         }
         return health ? health->status : 0;

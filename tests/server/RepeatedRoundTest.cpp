@@ -77,6 +77,21 @@ TEST_P(RepeatedRoundOn, RepeatUnderItsKeyGetsTheSameAnswerAndIsBookedOnce) {
     EXPECT_EQ(live.Stored("ann").second, 3u);
 }
 
+// A reveal starts the nonce again: the answers kept from before it are kept on all the same.
+TEST_P(RepeatedRoundOn, KeepsTheAnswersOfRoundsPlayedBeforeASeedWasRevealed) {
+    LiveServer live(kDiceFromSeeds, {}, 8, GetParam());
+    const std::int64_t balance = live.Send(LoginBody("ann")).Int("user_money");
+    const Answer before = PostKeyed(*live.client, EvenRound("ann", balance), "before-reveal");
+    ASSERT_EQ(before.status, 200) << before.body;
+    ASSERT_EQ(live.Send(FairBody("ann", "after")).status, 200);
+    const Answer after = PostKeyed(*live.client, EvenRound("ann", before.Int("user_money")), "after-reveal");
+    ASSERT_EQ(after.status, 200) << after.body;
+
+    EXPECT_EQ(PostKeyed(*live.client, EvenRound("ann", balance), "before-reveal").body, before.body);
+    EXPECT_EQ(PostKeyed(*live.client, EvenRound("ann", before.Int("user_money")), "after-reveal").body, after.body);
+    EXPECT_EQ(live.Stored("ann").second, 2u);
+}
+
 TEST_P(RepeatedRoundOn, KeepsTheAnswersOfThePlayersLatestRoundsOnly) {
     LiveServer live({{6, 2, 4}}, {}, 8, GetParam());
     const std::int64_t balance = live.Send(LoginBody("ann")).Int("user_money");

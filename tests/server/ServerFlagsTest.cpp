@@ -26,7 +26,8 @@ TEST(ServerFlags, ReadsEveryOption) {
                                                  "--idle-timeout-ms", "300", "--dice-seed", "5", "--db-connections", "7",
                                                  "--max-connections-per-address", "6", "--trusted-proxy", "127.0.0.1",
                                                  "--trusted-proxy", "::1", "--max-buffered-mb", "3",
-                                                 "--new-players-per-minute", "12"});
+                                                 "--new-players-per-minute", "12", "--ipv6-prefix", "56",
+                                                 "--failed-proofs-per-minute", "9", "--session-max-hours", "3"});
     const auto& o = flags.options;
     EXPECT_EQ(o.port, 8080);
     EXPECT_EQ(o.dbPath, "/tmp/x.db");
@@ -46,6 +47,9 @@ TEST(ServerFlags, ReadsEveryOption) {
     EXPECT_EQ(o.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
     EXPECT_EQ(o.maxBufferedBytes, std::size_t{3} << 20);
     EXPECT_EQ(o.rules.newPlayersPerMinute, 12);
+    EXPECT_EQ(o.rules.ipv6Prefix, 56);
+    EXPECT_EQ(o.rules.failedProofsPerMinute, 9);
+    EXPECT_EQ(o.rules.longestSessionSeconds, 3 * 3600);
     ASSERT_TRUE(o.dice);
     EXPECT_EQ(o.dice->Next(), server::SeededDiceSource(5).Next());
 }
@@ -99,9 +103,13 @@ TEST(ServerFlags, NamesWhatItDoesNotKnow) {
         {{"--port=70000"}, "--port takes a whole number from 0 to 65535, not \"70000\""},
         {{"--", "stray"}, "unexpected argument \"stray\""},
         {{"--colour", "red"}, "unknown option \"--colour\""},
-        {{"stray"}, "unknown argument \"stray\""},
-        {{"stray", "x"}, "unknown option \"stray\""},
-        {{"--help", "extra"}, "unknown argument \"extra\""},
+        {{"stray"}, "unexpected argument \"stray\""},
+        {{"stray", "x"}, "unexpected argument \"stray\""},
+        {{"--help", "extra"}, "unexpected argument \"extra\""},
+        {{"--versio"}, "unknown option \"--versio\"; did you mean --version?"},
+        {{"--db-conections", "4"}, "unknown option \"--db-conections\"; did you mean --db-connections?"},
+        {{"--max-connection", "4"}, "unknown option \"--max-connection\"; did you mean --max-connections?"},
+        {{"--dice-sed", "4"}, "unknown option \"--dice-sed\"; did you mean --dice-seed?"},
         {{"--port"}, "--port needs a value"},
         {{"--db", ""}, "--db needs a path"},
         {{"--web-root="}, "--web-root needs a folder"},
@@ -182,10 +190,11 @@ TEST(ServerFlags, ListensOnLoopbackUnlessToldAnAddress) {
 
 TEST(ServerFlags, KeepsTheDatabaseUnderTheUsersDataDirectory) {
     setenv("XDG_DATA_HOME", "/data/home", 1);
-    EXPECT_EQ(server::DefaultDatabasePath(), "/data/home/sicbo/server.db");
+    EXPECT_EQ(server::DefaultDatabasePath(), "/data/home/sicbo-server/server.db");
+    EXPECT_EQ(server::DefaultDatabasePath(server::kGameDataFolder), "/data/home/sicbo/server.db");
     setenv("XDG_DATA_HOME", "relative", 1);
     setenv("HOME", "/home/ann", 1);
-    EXPECT_EQ(server::DefaultDatabasePath(), "/home/ann/.local/share/sicbo/server.db");
+    EXPECT_EQ(server::DefaultDatabasePath(), "/home/ann/.local/share/sicbo-server/server.db");
 }
 
 TEST(ServerFlags, ChecksWhoseChipsTheseAreWithAKeyOfItsOwnUnlessToldNotTo) {
@@ -200,7 +209,7 @@ TEST(ServerFlags, ChecksWhoseChipsTheseAreWithAKeyOfItsOwnUnlessToldNotTo) {
         {{"--db", "/d/s.db", "--identity-key-file", "/k/session"}, nullptr, true, "/k/session"},
         {{"--db", "/d/s.db", "--no-owner-check"}, nullptr, false, ""},
         {{"--db", "postgresql://"}, "/var/lib/sicbo-server:/var/lib/other", true, "/var/lib/sicbo-server/session.key"},
-        {{"--db", "postgresql://"}, nullptr, true, "/data/home/sicbo/session.key"},
+        {{"--db", "postgresql://"}, nullptr, true, "/data/home/sicbo-server/session.key"},
     };
     setenv("XDG_DATA_HOME", "/data/home", 1);
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "ServerTestSupport.h"
 #include "engine/Version.h"
+#include "platform/IdentityToken.h"
 
 extern char** environ;
 
@@ -78,6 +81,15 @@ public:
         waitpid(pid_, status, 0);
         pid_ = -1;
         return inTime;
+    }
+    // The memory the process holds now, in bytes.
+    [[nodiscard]] std::int64_t ResidentBytes() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("VmRSS:")) return std::stoll(line.substr(6)) * 1024;
+        }
+        return -1;
     }
     std::string Rest() {
         std::string text;
@@ -156,6 +168,41 @@ TEST(ServerProcess, KeepsItsSessionKeyBesideTheDatabaseForItselfAlone) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// Whoever finds the key from one session, or reads its file, makes sessions for any player.
+TEST(ServerProcess, RefusesAWeakSessionKeyOrOneOthersMayRead) {
+    struct Case {
+        const char* name;
+        std::string key;
+        int mode;
+        const char* refusal;  // nullptr: starts
+    } cases[] = {
+        {"a key of one letter", "a", 0600, "holds no key of 32 random bytes"},
+        {"a password", "correct horse battery staple, with a long tail", 0600, "holds no key of 32 random bytes"},
+        {"the same digit 64 times", std::string(64, '7'), 0600, "distinct digits, no random one"},
+        {"a key others may read", identity::NewKey(), 0644, "is open to other users (mode 0644)"},
+        {"a key its group may read", identity::NewKey(), 0640, "is open to other users (mode 0640)"},
+        {"a random key for the server alone", identity::NewKey(), 0600, nullptr},
+        {"the same, from openssl rand -hex 32", identity::NewKey() + "\n", 0400, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string key = dir.File("session.key");
+        std::ofstream(key) << c.key;
+        ASSERT_EQ(chmod(key.c_str(), static_cast<mode_t>(c.mode)), 0);
+        ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db", "--identity-key-file", key});
+        if (c.refusal == nullptr) {
+            EXPECT_GT(child.port, 0) << child.firstLine;
+            continue;
+        }
+        EXPECT_EQ(child.port, 0);
+        const std::string text = child.firstLine + child.Rest();
+        EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+        const int status = child.Stop(0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    }
+}
+
 TEST(ServerProcess, ListensWhereTold) {
     TempDir dir;
     ChildServer child({"--listen", "127.0.0.1:0", "--db", dir.File("s.db"), "--create-db"});
@@ -168,7 +215,8 @@ TEST(ServerProcess, ListensWhereTold) {
 TEST(ServerProcess, ExitsSoonAfterTermEvenWithSlowClients) {
     constexpr int kSlow = 64, kIdle = 200;
     TempDir dir;
-    ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db"});
+    // All from 127.0.0.1, which may hold them all here.
+    ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db", "--max-connections-per-address", "1000"});
     ASSERT_GT(child.port, 0) << child.firstLine;
     std::vector<std::unique_ptr<RawConnection>> slow, idle;
     for (int i = 0; i < kSlow; ++i) slow.push_back(std::make_unique<RawConnection>(child.port));
@@ -196,6 +244,32 @@ TEST(ServerProcess, ExitsSoonAfterTermEvenWithSlowClients) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Readers that ask for a large file of the page and never take it cost the server a socket each.
+TEST(ServerProcess, ReadersThatNeverTakeAFileOfThePageHoldNoneOfItInMemory) {
+    constexpr int kReaders = 40;
+    constexpr std::int64_t kFileBytes = 8 << 20;
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "web");
+    {
+        std::ofstream wasm(dir.path() / "web" / "sicbo.wasm", std::ios::binary);
+        const std::string block(1 << 20, 'w');
+        for (std::int64_t written = 0; written < kFileBytes; written += block.size()) wasm << block;
+    }
+    ChildServer child({"--port", "0", "--db", dir.File("s.db"), "--create-db", "--web-root", (dir.path() / "web").string()});
+    ASSERT_GT(child.port, 0) << child.firstLine;
+    const std::int64_t before = child.ResidentBytes();
+    std::vector<std::unique_ptr<RawConnection>> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.push_back(std::make_unique<RawConnection>(child.port));
+        readers.back()->Send("GET /sicbo.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
+        // Its head and the first bytes: the server has made the answer, and waits for the reader.
+        ASSERT_NE(readers.back()->ReadUpTo(100, std::chrono::seconds(5)).find("200 OK"), std::string::npos);
+    }
+    const std::int64_t held = child.ResidentBytes() - before;
+    EXPECT_LT(held, 64 << 20) << "the server took " << held / (1 << 20) << " MiB for " << kReaders << " readers of "
+                              << kFileBytes / (1 << 20) << " MiB";
+}
+
 TEST(ServerProcess, HelpDescribesEveryFlag) {
     ChildServer child({"--help"});
     const std::string text = child.firstLine + child.Rest();
@@ -207,9 +281,10 @@ TEST(ServerProcess, HelpDescribesEveryFlag) {
     }
 }
 
-TEST(ServerProcess, PrintsTheGamesVersion) {
+TEST(ServerProcess, PrintsTheGamesVersionAndItsLicence) {
     ChildServer child({"--version"});
-    EXPECT_EQ(child.firstLine + child.Rest(), std::string("sicbo-server ") + SICBO_VERSION + "\n");
+    EXPECT_EQ(child.firstLine + child.Rest(), std::string("sicbo-server ") + SICBO_VERSION + "\n" + SICBO_COPYRIGHT_NOTICE);
+    EXPECT_NE(std::string(SICBO_COPYRIGHT_NOTICE).find("License: MIT"), std::string::npos);
 }
 
 // A mistyped --db must not quietly start a new, empty set of players.
@@ -242,9 +317,13 @@ TEST(ServerProcess, RefusesDatabaseFilesItCannotWriteAtStart) {
     std::vector<std::string> runner;
     if (geteuid() == 0) {
         runner = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
-        // nobody may make the lock and the logs in the folder; the files stay root's.
+        // nobody may make the lock and the logs in the folder; the files stay root's, readable
+        // by others as a restore may leave them.
         ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
         ASSERT_EQ(chown((db + ".lock").c_str(), 65534, 65534), 0);
+        for (int number = 0; number < server::SqliteStorage::kFiles; ++number) {
+            ASSERT_EQ(chmod(server::SqliteStorage::FilePath(db, number).c_str(), 0644), 0);
+        }
     } else {
         for (int number = 0; number < server::SqliteStorage::kFiles; ++number) {
             std::filesystem::permissions(server::SqliteStorage::FilePath(db, number), std::filesystem::perms::owner_read |
@@ -258,6 +337,62 @@ TEST(ServerProcess, RefusesDatabaseFilesItCannotWriteAtStart) {
     }
     const std::string text = refused.firstLine + refused.Rest();
     EXPECT_NE(text.find("cannot write " + db + ": " + db + " is read-only to this server"), std::string::npos) << text;
+    const int status = refused.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// A port below 1024 refused to a user: the hint is about the port's privilege, not about
+// another program holding it. As root the server runs as nobody.
+TEST(ServerProcess, SaysAPrivilegedPortNeedsRoot) {
+    std::vector<std::string> runner;
+    if (geteuid() == 0) runner = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    int firstUnprivileged = 1024;
+    if (FILE* sysctl = std::fopen("/proc/sys/net/ipv4/ip_unprivileged_port_start", "r")) {
+        if (std::fscanf(sysctl, "%d", &firstUnprivileged) != 1) firstUnprivileged = 1024;
+        std::fclose(sysctl);
+    }
+    if (firstUnprivileged <= 80) GTEST_SKIP() << "any user may take port 80 here";
+    TempDir dir;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+    ChildServer refused({"--port", "80", "--db", dir.File("s.db"), "--create-db"}, runner);
+    EXPECT_EQ(refused.port, 0) << refused.firstLine;
+    const std::string text = refused.firstLine + refused.Rest();
+    EXPECT_NE(text.find("cannot listen on 127.0.0.1:80: Permission denied; ports below 1024 need root"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("stop what uses it"), std::string::npos) << text;
+    const int status = refused.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// A log left by a command run as another user: the fix is a chown, not a restore.
+TEST(ServerProcess, SaysToChownALogOfTheSetItCannotWrite) {
+    TempDir dir;
+    const std::string db = dir.File("s.db");
+    { server::SqliteStorage made(db); }
+    const std::string log = db + "-wal";
+    std::ofstream{log};
+    std::vector<std::string> runner;
+    if (geteuid() == 0) {
+        runner = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+        // The set is nobody's but for the log, root's and its alone.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path() == log) continue;
+            ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(log.c_str(), geteuid() == 0 ? 0600 : 0), 0);
+    ChildServer refused({"--port", "0", "--db", db}, runner);
+    if (refused.port != 0) {
+        refused.Stop(SIGTERM);
+        FAIL() << "started with a log it cannot write: " << refused.firstLine;
+    }
+    const std::string text = refused.firstLine + refused.Rest();
+    EXPECT_NE(text.find(log + " is not for the server's user to read and write: chown"), std::string::npos) << text;
+    EXPECT_EQ(text.find("restore"), std::string::npos) << text;
     const int status = refused.Stop(0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }

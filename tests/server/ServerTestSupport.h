@@ -124,6 +124,14 @@ public:
         if (closed != nullptr) *closed = false;
         return text;
     }
+    // At most `bytes` of what arrives within `within`, the first that come.
+    std::string ReadUpTo(std::size_t bytes, std::chrono::milliseconds within) {
+        std::string text(bytes, '\0');
+        pollfd wait{fd_, POLLIN, 0};
+        const ssize_t got = ::poll(&wait, 1, static_cast<int>(within.count())) == 1 ? ::recv(fd_, text.data(), bytes, 0) : 0;
+        text.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        return text;
+    }
     // Whether the server closed the connection within `within`.
     bool ClosedWithin(std::chrono::milliseconds within) {
         bool closed = false;

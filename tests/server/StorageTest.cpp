@@ -1,7 +1,11 @@
 #include "server/Storage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -139,6 +143,59 @@ TEST(Storage, LogStaysBoundedWhileRoundsNeverStop) {
     }
     for (auto& writer : writers) writer.join();
     EXPECT_LT(largest.load(), kBound) << "largest log " << largest.load() << " bytes";
+}
+
+// Whoever reads the files reads every player's unrevealed seed, and so the dice to come.
+TEST(Storage, KeepsItsFilesFromOtherUsersWhateverTheUmask) {
+    struct Case {
+        const char* name;
+        bool fromBefore;  // a set made under the umask's modes, reopened
+    } cases[] = {{"a new set", false}, {"a set from before", true}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        // A folder others may look in, as a home's ~/.local/share is.
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        const std::string db = dir.File("server.db");
+        const mode_t umask = ::umask(022);
+        if (c.fromBefore) {
+            MakeSet(db, 8);
+            for (const auto& entry : fs::directory_iterator(dir.path())) ::chmod(entry.path().c_str(), 0644);
+        }
+        server::SqliteStorage storage(db);
+        server::PlayerRow player = NewPlayer("reader");
+        storage.InsertPlayer(player);
+        ::umask(umask);
+
+        std::vector<std::string> files{db + ".lock"};
+        for (int number = 0; number < server::SqliteStorage::kFiles; ++number) {
+            files.push_back(server::SqliteStorage::FilePath(db, number));
+            files.push_back(files.back() + "-wal");
+        }
+        for (const std::string& file : files) {
+            struct stat info {};
+            ASSERT_EQ(::stat(file.c_str(), &info), 0) << c.name << ": " << file;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name << ": " << file;
+        }
+        EXPECT_EQ(fs::status(dir.path()).permissions() & fs::perms::others_read, fs::perms::others_read) << c.name;
+        if (::geteuid() != 0) continue;
+        // As another user: root opens whatever the mode says.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+            int readable = 0;
+            for (const std::string& file : files) {
+                const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0 || errno != EACCES) ++readable;
+                if (fd >= 0) ::close(fd);
+            }
+            ::_exit(readable);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << ": files nobody could open";
+    }
 }
 
 TEST(Storage, RefusesADamagedSetNamingTheFileAndWhatToDo) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "board/Dice.h"
 #include "engine/Application.h"
 #include "services/Loading.h"
@@ -82,6 +84,26 @@ TEST(Option, RecoveryCodeButtonShowsTheWholeCodeUntilTappedAgainOrClosed) {
     option.recoveryCode = [] { return std::string(); };  // no one signed in
     option.OnClickRecoveryCode();
     EXPECT_EQ(caption.text(), "RECOVERY CODE");
+}
+
+TEST(Option, NewCodeShowsTheNewCodeOnceTheServerTookItAndSaysSoWhenNot) {
+    for (const bool taken : {true, false}) {
+        TestTable table;
+        Option& option = *table.system->_option;
+        option.gameObject().SetActive(true);
+        std::string code = std::string(64, 'a') + "-local-0123456789abcdef0123456789abcdef";
+        option.recoveryCode = [&] { return code; };
+        std::function<void(bool)> answer;
+        option.newRecoveryCode = [&](std::function<void(bool)> done) { answer = std::move(done); };
+        option.OnClickNewCode();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(option.labelRecoveryCode->text(), "RECOVERY CODE") << "nothing shown before the answer";
+        if (taken) code = std::string(64, 'b') + "-local-0123456789abcdef0123456789abcdef";
+        answer(taken);
+        std::string shown = option.labelRecoveryCode->text();
+        if (const std::size_t split = shown.find('\n'); split != std::string::npos) shown.erase(split, 1);
+        EXPECT_EQ(shown, taken ? code : "NOT CHANGED YET") << taken;
+    }
 }
 
 TEST(Option, MusicSwitchIsStoredAtOnceAndDrivesTheMusic) {

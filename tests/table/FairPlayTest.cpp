@@ -64,7 +64,9 @@ struct FairPlayTest : ::testing::Test {
             pending = std::move(answered);
             return true;
         });
-        fair.SetWarner([this](const std::string& title, const std::string& text) { strip.push_back({title, text}); });
+        fair.SetWarner([this](const lang::Text& title, const lang::Text& text) {
+            strip.push_back({title.english(), text.english()});
+        });
     }
     void Answer(const Response_Fair* answer) { std::exchange(pending, nullptr)(answer); }
     // Plays two rounds in a game that then quits, and logs in again at nonce `at`.

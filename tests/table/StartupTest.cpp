@@ -56,6 +56,24 @@ TEST_F(StartupTest, UnansweredStartIsAskedAgainWithAGrowingDelayOneAtATime) {
     EXPECT_FALSE(table->_loading->_status->gameObject().activeSelf());
 }
 
+// A server whose certificate is not trusted is told apart from one that is not there.
+TEST_F(StartupTest, SaysWhenTheServersCertificateIsNotTrusted) {
+    struct Case {
+        platform::HttpRequestState ended;
+        const char* status;
+    } cases[] = {
+        {platform::HttpRequestState::Untrusted, "The game server's certificate is not trusted. Trying again in 1 s."},
+        {platform::HttpRequestState::Error, "Cannot reach the game server. Trying again in 2 s."},
+    };
+    t.Frames(1);
+    for (const Case& c : cases) {
+        sender.Sent(R"("cmd":"genealogy")").back()->Complete(c.ended, nullptr, "SSL certificate problem");
+        t.Frames(1);
+        EXPECT_EQ(table->_loading->_status->text(), c.status);
+        t.Advance(2.5);
+    }
+}
+
 TEST_F(StartupTest, AnswerWithoutAVersionIsAskedForAgain) {
     t.Frames(1);
     FakeHttpSender::Answer(*sender.Sent(R"("cmd":"genealogy")").back(),
