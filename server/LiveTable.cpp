@@ -121,6 +121,7 @@ void LiveTable::Lead(std::int64_t now) {
 
 void LiveTable::Move(const LiveTableRow& before, const LiveTableRow& after) {
     if (!store_.MoveLiveTable(before, after)) return Catch(store_.ReadLiveTable(before));
+    if (after.phase == LivePhase::Closed) closedHere_ = after.round;
     Apply(after, nullptr);
     link_.Announce(options_.name);
 }
@@ -144,8 +145,17 @@ void LiveTable::Settle(const LiveTableRow& row, std::int64_t now, bool voiding) 
         if (after.record.size() >= kRecordLength) after.record.erase(after.record.begin());
         after.record.push_back(dice);
     }
-    const std::optional<std::vector<LivePaid>> paid = store_.SettleRound(row, after, payouts);
+    std::optional<std::vector<LivePaid>> paid;
+    try {
+        paid = store_.SettleRound(row, after, payouts);
+    } catch (...) {
+        closedHere_ = 0;
+        throw;
+    }
     if (!paid) return Catch(store_.ReadLiveTable(row));
+    // A round this server did not close, or whose settlement failed before, may have been paid
+    // in part already (a file of SQLite's set at a time): the ledger says what every player got.
+    if (closedHere_ != row.round) paid = store_.RoundResults(after);
     {
         const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         std::lock_guard lock(mutex_);
@@ -236,11 +246,7 @@ std::int64_t LiveTable::NextStep(std::int64_t now) const {
 }
 
 LiveTable::Standing LiveTable::StakesOf(const PlayerRow& player) {
-    LiveTableRow at;
-    {
-        std::lock_guard lock(mutex_);
-        at = at_;
-    }
+    const LiveTableRow at = At();
     return {at.round, store_.StakesOf(at, player)};
 }
 
@@ -256,23 +262,31 @@ void LiveTable::Leave(const LiveSeat* seat) {
     seats_.erase(seat);
 }
 
+LiveTableRow LiveTable::At() const {
+    std::lock_guard lock(mutex_);
+    return at_;
+}
+
 LiveTable::Answer LiveTable::Refused(const LiveTableRow& at, const PlayerRow& player, int errCode, std::string message) {
     return {errCode, std::move(message), at.round, store_.StakesOf(at, player)};
 }
 
+LiveTable::Answer LiveTable::Closed(const LiveTableRow& at, LiveStakes now) {
+    return {wire::live_error::betting_closed, "no more bets: " + RoundText(at.round) + " is closed", at.round,
+            std::move(now)};
+}
+
+std::optional<LiveTable::Answer> LiveTable::OtherRound(const LiveTableRow& at, const PlayerRow& player,
+                                                       std::int64_t round) {
+    if (round == at.round) return std::nullopt;
+    return Refused(at, player, wire::live_error::wrong_round,
+                   RoundText(round) + " is not open; the table is at " + RoundText(at.round));
+}
+
 LiveTable::Answer LiveTable::Bet(const PlayerRow& player, std::int64_t round, const BetList& add) {
-    LiveTableRow at;
-    {
-        std::lock_guard lock(mutex_);
-        at = at_;
-    }
-    if (round != at.round) {
-        return Refused(at, player, wire::live_error::wrong_round,
-                       RoundText(round) + " is not open; the table is at " + RoundText(at.round));
-    }
-    if (at.phase != LivePhase::Betting) {
-        return Refused(at, player, wire::live_error::betting_closed, "no more bets: " + RoundText(round) + " is closed");
-    }
+    const LiveTableRow at = At();
+    if (std::optional<Answer> refused = OtherRound(at, player, round)) return std::move(*refused);
+    if (at.phase != LivePhase::Betting) return Closed(at, store_.StakesOf(at, player));
     // Every chip is a whole number of the smallest, so any stake in those is made of chips.
     constexpr std::int64_t kSmallestChip = rules::ChipValue(1);
     std::int64_t sum = 0;
@@ -296,9 +310,7 @@ LiveTable::Answer LiveTable::Bet(const PlayerRow& player, std::int64_t round, co
     const LiveStakeAnswer answer = store_.Stake(at, player, add);
     switch (answer.refusal) {
         case LiveRefusal::None: return {0, {}, at.round, answer.now};
-        case LiveRefusal::Closed:
-            return {wire::live_error::betting_closed, "no more bets: " + RoundText(round) + " is closed", at.round,
-                    answer.now};
+        case LiveRefusal::Closed: return Closed(at, answer.now);
         case LiveRefusal::Uncovered:
             return {wire::live_error::not_enough_chips,
                     "balance too low: " + std::to_string(sum) + " is over the balance " + std::to_string(answer.now.balance),
@@ -308,19 +320,12 @@ LiveTable::Answer LiveTable::Bet(const PlayerRow& player, std::int64_t round, co
 }
 
 LiveTable::Answer LiveTable::Clear(const PlayerRow& player, std::int64_t round) {
-    LiveTableRow at;
-    {
-        std::lock_guard lock(mutex_);
-        at = at_;
-    }
-    if (round != at.round) {
-        return Refused(at, player, wire::live_error::wrong_round,
-                       RoundText(round) + " is not open; the table is at " + RoundText(at.round));
-    }
-    const LiveStakeAnswer answer = at.phase == LivePhase::Betting ? store_.ClearStakes(at, player)
-                                                                  : LiveStakeAnswer{LiveRefusal::Closed, store_.StakesOf(at, player)};
+    const LiveTableRow at = At();
+    if (std::optional<Answer> refused = OtherRound(at, player, round)) return std::move(*refused);
+    if (at.phase != LivePhase::Betting) return Closed(at, store_.StakesOf(at, player));
+    const LiveStakeAnswer answer = store_.ClearStakes(at, player);
     if (answer.refusal == LiveRefusal::None) return {0, {}, at.round, answer.now};
-    return {wire::live_error::betting_closed, "no more bets: " + RoundText(round) + " is closed", at.round, answer.now};
+    return Closed(at, answer.now);
 }
 
 std::shared_ptr<const LiveView> LiveTable::View() const {

@@ -132,7 +132,12 @@ private:
     [[nodiscard]] const protocol::live::SeedChain& ChainOf(const LiveTableRow& row);
     [[nodiscard]] std::int64_t Next(std::int64_t ends, std::int64_t now, std::int64_t duration) const;
     [[nodiscard]] std::shared_ptr<LiveView> ViewOf(const LiveTableRow& row);
+    // The round and phase the table is at, as a seat's message finds it.
+    [[nodiscard]] LiveTableRow At() const;
     [[nodiscard]] Answer Refused(const LiveTableRow& at, const PlayerRow& player, int errCode, std::string message);
+    [[nodiscard]] static Answer Closed(const LiveTableRow& at, LiveStakes now);
+    // The refusal of a message that names another round than the table's; none for its own.
+    [[nodiscard]] std::optional<Answer> OtherRound(const LiveTableRow& at, const PlayerRow& player, std::int64_t round);
 
     const LiveTableOptions options_;
     LiveStore& store_;
@@ -142,6 +147,7 @@ private:
     std::optional<LiveTableRow> row_;
     std::optional<protocol::live::SeedChain> chain_;
     bool leading_ = false;
+    std::int64_t closedHere_ = 0;  // the round this server closed, while its settlement has not failed
     std::int64_t lastRead_ = 0;
     std::int64_t nextTotals_ = 0;
     std::int64_t totalsRound_ = 0;  // the round lastTotals_ are of
