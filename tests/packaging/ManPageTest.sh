@@ -11,11 +11,11 @@ fail() {
 }
 help=$("$program" --help)
 text=$(MANWIDTH=200 man -l "$page" 2>/dev/null) || fail "man -l $page"
-for flag in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+for flag in $(grep -o -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u); do
   [[ $text == *"$flag"* ]] || fail "$page does not tell of $flag"
 done
 options=$(awk '/^Options:$/ {o = 1; next} o && /^[^ ]/ {o = 0} o' <<<"$help")
-for flag in $(grep -Eo -- '^  --[a-z][a-z-]*' <<<"$options" | sort -u); do
+for flag in $(grep -Eo -- '^  --[a-z][a-z0-9-]*' <<<"$options" | sort -u); do
   grep -Eq -- "^ {7}$flag( |\$)" <<<"$text" || fail "$page has no entry of its own for $flag"
 done
 # Each paragraph of --help that goes on over indented lines is one paragraph of the page: on
