@@ -8,6 +8,7 @@ changes the language at once, and the lang attribute follows.
 """
 
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -91,6 +92,6 @@ def main(source, binary, shots):
 if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None))
-    except (Failure, OSError) as failure:
+    except (Failure, subprocess.SubprocessError) as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         sys.exit(1)
