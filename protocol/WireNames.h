@@ -86,6 +86,8 @@ inline constexpr char balance[] = "balance";
 inline constexpr char head[] = "head";
 inline constexpr char history[] = "history";
 inline constexpr char seed[] = "seed";
+// In live_table after a round that was called off (its stakes went back): its number.
+inline constexpr char voided[] = "voided";
 }  // namespace key
 
 // What a payment is for: the payment request's type.
@@ -138,5 +140,14 @@ inline constexpr char betting[] = "betting";  // the window is open
 inline constexpr char closed[] = "closed";    // no more bets; the roll comes
 inline constexpr char result[] = "result";    // the roll is settled and shown
 }  // namespace live_phase
+
+// The errCode of a refused live_bet or live_clear; the others a live table sends are the
+// game's: 101 (the database cannot be reached) and 103 (a message it cannot read).
+namespace live_error {
+inline constexpr int not_enough_chips = 202;  // the balance does not cover the stakes, as a round's
+inline constexpr int betting_closed = 301;    // no more bets: the window is closed
+inline constexpr int wrong_round = 302;       // the message names a round other than the one open
+inline constexpr int not_chips = 303;         // a stake is not made of the table's chips
+}  // namespace live_error
 
 }  // namespace wire

@@ -23,7 +23,8 @@
 #                                  stands in for nginx), its plain HTTP redirect on
 #                                  local_nginx_http_port;
 #                                  sets local_nginx_url. LOCAL_NGINX_PREFIX goes before it
-#                                  (taskset ...)
+#                                  (taskset ...); LOCAL_NGINX_CONNECTIONS (4096) is each
+#                                  worker's, two a WebSocket
 #   local_nginx_stop
 #   local_free_port                a loopback port below the ephemeral range no socket uses now
 
@@ -154,9 +155,10 @@ local_nginx_start() {
   local_nginx_ca=$folder/certificate.pem
   # shellcheck disable=SC2034  # read by the caller
   local_nginx_key=$folder/key.pem
-  # The upstream's first server line, with its parameters, once for each instance.
+  # Each upstream's first server line, with its parameters, once for each instance.
   awk -v listen="127.0.0.1:$listen" -v plain="127.0.0.1:$local_nginx_http_port" -v folder="$folder" \
     -v ports="$*" '
+    /^upstream / { written = 0 }
     /^ *server 127\.0\.0\.1:[0-9]+ / {
       if (!written) {
         sub(/^ *server 127\.0\.0\.1:[0-9]+/, "")
@@ -171,7 +173,7 @@ local_nginx_start() {
     /^ *ssl_certificate / { print "    ssl_certificate " folder "/certificate.pem;"; next }
     /^ *ssl_certificate_key / { print "    ssl_certificate_key " folder "/key.pem;"; next }
     { print }' "$source" >"$folder/sicbo.conf"
-  if [[ $(grep -c '^ *server 127\.0\.0\.1:' "$folder/sicbo.conf") != "$#" ]] ||
+  if [[ $(grep -c '^ *server 127\.0\.0\.1:' "$folder/sicbo.conf") != $(($# * $(grep -c '^upstream ' "$source"))) ]] ||
     ! grep -q "listen 127.0.0.1:$listen ssl;" "$folder/sicbo.conf" ||
     ! grep -q "listen 127.0.0.1:$local_nginx_http_port;" "$folder/sicbo.conf" ||
     [[ $(grep -c "$folder/\(certificate\|key\)\.pem;" "$folder/sicbo.conf") != 2 ]]; then
@@ -183,10 +185,10 @@ local_nginx_start() {
 daemon off;
 worker_processes $workers;
 # The connection counts deploy/README.md asks of /etc/nginx/nginx.conf.
-worker_rlimit_nofile 40000;
+worker_rlimit_nofile $(( 2 * ${LOCAL_NGINX_CONNECTIONS:-16384} + 64 > 40000 ? 2 * ${LOCAL_NGINX_CONNECTIONS:-16384} + 64 : 40000 ));
 pid $folder/nginx.pid;
 error_log $folder/error.log;
-events { worker_connections 16384; }
+events { worker_connections ${LOCAL_NGINX_CONNECTIONS:-16384}; }
 http {
   access_log off;
   client_body_temp_path $folder/temp/body;

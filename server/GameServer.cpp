@@ -7,6 +7,7 @@
 
 #include "platform/IdentityToken.h"
 #include "protocol/WireNames.h"
+#include "server/PostgresLiveLink.h"
 #include "server/PostgresStorage.h"
 #include "server/Storage.h"
 
@@ -40,6 +41,31 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     handler_ = options_.dice ? std::make_unique<RequestHandler>(*storage_, *options_.dice, *options_.clock,
                                                                 options_.rules, &metrics_)
                              : std::make_unique<RequestHandler>(*storage_, *options_.clock, options_.rules, &metrics_);
+    if (!options_.liveTables.empty()) StartLive();
+}
+
+void GameServer::StartLive() {
+    auto* store = dynamic_cast<LiveStore*>(storage_.get());
+    if (store == nullptr) throw StorageError("this database keeps no live tables");
+    std::vector<LiveTableOptions> tables;
+    for (const std::string& name : options_.liveTables) {
+        if (!IsLiveTableName(name)) throw std::invalid_argument("a live table is 1 to 32 of a-z, 0-9, - and _, not \"" + name + "\"");
+        tables.push_back(options_.liveTable);
+        tables.back().name = name;
+    }
+    PostgresLiveLink* shared = nullptr;
+    if (IsPostgresConnection(options_.dbPath)) {
+        auto link = std::make_unique<PostgresLiveLink>(options_.dbPath, options_.liveTables,
+                                                       [this](const std::string& table) { live_->Heard(table); });
+        shared = link.get();
+        liveLink_ = std::move(link);
+    } else {
+        liveLink_ = std::make_unique<SoloLiveLink>();
+    }
+    std::function<std::int64_t()> now = options_.liveClock ? options_.liveClock : std::function<std::int64_t()>(SystemMilliseconds);
+    live_ = std::make_unique<LiveHall>(std::move(tables), *store, *liveLink_, *handler_, std::move(now),
+                                       HandlerThreads(options_));
+    if (shared != nullptr) shared->Start();
 }
 
 GameServer::~GameServer() { Stop(); }
@@ -69,6 +95,12 @@ int GameServer::Start() {
     http.requestTimeout = options_.requestTimeout;
     http.idleTimeout = options_.idleTimeout;
     http.onAnswered = [this](int, std::chrono::nanoseconds took) { metrics_.ObserveRequest(took); };
+    if (live_) {
+        http.webSocket = [this](const HttpRequest& request) { return live_->Upgrade(request); };
+        // The tables open before the first player comes; a test's clock steps them itself after.
+        live_->Step(options_.liveClock ? options_.liveClock() : SystemMilliseconds());
+        if (!options_.liveClock) live_->Start();
+    }
     auto server = std::make_unique<HttpServer>(
         std::move(http), [this](const HttpRequest& request) { return Answer(request); },
         // Everything the handler never saw (oversized or malformed HTTP) still gets an error document.
@@ -105,7 +137,13 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
             connections = {http_->openConnections(), http_->refusedConnections(), http_->bufferedBytes(),
                            http_->bufferRefusals()};
         }
-        return {200, metrics_.Text(connections, storage_->BackgroundErrors()), "text/plain; version=0.0.4"};
+        std::string text = metrics_.Text(connections, storage_->BackgroundErrors());
+        if (live_) text += live_->MetricsText();
+        return {200, std::move(text), "text/plain; version=0.0.4"};
+    }
+    if (request.method == "GET" && path == wire::live::path) {
+        return {426, ErrorDocument("", ErrCode::UNKNOW_PARAMETER, "GET /live is a WebSocket: send it with Upgrade: websocket"),
+                "application/json", {{"Upgrade", "websocket"}}};
     }
     if (webRoot_ && (request.method == "GET" || request.method == "HEAD")) return webRoot_->Answer(request);
     metrics_.CountRefusal(static_cast<int>(ErrCode::UNKNOW_PARAMETER));
@@ -146,6 +184,7 @@ void GameServer::Stop() {
     if (!http_) return;
     http_->Stop();
     http_.reset();
+    if (live_) live_->Stop();
 }
 
 std::string GameServer::url() const {

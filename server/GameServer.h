@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "protocol/WireNames.h"
 #include "server/DiceSource.h"
 #include "server/HttpServer.h"
+#include "server/LiveHall.h"
 #include "server/Metrics.h"
 #include "server/RequestHandler.h"
 #include "server/ServerClock.h"
@@ -55,6 +57,14 @@ struct ServerOptions {
     std::shared_ptr<const ServerClock> clock;  // the system clock when empty
     // The game's page, answered to GET and HEAD at "/"; none when empty.
     std::string webRoot;
+    // The live tables (docs/live.md) this server runs, each timed as `liveTable` says; none
+    // when empty.
+    std::vector<std::string> liveTables = {wire::live::default_table};
+    LiveTableOptions liveTable;
+    // The live tables' clock, in milliseconds since the epoch. When given, nothing steps the
+    // tables but the test that gives it (GameServer::live()->Step); else the system's clock and
+    // a thread of their own.
+    std::function<std::int64_t()> liveClock;
 };
 
 class GameServer {
@@ -74,6 +84,8 @@ public:
     [[nodiscard]] int port() const { return port_; }
     // The database this server uses; no other connection may open a SQLite file while it runs.
     [[nodiscard]] PlayerStore& storage() { return *storage_; }
+    // The live tables; none when the options name none.
+    [[nodiscard]] LiveHall* live() { return live_.get(); }
     // "http://HOST:PORT/"
     [[nodiscard]] std::string url() const;
 
@@ -82,6 +94,7 @@ public:
     [[nodiscard]] static std::size_t HandlerThreads(const ServerOptions& options);
 
 private:
+    void StartLive();
     HttpReply Answer(const HttpRequest& request);
     HttpReply Health();
     // Once for each new reason, not for every check that fails alike; "" once healthy again.
@@ -92,6 +105,8 @@ private:
     ServerMetrics metrics_;
     std::unique_ptr<PlayerStore> storage_;
     std::unique_ptr<RequestHandler> handler_;
+    std::unique_ptr<LiveLink> liveLink_;
+    std::unique_ptr<LiveHall> live_;
     std::unique_ptr<WebRoot> webRoot_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;

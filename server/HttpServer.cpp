@@ -8,6 +8,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <sched.h>
 #include <sys/sendfile.h>
@@ -17,6 +18,7 @@
 #include "server/ConnectionLimits.h"
 #include "server/RequestBudget.h"
 #include "server/TransferCoding.h"
+#include "server/WebSocketSession.h"
 
 #include <algorithm>
 #include <atomic>
@@ -150,13 +152,17 @@ public:
     // request is being answered goes once the answer is out.
     void Shutdown() {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            if (self->phase_ == Phase::Upgraded) {
+                if (auto peer = self->upgraded_.lock()) peer->Close();
+                return;
+            }
             if (self->phase_ != Phase::Handling && self->phase_ != Phase::Writing) self->Close();
         });
     }
 
 private:
     static constexpr std::size_t kChunk = 16 * 1024;
-    enum class Phase { Waiting, Reading, Handling, Writing, Lingering, Closed };
+    enum class Phase { Waiting, Reading, Handling, Writing, Lingering, Upgraded, Closed };
 
     void NewRequest() {
         if (state_.stopping) return Close();
@@ -255,6 +261,7 @@ private:
                             std::string(message[http::field::accept_encoding]),
                             std::string(message[http::field::if_none_match]),
                             std::string(message[wire::header::new_device_secret])};
+        if (state_.options.webSocket && beast::websocket::is_upgrade(message)) return Upgrade(std::move(request));
         if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),
@@ -268,6 +275,40 @@ private:
         } catch (const std::exception& error) {
             return {500, state_.errorBody(500, std::string("server failed: ") + error.what())};
         }
+    }
+
+    // The request's own answer, or the connection handed to a WebSocket that keeps it (and its
+    // place in the limits) until it closes.
+    void Upgrade(HttpRequest request) {
+        request.webSocketProtocols = std::string(parser_->get()[http::field::sec_websocket_protocol]);
+        if (!state_.workers) return Upgraded(Decide(request));
+        asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
+            asio::post(self->socket_.get_executor(),
+                       [self, answer = self->Decide(request)]() mutable { self->Upgraded(std::move(answer)); });
+        });
+    }
+
+    std::variant<HttpReply, WebSocketAccept> Decide(const HttpRequest& request) {
+        try {
+            return state_.options.webSocket(request);
+        } catch (const std::exception& error) {
+            return HttpReply{500, state_.errorBody(500, std::string("server failed: ") + error.what())};
+        }
+    }
+
+    void Upgraded(std::variant<HttpReply, WebSocketAccept> answer) {
+        if (phase_ == Phase::Closed) return;
+        if (auto* refused = std::get_if<HttpReply>(&answer)) return Write(std::move(*refused), true);
+        phase_ = Phase::Upgraded;
+        Disarm();
+        timer_.cancel();
+        state_.budget.Give(std::exchange(charged_, 0));
+        // What came after the request is dropped: a client sends no frame before the answer.
+        buffer_ = beast::flat_buffer();
+        answer_ = std::string();
+        upgraded_ = StartWebSocket(std::move(socket_), parser_->release(), std::move(std::get<WebSocketAccept>(answer)),
+                                   WebSocketLimits{}, shared_from_this());
+        parser_.reset();
     }
 
     void Refuse(int status, const std::string& message) {
@@ -419,6 +460,7 @@ private:
     unsigned timerRound_ = 0;
     const asio::ip::address peer_;
     std::size_t charged_ = 0;  // bytes of the request taken from the budget
+    std::weak_ptr<WebSocketPeer> upgraded_;
 };
 
 FileBody::~FileBody() {

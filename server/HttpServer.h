@@ -19,7 +19,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
+
+#include "server/WebSocket.h"
 
 namespace server {
 
@@ -33,6 +36,7 @@ struct HttpRequest {
     std::string acceptEncoding{};
     std::string ifNoneMatch{};
     std::string newDeviceSecret{};
+    std::string webSocketProtocols{};  // Sec-WebSocket-Protocol, of an upgrade to a WebSocket
 };
 
 // A body sent from an open file, straight from the kernel's cache to the socket: an answer of
@@ -63,6 +67,10 @@ struct HttpReply {
     std::shared_ptr<const FileBody> file{};  // the body, in place of `body`
 };
 
+// A request to become a WebSocket, refused with an answer or taken over. Runs where the handler
+// runs.
+using WebSocketHandler = std::function<std::variant<HttpReply, WebSocketAccept>(const HttpRequest&)>;
+
 // One I/O thread a core this process may run on, at most 32.
 [[nodiscard]] std::size_t DefaultIoThreads();
 
@@ -92,6 +100,9 @@ struct HttpOptions {
     std::chrono::milliseconds stopTimeout{3'000};      // Stop waits this long for answers in flight
     // Told of every answer sent, with the time from the request's first byte.
     std::function<void(int status, std::chrono::nanoseconds took)> onAnswered;
+    // Takes the requests to become a WebSocket (server/WebSocketSession.h); without it they
+    // reach the handler as any other.
+    WebSocketHandler webSocket;
 };
 
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/Crypto.h"
 #include "server/PlayerRecord.h"
 #include "server/ReconnectBackoff.h"
 
@@ -66,7 +68,9 @@ constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7170201001)
 
 enum Statement {
     kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kRecordAnsweredRound, kFindAnswer, kSetCounters,
-    kSetSeeds, kSetCredential, kCheck, kCommitSetting, kStatements
+    kSetSeeds, kSetCredential, kCheck, kCommitSetting,
+    kFindLiveTable, kInsertLiveTable, kMoveLiveTable, kPlayerLiveStakes, kRoundLiveStakes, kLiveTotals,
+    kRoundLiveResults, kStakeLive, kClearLive, kSettleLive, kStatements
 };
 
 struct Prepared {
@@ -112,6 +116,53 @@ schema::Sql RecordRoundSql(bool answered) {
     return sql;
 }
 
+// A stake: taken only while the table's round is open, whose row it holds shared until it
+// commits, so the close of the window (which updates that row) comes wholly before or after it;
+// and only while the balance covers it. One row of what happened (0: rounds open, the balance
+// after or -1, the balance before), then the player's stakes of the round (1: type, amount).
+constexpr const char* kStakeLiveSql =
+    "PREPARE stake_live (bigint, bigint, bigint, bigint, bigint[], bigint[]) AS "
+    "WITH open AS (SELECT key FROM shared_tables WHERE key = $1 AND round = $2 AND phase = 0 FOR SHARE), "
+    "debit AS (UPDATE players SET money = players.money - $4 FROM open WHERE players.key = $3 AND players.money >= $4 "
+    "RETURNING players.money), "
+    "staked AS (INSERT INTO shared_stakes (shared_table, round, player, bet_type, amount) SELECT $1, $2, $3, s.t, s.a "
+    "FROM unnest($5, $6) AS s(t, a) CROSS JOIN debit ON CONFLICT (shared_table, round, player, bet_type) DO UPDATE "
+    "SET amount = shared_stakes.amount + excluded.amount RETURNING bet_type, amount) "
+    "SELECT 0, (SELECT count(*) FROM open), coalesce((SELECT money FROM debit), -1), "
+    "(SELECT money FROM players WHERE key = $3) "
+    "UNION ALL SELECT 1, bet_type, amount, 0 FROM staked "
+    "UNION ALL SELECT 1, bet_type, amount, 0 FROM shared_stakes WHERE shared_table = $1 AND round = $2 AND player = $3 "
+    "AND bet_type NOT IN (SELECT bet_type FROM staked)";
+
+// Every stake of the player back, while the round is open: rounds open, the balance after or
+// -1, the balance before.
+constexpr const char* kClearLiveSql =
+    "PREPARE clear_live (bigint, bigint, bigint) AS "
+    "WITH open AS (SELECT key FROM shared_tables WHERE key = $1 AND round = $2 AND phase = 0 FOR SHARE), "
+    "gone AS (DELETE FROM shared_stakes s USING open WHERE s.shared_table = $1 AND s.round = $2 AND s.player = $3 "
+    "RETURNING s.amount), "
+    "credit AS (UPDATE players SET money = players.money + (SELECT coalesce(sum(amount), 0) FROM gone) FROM open "
+    "WHERE players.key = $3 RETURNING players.money) "
+    "SELECT (SELECT count(*) FROM open), coalesce((SELECT money FROM credit), -1), "
+    "(SELECT money FROM players WHERE key = $3)";
+
+// A round settled or called off: the table moved on while still at the round and phase the
+// payouts were worked out in, every payout paid and booked, the round's stakes taken away, all
+// in one statement. Rows: whether the table moved, then each player paid and its balance.
+constexpr const char* kSettleLiveSql =
+    "PREPARE settle_live (bigint, bigint, bigint, bigint, bigint, bigint, bytea, bytea, bigint[], bigint[], bigint[], "
+    "text[]) AS "
+    "WITH done AS (UPDATE shared_tables SET round = $4, phase = $5, phase_ends = $6, chain_tail = $7, record = $8 "
+    "WHERE key = $1 AND round = $2 AND phase = $3 RETURNING key), "
+    "w AS (SELECT * FROM unnest($9, $10, $11, $12) AS w(player, paid, bet, stakes)), "
+    "paid AS (UPDATE players SET money = players.money + w.paid FROM w, done WHERE players.key = w.player "
+    "RETURNING players.key, players.user_id, players.money), "
+    "booked AS (INSERT INTO shared_payouts (shared_table, round, player, stakes, total_bet, total_winnings, money_after) "
+    "SELECT $1, $2, paid.key, decode(w.stakes, 'hex'), w.bet, w.paid, paid.money FROM paid JOIN w ON w.player = "
+    "paid.key), "
+    "gone AS (DELETE FROM shared_stakes s USING done WHERE s.shared_table = $1 AND s.round = $2) "
+    "SELECT d.n, p.user_id, p.money FROM (SELECT count(*) AS n FROM done) d LEFT JOIN paid p ON true";
+
 // Every statement is prepared once a connection, in one round trip.
 const std::array<Prepared, kStatements>& PreparedStatements() {
     static const std::array<Prepared, kStatements> prepared = [] {
@@ -132,6 +183,19 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             // fails the check as a round would. The row keeps its value.
             Named("check_schema", {"UPDATE schema_version SET version = version", {}}, true),
             Named("commit_setting", {"SELECT current_setting('synchronous_commit')", {}}, false),
+            Named("find_shared_table", schema::FindLiveTable(kDialect), false),
+            Named("insert_shared_table",
+                  {schema::InsertLiveTable(kDialect).text + " ON CONFLICT (name) DO NOTHING",
+                   schema::InsertLiveTable(kDialect).parameters},
+                  true),
+            Named("move_shared_table", schema::MoveLiveTable(kDialect), true),
+            Named("player_shared_stakes", schema::PlayerLiveStakes(kDialect), false),
+            Named("round_shared_stakes", schema::RoundLiveStakes(kDialect), false),
+            Named("shared_totals", schema::LiveTotals(kDialect), false),
+            Named("round_shared_payouts", schema::RoundLiveResults(kDialect), false),
+            Prepared{"stake_live", kStakeLiveSql, true},
+            Prepared{"clear_live", kClearLiveSql, true},
+            Prepared{"settle_live", kSettleLiveSql, true},
         }};
     }();
     return prepared;
@@ -150,6 +214,12 @@ public:
         return Add(bytes.data(), 8);
     }
     Params& Bytes(const std::string& bytes) { return Add(bytes.data(), static_cast<int>(bytes.size())); }
+    // In PostgreSQL's text form, as arrays are sent.
+    Params& Text(const std::string& text) {
+        Add(text.data(), static_cast<int>(text.size()));
+        formats_[static_cast<std::size_t>(count_ - 1)] = 0;
+        return *this;
+    }
     // The values must outlive the statement's run.
     explicit Params(const std::vector<schema::Value>& values = {}) {
         for (const schema::Value& value : values) {
@@ -278,6 +348,8 @@ void Prepare(PGconn* connection) {
 }
 
 }  // namespace
+
+pg_conn* OpenPostgresConnection(const std::string& db) { return Connect(db, MaskPassword(db)).release(); }
 
 bool IsPostgresConnection(const std::string& db) {
     if (IsUrl(db)) return true;
@@ -601,6 +673,175 @@ void PostgresStorage::Check() {
 std::vector<std::string> PostgresStorage::CommitSettings() {
     const Result setting = pool_->Run(kCommitSetting, Params());
     return {"synchronous_commit=" + Bytes(setting.get(), 0, 0)};
+}
+
+namespace {
+
+// "{1,2,3}"
+std::string ArrayText(const std::vector<std::int64_t>& values) {
+    std::string text = "{";
+    for (const std::int64_t value : values) {
+        if (text.size() > 1) text += ',';
+        text += std::to_string(value);
+    }
+    return text + "}";
+}
+
+std::optional<LiveTableRow> FoundTable(const PGresult* found) {
+    if (PQntuples(found) == 0) return std::nullopt;
+    return schema::ReadLiveTable(Row{found, 0});
+}
+
+BetList StakeRows(const PGresult* rows, int first, int typeColumn) {
+    BetList stakes{};
+    for (int row = first; row < PQntuples(rows); ++row) {
+        const std::int64_t type = Int(rows, row, typeColumn);
+        if (type >= 0 && type < static_cast<std::int64_t>(kBetTypeCount)) {
+            stakes[static_cast<std::size_t>(type)] = Int(rows, row, typeColumn + 1);
+        }
+    }
+    return stakes;
+}
+
+}  // namespace
+
+LiveTableRow PostgresStorage::OpenLiveTable(const LiveTableRow& fresh) {
+    const std::vector<schema::Value> values = schema::LiveTableValues(fresh);
+    (void)pool_->Run(kInsertLiveTable, Params(values));
+    const Result found = pool_->Run(kFindLiveTable, Params().Bytes(fresh.name));
+    std::optional<LiveTableRow> table = FoundTable(found.get());
+    if (!table) throw StorageError("the live table " + fresh.name + " was neither made nor found");
+    return *table;
+}
+
+LiveTableRow PostgresStorage::ReadLiveTable(const LiveTableRow& table) {
+    const Result found = pool_->Run(kFindLiveTable, Params().Bytes(table.name));
+    std::optional<LiveTableRow> stored = FoundTable(found.get());
+    if (!stored) throw StorageError("no live table " + table.name);
+    return *stored;
+}
+
+LiveStakeAnswer PostgresStorage::Stake(const LiveTableRow& table, const PlayerRow& player, const BetList& add) {
+    std::vector<std::int64_t> types, amounts;
+    std::int64_t sum = 0;
+    for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+        if (add[type] <= 0) continue;
+        types.push_back(static_cast<std::int64_t>(type));
+        amounts.push_back(add[type]);
+        sum += add[type];
+    }
+    const std::string typeText = ArrayText(types), amountText = ArrayText(amounts);
+    const Result rows = pool_->Run(
+        kStakeLive, Params().Int(table.key).Int(table.round).Int(player.key).Int(sum).Text(typeText).Text(amountText));
+    // The summary row comes first: it is the only row of kind 0.
+    int summary = 0;
+    while (summary < PQntuples(rows.get()) && Int(rows.get(), summary, 0) != 0) ++summary;
+    if (summary == PQntuples(rows.get())) throw StorageError("a stake was answered without its summary");
+    const bool open = Int(rows.get(), summary, 1) > 0;
+    const std::int64_t after = Int(rows.get(), summary, 2), before = Int(rows.get(), summary, 3);
+    LiveStakeAnswer answer;
+    BetList stakes{};
+    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+        if (row == summary) continue;
+        const std::int64_t type = Int(rows.get(), row, 1);
+        if (type >= 0 && type < static_cast<std::int64_t>(kBetTypeCount)) {
+            stakes[static_cast<std::size_t>(type)] = Int(rows.get(), row, 2);
+        }
+    }
+    answer.now = {stakes, after >= 0 ? after : before};
+    if (!open) answer.refusal = LiveRefusal::Closed;
+    else if (after < 0) answer.refusal = LiveRefusal::Uncovered;
+    return answer;
+}
+
+LiveStakeAnswer PostgresStorage::ClearStakes(const LiveTableRow& table, const PlayerRow& player) {
+    const Result row = pool_->Run(kClearLive, Params().Int(table.key).Int(table.round).Int(player.key));
+    const bool open = Int(row.get(), 0, 0) > 0;
+    if (!open) return {LiveRefusal::Closed, StakesOf(table, player)};
+    return {LiveRefusal::None, {BetList{}, Int(row.get(), 0, 1)}};
+}
+
+LiveStakes PostgresStorage::StakesOf(const LiveTableRow& table, const PlayerRow& player) {
+    const Result rows = pool_->Run(kPlayerLiveStakes, Params(schema::LivePlayerValues(table, player.key)));
+    const Result found = pool_->Run(kFindPlayer, Params().Bytes(player.userId));
+    return {StakeRows(rows.get(), 0, 0), PQntuples(found.get()) > 0 ? schema::ReadPlayer(Row{found.get(), 0}).money
+                                                                    : player.money};
+}
+
+BetList PostgresStorage::Totals(const LiveTableRow& table) {
+    const Result rows = pool_->Run(kLiveTotals, Params(schema::LiveRoundValues(table)));
+    return StakeRows(rows.get(), 0, 0);
+}
+
+std::vector<PlayerStakes> PostgresStorage::RoundStakes(const LiveTableRow& table) {
+    const Result rows = pool_->Run(kRoundLiveStakes, Params(schema::LiveRoundValues(table)));
+    std::vector<PlayerStakes> all;
+    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+        const std::int64_t player = Int(rows.get(), row, 0), type = Int(rows.get(), row, 2);
+        if (all.empty() || all.back().player != player) all.push_back({player, Bytes(rows.get(), row, 1), {}});
+        if (type >= 0 && type < static_cast<std::int64_t>(kBetTypeCount)) {
+            all.back().stakes[static_cast<std::size_t>(type)] = Int(rows.get(), row, 3);
+        }
+    }
+    return all;
+}
+
+bool PostgresStorage::MoveLiveTable(const LiveTableRow& before, const LiveTableRow& after) {
+    const Result moved = pool_->Run(kMoveLiveTable, Params(schema::MoveLiveTableValues(before, after)));
+    return std::strcmp(PQcmdTuples(moved.get()), "1") == 0;
+}
+
+std::optional<std::vector<LivePaid>> PostgresStorage::SettleRound(const LiveTableRow& before, const LiveTableRow& after,
+                                                                  const std::vector<LivePayout>& payouts) {
+    std::vector<std::int64_t> players, paid, bets;
+    std::string stakes = "{";
+    for (const LivePayout& payout : payouts) {
+        players.push_back(payout.player);
+        paid.push_back(payout.paid);
+        bets.push_back(payout.totalBet);
+        if (stakes.size() > 1) stakes += ',';
+        stakes += '"' + platform::HexText(platform::AsBytes(EncodeStakes(payout.stakes))) + '"';
+    }
+    stakes += '}';
+    const std::string playerText = ArrayText(players), paidText = ArrayText(paid), betText = ArrayText(bets);
+    const std::string tail = after.chainTail, record = EncodeRecord(after.record);
+    const Result rows = pool_->Run(kSettleLive, Params()
+                                                    .Int(before.key)
+                                                    .Int(before.round)
+                                                    .Int(static_cast<std::int64_t>(before.phase))
+                                                    .Int(after.round)
+                                                    .Int(static_cast<std::int64_t>(after.phase))
+                                                    .Int(after.phaseEnds)
+                                                    .Bytes(tail)
+                                                    .Bytes(record)
+                                                    .Text(playerText)
+                                                    .Text(paidText)
+                                                    .Text(betText)
+                                                    .Text(stakes));
+    if (PQntuples(rows.get()) == 0 || Int(rows.get(), 0, 0) == 0) return std::nullopt;
+    std::unordered_map<std::string, std::int64_t> balances;
+    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+        if (PQgetisnull(rows.get(), row, 1) == 0) balances[Bytes(rows.get(), row, 1)] = Int(rows.get(), row, 2);
+    }
+    std::vector<LivePaid> done;
+    done.reserve(payouts.size());
+    for (const LivePayout& payout : payouts) {
+        const auto balance = balances.find(payout.userId);
+        if (balance == balances.end()) throw StorageError("a settlement did not pay " + payout.userId);
+        done.push_back({payout.userId, payout.stakes, payout.paid, balance->second});
+    }
+    return done;
+}
+
+std::vector<LivePaid> PostgresStorage::RoundResults(const LiveTableRow& table) {
+    const Result rows = pool_->Run(kRoundLiveResults, Params(schema::LiveRoundValues(table)));
+    std::vector<LivePaid> all;
+    all.reserve(static_cast<std::size_t>(PQntuples(rows.get())));
+    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+        all.push_back({Bytes(rows.get(), row, 0), DecodeStakes(Bytes(rows.get(), row, 1)), Int(rows.get(), row, 2),
+                       Int(rows.get(), row, 3)});
+    }
+    return all;
 }
 
 }  // namespace server

@@ -17,8 +17,11 @@
 #include <memory>
 #include <string>
 
+#include "server/LiveStore.h"
 #include "server/PlayerStore.h"
 #include "server/StorageSchema.h"
+
+struct pg_conn;
 
 namespace server {
 
@@ -28,13 +31,17 @@ namespace server {
 // `db` with its password, if it has one, as "***": fit for messages and logs.
 [[nodiscard]] std::string MaskPassword(const std::string& db);
 
+// A connection of its own to `db`, with the settings every connection of the server gets,
+// for the caller to PQfinish. Throws DatabaseUnavailableError.
+[[nodiscard]] pg_conn* OpenPostgresConnection(const std::string& db);
+
 struct PostgresOptions {
     std::size_t connections = 16;
     std::chrono::milliseconds firstRetry{50};
     std::chrono::milliseconds lastRetry{2'000};
 };
 
-class PostgresStorage final : public PlayerStore {
+class PostgresStorage final : public PlayerStore, public LiveStore {
 public:
     static constexpr int kSchemaVersion = schema::kVersion;
 
@@ -61,6 +68,19 @@ public:
     void Check() override;
     [[nodiscard]] std::vector<std::string> CommitSettings() override;
     [[nodiscard]] std::uint64_t BackgroundErrors() const override { return 0; }
+
+    // Each a statement of its own, a stake or a settlement with all it changes in one.
+    [[nodiscard]] LiveTableRow OpenLiveTable(const LiveTableRow& fresh) override;
+    [[nodiscard]] LiveTableRow ReadLiveTable(const LiveTableRow& table) override;
+    [[nodiscard]] LiveStakeAnswer Stake(const LiveTableRow& table, const PlayerRow& player, const BetList& add) override;
+    [[nodiscard]] LiveStakeAnswer ClearStakes(const LiveTableRow& table, const PlayerRow& player) override;
+    [[nodiscard]] LiveStakes StakesOf(const LiveTableRow& table, const PlayerRow& player) override;
+    [[nodiscard]] BetList Totals(const LiveTableRow& table) override;
+    [[nodiscard]] std::vector<PlayerStakes> RoundStakes(const LiveTableRow& table) override;
+    [[nodiscard]] bool MoveLiveTable(const LiveTableRow& before, const LiveTableRow& after) override;
+    [[nodiscard]] std::optional<std::vector<LivePaid>> SettleRound(const LiveTableRow& before, const LiveTableRow& after,
+                                                                   const std::vector<LivePayout>& payouts) override;
+    [[nodiscard]] std::vector<LivePaid> RoundResults(const LiveTableRow& table) override;
 
 private:
     class Pool;

@@ -325,6 +325,10 @@ Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, c
 void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) {
     if (!rules_.ownerCheck || request.cmd == wire::cmd::genealogy) return;
     request.userId = UserId(request.Data());
+    CheckCredential(request, authorization);
+}
+
+void RequestHandler::CheckCredential(Parsed& request, std::string_view authorization) {
     request.credential = ReadAuthorization(authorization);
     if (auto refused = ownership_.Precheck(request.credential, request.userId, clock_.Steady(), request.session)) {
         if (refused->otherKey) SessionOfAnotherKey();
@@ -388,6 +392,29 @@ PlayerRow RequestHandler::PlayerFor(const Parsed& request, const std::string& us
     if (!player && request.ownerChecked) Refuse(Ownership::NotThisDevices(userId), 401, ErrCode::NOT_LOGIN);
     if (!player) Refuse("unknown player " + userId + "; log in first", 404, ErrCode::NOT_LOGIN);
     return std::move(*player);
+}
+
+RequestHandler::Authorized RequestHandler::Authorize(std::string_view userId, std::string_view authorization,
+                                                     std::string_view client) {
+    Parsed request;
+    request.client = std::string(client);
+    try {
+        request.userId = std::string(userId);
+        if (request.userId.empty() || request.userId.size() > kMaxIdBytes || !IsPrintableText(request.userId)) {
+            Refuse(std::string(key::user_id) + " must be 1 to " + std::to_string(kMaxIdBytes) + " bytes of printable text");
+        }
+        if (rules_.ownerCheck) CheckCredential(request, authorization);
+        PlayerRow player = PlayerFor(request, request.userId);
+        return {std::move(player), {}};
+    } catch (const Refusal& refusal) {
+        return {std::nullopt, Refused(request, refusal.status, refusal.code, refusal.message)};
+    } catch (const DatabaseUnavailableError& error) {
+        if (metrics_ != nullptr) metrics_->CountDatabaseError();
+        return {std::nullopt, Refused(request, 503, ErrCode::SQL_CONNECT_ERROR, error.what())};
+    } catch (const StorageError& error) {
+        if (metrics_ != nullptr) metrics_->CountDatabaseError();
+        return {std::nullopt, Refused(request, 500, ErrCode::SQL_ERROR, std::string("storage failed: ") + error.what())};
+    }
 }
 
 Reply RequestHandler::Dispatch(const Parsed& request, std::string_view client) {

@@ -86,6 +86,15 @@ public:
                                std::string_view requestKey = {}, std::string_view client = {},
                                std::string_view newDeviceSecret = {});
 
+    // Whether `authorization` may play the chips of `userId`, checked as a request about the
+    // player is: the player as stored, else the refusal. Safe from many threads at once.
+    struct Authorized {
+        std::optional<PlayerRow> player;
+        Reply refusal;  // when there is no player
+    };
+    [[nodiscard]] Authorized Authorize(std::string_view userId, std::string_view authorization,
+                                       std::string_view client);
+
 private:
     RequestHandler(PlayerStore& storage, DiceSource* dice, const ServerClock& clock, GameRules rules,
                    ServerMetrics* metrics);
@@ -95,6 +104,8 @@ private:
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
                   std::int64_t retryAfterSeconds = 0);
     void CheckIdentity(Parsed& request, std::string_view authorization);
+    // Refuses a credential that may not act for request.userId.
+    void CheckCredential(Parsed& request, std::string_view authorization);
     // Refuses a device secret that may not act for the request's player, whose row is `player`.
     void CheckDevice(const Parsed& request, const PlayerRow* player);
     // Refuses a proof that failed, with 401; or with 429 once its address has failed too often.

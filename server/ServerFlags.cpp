@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -271,6 +272,36 @@ constexpr ServerFlag kFlags[] = {
              if (value.empty()) throw std::invalid_argument("--web-root needs a folder");
              r.options.webRoot = value;
          }},
+    {.name = "--live-tables",
+     .value = "ID[,ID...]",
+     .takesValue = true,
+     .help = "the live tables to run, each a WebSocket table at\n"
+             "/live?table=ID (ids of a-z, 0-9, - and _); \"\" runs none\n"
+             "(default main). Servers on one PostgreSQL database share them",
+     .apply =
+         [](Reading& r, Text, Text value) {
+             r.options.liveTables.clear();
+             std::size_t start = 0;
+             while (start < value.size()) {
+                 const std::size_t comma = std::min(value.find(',', start), value.size());
+                 const std::string name = value.substr(start, comma - start);
+                 if (!IsLiveTableName(name)) {
+                     throw std::invalid_argument("--live-tables takes ids of 1 to 32 of a-z, 0-9, - and _, not \"" + name +
+                                                 "\"");
+                 }
+                 r.options.liveTables.push_back(name);
+                 start = comma + 1;
+             }
+         },
+     .embedded = true},
+    {.name = "--live-window-seconds",
+     .value = "N",
+     .takesValue = true,
+     .help = "how long a live table takes bets each round, before no\n"
+             "more bets (2 s), the roll and the result (5 s) (default 15)",
+     .apply =
+         [](Reading& r, Text flag, Text value) { r.options.liveTable.windowMs = Number(flag, value, 1, 3'600) * 1'000; },
+     .embedded = true},
     {.name = "--identity-key-file",
      .value = "FILE",
      .takesValue = true,

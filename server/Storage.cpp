@@ -74,9 +74,23 @@ struct Statements {
           setCredential(db, schema::Update(schema::kSetCredential, kDialect).text),
           check(db, "SELECT count(*) FROM place"),
           touchUp(db, "UPDATE place SET number = number + 1"),
-          touchDown(db, "UPDATE place SET number = number - 1") {}
+          touchDown(db, "UPDATE place SET number = number - 1"),
+          findLiveTable(db, schema::FindLiveTable(kDialect).text),
+          insertLiveTable(db, schema::InsertLiveTable(kDialect).text),
+          moveLiveTable(db, schema::MoveLiveTable(kDialect).text),
+          playerLiveStakes(db, schema::PlayerLiveStakes(kDialect).text),
+          roundLiveStakes(db, schema::RoundLiveStakes(kDialect).text),
+          liveTotals(db, schema::LiveTotals(kDialect).text),
+          roundLiveResults(db, schema::RoundLiveResults(kDialect).text),
+          addLiveStake(db, schema::AddLiveStake(kDialect).text),
+          clearLiveStakes(db, schema::ClearLiveStakes(kDialect).text),
+          dropLiveStakes(db, schema::DropLiveStakes(kDialect).text),
+          insertLiveResult(db, schema::InsertLiveResult(kDialect).text),
+          payPlayer(db, "UPDATE players SET money = money + ? WHERE key = ? RETURNING money") {}
     SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds,
         findAnswer, keepAnswer, setCredential, check, touchUp, touchDown;
+    SqliteStatement findLiveTable, insertLiveTable, moveLiveTable, playerLiveStakes, roundLiveStakes, liveTotals,
+        roundLiveResults, addLiveStake, clearLiveStakes, dropLiveStakes, insertLiveResult, payPlayer;
 
     // Runs `statement` with `values`; throws StaleBalanceError for `userId` unless it changed one row.
     static void ChangeOne(SqliteStatement& statement, const std::vector<schema::Value>& values,
@@ -234,6 +248,36 @@ public:
             Remember(player);
         }
         // The checkpoint thread fell behind the writers: they wait for it to catch up.
+        if (logFrames_ >= kHeldBackFrames) Checkpoint();
+    }
+
+    // Runs `read` on the file's connection, one statement at a time as every request.
+    template <class Read>
+    auto Reading(Read&& read) {
+        std::lock_guard lock(mutex_);
+        return read(*statements_);
+    }
+
+    // Runs `work` in one transaction that changes the players `changed` as a whole: they are
+    // read from the file again when next met.
+    template <class Work>
+    void WriteForgetting(const std::vector<std::string>& changed, Work&& work) {
+        {
+            std::lock_guard lock(mutex_);
+            const auto forget = [&] {
+                std::lock_guard players(playersMutex_);
+                for (const std::string& userId : changed) players_.erase(userId);
+            };
+            try {
+                SqliteTransaction transaction(*transactions_);
+                work(*statements_);
+                transaction.Commit();
+            } catch (...) {
+                forget();
+                throw;
+            }
+            forget();
+        }
         if (logFrames_ >= kHeldBackFrames) Checkpoint();
     }
 
@@ -601,7 +645,9 @@ SqliteStorage::~SqliteStorage() {
     ::close(lockFile_);
 }
 
-Shard& SqliteStorage::ShardFor(const std::string& userId) { return *shards_[ShardOf(userId, shards_.size())]; }
+Shard& SqliteStorage::ShardFor(const std::string& userId) { return *shards_[ShardNumber(userId)]; }
+
+std::size_t SqliteStorage::ShardNumber(const std::string& userId) const { return ShardOf(userId, shards_.size()); }
 
 std::optional<PlayerRow> SqliteStorage::FindPlayer(const std::string& userId) { return ShardFor(userId).FindPlayer(userId); }
 
@@ -672,6 +718,212 @@ std::vector<std::string> SqliteStorage::CommitSettings() {
     std::vector<std::string> settings;
     for (const auto& shard : shards_) settings.push_back(shard->Synchronous());
     return settings;
+}
+
+namespace {
+
+BetList ReadStakes(SqliteStatement& read) {
+    BetList stakes{};
+    while (read.Step()) {
+        const std::int64_t type = read.Int(0);
+        if (type >= 0 && type < static_cast<std::int64_t>(kBetTypeCount)) stakes[static_cast<std::size_t>(type)] = read.Int(1);
+    }
+    return stakes;
+}
+
+std::int64_t Sum(const BetList& stakes) {
+    std::int64_t sum = 0;
+    for (const std::int64_t amount : stakes) sum += amount;
+    return sum;
+}
+
+}  // namespace
+
+LiveTableRow SqliteStorage::OpenLiveTable(const LiveTableRow& fresh) {
+    std::unique_lock lock(liveMutex_);
+    Shard& first = *shards_.front();
+    std::optional<LiveTableRow> table = first.Reading([&](Statements& s) -> std::optional<LiveTableRow> {
+        auto& find = s.findLiveTable.Run(fresh.name);
+        if (!find.Step()) return std::nullopt;
+        LiveTableRow row = schema::ReadLiveTable(find);
+        find.Done();
+        return row;
+    });
+    if (!table) {
+        table = fresh;
+        first.WriteForgetting({}, [&](Statements& s) {
+            s.insertLiveTable.Run(schema::LiveTableValues(fresh)).Done();
+            table->key = first.LastKey();
+        });
+    }
+    liveTables_[table->key] = *table;
+    return *table;
+}
+
+LiveTableRow SqliteStorage::ReadLiveTable(const LiveTableRow& table) {
+    std::shared_lock lock(liveMutex_);
+    const auto stored = liveTables_.find(table.key);
+    if (stored == liveTables_.end()) throw StorageError("no live table " + table.name + " was opened");
+    return stored->second;
+}
+
+bool SqliteStorage::StandsAt(const LiveTableRow& table) const {
+    const auto stored = liveTables_.find(table.key);
+    return stored != liveTables_.end() && stored->second.SamePlace(table);
+}
+
+LiveStakes SqliteStorage::StakesOn(Shard& shard, const LiveTableRow& table, const PlayerRow& player) {
+    LiveStakes now;
+    now.stakes = shard.Reading([&](Statements& s) {
+        return ReadStakes(s.playerLiveStakes.Run(schema::LivePlayerValues(table, player.key)));
+    });
+    const std::optional<PlayerRow> stored = shard.FindPlayer(player.userId);
+    now.balance = stored ? stored->money : player.money;
+    return now;
+}
+
+template <class Change>
+LiveStakeAnswer SqliteStorage::ChangeStakes(const LiveTableRow& table, const PlayerRow& player, Change&& change) {
+    std::shared_lock lock(liveMutex_);
+    Shard& shard = ShardFor(player.userId);
+    const LiveTableRow open{.key = table.key, .round = table.round, .phase = LivePhase::Betting};
+    if (!StandsAt(open)) return {LiveRefusal::Closed, StakesOn(shard, table, player)};
+    // A round of the same player may change the balance in between: the change is worked out again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::optional<PlayerRow> before = shard.FindPlayer(player.userId);
+        if (!before) throw StorageError("no player " + player.userId);
+        PlayerRow after = *before;
+        LiveStakeAnswer answer;
+        try {
+            shard.WriteTransaction(after, [&](Statements& s) {
+                answer = change(s, *before, after);
+                if (answer.refusal != LiveRefusal::None) return;
+                Statements::ChangeOne(s.setCounters, schema::UpdateValues(schema::kSetCounters, *before, after),
+                                      player.userId);
+                answer.now.stakes = ReadStakes(s.playerLiveStakes.Run(schema::LivePlayerValues(table, before->key)));
+                answer.now.balance = after.money;
+            });
+        } catch (const StaleBalanceError&) {
+            continue;
+        }
+        if (answer.refusal != LiveRefusal::None) answer.now = StakesOn(shard, table, *before);
+        return answer;
+    }
+    throw StaleBalanceError(schema::StaleMessage(player.userId));
+}
+
+LiveStakeAnswer SqliteStorage::Stake(const LiveTableRow& table, const PlayerRow& player, const BetList& add) {
+    const std::int64_t sum = Sum(add);
+    return ChangeStakes(table, player, [&](Statements& s, const PlayerRow& before, PlayerRow& after) {
+        if (before.money < sum) return LiveStakeAnswer{LiveRefusal::Uncovered, {}};
+        after.money -= sum;
+        for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+            if (add[type] > 0) s.addLiveStake.Run(schema::LiveStakeValues(table, before.key, type, add[type])).Done();
+        }
+        return LiveStakeAnswer{};
+    });
+}
+
+LiveStakeAnswer SqliteStorage::ClearStakes(const LiveTableRow& table, const PlayerRow& player) {
+    return ChangeStakes(table, player, [&](Statements& s, const PlayerRow& before, PlayerRow& after) {
+        after.money += Sum(ReadStakes(s.playerLiveStakes.Run(schema::LivePlayerValues(table, before.key))));
+        s.clearLiveStakes.Run(schema::LivePlayerValues(table, before.key)).Done();
+        return LiveStakeAnswer{};
+    });
+}
+
+LiveStakes SqliteStorage::StakesOf(const LiveTableRow& table, const PlayerRow& player) {
+    return StakesOn(ShardFor(player.userId), table, player);
+}
+
+BetList SqliteStorage::Totals(const LiveTableRow& table) {
+    BetList totals{};
+    for (const auto& shard : shards_) {
+        const BetList part = shard->Reading([&](Statements& s) {
+            return ReadStakes(s.liveTotals.Run(schema::LiveRoundValues(table)));
+        });
+        for (std::size_t type = 0; type < kBetTypeCount; ++type) totals[type] += part[type];
+    }
+    return totals;
+}
+
+std::vector<PlayerStakes> SqliteStorage::RoundStakes(const LiveTableRow& table) {
+    std::vector<PlayerStakes> all;
+    for (const auto& shard : shards_) {
+        // Keys are a file's own: players of two files may share one.
+        const std::size_t first = all.size();
+        shard->Reading([&](Statements& s) {
+            auto& read = s.roundLiveStakes.Run(schema::LiveRoundValues(table));
+            while (read.Step()) {
+                const std::int64_t player = read.Int(0), type = read.Int(2);
+                if (all.size() == first || all.back().player != player) all.push_back({player, read.Text(1), {}});
+                if (type >= 0 && type < static_cast<std::int64_t>(kBetTypeCount)) {
+                    all.back().stakes[static_cast<std::size_t>(type)] = read.Int(3);
+                }
+            }
+        });
+    }
+    return all;
+}
+
+bool SqliteStorage::MoveLiveTable(const LiveTableRow& before, const LiveTableRow& after) {
+    std::unique_lock lock(liveMutex_);
+    if (!StandsAt(before)) return false;
+    shards_.front()->WriteForgetting({}, [&](Statements& s) {
+        Statements::ChangeOne(s.moveLiveTable, schema::MoveLiveTableValues(before, after), before.name);
+    });
+    LiveTableRow& stored = liveTables_[before.key];
+    stored = after;
+    stored.key = before.key;
+    stored.name = before.name;
+    return true;
+}
+
+std::optional<std::vector<LivePaid>> SqliteStorage::SettleRound(const LiveTableRow& before, const LiveTableRow& after,
+                                                                const std::vector<LivePayout>& payouts) {
+    std::unique_lock lock(liveMutex_);
+    if (!StandsAt(before)) return std::nullopt;
+    std::vector<std::vector<const LivePayout*>> byFile(shards_.size());
+    for (const LivePayout& payout : payouts) byFile[ShardNumber(payout.userId)].push_back(&payout);
+    std::vector<LivePaid> paid;
+    paid.reserve(payouts.size());
+    // The first file last: its transaction moves the table on, and so says the round is done.
+    for (std::size_t number = shards_.size(); number-- > 0;) {
+        if (number != 0 && byFile[number].empty()) continue;
+        std::vector<std::string> changed;
+        for (const LivePayout* payout : byFile[number]) changed.push_back(payout->userId);
+        std::vector<LivePaid> filePaid;
+        shards_[number]->WriteForgetting(changed, [&](Statements& s) {
+            filePaid.clear();
+            for (const LivePayout* payout : byFile[number]) {
+                auto& pay = s.payPlayer.Run(payout->paid, payout->player);
+                if (!pay.Step()) throw StorageError("no player " + payout->userId + " to pay");
+                const std::int64_t balance = pay.Int(0);
+                pay.Done();
+                s.insertLiveResult.Run(schema::LiveResultValues(before, *payout, balance)).Done();
+                filePaid.push_back({payout->userId, payout->stakes, payout->paid, balance});
+            }
+            s.dropLiveStakes.Run(schema::LiveRoundValues(before)).Done();
+            if (number == 0) Statements::ChangeOne(s.moveLiveTable, schema::MoveLiveTableValues(before, after), before.name);
+        });
+        paid.insert(paid.end(), filePaid.begin(), filePaid.end());
+    }
+    LiveTableRow& stored = liveTables_[before.key];
+    stored = after;
+    stored.key = before.key;
+    stored.name = before.name;
+    return paid;
+}
+
+std::vector<LivePaid> SqliteStorage::RoundResults(const LiveTableRow& table) {
+    std::vector<LivePaid> all;
+    for (const auto& shard : shards_) {
+        shard->Reading([&](Statements& s) {
+            auto& read = s.roundLiveResults.Run(schema::LiveRoundValues(table));
+            while (read.Step()) all.push_back({read.Text(0), DecodeStakes(read.Bytes(1)), read.Int(2), read.Int(3)});
+        });
+    }
+    return all;
 }
 
 }  // namespace server

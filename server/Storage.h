@@ -10,19 +10,27 @@
 // PATH.lock, beside the files a symlinked PATH leads to, keeps a second server off the set. A
 // set missing a file, or with one emptied, is refused: its players would start again. Each file
 // keeps its schema version in its user_version, 0 for files from before there were versions.
+//
+// The live tables' rows are in the first file, and each stake in its player's file. The one
+// server on the set orders a stake against its table's moves itself; a settlement pays each
+// file's players in a transaction of that file's, the first file last with the table's move, so
+// a round cut off between files is finished, and paid once, by the next settlement of it.
 #pragma once
 
 #include <memory>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "server/LiveStore.h"
 #include "server/PlayerStore.h"
 
 namespace server {
 
 class Shard;
 
-class SqliteStorage final : public PlayerStore {
+class SqliteStorage final : public PlayerStore, public LiveStore {
 public:
     static constexpr int kFiles = 8;
     // The file of number 0 to kFiles - 1 of the set at `path`.
@@ -51,12 +59,36 @@ public:
     [[nodiscard]] std::vector<std::string> CommitSettings() override;
     [[nodiscard]] std::uint64_t BackgroundErrors() const override;
 
+    [[nodiscard]] LiveTableRow OpenLiveTable(const LiveTableRow& fresh) override;
+    [[nodiscard]] LiveTableRow ReadLiveTable(const LiveTableRow& table) override;
+    [[nodiscard]] LiveStakeAnswer Stake(const LiveTableRow& table, const PlayerRow& player, const BetList& add) override;
+    [[nodiscard]] LiveStakeAnswer ClearStakes(const LiveTableRow& table, const PlayerRow& player) override;
+    [[nodiscard]] LiveStakes StakesOf(const LiveTableRow& table, const PlayerRow& player) override;
+    [[nodiscard]] BetList Totals(const LiveTableRow& table) override;
+    [[nodiscard]] std::vector<PlayerStakes> RoundStakes(const LiveTableRow& table) override;
+    [[nodiscard]] bool MoveLiveTable(const LiveTableRow& before, const LiveTableRow& after) override;
+    [[nodiscard]] std::optional<std::vector<LivePaid>> SettleRound(const LiveTableRow& before, const LiveTableRow& after,
+                                                                   const std::vector<LivePayout>& payouts) override;
+    [[nodiscard]] std::vector<LivePaid> RoundResults(const LiveTableRow& table) override;
+
 private:
     Shard& ShardFor(const std::string& userId);
+    std::size_t ShardNumber(const std::string& userId) const;
+    // Whether the table is, as stored, at `table`'s round and phase; under liveMutex_.
+    bool StandsAt(const LiveTableRow& table) const;
+    // A player's stakes with the balance of `player`, read on its file.
+    LiveStakes StakesOn(Shard& shard, const LiveTableRow& table, const PlayerRow& player);
+    // Runs `change` on the player's stored row and its file, again while another request
+    // changed the row meanwhile.
+    template <class Change>
+    LiveStakeAnswer ChangeStakes(const LiveTableRow& table, const PlayerRow& player, Change&& change);
 
     std::string path_;  // with symlinks resolved
     int lockFile_ = -1;
     std::vector<std::unique_ptr<Shard>> shards_;
+    // A stake holds its table's row shared, a move of the table alone.
+    std::shared_mutex liveMutex_;
+    std::unordered_map<std::int64_t, LiveTableRow> liveTables_;  // as stored, by key
 };
 
 // The engine's name from before there was a choice of engines.

@@ -146,6 +146,10 @@ std::vector<std::string> StepTo(int version, const Dialect& dialect) {
         step.push_back(CreateTable(kRoundAnswers, dialect, 2));
         return step;
     }
+    if (version == 3) {
+        return {CreateTable(kLiveTables, dialect, 3), CreateTable(kLiveStakes, dialect, 3),
+                CreateTable(kLiveResults, dialect, 3)};
+    }
     throw StorageError("no step to schema version " + std::to_string(version));
 }
 
@@ -259,6 +263,115 @@ std::string ParameterTypes(const Sql& sql, const Dialect& dialect) {
         types += type == Type::Text || type == Type::Bytes ? TypeName(type, dialect) : dialect.integerParameter;
     }
     return types;
+}
+
+namespace {
+
+// `text` with its ? numbered as the dialect numbers parameters, of the types given in order.
+Sql Statement(std::string_view text, std::vector<Type> types, const Dialect& dialect) {
+    Sql sql{{}, std::move(types)};
+    std::size_t number = 0;
+    for (const char c : text) {
+        if (c != '?') {
+            sql.text += c;
+        } else {
+            sql.text += dialect.numberedParameters ? "$" + std::to_string(++number) : "?";
+        }
+    }
+    return sql;
+}
+
+constexpr Type I = Type::Integer;
+
+}  // namespace
+
+Sql FindLiveTable(const Dialect& dialect) {
+    return Statement("SELECT key, name, round, phase, phase_ends, chain_tail, record FROM shared_tables WHERE name = ?",
+                     {Type::Text}, dialect);
+}
+
+Sql InsertLiveTable(const Dialect& dialect) {
+    return Statement("INSERT INTO shared_tables (name, round, phase, phase_ends, chain_tail, record) "
+                     "VALUES (?, ?, ?, ?, ?, ?)",
+                     {Type::Text, I, I, I, Type::Bytes, Type::Bytes}, dialect);
+}
+
+Sql MoveLiveTable(const Dialect& dialect) {
+    return Statement("UPDATE shared_tables SET round = ?, phase = ?, phase_ends = ?, chain_tail = ?, record = ? "
+                     "WHERE key = ? AND round = ? AND phase = ?",
+                     {I, I, I, Type::Bytes, Type::Bytes, I, I, I}, dialect);
+}
+
+Sql PlayerLiveStakes(const Dialect& dialect) {
+    return Statement("SELECT bet_type, amount FROM shared_stakes WHERE shared_table = ? AND round = ? AND player = ?",
+                     {I, I, I}, dialect);
+}
+
+Sql RoundLiveStakes(const Dialect& dialect) {
+    return Statement("SELECT s.player, p.user_id, s.bet_type, s.amount FROM shared_stakes s JOIN players p ON p.key = "
+                     "s.player WHERE s.shared_table = ? AND s.round = ? ORDER BY s.player",
+                     {I, I}, dialect);
+}
+
+Sql LiveTotals(const Dialect& dialect) {
+    return Statement("SELECT bet_type, CAST(sum(amount) AS bigint) FROM shared_stakes WHERE shared_table = ? AND round = ? GROUP BY bet_type",
+                     {I, I}, dialect);
+}
+
+Sql RoundLiveResults(const Dialect& dialect) {
+    return Statement("SELECT p.user_id, r.stakes, r.total_winnings, r.money_after FROM shared_payouts r JOIN players p "
+                     "ON p.key = r.player WHERE r.shared_table = ? AND r.round = ?",
+                     {I, I}, dialect);
+}
+
+Sql AddLiveStake(const Dialect& dialect) {
+    return Statement("INSERT INTO shared_stakes (shared_table, round, player, bet_type, amount) VALUES (?, ?, ?, ?, ?) "
+                     "ON CONFLICT (shared_table, round, player, bet_type) DO UPDATE SET amount = shared_stakes.amount + "
+                     "excluded.amount",
+                     {I, I, I, I, I}, dialect);
+}
+
+Sql ClearLiveStakes(const Dialect& dialect) {
+    return Statement("DELETE FROM shared_stakes WHERE shared_table = ? AND round = ? AND player = ?", {I, I, I}, dialect);
+}
+
+Sql DropLiveStakes(const Dialect& dialect) {
+    return Statement("DELETE FROM shared_stakes WHERE shared_table = ? AND round = ?", {I, I}, dialect);
+}
+
+Sql InsertLiveResult(const Dialect& dialect) {
+    return Statement("INSERT INTO shared_payouts (shared_table, round, player, stakes, total_bet, total_winnings, "
+                     "money_after) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                     {I, I, I, Type::Bytes, I, I, I}, dialect);
+}
+
+std::vector<Value> LiveTableValues(const LiveTableRow& table) {
+    return {table.name, table.round, static_cast<std::int64_t>(table.phase), table.phaseEnds, Bytes{table.chainTail},
+            Bytes{EncodeRecord(table.record)}};
+}
+
+std::vector<Value> MoveLiveTableValues(const LiveTableRow& before, const LiveTableRow& after) {
+    return {after.round,      static_cast<std::int64_t>(after.phase),
+            after.phaseEnds,  Bytes{after.chainTail},
+            Bytes{EncodeRecord(after.record)},
+            before.key,       before.round,
+            static_cast<std::int64_t>(before.phase)};
+}
+
+std::vector<Value> LiveRoundValues(const LiveTableRow& table) { return {table.key, table.round}; }
+
+std::vector<Value> LivePlayerValues(const LiveTableRow& table, std::int64_t player) {
+    return {table.key, table.round, player};
+}
+
+std::vector<Value> LiveStakeValues(const LiveTableRow& table, std::int64_t player, std::size_t type,
+                                   std::int64_t amount) {
+    return {table.key, table.round, player, static_cast<std::int64_t>(type), amount};
+}
+
+std::vector<Value> LiveResultValues(const LiveTableRow& table, const LivePayout& payout, std::int64_t moneyAfter) {
+    return {table.key, table.round, payout.player, Bytes{EncodeStakes(payout.stakes)}, payout.totalBet, payout.paid,
+            moneyAfter};
 }
 
 std::string StaleMessage(const std::string& userId) {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "server/LiveStore.h"
 #include "server/PlayerRecord.h"
 #include "server/PlayerStore.h"
 
@@ -16,8 +17,9 @@ namespace server::schema {
 
 // Version 1: the players, their rounds, and the rounds of a player in order. Version 2: the
 // answers of a player's latest rounds, by the key the client named each with, and the keys in
-// the player's row; the credential of the device each player belongs to.
-inline constexpr int kVersion = 2;
+// the player's row; the credential of the device each player belongs to. Version 3: the live
+// tables, the stakes of their open rounds and what each round paid each player.
+inline constexpr int kVersion = 3;
 
 enum class Type { Key, Integer, SmallInteger, Text, Bytes };
 
@@ -97,6 +99,47 @@ inline constexpr Table kRoundAnswers{"round_answers", kRoundAnswerColumns, kRoun
 // index entry written with each, about a fifth of the rounds a second), so it builds none.
 inline constexpr const char* kRoundsOfPlayerColumns[] = {"player", "key"};
 inline constexpr Index kRoundsOfPlayer{"rounds_of_player", "rounds", kRoundsOfPlayerColumns, true};
+
+// A live table (server/LiveStore.h): the round it is at, in what phase until when, the last
+// seed of the round's chain and the latest rolls. On SQLite it lives in the set's first file.
+inline constexpr Column kLiveTableColumns[] = {
+    {.name = "key", .type = Type::Key},
+    {.name = "name", .type = Type::Text, .unique = true},
+    {.name = "round", .type = Type::Integer},
+    {.name = "phase", .type = Type::SmallInteger},  // LivePhase
+    {.name = "phase_ends", .type = Type::Integer},  // milliseconds since the epoch
+    {.name = "chain_tail", .type = Type::Bytes},
+    {.name = "record", .type = Type::Bytes},  // as a player's
+};
+inline constexpr Table kLiveTables{"shared_tables", kLiveTableColumns};
+
+// The accepted stakes of a table's round not yet settled, one row a player and bet type, in
+// the player's own file on SQLite. A settlement takes them away.
+inline constexpr Column kLiveStakeColumns[] = {
+    {.name = "key", .type = Type::Key},
+    {.name = "shared_table", .type = Type::Integer},
+    {.name = "round", .type = Type::Integer},
+    {.name = "player", .type = Type::Integer, .references = "players"},
+    {.name = "bet_type", .type = Type::SmallInteger},
+    {.name = "amount", .type = Type::Integer},
+};
+inline constexpr const char* kLiveStakeOfType[] = {"shared_table", "round", "player", "bet_type"};
+inline constexpr Table kLiveStakes{"shared_stakes", kLiveStakeColumns, kLiveStakeOfType};
+
+// What a settled or called-off round did to each player who staked: the ledger of the live
+// table, beside the player's rounds.
+inline constexpr Column kLiveResultColumns[] = {
+    {.name = "key", .type = Type::Key},
+    {.name = "shared_table", .type = Type::Integer},
+    {.name = "round", .type = Type::Integer},
+    {.name = "player", .type = Type::Integer, .references = "players"},
+    {.name = "stakes", .type = Type::Bytes},  // EncodeStakes
+    {.name = "total_bet", .type = Type::Integer},
+    {.name = "total_winnings", .type = Type::Integer},  // the stakes back when called off
+    {.name = "money_after", .type = Type::Integer},
+};
+inline constexpr const char* kLiveResultOfPlayer[] = {"shared_table", "round", "player"};
+inline constexpr Table kLiveResults{"shared_payouts", kLiveResultColumns, kLiveResultOfPlayer};
 
 // What an engine's database calls things.
 struct Dialect {
@@ -181,6 +224,34 @@ inline constexpr ConditionalUpdate kSetCredential{kCredential, kCredential};
 [[nodiscard]] std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before,
                                               const PlayerRow& after);
 
+// The live tables' statements that both engines run as they are. A table is named by its key
+// and round, a player by its key.
+[[nodiscard]] Sql FindLiveTable(const Dialect& dialect);  // by name, as ReadLiveTable reads it
+[[nodiscard]] Sql InsertLiveTable(const Dialect& dialect);
+// Every column but the key and the name, while round and phase are still the old ones.
+[[nodiscard]] Sql MoveLiveTable(const Dialect& dialect);
+[[nodiscard]] Sql PlayerLiveStakes(const Dialect& dialect);  // bet_type, amount
+[[nodiscard]] Sql RoundLiveStakes(const Dialect& dialect);   // player, user_id, bet_type, amount
+[[nodiscard]] Sql LiveTotals(const Dialect& dialect);        // bet_type, the sum of its amounts
+[[nodiscard]] Sql RoundLiveResults(const Dialect& dialect);  // user_id, stakes, total_winnings, money_after
+// A stake added to what the player has on the type; SQLite takes a stake one type at a time.
+[[nodiscard]] Sql AddLiveStake(const Dialect& dialect);
+[[nodiscard]] Sql ClearLiveStakes(const Dialect& dialect);  // one player's
+[[nodiscard]] Sql DropLiveStakes(const Dialect& dialect);   // the round's
+[[nodiscard]] Sql InsertLiveResult(const Dialect& dialect);
+
+[[nodiscard]] std::vector<Value> LiveTableValues(const LiveTableRow& table);  // InsertLiveTable's
+[[nodiscard]] std::vector<Value> MoveLiveTableValues(const LiveTableRow& before, const LiveTableRow& after);
+[[nodiscard]] std::vector<Value> LiveRoundValues(const LiveTableRow& table);  // key, round
+[[nodiscard]] std::vector<Value> LivePlayerValues(const LiveTableRow& table, std::int64_t player);
+[[nodiscard]] std::vector<Value> LiveStakeValues(const LiveTableRow& table, std::int64_t player, std::size_t type,
+                                                 std::int64_t amount);
+[[nodiscard]] std::vector<Value> LiveResultValues(const LiveTableRow& table, const LivePayout& payout,
+                                                  std::int64_t moneyAfter);
+
+template <class Row>
+[[nodiscard]] LiveTableRow ReadLiveTable(const Row& row);
+
 // "bigint, bytea, ...": how each parameter of `sql` is sent.
 [[nodiscard]] std::string ParameterTypes(const Sql& sql, const Dialect& dialect);
 
@@ -218,6 +289,17 @@ RoundRow ReadRound(const Row& row) {
             .totalWinnings = row.Int(4),
             .moneyAfter = row.Int(5),
             .playedAt = row.Int(6)};
+}
+
+template <class Row>
+LiveTableRow ReadLiveTable(const Row& row) {
+    return {.key = row.Int(0),
+            .name = row.Text(1),
+            .round = row.Int(2),
+            .phase = static_cast<LivePhase>(row.Int(3)),
+            .phaseEnds = row.Int(4),
+            .chainTail = row.Bytes(5),
+            .record = DecodeRecord(row.Bytes(6))};
 }
 
 }  // namespace server::schema

@@ -5,8 +5,8 @@
 
 #include "engine/Log.h"
 #include "lang/Text.h"
-#include "platform/Crypto.h"
 #include "protocol/FairDice.h"
+#include "protocol/LiveChain.h"
 #include "protocol/LiveMessages.h"
 #include "protocol/WebForm.h"
 #include "protocol/WireNames.h"
@@ -14,26 +14,10 @@
 
 namespace table {
 
-namespace {
 
-// How far back a roll's seed may be from the head it is checked against: a chain's length.
-constexpr int kLongestChain = 1 << 16;
+LiveRoundChannel::LiveRoundChannel() = default;
 
-// The hashes from a seed back to an earlier one (the head, or the last roll's): 0 when none
-// within the chain's length.
-int HashesBackTo(const std::string& seedHex, const std::string& earlierHex) {
-    std::optional<platform::Bytes> seed = platform::BytesFromHex(seedHex);
-    if (!seed || earlierHex.empty()) return 0;
-    platform::Bytes link = *seed;
-    for (int step = 1; step <= kLongestChain; ++step) {
-        const platform::Sha256Digest digest = platform::Sha256(link);
-        if (platform::HexText(digest) == earlierHex) return step;
-        link.assign(digest.begin(), digest.end());
-    }
-    return 0;
-}
-
-}  // namespace
+LiveRoundChannel::~LiveRoundChannel() = default;
 
 std::string LiveRoundChannel::AddressOf(const std::string& serverUrl, const std::string& table,
                                         const std::string& playerId) {
@@ -130,11 +114,10 @@ void LiveRoundChannel::OnMessage(const std::string& text) {
 }
 
 void LiveRoundChannel::TakeState(const protocol::live::TableState& state) {
-    if (state.head != head_) {
-        head_ = state.head;
-        lastSeed_.clear();
-    }
+    if (!chain_ || state.table != tableId_) chain_ = std::make_unique<protocol::live::ChainCheck>(state.table);
     tableId_ = state.table;
+    head_ = state.head;
+    chain_->Head(state.round, state.head);
     table_.round = state.round;
     table_.betting = state.phase == wire::live_phase::betting;
     table_.secondsLeft = state.secondsLeft;
@@ -146,25 +129,16 @@ void LiveRoundChannel::TakeState(const protocol::live::TableState& state) {
 }
 
 void LiveRoundChannel::TakeResult(const protocol::live::Result& result) {
-    // Each roll is checked against the chain the table committed to: its seed hashes to the
-    // seed before it (the head for the chain's first), and its dice are that seed's, rolled
-    // with the table's name and the seed's place in the chain.
-    const int back = HashesBackTo(result.seed, lastSeed_.empty() ? head_ : lastSeed_);
-    const std::int64_t place = lastSeed_.empty() ? back : lastPlace_ + 1;
-    bool checks = back == 1 || (lastSeed_.empty() && back > 0);
-    if (checks) {
-        const std::optional<platform::Bytes> seed = platform::BytesFromHex(result.seed);
-        const protocol::fair::Roll dice = protocol::fair::Dice(*seed, tableId_, place);
-        checks = result.dice.size() == 3 && result.dice[0] == dice[0] && result.dice[1] == dice[1] &&
-                 result.dice[2] == dice[2];
-    }
-    if (!checks) {
+    // Each roll is checked against the chain the table committed to: its seed hashes back to
+    // the seed before it (the head for the chain's first), and its dice are that seed's.
+    protocol::fair::Roll dice{};
+    for (std::size_t i = 0; i < dice.size() && i < result.dice.size(); ++i) dice[i] = static_cast<int>(result.dice[i]);
+    const protocol::live::ChainCheck::Verdict verdict = chain_->Check(result.round, result.seed, dice);
+    if (!verdict.checked || !verdict.verified || result.dice.size() != dice.size()) {
         rollsCheck_ = false;
         engine::Log::Error("live table: the roll of round " + std::to_string(result.round) +
-                           " does not follow from the table's seed chain");
+                           " does not follow from the table's seed chain" + (verdict.why.empty() ? "" : ": " + verdict.why));
     }
-    lastPlace_ = place;
-    lastSeed_ = result.seed;
     table_.betting = false;
     table_.stakes = result.stakes;
     table_.balance = result.balance;

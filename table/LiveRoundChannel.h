@@ -20,6 +20,7 @@
 namespace protocol::live {
 struct TableState;
 struct Result;
+class ChainCheck;
 }  // namespace protocol::live
 
 namespace table {
@@ -31,6 +32,9 @@ public:
     // and its proof may change between them.
     using Address = std::function<std::string()>;
     using Headers = std::function<std::vector<platform::HttpHeader>()>;
+
+    LiveRoundChannel();
+    ~LiveRoundChannel() override;
 
     void Configure(SocketMaker makeSocket, Address address, Headers headers);
     // Opens the socket; after a drop it opens again by itself.
@@ -72,8 +76,7 @@ private:
     SharedTable table_;
     std::string head_;
     std::string tableId_;
-    std::string lastSeed_;  // the last roll's revealed seed, which the next roll's hashes to
-    std::int64_t lastPlace_ = 0;  // its place in the chain, 1 for the one after the head
+    std::unique_ptr<protocol::live::ChainCheck> chain_;  // the rolls seen, checked against their chains
     bool rollsCheck_ = true;
 };
 

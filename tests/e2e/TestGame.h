@@ -77,6 +77,7 @@ struct Setup {
     std::optional<fs::path> settingsFile{};  // none: settings in memory
     std::optional<fs::path> folder{};        // of the database and the data folder; none: the game's own
     std::string recoveryCode{};              // sicbo --recover
+    std::optional<std::string> liveTable{};  // sicbo --live: the server's live table to sit at
 };
 
 class TestGame {
@@ -101,6 +102,7 @@ public:
         options.videos = {};
         options.serverClock = setup.serverClock;
         options.recoveryCode = setup.recoveryCode;
+        options.liveTable = setup.liveTable;
         runtime = std::make_unique<GameRuntime>(engine, options);
         engine.application().SetOpenUrlHook(nullptr);  // record store pages, open none
         runtime->games().FailNextSignIns(setup.failSignIns);

@@ -9,6 +9,7 @@
 
 #include "platform/Crypto.h"
 #include "protocol/FairDice.h"
+#include "protocol/LiveChain.h"
 #include "rules/BetType.h"
 #include "support/TestEngine.h"
 #include "table/LiveRoundChannel.h"
@@ -77,7 +78,7 @@ struct LiveRoundChannelTest : ::testing::Test {
     testing_support::TestEngine t;
     std::vector<std::shared_ptr<FakeSocket::Line>> lines;  // one a join
     LiveRoundChannel* channel = nullptr;
-    std::vector<platform::Bytes> chain = Chain(3);
+    std::vector<platform::Bytes> chain = Chain(protocol::live::kChainLength);
 
     void SetUp() override {
         channel = &t.engine.CreateObject("Live").AddComponent<LiveRoundChannel>();
@@ -94,15 +95,16 @@ struct LiveRoundChannelTest : ::testing::Test {
     }
     void Say(const std::string& text) { lines.back()->handlers.message(text); }
     void SayTable(const char* phase, std::int64_t balance, const std::vector<std::int64_t>& stakes) {
-        Say(R"({"cmd":"live_table","data":{"table":"main","round":4,"phase":")" + std::string(phase) +
+        Say(R"({"cmd":"live_table","data":{"table":"main","round":1,"phase":")" + std::string(phase) +
             R"(","seconds_left":12.5,"window_seconds":15,"players":3,"totals":)" + List(stakes) +
             R"(,"stakes":)" + List(stakes) + R"(,"balance":)" + std::to_string(balance) + R"(,"head":")" +
             platform::HexText(chain[0]) + R"(","history":[]}})");
     }
-    // The roll of the chain's seed at place, as the table rolls it.
+    // The roll of the chain's seed at place, as the table rolls it: the table's round `place`.
     std::string Result(std::size_t place, const std::vector<std::int64_t>& stakes, std::int64_t balance) {
         const protocol::fair::Roll dice = protocol::fair::Dice(chain[place], "main", static_cast<std::int64_t>(place));
-        return R"({"cmd":"live_result","data":{"round":4,"dice":[)" + std::to_string(dice[0]) + "," +
+        return R"({"cmd":"live_result","data":{"round":)" + std::to_string(place) + R"(,"dice":[)" +
+               std::to_string(dice[0]) + "," +
                std::to_string(dice[1]) + "," + std::to_string(dice[2]) + R"(],"seed":")" +
                platform::HexText(chain[place]) + R"(","game_result":[{"bet_type":0,"winnings":20000}],)" +
                R"("total_winnings":20000,"stakes":)" + List(stakes) + R"(,"balance":)" + std::to_string(balance) +
@@ -124,7 +126,7 @@ TEST_F(LiveRoundChannelTest, TellsTheRoundWhereTheTableStandsAndSendsItsBets) {
     ASSERT_EQ(heard.tables.size(), 1U);
     const table::SharedTable& state = heard.tables[0];
     EXPECT_TRUE(state.betting);
-    EXPECT_EQ(state.round, 4);
+    EXPECT_EQ(state.round, 1);
     EXPECT_DOUBLE_EQ(state.secondsLeft, 12.5);
     EXPECT_EQ(state.players, 3);
     EXPECT_EQ(state.balance, 990'000);
@@ -133,14 +135,14 @@ TEST_F(LiveRoundChannelTest, TellsTheRoundWhereTheTableStandsAndSendsItsBets) {
     channel->Bet(Stakes(rules::small, 1'000));
     channel->Clear();
     ASSERT_EQ(lines[0]->sent.size(), 2U);
-    EXPECT_EQ(lines[0]->sent[0], R"({"cmd":"live_bet","round":4,"stakes":)" + List(Stakes(rules::small, 1'000)) + "}");
-    EXPECT_EQ(lines[0]->sent[1], R"({"cmd":"live_clear","round":4})");
+    EXPECT_EQ(lines[0]->sent[0], R"({"cmd":"live_bet","round":1,"stakes":)" + List(Stakes(rules::small, 1'000)) + "}");
+    EXPECT_EQ(lines[0]->sent[1], R"({"cmd":"live_clear","round":1})");
 
-    Say(R"({"cmd":"live_stakes","errCode":111,"message":"No more bets.","data":{"round":4,"stakes":)" +
+    Say(R"({"cmd":"live_stakes","errCode":111,"message":"No more bets.","data":{"round":1,"stakes":)" +
         List(Stakes(rules::big, 10'000)) + R"(,"balance":990000}})");
     ASSERT_EQ(heard.refusals.size(), 2U);
     EXPECT_EQ(heard.refusals[1], "No more bets.");
-    Say(R"({"cmd":"live_totals","data":{"round":4,"players":9,"totals":)" + List(Stakes(rules::big, 50'000)) + "}}");
+    Say(R"({"cmd":"live_totals","data":{"round":1,"players":9,"totals":)" + List(Stakes(rules::big, 50'000)) + "}}");
     EXPECT_EQ(heard.tables.back().players, 9);
     EXPECT_EQ(heard.tables.back().totals[rules::big], 50'000);
     EXPECT_EQ(heard.tables.back().stakes[rules::big], 10'000);  // the player's own stay as they were
@@ -159,7 +161,9 @@ TEST_F(LiveRoundChannelTest, EveryRollIsCheckedAgainstTheChainsHead) {
     EXPECT_TRUE(channel->rollsCheck());
     Say(Result(2, {}, 1'010'000));
     EXPECT_TRUE(channel->rollsCheck());
-    Say(Result(2, {}, 1'010'000));  // the same seed twice: it does not hash to itself
+    std::string again = Result(2, {}, 1'010'000);  // the seed of round 2 named as round 3's
+    again.replace(again.find("\"round\":2"), 9, "\"round\":3");
+    Say(again);
     EXPECT_FALSE(channel->rollsCheck());
 }
 
