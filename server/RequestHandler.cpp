@@ -397,7 +397,7 @@ PlayerRow RequestHandler::PlayerFor(const Parsed& request, const std::string& us
 RequestHandler::Authorized RequestHandler::Authorize(std::string_view userId, std::string_view authorization,
                                                      std::string_view client) {
     Parsed request;
-    request.client = client;  // the caller's, alive for the call: a string made here would end at once
+    request.client = client;
     try {
         request.userId = std::string(userId);
         if (request.userId.empty() || request.userId.size() > kMaxIdBytes || !IsPrintableText(request.userId)) {

@@ -32,7 +32,7 @@ declare -A pids ports
 for n in 1 2 3; do
   local_instance_start "$work/postgresql.env" "$work/server-$n.log" "$server" --listen 127.0.0.1:0 \
     --db postgresql:// --start-balance "$start_balance" --identity-key-file "$work/session.key" \
-    --live-window-seconds 3 || fail "instance $n did not start"
+    --live-window-seconds 3 --trusted-proxy 127.0.0.1 || fail "instance $n did not start"
   pids[$n]=$local_instance_pid
   ports[$n]=$local_instance_port
 done

@@ -270,6 +270,7 @@ private:
         options.rules = std::move(rules);
         options.threads = threads;
         options.clock = clock;
+        options.liveTables.clear();  // the request path's tests run no live table, which holds connections of its own
         if (!rolls.empty()) options.dice = std::make_shared<server::ScriptedDiceSource>(std::move(rolls));
         if (tune) tune(options);
         game = std::make_unique<server::GameServer>(std::move(options));

@@ -473,12 +473,14 @@ TEST_P(StorageOn, BringsADatabaseWithoutCredentialsUpToDateAndBindsEachPlayerOnc
     if (db.postgres) {
         db.postgres->Query(
             "ALTER TABLE players DROP COLUMN credential; ALTER TABLE players DROP COLUMN request_keys; "
-            "DROP TABLE round_answers; UPDATE schema_version SET version = 1");
+            "DROP TABLE round_answers; DROP TABLE shared_payouts; DROP TABLE shared_stakes; DROP TABLE shared_tables; "
+            "UPDATE schema_version SET version = 1");
     } else {
         for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
             OnFile(db.location, n,
                    "ALTER TABLE players DROP COLUMN credential; ALTER TABLE players DROP COLUMN request_keys; "
-                   "DROP TABLE IF EXISTS round_answers; PRAGMA user_version=1");
+                   "DROP TABLE IF EXISTS round_answers; DROP TABLE IF EXISTS shared_payouts; "
+                   "DROP TABLE IF EXISTS shared_stakes; DROP TABLE IF EXISTS shared_tables; PRAGMA user_version=1");
         }
     }
     const std::string digest(32, 'd');
