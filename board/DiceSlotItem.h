@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "engine/Component.h"
-#include "lang/Text.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 #include "rules/BetType.h"
 
 namespace ui {

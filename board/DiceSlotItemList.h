@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "lang/Text.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "lang/Text.h"
 #include "rules/BetType.h"
 
 #include "board/DiceSlotItem.h"

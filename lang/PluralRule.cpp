@@ -45,6 +45,17 @@ namespace {
 using Node = PluralRule::Node;
 using NodePtr = std::shared_ptr<const Node>;
 
+NodePtr Make(Node::Op op, NodePtr a = nullptr, NodePtr b = nullptr, NodePtr c = nullptr,
+             std::string_view binary = {}) {
+    auto node = std::make_shared<Node>();
+    node->op = op;
+    node->binary = binary;
+    node->a = std::move(a);
+    node->b = std::move(b);
+    node->c = std::move(c);
+    return node;
+}
+
 // Precedence climbing over the operators C gives the expression, lowest first.
 class Parser {
 public:
@@ -81,12 +92,7 @@ private:
             if (!yes || !Take(":")) return nullptr;
             NodePtr no = Conditional();
             if (!no) return nullptr;
-            auto node = std::make_shared<Node>();
-            node->op = Node::Op::Choose;
-            node->a = test;
-            node->b = yes;
-            node->c = no;
-            test = node;
+            test = Make(Node::Op::Choose, test, yes, no);
         }
         --depth_;
         return test;
@@ -100,7 +106,7 @@ private:
         while (left) {
             std::string_view found;
             for (std::string_view op : kLevels[level]) {
-                // "<" must not take the first half of "<=", nor "!" of "!=" reach here.
+                // "<=" is tried before "<", so that "<" never takes half of it.
                 if (!op.empty() && Take(op)) {
                     found = op;
                     break;
@@ -109,12 +115,7 @@ private:
             if (found.empty()) break;
             NodePtr right = Binary(level + 1);
             if (!right) return nullptr;
-            auto node = std::make_shared<Node>();
-            node->op = Node::Op::Binary;
-            node->binary = found;
-            node->a = left;
-            node->b = right;
-            left = node;
+            left = Make(Node::Op::Binary, left, right, nullptr, found);
         }
         return left;
     }
@@ -124,20 +125,12 @@ private:
         NodePtr result;
         Skip();
         if (Take("!")) {
-            NodePtr inner = Unary();
-            if (inner) {
-                auto node = std::make_shared<Node>();
-                node->op = Node::Op::Not;
-                node->a = inner;
-                result = node;
-            }
+            if (NodePtr inner = Unary()) result = Make(Node::Op::Not, inner);
         } else if (Take("(")) {
             NodePtr inner = Conditional();
             if (inner && Take(")")) result = inner;
         } else if (Take("n")) {
-            auto node = std::make_shared<Node>();
-            node->op = Node::Op::N;
-            result = node;
+            result = Make(Node::Op::N);
         } else if (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) {
             auto node = std::make_shared<Node>();
             while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])))

@@ -126,13 +126,6 @@ bool Text::localized() const {
     return false;
 }
 
-bool Text::translated() const {
-    if (kind_ == Kind::Message) return true;
-    for (const Argument& argument : arguments_)
-        if (argument.value.translated()) return true;
-    return false;
-}
-
 Text& Text::With(std::string_view name, Text value) & {
     arguments_.push_back({std::string(name), std::move(value)});
     return *this;

@@ -34,15 +34,18 @@ public:
     // Whether it reads differently in another language: some part of it comes from a
     // catalog or is a number.
     [[nodiscard]] bool localized() const;
-    // Whether some part of it comes from a catalog.
-    [[nodiscard]] bool translated() const;
 
     Text& With(std::string_view name, Text value) &;
-    Text&& With(std::string_view name, Text value) && { return std::move(With(name, std::move(value))); }
+    // On a temporary, the filled text itself, so that a chain of With leaves nothing dangling.
+    Text With(std::string_view name, Text value) && {
+        With(name, std::move(value));
+        return std::move(*this);
+    }
     // A whole number in the current language's digits and grouping ("12,000", "12.000").
     Text& WithNumber(std::string_view name, std::int64_t value) &;
-    Text&& WithNumber(std::string_view name, std::int64_t value) && {
-        return std::move(WithNumber(name, value));
+    Text WithNumber(std::string_view name, std::int64_t value) && {
+        WithNumber(name, value);
+        return std::move(*this);
     }
 
     friend Text operator+(Text a, Text b);

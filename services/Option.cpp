@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "lang/Language.h"
 #include "engine/Application.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/SettingsStore.h"
+#include "lang/Language.h"
 #include "ui/Button.h"
 #include "ui/Color.h"
 #include "ui/Label.h"

@@ -205,6 +205,7 @@ void KobalSystem::Start() {
     });
     fair_.SetWarner([this](const lang::Text& title, const lang::Text& text) {
         // The round carries its notice in English; the strip shows it as the checks worded it.
+        if (notices_.size() > 16) notices_.clear();  // the strip shows one at a time
         notices_[text.english()] = text;
         round_.Notice(title.english(), text.english());
     });

@@ -52,8 +52,11 @@ def main():
     options.layout_features = ["*"]  # Thai's marks are placed by its GPOS and GSUB
     options.hinting = False
     options.name_IDs = ["*"]
+    options.drop_tables += ["FFTM"]  # FontForge's own dates, of no use to a page
     for path, number, name in FONTS:
-        font = TTCollection(path).fonts[number] if number is not None else TTFont(path)
+        # The font's own dates, not the build's: the page is built the same twice.
+        font = (TTCollection(path, recalcTimestamp=False).fonts[number] if number is not None
+                else TTFont(path, recalcTimestamp=False))
         subsetter = subset.Subsetter(options)
         subsetter.populate(text=text)
         subsetter.subset(font)

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/front/Art.h"
-#include "lang/Numbers.h"
 #include "ui/Geometry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "lang/Numbers.h"
 #include "rules/Chips.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"

@@ -255,3 +255,16 @@ class Browser:
         cx, cy = self.client_point(x, y)
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": cx, "y": cy, "id": 1}])
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def build_page(source):
+    """Builds the page (scripts/build-web.sh) and returns its folder; none where the source has
+    no script to build it with."""
+    build = os.path.join(source, "scripts", "build-web.sh")
+    if not os.path.exists(build):
+        return None
+    subprocess.run(["bash", build], check=True, timeout=3000)
+    web = os.path.join(source, "build", "web")
+    if not os.path.exists(os.path.join(web, "index.html")):
+        raise Failure("the build made no build/web/index.html")
+    return web

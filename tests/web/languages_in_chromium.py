@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, Failure, Server  # noqa: E402
+from chromium import Browser, Failure, Server, build_page  # noqa: E402
 
 # Points of the table's 1280x720 design space.
 OPTIONS, LANGUAGE, CLOSE_OPTIONS = (1220, 28), (696, 360), (640, 532)
@@ -74,12 +74,10 @@ def reader(server, accept, tag, code, shots):
 
 
 def main(source, binary, shots):
-    build = os.path.join(source, "scripts", "build-web.sh")
-    if not os.path.exists(build):
+    web = build_page(source)
+    if web is None:
         print("no scripts/build-web.sh to build the page with: skipped")
         return 77
-    subprocess.run(["bash", build], check=True, timeout=3000)
-    web = os.path.join(source, "build", "web")
     work = tempfile.TemporaryDirectory(prefix="sicbo-web-languages-")
     server = Server(binary, web, os.path.join(work.name, "server.db"))
     try:
@@ -94,6 +92,6 @@ def main(source, binary, shots):
 if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None))
-    except Failure as failure:
+    except (Failure, subprocess.SubprocessError) as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         sys.exit(1)

@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, Failure, Server, WAIT  # noqa: E402
+from chromium import Browser, Failure, Server, WAIT, build_page  # noqa: E402
 
 # Points of the table's 1280x720 design space.
 CHIP_1K, CHIP_10K = (96, 624), (200, 624)
@@ -116,13 +116,10 @@ def reload(browser, what):
 
 
 def main(source, binary, shots):
-    build = os.path.join(source, "scripts", "build-web.sh")
-    if not os.path.exists(build):
+    web = build_page(source)
+    if web is None:
         print("no scripts/build-web.sh to build the page with: skipped")
         return 77
-    subprocess.run(["bash", build], check=True, timeout=3000)
-    web = os.path.join(source, "build", "web")
-    expect(os.path.exists(os.path.join(web, "index.html")), "the build made no build/web/index.html")
 
     work = tempfile.TemporaryDirectory(prefix="sicbo-web-test-")
     server = Server(binary, web, os.path.join(work.name, "server.db"))
