@@ -183,8 +183,9 @@ void GameServer::LogHealthFailure(const std::string& why) {
 void GameServer::Stop() {
     if (!http_) return;
     http_->Stop();
-    http_.reset();
+    // The tables' threads let go of the sockets they hold before the sockets' event loops go.
     if (live_) live_->Stop();
+    http_.reset();
 }
 
 std::string GameServer::url() const {

@@ -82,10 +82,7 @@ LiveHall::LiveHall(std::vector<LiveTableOptions> tables, LiveStore& store, LiveL
     }
 }
 
-LiveHall::~LiveHall() {
-    Stop();
-    if (workers_) workers_->pool.join();
-}
+LiveHall::~LiveHall() { Stop(); }
 
 void LiveHall::Start() {
     if (stepper_.joinable()) return;
@@ -99,6 +96,8 @@ void LiveHall::Stop() {
     }
     wake_.notify_all();
     if (stepper_.joinable()) stepper_.join();
+    // The players' messages in hand are answered; a stopped hall takes no more.
+    if (workers_) workers_->pool.join();
 }
 
 // Asleep until a table has something to do, or another server is heard from: an idle table

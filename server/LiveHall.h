@@ -38,7 +38,8 @@ public:
     LiveHall(const LiveHall&) = delete;
     LiveHall& operator=(const LiveHall&) = delete;
 
-    // Steps the tables on a thread of its own whenever one has something to do, until Stop.
+    // Steps the tables on a thread of its own whenever one has something to do, until Stop,
+    // which also waits for the players' messages in hand; safe to call twice.
     void Start();
     void Stop();
     // Every table's step at `now`: what that thread does, for tests that keep the time.
