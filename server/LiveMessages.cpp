@@ -143,17 +143,12 @@ void SplitIdleResult(LiveOutcome& outcome) {
     member += key::balance;
     member += "\":";
     const std::size_t at = whole.find(member) + member.size();
-    outcome.idleBefore = whole.substr(0, at);
-    outcome.idleAfter = whole.substr(at + 1);  // after the 0
+    outcome.idleBefore = std::make_shared<const std::string>(whole.substr(0, at));
+    outcome.idleAfter = std::make_shared<const std::string>(whole.substr(at + 1));  // after the 0
 }
 
 std::string ResultMessage(const LiveOutcome& outcome, const LivePaid* mine, std::int64_t balance) {
-    if (mine == nullptr && !outcome.idleBefore.empty()) {
-        std::string message = outcome.idleBefore;
-        message += std::to_string(balance);
-        message += outcome.idleAfter;
-        return message;
-    }
+    if (mine == nullptr && outcome.idleBefore) return *outcome.idleBefore + std::to_string(balance) + *outcome.idleAfter;
     const BetList none{};
     const BetList& stakes = mine != nullptr ? mine->stakes : none;
     const Settlement settlement = Settle(stakes, outcome.dice, MacauPayTable());

@@ -1,5 +1,7 @@
 #include "server/LiveSocket.h"
 
+#include <boost/asio/post.hpp>
+
 #include <utility>
 #include <variant>
 
@@ -20,7 +22,11 @@ constexpr int kNoDatabase = 101;
 
 LiveSocket::LiveSocket(LiveTable& table, PlayerRow player, const std::shared_ptr<WebSocketPeer>& peer,
                        const LiveSocketContext& context)
-    : table_(table), player_(std::move(player)), peer_(peer), context_(context) {}
+    : table_(table), player_(std::move(player)), peer_(peer), loop_(peer->executor()), context_(context) {}
+
+const void* LiveSocket::loop() const { return &boost::asio::query(loop_, boost::asio::execution::context); }
+
+void LiveSocket::OnLoop(std::function<void()> work) const { boost::asio::post(loop_, std::move(work)); }
 
 void LiveSocket::Run(std::function<void()> work) {
     if (context_.run) {
@@ -65,35 +71,30 @@ void LiveSocket::Seat(const LiveTable::Standing& standing) {
     if (!waiting_.empty() && !busy_) Next();
 }
 
-void LiveSocket::Show(std::shared_ptr<const LiveView> view, std::shared_ptr<const LiveOutcome> outcome) {
-    OnSocket([self = shared_from_this(), view = std::move(view), outcome = std::move(outcome)] {
-        self->Shown(view, outcome.get());
-    });
+void LiveSocket::ShowTotals(const std::shared_ptr<const std::string>& message) {
+    if (auto peer = peer_.lock(); peer && seated_ && !closed_) peer->Send(message);
 }
 
-void LiveSocket::ShowTotals(std::shared_ptr<const std::string> message) {
-    // Through the socket's thread, as the other pushes go, so that they keep their order.
-    OnSocket([self = shared_from_this(), message = std::move(message)] {
-        if (auto peer = self->peer_.lock(); peer && self->seated_) peer->Send(message);
-    });
-}
-
-void LiveSocket::Shown(const std::shared_ptr<const LiveView>& view, const LiveOutcome* outcome) {
-    if (!seated_ || closed_) return;
-    if (outcome != nullptr && outcome->round == round_) {
-        const auto paid = outcome->paid.find(player_.userId);
-        const LivePaid* mine = paid != outcome->paid.end() ? &paid->second : nullptr;
-        if (mine != nullptr) {
-            mine_.stakes = mine->stakes;
-            mine_.balance = mine->balance;
-        }
-        if (!outcome->voided) {
-            Send(ResultMessage(*outcome, mine, mine_.balance));
-            // The table after every seat of this thread has had its result: a roll's way out is
-            // the one to keep short.
-            return OnSocket([self = shared_from_this(), view] { self->Shown(view, nullptr); });
-        }
+void LiveSocket::ShowResult(const LiveOutcome& outcome) {
+    if (!seated_ || closed_ || outcome.round != round_) return;
+    const auto paid = outcome.paid.find(player_.userId);
+    const LivePaid* mine = paid != outcome.paid.end() ? &paid->second : nullptr;
+    if (mine != nullptr) {
+        mine_.stakes = mine->stakes;
+        mine_.balance = mine->balance;
     }
+    if (outcome.voided) return;
+    auto peer = peer_.lock();
+    if (!peer) return;
+    if (mine == nullptr && outcome.idleBefore) {
+        peer->Send(outcome.idleBefore, std::to_string(mine_.balance), outcome.idleAfter);
+    } else {
+        peer->Send(std::make_shared<const std::string>(ResultMessage(outcome, mine, mine_.balance)));
+    }
+}
+
+void LiveSocket::ShowTable(const std::shared_ptr<const LiveView>& view) {
+    if (!seated_ || closed_) return;
     if (view->round != round_) {
         round_ = view->round;
         mine_.stakes = {};

@@ -33,8 +33,11 @@ public:
     void OnText(std::string text) override;
     void OnClosed() override;
 
-    void Show(std::shared_ptr<const LiveView> view, std::shared_ptr<const LiveOutcome> outcome) override;
-    void ShowTotals(std::shared_ptr<const std::string> message) override;
+    [[nodiscard]] const void* loop() const override;
+    void OnLoop(std::function<void()> work) const override;
+    void ShowResult(const LiveOutcome& outcome) override;
+    void ShowTable(const std::shared_ptr<const LiveView>& view) override;
+    void ShowTotals(const std::shared_ptr<const std::string>& message) override;
 
 private:
     // An answer worked out away from the socket's thread.
@@ -47,13 +50,13 @@ private:
     void OnSocket(std::function<void()> work);
     void Send(std::string text);
     void Seat(const LiveTable::Standing& standing);
-    void Shown(const std::shared_ptr<const LiveView>& view, const LiveOutcome* outcome);
     void Next();
     void Reply(const Answered& answered);
 
     LiveTable& table_;
     const PlayerRow player_;
     const std::weak_ptr<WebSocketPeer> peer_;
+    const boost::asio::any_io_executor loop_;
     const LiveSocketContext& context_;
 
     // The socket's thread's own.

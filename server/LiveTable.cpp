@@ -122,8 +122,9 @@ void LiveTable::Lead(std::int64_t now) {
 void LiveTable::Move(const LiveTableRow& before, const LiveTableRow& after) {
     if (!store_.MoveLiveTable(before, after)) return Catch(store_.ReadLiveTable(before));
     if (after.phase == LivePhase::Closed) closedHere_ = after.round;
-    Apply(after, nullptr);
+    // The other servers read the table while this one pushes it.
     link_.Announce(options_.name);
+    Apply(after, nullptr);
 }
 
 void LiveTable::Settle(const LiveTableRow& row, std::int64_t now, bool voiding) {
@@ -162,8 +163,8 @@ void LiveTable::Settle(const LiveTableRow& row, std::int64_t now, bool voiding) 
         lastSettlement_ = took;
         lastRollAt_ = now + took.count() / 1000;
     }
-    Apply(after, &*paid);
     link_.Announce(options_.name);
+    Apply(after, &*paid);
 }
 
 const live::SeedChain& LiveTable::ChainOf(const LiveTableRow& row) {
@@ -215,7 +216,7 @@ void LiveTable::Apply(const LiveTableRow& row, const std::vector<LivePaid>* paid
     std::lock_guard lock(mutex_);
     at_ = row;
     view_ = view;
-    for (const auto& [raw, seat] : seats_) seat->Show(view, outcome);
+    seats_.Show(view, std::move(outcome));
 }
 
 void LiveTable::SendTotals(std::int64_t now) {
@@ -235,7 +236,7 @@ void LiveTable::SendTotals(std::int64_t now) {
     view->totals = totals;
     view->players = players;
     view_ = std::move(view);
-    for (const auto& [raw, seat] : seats_) seat->ShowTotals(message);
+    seats_.ShowTotals(message);
 }
 
 std::int64_t LiveTable::NextStep(std::int64_t now) const {
@@ -253,13 +254,12 @@ LiveTable::Standing LiveTable::StakesOf(const PlayerRow& player) {
 std::shared_ptr<const LiveView> LiveTable::Sit(const std::shared_ptr<LiveSeat>& seat) {
     std::lock_guard lock(mutex_);
     if (!view_) return nullptr;
-    seats_[seat.get()] = seat;
+    seats_.Add(seat);
     return view_;
 }
 
 void LiveTable::Leave(const LiveSeat* seat) {
-    std::lock_guard lock(mutex_);
-    seats_.erase(seat);
+    seats_.Remove(seat);
 }
 
 LiveTableRow LiveTable::At() const {
@@ -334,7 +334,6 @@ std::shared_ptr<const LiveView> LiveTable::View() const {
 }
 
 std::size_t LiveTable::seats() const {
-    std::lock_guard lock(mutex_);
     return seats_.size();
 }
 

@@ -18,6 +18,7 @@
 #include "protocol/LiveChain.h"
 #include "protocol/WireNames.h"
 #include "server/LiveLink.h"
+#include "server/LiveSeats.h"
 #include "server/LiveStore.h"
 
 namespace server {
@@ -57,18 +58,9 @@ struct LiveOutcome {
     std::string seed;  // hex, revealed
     std::string history;
     std::unordered_map<std::string, LivePaid> paid;  // the players who staked, by id
-    // live_result as a player who staked nothing is sent it: these around the balance.
-    std::string idleBefore, idleAfter;
-};
-
-// A player's socket at the table. The table calls it from its own thread and expects it to
-// hand the work to the socket's.
-class LiveSeat {
-public:
-    virtual ~LiveSeat() = default;
-    // A change of phase; with the round's outcome when it was just settled or called off.
-    virtual void Show(std::shared_ptr<const LiveView> view, std::shared_ptr<const LiveOutcome> outcome) = 0;
-    virtual void ShowTotals(std::shared_ptr<const std::string> message) = 0;  // a live_totals document
+    // live_result as a player who staked nothing is sent it: these around the balance, held
+    // once for every such player's frame.
+    std::shared_ptr<const std::string> idleBefore, idleAfter;
 };
 
 class LiveTable {
@@ -95,7 +87,7 @@ public:
     };
     [[nodiscard]] Standing StakesOf(const PlayerRow& player);
     // Seats `seat`, which is shown every change from then on, and gives the table as it is;
-    // none before the table first opened.
+    // none before the table first opened. On the seat's loop.
     [[nodiscard]] std::shared_ptr<const LiveView> Sit(const std::shared_ptr<LiveSeat>& seat);
     void Leave(const LiveSeat* seat);
 
@@ -157,7 +149,7 @@ private:
     mutable std::mutex mutex_;
     LiveTableRow at_;  // round and phase, for the seats' bets
     std::shared_ptr<const LiveView> view_;
-    std::unordered_map<const LiveSeat*, std::shared_ptr<LiveSeat>> seats_;
+    LiveSeats seats_;  // pushed to under mutex_, so that a seat joins between two pushes
     bool heard_ = false;
     bool leadingNow_ = false;
     std::int64_t lastRollAt_ = 0;

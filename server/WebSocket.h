@@ -4,6 +4,8 @@
 // that connection against the server's limits until it closes.
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +18,12 @@ public:
     // Queues a text frame; safe from any thread, and at once on the socket's own. A peer whose
     // frames pile up unread is closed.
     virtual void Send(std::shared_ptr<const std::string> text) = 0;
+    // Queues a text frame of three parts sent as one: the first and the last may be shared by
+    // many frames, so that a message most sockets are sent alike is held once, not once a socket.
+    virtual void Send(std::shared_ptr<const std::string> before, std::string own,
+                      std::shared_ptr<const std::string> after) = 0;
+    // The event loop the socket lives on, which outlives it.
+    [[nodiscard]] virtual boost::asio::any_io_executor executor() const = 0;
     // Runs `work` on the socket's own thread, where the listener is told of everything.
     virtual void Post(std::function<void()> work) = 0;
     // Closes the socket with 1001 (going away); safe from any thread.

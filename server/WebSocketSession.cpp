@@ -6,6 +6,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -24,7 +25,7 @@ using tcp = asio::ip::tcp;
 class Session final : public WebSocketPeer, public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, const WebSocketLimits& limits, std::shared_ptr<void> keepAlive)
-        : ws_(std::move(socket)), limits_(limits), keepAlive_(std::move(keepAlive)), buffer_(limits.maxMessageBytes) {}
+        : ws_(std::move(socket)), executor_(ws_.get_executor()), limits_(limits), keepAlive_(std::move(keepAlive)), buffer_(limits.maxMessageBytes) {}
 
     void Start(http::request<http::string_body> request, WebSocketAccept accept) {
         websocket::stream_base::timeout timeout{};
@@ -45,11 +46,17 @@ public:
     }
 
     // On the socket's own thread at once, else after what was posted to it before.
-    void Send(std::shared_ptr<const std::string> text) override {
-        asio::dispatch(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-            self->Queue(std::move(text));
+    void Send(std::shared_ptr<const std::string> text) override { Send(std::move(text), {}, nullptr); }
+
+    void Send(std::shared_ptr<const std::string> before, std::string own,
+              std::shared_ptr<const std::string> after) override {
+        asio::dispatch(ws_.get_executor(), [self = shared_from_this(),
+                                            frame = Frame{std::move(before), std::move(own), std::move(after)}]() mutable {
+            self->Queue(std::move(frame));
         });
     }
+
+    [[nodiscard]] asio::any_io_executor executor() const override { return executor_; }
 
     void Post(std::function<void()> work) override {
         asio::post(ws_.get_executor(), [self = shared_from_this(), work = std::move(work)] {
@@ -81,17 +88,30 @@ private:
         });
     }
 
-    void Queue(std::shared_ptr<const std::string> text) {
+    // The parts of one frame; the shared ones are not copied.
+    struct Frame {
+        std::shared_ptr<const std::string> before;
+        std::string own;
+        std::shared_ptr<const std::string> after;
+    };
+
+    static asio::const_buffer Bytes(const std::shared_ptr<const std::string>& part) {
+        return part ? asio::buffer(*part) : asio::const_buffer();
+    }
+
+    void Queue(Frame frame) {
         if (ended_ || closing_) return;
         // A peer that does not read what it is sent is let go, not kept in memory.
         if (queue_.size() >= limits_.maxQueued) return StartClose(websocket::close_code::policy_error);
-        queue_.push_back(std::move(text));
+        queue_.push_back(std::move(frame));
         if (!writing_) WriteNext();
     }
 
     void WriteNext() {
         writing_ = true;
-        ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
+        const Frame& frame = queue_.front();
+        const std::array<asio::const_buffer, 3> parts{Bytes(frame.before), asio::buffer(frame.own), Bytes(frame.after)};
+        ws_.async_write(parts, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->writing_ = false;
             if (error) return self->End();
             if (!self->queue_.empty()) self->queue_.pop_front();
@@ -140,13 +160,14 @@ private:
     }
 
     websocket::stream<tcp::socket> ws_;
+    const asio::any_io_executor executor_;
     const WebSocketLimits limits_;
     std::shared_ptr<void> keepAlive_;
     beast::flat_buffer buffer_;
     http::request<http::string_body> request_;  // until the handshake is answered
     std::function<std::shared_ptr<WebSocketListener>(std::shared_ptr<WebSocketPeer>)> open_;
     std::shared_ptr<WebSocketListener> listener_;
-    std::deque<std::shared_ptr<const std::string>> queue_;  // the front is being written
+    std::deque<Frame> queue_;  // the front is being written
     std::optional<websocket::close_code> closeCode_;
     bool writing_ = false;
     bool closing_ = false;
