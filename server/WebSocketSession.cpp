@@ -38,7 +38,10 @@ public:
             if (!protocol.empty()) answer.set(http::field::sec_websocket_protocol, protocol);
         }));
         ws_.read_message_max(limits_.maxMessageBytes);
-        // Frames go out as they are, unmasked: the buffer only serves control frames.
+        // A message goes out as one unmasked frame in one write: fragments of the write buffer's
+        // size would each wait for the write before to complete, behind every other socket of
+        // the loop. The buffer then serves only control frames.
+        ws_.auto_fragment(false);
         ws_.write_buffer_bytes(512);
         open_ = std::move(accept.open);
         request_ = std::move(request);

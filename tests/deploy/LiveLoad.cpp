@@ -50,6 +50,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -166,7 +167,6 @@ struct Figures {
     std::atomic<std::int64_t> results{0}, verified{0}, unchecked{0}, mismatches{0}, stakes{0}, refused{0}, late{0},
         reconnects{0}, voided{0}, seated{0};
     std::mutex mutex;
-    std::map<std::int64_t, std::vector<std::int64_t>> received;  // by round, when each result came
     std::vector<std::string> faults;                             // the first few mismatches
 
     void Fault(const std::string& what) {
@@ -241,6 +241,8 @@ public:
           random_(seed), chain_(wire::live::default_table) {}
 
     void Start() { Connect(); }
+    // Once the seat's loop has stopped.
+    [[nodiscard]] const std::map<std::int64_t, std::int64_t>& received() const { return received_; }
     void Stop() {
         asio::post(io_, [self = this->shared_from_this()] {
             self->stopping_ = true;
@@ -307,9 +309,9 @@ private:
         ws_->async_read(buffer_, [self](beast::error_code error, std::size_t) {
             if (error) return self->Dropped();
             self->readAt_ = WallMs();  // before the work the message makes
-            const std::string text = beast::buffers_to_string(self->buffer_.data());
+            const auto bytes = self->buffer_.cdata();
+            self->OnMessage(std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
             self->buffer_.consume(self->buffer_.size());
-            self->OnMessage(text);
             self->Read();
         });
     }
@@ -340,9 +342,9 @@ private:
         });
     }
 
-    void OnMessage(const std::string& text) {
+    void OnMessage(std::string_view text) {
         rapidjson::Document message;
-        message.Parse(text.c_str());
+        message.Parse(text.data(), text.size());
         if (message.HasParseError() || !message.IsObject() || !message.HasMember(key::cmd)) {
             return shared_.figures.Fault(player_.id + ": a message that is no JSON object");
         }
@@ -432,10 +434,7 @@ private:
     void OnResult(const rapidjson::Value& data) {
         const std::int64_t round = data[key::round].GetInt64(), now = readAt_;
         ++shared_.figures.results;
-        {
-            std::lock_guard lock(shared_.figures.mutex);
-            shared_.figures.received[round].push_back(now);
-        }
+        received_[round] = now;
         const rapidjson::Value& faces = data[key::dice];
         const protocol::fair::Roll dice{faces[0].GetInt(), faces[1].GetInt(), faces[2].GetInt()};
         const protocol::live::ChainCheck::Verdict verdict = chain_.Check(round, data[key::seed].GetString(), dice);
@@ -478,6 +477,8 @@ private:
     std::int64_t inflight_ = 0, inflightRound_ = 0;
     std::map<std::int64_t, std::int64_t> unsure_;  // stakes whose answers were lost, by round
     std::set<std::int64_t> seen_;
+    // When each round's result came, kept by the seat so that the players share no lock.
+    std::map<std::int64_t, std::int64_t> received_;
 };
 
 // Logs `players` in, `threads` at a time, each on a client of its own per URL.
@@ -634,20 +635,25 @@ int Play(const Flags& flags) {
     for (std::thread& thread : threads) thread.join();
 
     // Each round's delays from the leader's roll to each player's result.
+    std::map<std::int64_t, std::vector<std::int64_t>> received;  // by round, when each result came
+    const auto gather = [&received](const auto& seats) {
+        for (const auto& seat : seats) {
+            for (const auto& [round, at] : seat->received()) received[round].push_back(at);
+        }
+    };
+    gather(plain);
+    gather(secure);
     std::vector<std::int64_t> p50s, p99s, maxima;
     std::string byRound;
-    {
-        std::lock_guard lock(figures.mutex);
-        for (auto& [round, times] : figures.received) {
-            const auto rolled = rolls.find(round);
-            if (rolled == rolls.end() || round < course.first) continue;
-            std::vector<std::int64_t> delays;
-            for (const std::int64_t at : times) delays.push_back(at - rolled->second);
-            p50s.push_back(Percentile(delays, 0.5));
-            p99s.push_back(Percentile(delays, 0.99));
-            maxima.push_back(*std::max_element(delays.begin(), delays.end()));
-            byRound += " " + std::to_string(round) + ":" + std::to_string(times.size()) + "/" + std::to_string(p99s.back());
-        }
+    for (auto& [round, times] : received) {
+        const auto rolled = rolls.find(round);
+        if (rolled == rolls.end() || round < course.first) continue;
+        std::vector<std::int64_t> delays;
+        for (const std::int64_t at : times) delays.push_back(at - rolled->second);
+        p50s.push_back(Percentile(delays, 0.5));
+        p99s.push_back(Percentile(delays, 0.99));
+        maxima.push_back(*std::max_element(delays.begin(), delays.end()));
+        byRound += " " + std::to_string(round) + ":" + std::to_string(times.size()) + "/" + std::to_string(p99s.back());
     }
     std::cout << "players=" << flags.players << " seated=" << figures.seated << " betting=" << flags.betting
               << " login_s=" << loginSeconds << " results=" << figures.results << " verified=" << figures.verified
