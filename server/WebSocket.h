@@ -23,7 +23,7 @@ public:
     virtual void Send(std::shared_ptr<const std::string> before, std::string own,
                       std::shared_ptr<const std::string> after) = 0;
     // The event loop the socket lives on, which outlives it.
-    [[nodiscard]] virtual boost::asio::any_io_executor executor() const = 0;
+    [[nodiscard]] virtual boost::asio::any_io_executor executor() = 0;
     // Runs `work` on the socket's own thread, where the listener is told of everything.
     virtual void Post(std::function<void()> work) = 0;
     // Closes the socket with 1001 (going away); safe from any thread.

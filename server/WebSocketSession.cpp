@@ -25,7 +25,7 @@ using tcp = asio::ip::tcp;
 class Session final : public WebSocketPeer, public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, const WebSocketLimits& limits, std::shared_ptr<void> keepAlive)
-        : ws_(std::move(socket)), executor_(ws_.get_executor()), limits_(limits), keepAlive_(std::move(keepAlive)), buffer_(limits.maxMessageBytes) {}
+        : ws_(std::move(socket)), limits_(limits), keepAlive_(std::move(keepAlive)), buffer_(limits.maxMessageBytes) {}
 
     void Start(http::request<http::string_body> request, WebSocketAccept accept) {
         websocket::stream_base::timeout timeout{};
@@ -59,7 +59,7 @@ public:
         });
     }
 
-    [[nodiscard]] asio::any_io_executor executor() const override { return executor_; }
+    [[nodiscard]] asio::any_io_executor executor() override { return ws_.get_executor(); }
 
     void Post(std::function<void()> work) override {
         asio::post(ws_.get_executor(), [self = shared_from_this(), work = std::move(work)] {
@@ -163,7 +163,6 @@ private:
     }
 
     websocket::stream<tcp::socket> ws_;
-    const asio::any_io_executor executor_;
     const WebSocketLimits limits_;
     std::shared_ptr<void> keepAlive_;
     beast::flat_buffer buffer_;
