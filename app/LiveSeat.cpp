@@ -6,6 +6,7 @@
 #include "lang/Text.h"
 #include "platform/GamesServicesClient.h"
 #include "platform/LiveSocket.h"
+#include "protocol/NetworkManager.h"
 #include "protocol/WireNames.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -64,9 +65,14 @@ void LiveSeat::Sit(KobalSystem& table) {
                           return table::LiveRoundChannel::AddressOf(url, name, session.ID.value_or(""));
                       },
                       [] {
-                          // The device proves the player, as a request does before it has a session.
+                          // The player's session, as the game's requests carry it (a page's socket
+                          // can carry nothing else); before there is one, the device's proof.
                           std::vector<platform::HttpHeader> headers;
-                          if (GamesServicesClient* games = GamesServicesClient::Active()) {
+                          const NetworkManager* network = NetworkManager::Instance();
+                          if (network != nullptr && !network->sessionToken().empty()) {
+                              headers.push_back({wire::header::authorization,
+                                                 std::string(wire::scheme::bearer) + " " + network->sessionToken()});
+                          } else if (GamesServicesClient* games = GamesServicesClient::Active()) {
                               if (std::string secret = games->DeviceSecret(); !secret.empty()) {
                                   headers.push_back({wire::header::authorization,
                                                      std::string(wire::scheme::device) + " " + secret});

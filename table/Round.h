@@ -117,6 +117,8 @@ public:
     [[nodiscard]] bool recovering() const { return phase_ == RoundPhase::Recovering; }
     [[nodiscard]] bool shared() const { return channel_->Shared(); }
     [[nodiscard]] const RoundChannel& channel() const { return *channel_; }
+    // A shared table: where it last said it stood; none before its first word, or at the player's own.
+    [[nodiscard]] const std::optional<SharedTable>& sharedTable() const { return table_; }
     // Rounds sent so far: a payment answer carries the balance only when none went since it was sent.
     [[nodiscard]] std::uint64_t sent() const { return sent_; }
     // Chips per bet type of the current bet (between rounds, of the last one), and whether
