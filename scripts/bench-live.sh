@@ -11,13 +11,13 @@
 #   3. what an idle live player costs the server in resident memory, beside an idle kept-alive
 #      HTTP connection;
 #   4. CLIENTS players through nginx at one and at three instances on one PostgreSQL.
-#   bash scripts/bench-live.sh [--clients 10000] [--betting 1000] [--rounds 3] [--window 8]
+#   bash scripts/bench-live.sh [--clients 10000] [--betting 1000] [--rounds 5] [--window 8]
 #     [--build FOLDER]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 clients=10000
 betting=1000
-rounds=3
+rounds=5
 window=8
 build=$root/build/release
 flags=("$@")
@@ -68,7 +68,10 @@ stop_servers() {
   for pid in "${server_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   server_pids=() ports=()
 }
-trap 'local_nginx_stop; stop_servers' EXIT
+# The machine's load through the run, printed with the figures: other work may share its cores.
+(while :; do cut -d' ' -f1 /proc/loadavg >>"$work/load"; sleep 5; done) &
+load_sampler=$!
+trap 'kill "$load_sampler"; local_nginx_stop; stop_servers' EXIT
 local_database_make "$work/postgresql.env"
 
 ports=()
@@ -185,3 +188,5 @@ echo
 echo "| instances behind nginx, PostgreSQL | push p50 | p99 (median of rounds) | p99 (worst round) |"
 echo "|---|---|---|---|"
 printf '%s\n' "${nginx_results[@]}"
+echo
+echo "load average (1 minute) through the run: $(sort -n "$work/load" | head -1) to $(sort -n "$work/load" | tail -1)"

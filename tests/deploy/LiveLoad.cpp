@@ -8,9 +8,10 @@
 //     turn (http:// or https://); B of them stake a chip or two every round and check each
 //     answer, result and balance, and every player checks every roll against the seed chain.
 //     A dropped socket joins again after a wait that doubles, and learns where its stakes stand.
-//     It ends once R rounds after the first have been settled (or after S seconds), and prints a
-//     line of figures; with --metrics, the delay of each result after the leader sent it out
-//     (sicbo_live_rolled_at_milliseconds) and how long each settlement took. Players P-K to
+//     It ends once R rounds after the one the last player sat down in have been settled (or
+//     after S seconds), and prints a line of figures; with --metrics, the delay of each result
+//     after the leader sent it out (sicbo_live_rolled_at_milliseconds) and how long each
+//     settlement took. Players P-K to
 //     P-(K+N-1). --pause waits S seconds between the logins and the seating, saying "logged in"
 //     on stderr, for a measure of what the sockets alone cost.
 //     The log: "stake P ROUND AMOUNT" for each stake taken, "unsure P ROUND AMOUNT" for a stake
@@ -364,13 +365,13 @@ private:
             seated_ = true;
             if (!counted_) {
                 counted_ = true;
-                ++shared_.figures.seated;
+                // The run counts from the round after the last player sat down: a roll pushed
+                // while sockets still open (TLS handshakes and all) is not one to every player.
+                if (++shared_.figures.seated == shared_.flags.players) shared_.course.first = round + 1;
             }
             round_ = round;
             stakes_ = StakesOf(data[key::stakes]);
             balance_ = data[key::balance].GetInt64();
-            std::int64_t expected = 0;
-            if (shared_.course.first == 0) shared_.course.first.compare_exchange_strong(expected, round + 1);
         }
         if (data.HasMember(key::voided)) {
             const std::int64_t voided = data[key::voided].GetInt64();
