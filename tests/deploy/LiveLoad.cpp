@@ -11,9 +11,8 @@
 //     It ends once R rounds after the one the last player sat down in have been settled (or
 //     after S seconds), and prints a line of figures; with --metrics, the delay of each result
 //     after the leader sent it out (sicbo_live_rolled_at_milliseconds) and how long each
-//     settlement took. Players P-K to
-//     P-(K+N-1). --pause waits S seconds between the logins and the seating, saying "logged in"
-//     on stderr, for a measure of what the sockets alone cost.
+//     settlement took. Players P-K to P-(K+N-1). --pause waits S seconds between the logins and
+//     the seating, saying "logged in" on stderr, for a measure of what the sockets alone cost.
 //     The log: "stake P ROUND AMOUNT" for each stake taken, "unsure P ROUND AMOUNT" for a stake
 //     whose answer was lost with its socket, "result P ROUND STAKED WON BALANCE".
 //   live_load check --log FILE --payouts FILE --balances FILE --start-balance B
@@ -168,7 +167,7 @@ struct Figures {
     std::atomic<std::int64_t> results{0}, verified{0}, unchecked{0}, mismatches{0}, stakes{0}, refused{0}, late{0},
         reconnects{0}, voided{0}, seated{0};
     std::mutex mutex;
-    std::vector<std::string> faults;                             // the first few mismatches
+    std::vector<std::string> faults;  // the first few mismatches
 
     void Fault(const std::string& what) {
         ++mismatches;
