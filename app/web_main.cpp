@@ -25,6 +25,7 @@
 #include "platform/web/BrowserCanvas.h"
 #include "protocol/JsonText.h"
 #include "protocol/WireNames.h"
+#include "services/Loading.h"
 #include "services/Option.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -82,6 +83,14 @@ std::string Notice(const KobalSystem& table) {
     return title->text();
 }
 
+// The loading panel's line of what start-up waits on (the server not reached), when it shows one.
+std::string StartStatus(const KobalSystem& table) {
+    const Loading* loading = table._loading.get();
+    if (loading == nullptr || !loading->gameObject().activeInHierarchy()) return {};
+    const ui::Label* status = loading->_status.get();
+    return status != nullptr && status->gameObject().activeInHierarchy() ? status->text() : std::string();
+}
+
 }  // namespace
 
 // The texts shown now that do not fit their boxes, or have a character no font of the page
@@ -136,6 +145,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     protocol::AppendJsonString(json, lang::Current());
     json += ",\"notice\":";
     protocol::AppendJsonString(json, table != nullptr ? Notice(*table) : "");
+    json += ",\"status\":";
+    protocol::AppendJsonString(json, table != nullptr ? StartStatus(*table) : "");
     json += '}';
     return json.c_str();
 }

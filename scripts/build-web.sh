@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the game as a web page into build/web/ (index.html, sicbo.js, sicbo.wasm, sicbo.data)
-# and a bare SDL2 page (a window and one line of text) into build/web-bare/, each file over
-# 1 KB beside a gzip -9 copy; build/web.built-using names the Debian source packages, with
+# Builds the game as a web page into build/web/ (index.html, the module, its WebAssembly and
+# data, the page's style and script, each named by its content's hash; the manifest, icons and
+# service worker of the app) and a bare SDL2 page (a window and one line of text) into
+# build/web-bare/, each file over 1 KB beside a gzip -9 copy (web/publish.py); build/web.built-using names the Debian source packages, with
 # their versions, compiled into the page. The libraries the page needs (SDL2, SDL2_ttf, SDL2_mixer,
 # FreeType, OpenSSL) are built from Debian's source packages into a cache outside the
 # checkout, kept between runs and rebuilt when Debian's version of one changes.
@@ -171,22 +172,10 @@ emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSICBO
   -DSICBO_TESTS=OFF -DSICBO_BENCH=OFF >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
 ninja -C "$build" -j"$jobs" sicbo_page sicbo_bare_page
 
-# What the server sends: each page's files, and a gzip -9 copy of each over 1 KB.
-publish() {
-  local from=$1 to=$2 stem=$3
-  rm -rf "$to.partial"
-  mkdir -p "$to.partial"
-  cp "$from/$stem.js" "$from/$stem.wasm" "$to.partial/"
-  [[ ! -f "$from/$stem.data" ]] || cp "$from/$stem.data" "$to.partial/"
-  cp "$from/index.html" "$to.partial/index.html"
-  for file in "$to.partial"/*; do
-    if (($(stat -c %s "$file") > 1024)); then gzip -9 -n -k "$file"; fi
-  done
-  rm -rf "$to"
-  mv "$to.partial" "$to"
-}
-publish "$build/web" "$root/build/web" sicbo
-publish "$build/web-bare" "$root/build/web-bare" sicbo
+# What the server sends: each page's files under their contents' hashes, its inline style and
+# script as files, and a gzip -9 copy of each file over 1 KB; the game's page as an app too.
+/usr/bin/python3 "$root/web/publish.py" "$build/web" "$root/build/web" --app "$root/packaging/sicbo.svg" "$root/web/sw.js"
+/usr/bin/python3 "$root/web/publish.py" "$build/web-bare" "$root/build/web-bare"
 printf '%s\n' "${built_using[@]}" | sort >"$root/build/web.built-using"
 
 total=0
