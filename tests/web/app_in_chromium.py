@@ -3,7 +3,7 @@
 Chromium finds it installable; its Content-Security-Policy holds with nothing refused; once its
 service worker is in, a second visit takes the module, script and data from the worker's cache;
 with the server down the table still opens, says it has no connection, and plays once the server
-is back; a new build is taken on the visit after the one that found it, each page with its own
+is back, its live region saying the round's result; a new build is taken on the visit after the one that found it, each page with its own
 files.
     app_in_chromium.py SOURCE_FOLDER SERVER_BINARY
 """
@@ -112,7 +112,16 @@ def main(source, binary):
         back = open_table(browser, "the table to open once the server is back")
         console.outage = False
         expect(back["player"] == player, "the table back is another player")
-        play_round(browser, server, player, browser.click, CHIP_1K, BIG, 1000)
+        ended = play_round(browser, server, player, browser.click, CHIP_1K, BIG, 1000)
+        said = browser.evaluate("document.getElementById('speech').textContent")
+        result = re.fullmatch(r"([1-6]) ([1-6]) ([1-6]), (\d+ BIG|\d+ SMALL|TRIPLE [1-6])\. (YOU WIN|NO WIN)\. .*"
+                              r"BALANCE \D*([\d,]+)", said)
+        expect(result, f"the live region does not say the round's result: {said!r}")
+        total = sum(int(result.group(i)) for i in (1, 2, 3))
+        expect(result.group(4).split()[0] in (str(total), "TRIPLE"), f"the total said is not the dice's: {said!r}")
+        expect(int(result.group(6).replace(",", "")) == ended["balance"], f"the balance said is not the table's: {said!r}")
+        expect(browser.evaluate("document.getElementById('canvas').getAttribute('aria-label')"),
+               "the canvas has no name")
 
         print("== a new build is taken on the next visit, with its own files")
         old_names = set(os.listdir(served))
