@@ -177,7 +177,9 @@ mkdir -p "$root/build"
 # would otherwise write the other's files half made.
 exec 8>"$root/build/.web.lock"
 flock 8
-emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSICBO_WEB=ON \
+# OpenSSL is looked for again each time: a build made before the libraries moved keeps their
+# old place in its cache otherwise.
+emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSICBO_WEB=ON -U 'OPENSSL_*' -U '_OPENSSL_*' \
   -DSICBO_WEB_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DSICBO_TESTS=OFF -DSICBO_BENCH=OFF >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
 ninja -C "$build" -j"$jobs" sicbo_page sicbo_bare_page

@@ -131,6 +131,9 @@ def main():
     # The module asks for its WebAssembly and data by their plain names.
     script += ("\nModule.locateFile = function (name) { return " + json.dumps(files, sort_keys=True) +
                "[name] || name; };\n")
+    # What the loading bar counts the bytes against.
+    sizes = {name: os.path.getsize(os.path.join(built, name)) for name in files}
+    script += "Module.sicboSizes = " + json.dumps(sizes, sort_keys=True) + ";\n"
     if app:
         # Once the first frame is up, when the module and data are in the browser's cache: the
         # worker's copies come from there, not from the network a second time.

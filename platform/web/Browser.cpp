@@ -62,7 +62,12 @@ EM_JS(void, sicbo_set_page_texts, (const char* tag, const char* title, const cha
     document.documentElement.lang = UTF8ToString(tag);
     document.title = UTF8ToString(title);
     var status = document.getElementById("status");
-    if (status) status.textContent = UTF8ToString(loading);
+    // Its text alone: the loading bar under it stays.
+    if (status && status.firstChild && status.firstChild.nodeType === Node.TEXT_NODE) {
+        status.firstChild.nodeValue = UTF8ToString(loading);
+    } else if (status) {
+        status.textContent = UTF8ToString(loading);
+    }
     var prompt = document.getElementById("turn-text");
     if (prompt) prompt.textContent = UTF8ToString(turn);
     window.sicboStoppedText = UTF8ToString(stopped);

@@ -1,6 +1,7 @@
 """The game's page as an app, in a real headless Chromium against the real server.
 
-Chromium finds it installable; its Content-Security-Policy holds with nothing refused; once its
+Its loading bar counts the module's and data's bytes to the end; Chromium finds it installable;
+its Content-Security-Policy holds with nothing refused; once its
 service worker is in, a second visit takes the module, script and data from the worker's cache;
 with the server down the table still opens, says it has no connection, and plays once the server
 is back, its live region saying the round's result; a new build is taken on the visit after the one that found it, each page with its own
@@ -78,6 +79,9 @@ def main(source, binary):
         first = open_table(browser, "the table to open")
         player = first["player"]
         server.prove(player, browser.evaluate(SECRET))
+
+        progress = browser.evaluate("document.getElementById('progress').getAttribute('aria-valuenow')")
+        expect(progress == "100", f"the loading bar stopped at {progress}% of the module and data")
 
         print("== installable, under its policy")
         errors = browser.call("Page.getInstallabilityErrors")["installabilityErrors"]
