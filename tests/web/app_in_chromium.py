@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, Failure, Server, build_page  # noqa: E402
+from chromium import Browser, Failure, Server, build_page, exit_with, page_failure  # noqa: E402
 from plays_in_chromium import (BIG, CHIP_1K, SECRET, STATE, Console, expect, open_table, play_round,  # noqa: E402
                                wait_state)
 
@@ -168,8 +168,7 @@ def main(source, binary):
               "offline and back, a new build on the next visit")
         return 0
     except Failure as failure:
-        raise Failure(f"{failure}\nthe table: {browser.evaluate(STATE)}\nthe page's console:\n  " +
-                      "\n  ".join(console.faults or ["(no fault)"]))
+        raise page_failure(failure, browser.evaluate(STATE), console.faults)
     finally:
         browser.close()
         server.stop()
@@ -177,8 +176,4 @@ def main(source, binary):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv[1], sys.argv[2]))
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
+    exit_with(main, sys.argv[1], sys.argv[2])
