@@ -36,8 +36,16 @@ std::string FairPanel::TwoLines(const std::string& text) {
 void FairPanel::Open() {
     filled_ = false;
     Note("", false);
-    if (status) Show(status());
+    Refresh();
     gameObject().SetActive(true);
+}
+
+void FairPanel::Refresh() {
+    if (const table::SharedRolls* rolls = Live()) {
+        ShowLive(*rolls);
+    } else if (status) {
+        Show(status());
+    }
 }
 
 void FairPanel::Note(const lang::Text& text, bool warning) {
@@ -45,7 +53,8 @@ void FairPanel::Note(const lang::Text& text, bool warning) {
 }
 
 void FairPanel::OnClickCopy() {
-    const std::string seed = status ? status().revealedSeed : "";
+    const table::SharedRolls* rolls = Live();
+    const std::string seed = rolls != nullptr ? rolls->lastSeed : status ? status().revealedSeed : "";
     if (seed.empty()) {
         Note(lang::Tr(kNothingToCopy), false);
     } else if (ui::Clipboard* clipboard = ui::Clipboard::installed(); clipboard != nullptr && clipboard->SetText(seed)) {
@@ -62,7 +71,7 @@ void FairPanel::OnClickEditSeed() {
     engine().input().SetTextEntry(true);
     Note("", false);
     filled_ = false;
-    if (status) Show(status());
+    Refresh();
 }
 
 void FairPanel::OnClickUseSeed() {
@@ -81,7 +90,7 @@ void FairPanel::StopEditing() {
     editing_ = false;
     engine().input().SetTextEntry(false);
     filled_ = false;
-    if (status) Show(status());
+    Refresh();
 }
 
 void FairPanel::OnDisable() {
@@ -96,10 +105,13 @@ void FairPanel::OnClickBack() { gameObject().SetActive(false); }
 
 void FairPanel::OnClickNewSeed() {
     if (newSeed) newSeed();
-    if (status) Show(status());  // busy at once, so a second tap finds the button off
+    Refresh();  // busy at once, so a second tap finds the button off
 }
 
-bool FairPanel::animating() const { return status && (!filled_ || status() != shown_); }
+bool FairPanel::animating() const {
+    if (const table::SharedRolls* rolls = Live()) return !filled_ || !showingLive_ || *rolls != liveShown_;
+    return status && (!filled_ || showingLive_ || status() != shown_);
+}
 
 void FairPanel::Update() {
     if (editing_) {
@@ -120,11 +132,55 @@ void FairPanel::Update() {
             if (key == engine::KeyCode::Return) OnClickUseSeed();
         }
     }
-    if (status) Show(status());
+    Refresh();
+}
+
+void FairPanel::ShowCaptions(bool atLive) {
+    showingLive_ = atLive;
+    SetText(_commitmentCaption,
+            lang::Tr(atLive ? kLiveCommitmentCaption : "THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED"), kGold);
+    SetText(_clientSeedCaption, lang::Tr(atLive ? kLiveTableCaption : "YOUR CLIENT SEED"), kGold);
+    SetText(_roundsCaption, lang::Tr(atLive ? kLiveRoundsCaption : "ROUNDS PLAYED WITH THIS SEED"), kGold);
+    if (ui::Button* button = _btnNewSeed.get()) button->gameObject().SetActive(!atLive);
+}
+
+void FairPanel::ShowLive(const table::SharedRolls& now) {
+    if (filled_ && showingLive_ && now == liveShown_) return;
+    StopEditing();
+    ShowCaptions(true);
+    liveShown_ = now;
+    filled_ = true;
+    const bool named = !now.head.empty();
+    SetText(_commitment, named ? lang::Text(TwoLines(now.head)) : lang::Tr(kLiveNoHead),
+            named ? ui::colors::White : ui::colors::Gray);
+    SetText(_clientSeed, now.table, ui::colors::White);
+    for (const engine::Handle<ui::Button>& button : {_btnEditSeed, _btnUseSeed}) {
+        if (ui::Button* target = button.get()) target->gameObject().SetActive(false);
+    }
+    if (ui::Button* copy = _btnCopy.get()) {
+        copy->SetLook(now.lastSeed.empty() ? ui::ButtonLook::Disabled : ui::ButtonLook::Normal);
+    }
+    SetText(_rounds, std::to_string(now.checked), ui::colors::White);
+    const bool mismatch = !now.mismatch.empty();
+    SetText(_verdictCaption, now.lastRound > 0 ? lang::Tr(kLiveVerdictCaption) : lang::Text(), kGold);
+    SetText(_verdict,
+            mismatch            ? lang::Tr(kMismatch)
+            : now.lastRound > 0 ? lang::Tr(kLiveVerified).With("number", std::to_string(now.lastRound))
+                                : lang::Text(),
+            mismatch ? kWarning : kLine);
+    if (now.lastSeed.empty()) {
+        SetText(_hint, lang::Tr(kLiveHint), ui::colors::Gray);
+    } else {
+        SetText(_hint,
+                lang::Tr(kLiveSeedCaption).With("id", now.table).With("place", std::to_string(now.lastIndex)) +
+                    "\n" + now.lastSeed,
+                ui::colors::White);
+    }
 }
 
 void FairPanel::Show(const table::FairStatus& now) {
-    if (filled_ && now == shown_) return;
+    if (filled_ && !showingLive_ && now == shown_) return;
+    if (showingLive_) ShowCaptions(false);
     shown_ = now;
     filled_ = true;
     const bool committed = !now.commitment.empty();
@@ -169,15 +225,15 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
     GameObject& object = panel.gameObject();
     auto handle = MakeHandle(panel);
     auto caption = [&](std::string name, float y, lang::Text text) {
-        scene.Label(object, std::move(name), {kLeft, y, kWidth, 20}, std::move(text), 14, d + 2, kGold,
-                    ui::Align::Left);
+        return MakeHandle(scene.Label(object, std::move(name), {kLeft, y, kWidth, 20}, std::move(text), 14, d + 2,
+                                      kGold, ui::Align::Left));
     };
 
-    caption("CommitmentCaption", 176, lang::Tr("THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED"));
+    panel._commitmentCaption = caption("CommitmentCaption", 176, lang::Tr("THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED"));
     scene.Sprite(object, "CommitmentGround", {kLeft - 10, 198, kWidth + 20, 72}, "row", {0, 0, 0, 0.3f}, d + 2);
     panel._commitment = MakeHandle(scene.Label(object, "Commitment", {kLeft, 200, kWidth, 68}, {}, 24, d + 3,
                                                ui::colors::White, ui::Align::Left));
-    caption("ClientSeedCaption", 280, lang::Tr("YOUR CLIENT SEED"));
+    panel._clientSeedCaption = caption("ClientSeedCaption", 280, lang::Tr("YOUR CLIENT SEED"));
     constexpr float seedWidth = kWidth - 120;
     scene.Sprite(object, "ClientSeedGround", {kLeft - 10, 300, seedWidth + 10, 36}, "row", {0, 0, 0, 0.3f}, d + 2);
     panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 302, seedWidth - 10, 32}, {}, 20,
@@ -191,7 +247,7 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
     panel._btnUseSeed = MakeHandle(use);
     use.gameObject().SetActive(false);
     panel._note = MakeHandle(scene.Label(object, "Note", {kLeft, 338, kWidth, 20}, {}, 14, d + 2, kLine, ui::Align::Left));
-    caption("RoundsCaption", 362, lang::Tr("ROUNDS PLAYED WITH THIS SEED"));
+    panel._roundsCaption = caption("RoundsCaption", 362, lang::Tr("ROUNDS PLAYED WITH THIS SEED"));
     panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 382, kWidth, 32}, {}, 22, d + 2,
                                            ui::colors::White, ui::Align::Left));
     panel._verdictCaption = MakeHandle(scene.Label(object, "VerdictCaption", {kLeft, 418, kWidth, 20}, {}, 14,
@@ -216,6 +272,10 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
         static const table::FairStatus kNone;
         KobalSystem* owner = controller.get();
         return owner != nullptr ? owner->Fair().Status() : kNone;
+    };
+    panel.live = [controller]() -> const table::SharedRolls* {
+        const KobalSystem* owner = controller.get();
+        return owner != nullptr ? owner->SharedRolls() : nullptr;
     };
     panel.newSeed = [controller] {
         if (KobalSystem* owner = controller.get()) owner->Fair().OnClickNewSeed();

@@ -15,6 +15,7 @@
 #include "engine/Object.h"
 #include "lang/Text.h"
 #include "table/FairPlay.h"
+#include "table/RoundChannel.h"
 
 namespace ui {
 class Button;
@@ -37,8 +38,23 @@ public:
     static constexpr const char* kNothingToCopy = lang::Mark("No seed is revealed yet: NEW SEED reveals the seed in play.");
     static constexpr const char* kNoClipboard = lang::Mark("The clipboard cannot be reached here.");
     static constexpr const char* kSeedUsed = lang::Mark("Your client seed plays from the next seed on.");
+    // At a live table the panel shows its seed chain and the rolls checked against it.
+    static constexpr const char* kLiveCommitmentCaption =
+        lang::Mark("THE TABLE'S COMMITMENT: THE HEAD OF ITS SEED CHAIN");
+    static constexpr const char* kLiveTableCaption = lang::Mark("THE TABLE, EVERY ROLL'S CLIENT SEED");
+    static constexpr const char* kLiveRoundsCaption = lang::Mark("ROLLS CHECKED AT THIS TABLE");
+    static constexpr const char* kLiveVerdictCaption = lang::Mark("THE LAST ROLL");
+    static constexpr const char* kLiveNoHead = lang::Mark("The table has not named its seed chain yet.");
+    static constexpr const char* kLiveVerified = lang::Mark("Round {number}: its seed follows from the chain's head and gives its dice.");
+    static constexpr const char* kLiveHint =
+        lang::Mark("Each roll's seed is revealed with its result and checked at once.");
+    static constexpr const char* kLiveSeedCaption =
+        lang::Mark("THE LAST ROLL'S SEED, FOR sicbo --verify SEED {id} {place} HEAD:");
     static constexpr std::size_t kMaxTyped = 100;  // past the rule's 64, so a long seed is refused with why
 
+    engine::Handle<ui::Label> _commitmentCaption;
+    engine::Handle<ui::Label> _clientSeedCaption;
+    engine::Handle<ui::Label> _roundsCaption;
     engine::Handle<ui::Label> _commitment;  // in two lines: 64 hex characters
     engine::Handle<ui::Label> _clientSeed;
     engine::Handle<ui::Label> _rounds;
@@ -54,6 +70,8 @@ public:
     // What the panel shows and what NEW SEED does: the table's fair play, set when the scene
     // is built; a test may show a status of its own.
     std::function<const table::FairStatus&()> status;
+    // At a live table, its rolls as checked; none at the player's own table.
+    std::function<const table::SharedRolls*()> live;
     std::function<void()> newSeed;
     // Takes the player's client seed; why not, when it is refused.
     std::function<std::optional<std::string>(const std::string&)> useSeed;
@@ -80,6 +98,12 @@ protected:
 
 private:
     void Show(const table::FairStatus& now);
+    void ShowLive(const table::SharedRolls& now);
+    // What the status or the live table's rolls say now.
+    void Refresh();
+    // The captions of the player's own seed, or of a live table's chain.
+    void ShowCaptions(bool atLive);
+    [[nodiscard]] const table::SharedRolls* Live() const { return live ? live() : nullptr; }
     void ShowDraft();
     void StopEditing();
     void Note(const lang::Text& text, bool warning);
@@ -87,7 +111,9 @@ private:
     bool editing_ = false;
     std::string draft_;
     table::FairStatus shown_;
+    table::SharedRolls liveShown_;
     bool filled_ = false;
+    bool showingLive_ = false;
 };
 
 // The panel (hidden) and the table's button that opens it.

@@ -1,5 +1,6 @@
 #include "app/GameRuntime.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "lang/Text.h"
 #include "platform/OpenUrl.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/WireNames.h"
 #include "services/Option.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -95,10 +97,9 @@ void GameRuntime::ConfigureScene() {
             option->recoveryCode = [this] { return games_.RecoveryCode(); };
             option->newRecoveryCode = [this](std::function<void(bool)> done) { NewRecoveryCode(std::move(done)); };
         }
-        if (options_.liveTable) {
-            engine_.CreateObject("LiveSeat").AddComponent<LiveSeat>(*table, serverUrl_, *options_.liveTable,
-                                                                     options_.caFile);
-        }
+        engine_.CreateObject("LiveSeat").AddComponent<LiveSeat>(
+            *table, serverUrl_, options_.liveTable.value_or(std::string(wire::live::default_table)), options_.caFile,
+            options_.liveTable.has_value());
     }
     engine_.CreateObject("SettingsNotice").AddComponent<SettingsNotice>(table_.get());
 }
@@ -167,8 +168,22 @@ void RealPace::AwaitAnswer() {
     while (!woken_flag_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
     }
+    Sleep(std::chrono::milliseconds(2));
+}
+
+void RealPace::Wait(engine::Ticks ticks) {
+    if (pumped_ == nullptr) {
+        Sleep(std::chrono::microseconds(ticks));
+        return;
+    }
+    // A pumped client's transfers move only when pumped: they are looked at every 10 ms.
+    pumped_->Pump(std::chrono::milliseconds(0));
+    Sleep(std::chrono::microseconds(std::min<engine::Ticks>(ticks, 10'000)));
+}
+
+void RealPace::Sleep(std::chrono::microseconds longest) {
     std::unique_lock lock(mutex_);
-    woken_.wait_for(lock, std::chrono::milliseconds(2), [this] { return wake_; });
+    woken_.wait_for(lock, longest, [this] { return wake_; });
     wake_ = false;
     woken_flag_.store(false, std::memory_order_relaxed);
 }

@@ -96,7 +96,8 @@ private:
 };
 
 // A headless run in real time: while an answer is awaited the frame loop sleeps until the
-// HTTP client hands one over (2 ms at most); otherwise the clock jumps to the next due work.
+// HTTP client hands one over (2 ms at most); otherwise the clock jumps to the next due work,
+// but at a live table, whose clock is the server's, it sleeps until then or a message comes.
 // Given a client of Threading::Caller, the wait is spent moving its transfers on.
 class RealPace final : public HeadlessPace {
 public:
@@ -107,8 +108,12 @@ public:
 
     void AwaitAnswer() override;
     void Idle(engine::Ticks ticks) override;
+    void Wait(engine::Ticks ticks) override;
 
 private:
+    // Until the engine is handed work from another thread, or `longest` passes.
+    void Sleep(std::chrono::microseconds longest);
+
     engine::Engine& engine_;
     engine::SkippingClock& clock_;
     platform::HttpClient* pumped_;

@@ -66,9 +66,14 @@ void StepHeadless(engine::Engine& engine, const KobalSystem* table, HeadlessPace
     engine.Step();
     if (table != nullptr && table->awaitingAnswer()) {
         pace.AwaitAnswer();
+        return;
+    }
+    std::optional<engine::Ticks> idle = engine.IdleTime(engine::Engine::Display::None);
+    const engine::Ticks ticks = idle && *idle > 0 ? std::min(*idle, engine::Ticks{1'000'000}) : kFrame;
+    if (table != nullptr && table->round().shared()) {
+        pace.Wait(ticks);
     } else {
-        std::optional<engine::Ticks> idle = engine.IdleTime(engine::Engine::Display::None);
-        pace.Idle(idle && *idle > 0 ? std::min(*idle, engine::Ticks{1'000'000}) : kFrame);
+        pace.Idle(ticks);
     }
 }
 
@@ -271,7 +276,17 @@ int RunHeadless(engine::Engine& engine, KobalSystem* table, const Options& optio
     // The rounds played, checked: the server reveals its seed and each kept roll is derived again.
     std::string unchecked;
     std::string diceChecked;
-    if (table->Fair().active()) {
+    if (const table::SharedRolls* live = table->SharedRolls()) {
+        // A live table's rolls were each checked as they came, against the chain it committed to.
+        if (!live->mismatch.empty()) {
+            diceChecked = live->mismatch;
+            unchecked = "the rolls do not check out: " + live->mismatch;
+        } else {
+            diceChecked = std::to_string(live->checked) + " of the live table's rolls checked against its seed chain" +
+                          (live->head.empty() ? std::string() : " (head " + live->head + ")");
+        }
+        out << "fair: " << diceChecked << '\n';
+    } else if (table->Fair().active()) {
         table::FairPlay& fair = table->Fair();
         if (player->stopReason().empty() && !fair.Status().mismatch) {
             fair.OnClickNewSeed();

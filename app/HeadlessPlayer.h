@@ -102,10 +102,14 @@ public:
     virtual void AwaitAnswer() = 0;
     // Nothing is due for this long: time may jump ahead.
     virtual void Idle(engine::Ticks ticks) = 0;
+    // The table keeps another's time (a live table's window and roll are the server's): let
+    // up to this much real time pass, less when work for the main thread arrives.
+    virtual void Wait(engine::Ticks ticks) = 0;
 };
 
 // One frame of a headless run, then as much time as the pace lets pass before the next;
-// while the table awaits an answer, the pace gives it a moment to arrive.
+// while the table awaits an answer, the pace gives it a moment to arrive, and at a live
+// table time passes as it does for the server.
 void StepHeadless(engine::Engine& engine, const KobalSystem* table, HeadlessPace& pace);
 
 // Runs the table of options headless until the player is done, the table quits or --seconds

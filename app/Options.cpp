@@ -50,10 +50,10 @@ void WindowSize(const std::string& text, Options& options) {
     options.height = static_cast<int>(height);
 }
 
-// SERVER_SEED_HEX CLIENT_SEED NONCE after --verify, which goes alone.
+// SERVER_SEED_HEX CLIENT_SEED NONCE [CHAIN_HEAD_HEX] after --verify, which goes alone.
 VerifyRound ParseVerify(const std::vector<std::string>& args) {
-    if (args.size() != 4) {
-        throw std::invalid_argument("--verify takes SERVER_SEED_HEX CLIENT_SEED NONCE and nothing else");
+    if (args.size() != 4 && args.size() != 5) {
+        throw std::invalid_argument("--verify takes SERVER_SEED_HEX CLIENT_SEED NONCE [CHAIN_HEAD_HEX] and nothing else");
     }
     VerifyRound round;
     std::optional<platform::Bytes> seed = platform::BytesFromHex(args[1]);
@@ -68,6 +68,14 @@ VerifyRound ParseVerify(const std::vector<std::string>& args) {
     }
     round.clientSeed = args[2];
     round.nonce = Whole("--verify's nonce", args[3], 0);
+    if (args.size() == 5) {
+        std::optional<platform::Bytes> head = platform::BytesFromHex(args[4]);
+        if (!head || head->empty()) {
+            throw std::invalid_argument("--verify: the chain's head is hex, two digits a byte, as the table names it, not \"" +
+                                        args[4] + "\"");
+        }
+        round.chainHead = platform::AsText(*head);
+    }
     return round;
 }
 
@@ -213,9 +221,11 @@ constexpr OptionFlag kFlags[] = {
      .apply = [](Reading& r, Text, Text value) { r.options.report = value; }},
     // Read by ParseVerify when it comes first; anywhere else it is a mistake.
     {.name = "--verify",
-     .value = "SERVER_SEED_HEX CLIENT_SEED NONCE",
+     .value = "SERVER_SEED_HEX CLIENT_SEED NONCE [CHAIN_HEAD_HEX]",
      .help = "print the dice d1 d2 d3 that a revealed server seed gives the round\n"
-             "with this nonce (round n + 1 has nonce n), then exit",
+             "with this nonce (round n + 1 has nonce n), then exit; a live\n"
+             "table's roll: its seed, the table, the nonce and the head of its\n"
+             "seed chain, which the seed must follow from (FAIR shows all four)",
      .apply =
          [](Reading&, Text, Text) {
              throw std::invalid_argument("--verify goes alone: sicbo --verify SERVER_SEED_HEX CLIENT_SEED NONCE");

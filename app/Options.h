@@ -19,6 +19,8 @@ struct VerifyRound {
     std::string serverSeed;  // the bytes
     std::string clientSeed;
     std::int64_t nonce = 0;
+    // A live table's roll: the head of its seed chain (the bytes), which the seed must follow from.
+    std::optional<std::string> chainHead;
 };
 
 struct Options {

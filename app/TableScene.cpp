@@ -239,13 +239,19 @@ void BuildDice(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
     dice._soundRoll = MakeHandle(roll);
     system._resultDice = MakeHandle(dice);
 
-    // At a live table: the betting window's seconds left and the players, over the tray's top.
+    // At a live table: while it takes bets, the window's seconds left large over the tray
+    // (the last roll stays on the history board); always, the players at the tray's top.
     GameObject& live = scene.Object("Live", &table);
     auto& timer = live.AddComponent<GameTimer>();
-    timer._mainTimer = MakeHandle(scene.Label(live, "Countdown", {1016, 62, 60, 24}, "", 22, kOverBlockerDepth + 1,
-                                              ui::colors::White, ui::Align::Left));
+    GameObject& window = scene.Object("Window", &live);
+    scene.Sprite(window, "Shade", {1016, 68, 248, 116}, "panel", {0.02f, 0.12f, 0.07f, 0.92f}, kOverBlockerDepth + 1);
+    scene.Label(window, "Caption", {1016, 84, 248, 18}, lang::Tr("PLACE YOUR BETS"), 14, kOverBlockerDepth + 2, kGold);
+    timer._mainTimer = MakeHandle(scene.Label(window, "Countdown", {1016, 104, 248, 72}, "", 60, kOverBlockerDepth + 2,
+                                              ui::colors::White));
+    window.SetActive(false);
+    system._betWindow = MakeHandle(window);
     system._gameTimer = MakeHandle(timer);
-    system._players = MakeHandle(scene.Label(live, "Players", {1080, 64, 184, 18}, "", 13, kOverBlockerDepth + 1,
+    system._players = MakeHandle(scene.Label(live, "Players", {1024, 166, 232, 18}, "", 13, kOverBlockerDepth + 3,
                                              kGold, ui::Align::Right));
     live.SetActive(false);
 }
@@ -349,6 +355,14 @@ ui::Button& BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& sy
     ui::Button& roll =
         scene.Button(table, "BtnRoll", {1012, 560, 256, 120}, "button_roll", lang::Tr("ROLL"), 40, kTableDepth);
     roll.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickRoll));
+    system._btnRoll = MakeHandle(roll);
+
+    // Beside HELP: the live table and back, shown where the game has one to offer.
+    ui::Button& live =
+        scene.Button(table, "BtnLive", {1012, 526, 128, 30}, "button", lang::Tr("LIVE"), 16, kTableDepth + 1);
+    live.onClick.push_back(ui::Call(handle, &KobalSystem::OnClickLive));
+    live.gameObject().SetActive(false);
+    system._btnLive = MakeHandle(live);
 
     // The top bar's right side: record views and the options.
     ui::Button& winRate =

@@ -31,6 +31,7 @@
 #include "platform/Crypto.h"
 #include "platform/IdentityToken.h"
 #include "protocol/FairDice.h"
+#include "protocol/LiveChain.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
 
@@ -117,7 +118,13 @@ int main(int argc, char** argv) {
         std::cout << protocol::fair::RollText(protocol::fair::Dice(platform::AsBytes(round.serverSeed),
                                                                    round.clientSeed, round.nonce))
                   << '\n';
-        return 0;
+        if (!round.chainHead) return 0;
+        if (protocol::live::FollowsFromHead(round.serverSeed, round.nonce, *round.chainHead)) {
+            std::cout << "the seed follows from the chain's head in " << round.nonce << " hashes\n";
+            return 0;
+        }
+        std::cerr << "sicbo: the seed does not follow from that chain's head in " << round.nonce << " hashes\n";
+        return 1;
     }
 
     engine::Log::SetThreshold(options.quiet ? engine::LogLevel::Warning

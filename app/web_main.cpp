@@ -14,6 +14,7 @@
 #include "app/GameRuntime.h"
 #include "app/front/FrontEnd.h"
 #include "board/Dice.h"
+#include "board/GameTimer.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -181,6 +182,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     protocol::AppendJsonString(json, table != nullptr ? Notice(*table) : "");
     json += ",\"status\":";
     protocol::AppendJsonString(json, table != nullptr ? StartStatus(*table) : "");
+    // At a live table: its window, the countdown as shown, the players and the others' stakes by bet type.
+    json += ",\"live\":";
+    const std::optional<table::SharedTable>* shared =
+        table != nullptr && table->round().shared() ? &table->round().sharedTable() : nullptr;
+    if (shared == nullptr || !*shared) {
+        json += "null";
+    } else {
+        const table::SharedTable& at = **shared;
+        json += "{\"betting\":";
+        json += at.betting ? "true" : "false";
+        json += ",\"countdown\":";
+        const GameTimer* timer = table->_gameTimer.get();
+        const ui::Label* countdown = timer != nullptr ? timer->_mainTimer.get() : nullptr;
+        const engine::GameObject* window = table->_betWindow.get();
+        protocol::AppendJsonString(json, countdown != nullptr && window != nullptr && window->activeInHierarchy()
+                                             ? countdown->text()
+                                             : "");
+        json += ",\"players\":";
+        protocol::AppendJsonInteger(json, at.players);
+        json += ",\"others\":{";
+        bool first = true;
+        for (std::size_t i = 0; i < at.totals.size(); ++i) {
+            const std::int64_t others = at.totals[i] - (i < at.stakes.size() ? at.stakes[i] : 0);
+            if (others <= 0) continue;
+            if (!first) json += ',';
+            first = false;
+            protocol::AppendJsonString(json, std::to_string(i));
+            json += ':';
+            protocol::AppendJsonInteger(json, others);
+        }
+        json += "}}";
+    }
     json += '}';
     return json.c_str();
 }

@@ -56,6 +56,13 @@ fair::Roll Dice(std::string_view seed, std::string_view table, std::int64_t inde
     return fair::Dice(platform::AsBytes(seed), table, index);
 }
 
+bool FollowsFromHead(std::string_view seed, std::int64_t index, std::string_view head) {
+    if (index < 0) return false;
+    std::string at(seed);
+    for (std::int64_t step = 0; step < index; ++step) at = Hash(at);
+    return at == head;
+}
+
 ChainCheck::ChainCheck(std::string table, std::int64_t length) : table_(std::move(table)), length_(length) {}
 
 void ChainCheck::Head(std::int64_t round, std::string_view headHex) {

@@ -50,6 +50,8 @@ private:
 
 // The dice of index `index` of a chain, from its seed (bytes).
 [[nodiscard]] fair::Roll Dice(std::string_view seed, std::string_view table, std::int64_t index);
+// Whether `seed` (bytes) hashed `index` times gives `head` (bytes): seed `index` of that chain.
+[[nodiscard]] bool FollowsFromHead(std::string_view seed, std::int64_t index, std::string_view head);
 
 // What a player has seen of one table's chains, and each revealed seed checked against it.
 class ChainCheck {

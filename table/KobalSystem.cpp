@@ -92,6 +92,18 @@ KobalSystem::~KobalSystem() {
 void KobalSystem::UseChannel(table::RoundChannel* channel) {
     if (!round_.Use(channel != nullptr ? *channel : httpRound_)) {
         engine::Log::Warning("the round's channel changes only between rounds");
+        return;
+    }
+    if (round_.shared()) return;
+    // Back at the player's own table: nothing of the live one stays on show.
+    SetShown(_gameTimer, false);
+    SetShown(_betWindow, false);
+    if (ui::Button* roll = _btnRoll.get()) roll->SetLook(ui::ButtonLook::Normal);
+    if (ui::Label* players = _players.get()) players->gameObject().SetActive(false);
+    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
+        for (const engine::Handle<DiceSlotItem>& item : board->_listDiceSlotItem) {
+            if (DiceSlotItem* spot = item.get()) spot->ShowOthers({});
+        }
     }
 }
 
@@ -483,7 +495,8 @@ void KobalSystem::HideWaiting() {
 }
 
 void KobalSystem::Rolling(const table::PlayedRound& round) {
-    fair_.OnRound(round.fair ? &*round.fair : nullptr, round.dice);
+    // A live table's rolls are checked against its seed chain by its channel, not as the player's own.
+    if (!round_.shared()) fair_.OnRound(round.fair ? &*round.fair : nullptr, round.dice);
     auto face = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
     Dice* display = _resultDice.get();
     if (display == nullptr) {
@@ -561,11 +574,12 @@ void KobalSystem::TableChanged(const table::SharedTable& table) {
             });
         if (table.betting) {
             timer->TimerStart(seconds > 5 ? ui::colors::White : ui::colors::Red, seconds, std::move(redAtFive));
-        } else if (ui::Label* countdown = timer->_mainTimer.get()) {
+        } else {
             timer->_run = false;
-            countdown->SetText("");
         }
     }
+    SetShown(_betWindow, table.betting);
+    if (ui::Button* roll = _btnRoll.get()) roll->SetLook(ui::ButtonLook::Disabled);
     if (ui::Label* players = _players.get()) {
         players->gameObject().SetActive(true);
         players->SetText(lang::TrN("{n} PLAYER", "{n} PLAYERS", table.players));
@@ -641,6 +655,10 @@ void KobalSystem::OnClickShop() {
 }
 
 void KobalSystem::OnClickOption() { SetShown(_option, true); }
+
+void KobalSystem::OnClickLive() {
+    if (onClickLive && !blocker_.Up()) onClickLive();
+}
 
 void KobalSystem::Payment(const std::string& productId, const std::string& type) {
     const std::string id = session_.ID.value_or("");

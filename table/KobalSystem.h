@@ -71,6 +71,7 @@ public:
     engine::Handle<ui::Button> _btnClearBets;
     engine::Handle<ui::Button> _btnUndo;
     engine::Handle<ui::Button> _btnDouble;
+    engine::Handle<ui::Button> _btnRoll;  // dim at a live table, which rolls by itself
     engine::Handle<ui::Label> _totalBalance;
     engine::Handle<ui::Label> _totalBet;
     engine::Handle<ui::Label> _lastWin;
@@ -94,8 +95,11 @@ public:
     engine::Handle<engine::GameObject> _help;  // the rules and pay table; the back key closes it
     engine::Handle<engine::GameObject> _video;    // a rewarded video playing; the back key closes it
     engine::Handle<GameTimer> _gameTimer;           // a shared table's betting countdown
+    engine::Handle<engine::GameObject> _betWindow;  // the countdown's panel, shown while the table takes bets
     engine::Handle<ui::Label> _players;             // how many play at a shared table
+    engine::Handle<ui::Button> _btnLive;            // to the live table and back; shown where there is one
     std::function<void()> closeVideo;             // ends the video playing early, a skip
+    std::function<void()> onClickLive;            // what the live table's button does, set by the game
     engine::DateTime srvDate = engine::kDateTimeMin;
     engine::Handle<engine::AudioSource> audioSourceBGM;
 
@@ -124,6 +128,8 @@ public:
     void OnClickUndo();
     // Doubles every stake on the table when the balance covers all of it.
     void OnClickDouble();
+    // LIVE: to the game server's live table, or back to the player's own.
+    void OnClickLive();
     [[nodiscard]] bool CanUndo() const { return round_.canUndo(); }
     // Rewrites the balance, total-bet and last-win labels and refreshes the chip buttons.
     void UpdateAssets();
@@ -186,6 +192,8 @@ public:
 
     // Checkable rolls: the player's seed, the rounds kept and the verdict of a reveal.
     [[nodiscard]] table::FairPlay& Fair() { return fair_; }
+    // At a live table: its rolls, each checked against its seed chain; else none.
+    [[nodiscard]] const table::SharedRolls* SharedRolls() const { return round_.channel().Rolls(); }
 
     // Whether the loading panel has closed on an open table.
     [[nodiscard]] bool tableOpen() const { return round_.phase() != table::RoundPhase::Closed; }

@@ -134,10 +134,19 @@ void LiveRoundChannel::TakeResult(const protocol::live::Result& result) {
     protocol::fair::Roll dice{};
     for (std::size_t i = 0; i < dice.size() && i < result.dice.size(); ++i) dice[i] = static_cast<int>(result.dice[i]);
     const protocol::live::ChainCheck::Verdict verdict = chain_->Check(result.round, result.seed, dice);
-    if (!verdict.checked || !verdict.verified || result.dice.size() != dice.size()) {
-        rollsCheck_ = false;
-        engine::Log::Error("live table: the roll of round " + std::to_string(result.round) +
-                           " does not follow from the table's seed chain" + (verdict.why.empty() ? "" : ": " + verdict.why));
+    rolls_.table = tableId_;
+    rolls_.head = head_;
+    rolls_.lastRound = result.round;
+    rolls_.lastIndex = protocol::live::PlaceOf(result.round).index;
+    rolls_.lastSeed = result.seed;
+    if (verdict.checked && verdict.verified && result.dice.size() == dice.size()) {
+        ++rolls_.checked;
+    } else {
+        const std::string why = "the roll of round " + std::to_string(result.round) +
+                                " does not follow from the table's seed chain" +
+                                (verdict.why.empty() ? "" : ": " + verdict.why);
+        if (rolls_.mismatch.empty()) rolls_.mismatch = why;
+        engine::Log::Error("live table: " + why);
     }
     table_.betting = false;
     table_.stakes = result.stakes;

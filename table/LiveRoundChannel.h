@@ -49,7 +49,8 @@ public:
 
     // The table's seed chain: its head, and whether every roll seen so far checked out.
     [[nodiscard]] const std::string& chainHead() const { return head_; }
-    [[nodiscard]] bool rollsCheck() const { return rollsCheck_; }
+    [[nodiscard]] bool rollsCheck() const { return rolls_.mismatch.empty(); }
+    [[nodiscard]] const SharedRolls* Rolls() const override { return &rolls_; }
 
     // The socket's address of a game server's base URL: ws:// for http://, wss:// for https://.
     [[nodiscard]] static std::string AddressOf(const std::string& serverUrl, const std::string& table,
@@ -77,7 +78,7 @@ private:
     std::string head_;
     std::string tableId_;
     std::unique_ptr<protocol::live::ChainCheck> chain_;  // the rolls seen, checked against their chains
-    bool rollsCheck_ = true;
+    SharedRolls rolls_;
 };
 
 }  // namespace table

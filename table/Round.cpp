@@ -225,6 +225,7 @@ void Round::DiceSettled() {
     session_.Settle(played_->balance, played_->winnings);
     events_.Settled(*played_, sentStakes_);
     Due(Step::Result, kResultAfter);
+    CatchUp();
 }
 
 void Round::ShowResult() {
@@ -283,6 +284,18 @@ void Round::Table(const SharedTable& table, const std::optional<std::string>& re
         FollowTable();
     }
     events_.TableChanged(table);
+    CatchUp();
+}
+
+void Round::CatchUp() {
+    // The table's next window opened while its last roll still shows (the server's result
+    // time is shorter than the table's steps): the steps end now, so the whole window is the
+    // player's to bet in.
+    if (!shared() || !table_ || !table_->betting) return;
+    while (next_ != Step::None && (phase_ == RoundPhase::Settled || phase_ == RoundPhase::Ending)) {
+        due_ = clock_.Now();
+        Wake();
+    }
 }
 
 void Round::FollowTable() {

@@ -116,6 +116,9 @@ public:
     [[nodiscard]] bool open() const;
     [[nodiscard]] bool recovering() const { return phase_ == RoundPhase::Recovering; }
     [[nodiscard]] bool shared() const { return channel_->Shared(); }
+    [[nodiscard]] const RoundChannel& channel() const { return *channel_; }
+    // A shared table: where it last said it stood; none before its first word, or at the player's own.
+    [[nodiscard]] const std::optional<SharedTable>& sharedTable() const { return table_; }
     // Rounds sent so far: a payment answer carries the balance only when none went since it was sent.
     [[nodiscard]] std::uint64_t sent() const { return sent_; }
     // Chips per bet type of the current bet (between rounds, of the last one), and whether
@@ -184,6 +187,8 @@ private:
     // The undo record of a step, with the table as it is before the step changes it.
     [[nodiscard]] BetHistory::Step StepBefore(std::vector<std::int64_t> stakes, std::int32_t chipBefore) const;
     void ShowResult();
+    // A shared table's window is open while the last roll's steps still run: they end now.
+    void CatchUp();
     // After a round's end, or on joining: the phase a shared table's window says.
     void FollowTable();
     void Recover(const std::string& why);

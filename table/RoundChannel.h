@@ -49,6 +49,19 @@ struct SharedTable {
     std::vector<std::int64_t> totals;  // every player's, entry i for bet type i
 };
 
+// A shared table's rolls as this player checked them: each one's seed hashed back to the
+// head of the chain the table published before its first round, and its dice worked out again.
+struct SharedRolls {
+    std::string table;            // the table's id, the client seed of its rolls
+    std::string head;             // hex, of the chain the last roll is from
+    std::int64_t checked = 0;     // rolls that followed from their chain
+    std::int64_t lastRound = 0;   // the last roll seen: the table's round,
+    std::int64_t lastIndex = 0;   // its place in its chain (the nonce),
+    std::string lastSeed;         // and its seed, hex
+    std::string mismatch;         // the first roll that did not follow and why; empty while all did
+    bool operator==(const SharedRolls&) const = default;
+};
+
 class RoundChannel {
 public:
     // What the channel tells the round it carries.
@@ -79,6 +92,8 @@ public:
     virtual void Bet(const std::vector<std::int64_t>& added) { (void)added; }
     // A shared table: every stake of the player's back.
     virtual void Clear() {}
+    // A shared table: its rolls so far, checked; none for a player's own table.
+    [[nodiscard]] virtual const SharedRolls* Rolls() const { return nullptr; }
 };
 
 }  // namespace table

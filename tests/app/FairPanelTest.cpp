@@ -132,6 +132,52 @@ TEST(FairPanel, ShowsTheStatusAndFollowsItWhileOpen) {
     }
 }
 
+// At a live table the panel shows the table's chain and the rolls checked against it, and
+// back at the player's own table their own seed again.
+TEST(FairPanel, AtALiveTableShowsItsChainAndTheLastRollChecked) {
+    FairTable fair;
+    fair.status = {kCommitment, "my-own-seed", 4, "", false, false};
+    table::SharedRolls rolls;
+    rolls.table = "main";
+    rolls.head = kCommitment;
+    const table::SharedRolls* at = &rolls;
+    fair.panel.live = [&at] { return at; };
+    fair.table.Tap(fair.Button("Table/BtnFair"));
+    ASSERT_TRUE(fair.Shown());
+    EXPECT_EQ(fair.table.Object("Fair/CommitmentCaption").GetComponent<ui::Label>()->text(),
+              FairPanel::kLiveCommitmentCaption);
+    EXPECT_EQ(fair.panel._commitment->text(), kCommitment.substr(0, 32) + "\n" + kCommitment.substr(32));
+    EXPECT_EQ(fair.panel._clientSeed->text(), "main");
+    EXPECT_FALSE(fair.panel._btnNewSeed->gameObject().activeInHierarchy());
+    EXPECT_FALSE(fair.panel._btnEditSeed->gameObject().activeInHierarchy());
+    EXPECT_EQ(fair.panel._hint->text(), FairPanel::kLiveHint);
+    EXPECT_EQ(fair.panel._btnCopy->look(), ui::ButtonLook::Disabled);
+
+    rolls.checked = 3;
+    rolls.lastRound = 10'004;
+    rolls.lastIndex = 4;
+    rolls.lastSeed = std::string(64, 'c');
+    fair.table.t.Frames(1);
+    EXPECT_EQ(fair.panel._rounds->text(), "3");
+    EXPECT_EQ(fair.panel._verdict->text(), "Round 10004: its seed follows from the chain's head and gives its dice.");
+    EXPECT_EQ(fair.panel._hint->text(),
+              "THE LAST ROLL'S SEED, FOR sicbo --verify SEED main 4 HEAD:\n" + std::string(64, 'c'));
+    EXPECT_EQ(fair.panel._btnCopy->look(), ui::ButtonLook::Normal);
+
+    rolls.mismatch = "the roll of round 10005 does not follow from the table's seed chain";
+    fair.table.t.Frames(1);
+    EXPECT_EQ(fair.panel._verdict->text(), FairPanel::kMismatch);
+    EXPECT_EQ(fair.panel._verdict->color, app_scene::kWarning);
+
+    at = nullptr;  // back at the player's own table
+    fair.table.t.Frames(1);
+    EXPECT_EQ(fair.table.Object("Fair/CommitmentCaption").GetComponent<ui::Label>()->text(),
+              "THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED");
+    EXPECT_EQ(fair.panel._clientSeed->text(), "my-own-seed");
+    EXPECT_EQ(fair.panel._rounds->text(), "4");
+    EXPECT_TRUE(fair.panel._btnNewSeed->gameObject().activeInHierarchy());
+}
+
 TEST(FairPanel, CommitmentReadsInTwoHalves) {
     struct Case {
         std::string text;

@@ -93,8 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--verify", "00fF", "a b", "21"},
                  [](const Options& o) {
                      return o.verify && o.verify->serverSeed == std::string("\x00\xff", 2) &&
-                            o.verify->clientSeed == "a b" && o.verify->nonce == 21;
+                            o.verify->clientSeed == "a b" && o.verify->nonce == 21 && !o.verify->chainHead;
                  }},
+        GoodCase{"VerifyALiveRoll",
+                 {"--verify", "ab", "main", "3", "0aFF"},
+                 [](const Options& o) { return o.verify && o.verify->chainHead == std::string("\x0a\xff", 2); }},
         GoodCase{"Language",
                  {"--lang", "zh_TW.UTF-8"},
                  [](const Options& o) { return o.language == "zh_TW.UTF-8"; }},
@@ -174,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the client seed is 1 to 64 printable ASCII characters"},
         BadCase{"VerifyNegativeNonce", {"--verify", "ab", "player", "-1"}, "nonce takes a whole number of at least 0"},
         BadCase{"VerifyTooFew", {"--verify", "ab", "player"}, "--verify takes SERVER_SEED_HEX CLIENT_SEED NONCE"},
+        BadCase{"VerifyChainHeadNotHex", {"--verify", "ab", "main", "3", "xyz"}, "the chain's head is hex"},
         BadCase{"VerifyWithOthers", {"--headless", "--verify", "ab", "player", "0"}, "--verify goes alone"},
         BadCase{"VerifyLast", {"--headless", "--verify"}, "--verify goes alone"},
         BadCase{"EmbeddedServerFlagWithoutValue", {"--dice-seed"}, "--dice-seed needs a value"},

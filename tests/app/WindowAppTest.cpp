@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <httplib.h>
 #include <SDL_image.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "engine/SettingsStore.h"
 #include "support/Pixels.h"
 #include "ui/Sprite.h"
 #include "support/TestTable.h"
@@ -440,6 +445,102 @@ TEST_F(WindowApp, CarriesItsDesktopEntrysClassAndItsIcon) {
         << props.substr(0, 200) << Output();
     EXPECT_NE(props.find("Icon (64 x 64)"), std::string::npos) << props.substr(0, 200);
     EXPECT_EQ(Output().find("ALSA lib"), std::string::npos) << Output();
+}
+
+// sicbo-server on a free port of 127.0.0.1, stopped when the test ends.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& arguments) {
+        // The shell says its pid, then becomes the server, whose first line says where it listens.
+        output_ = ::popen(("sh -c 'echo $$; exec \"" SICBO_SERVER_BINARY "\" " + arguments + "' 2>&1").c_str(), "r");
+        char line[256];
+        if (output_ != nullptr && std::fgets(line, sizeof line, output_) != nullptr) pid_ = std::atoi(line);
+        if (output_ != nullptr && std::fgets(line, sizeof line, output_) != nullptr) {
+            std::sscanf(line, "listening on http://127.0.0.1:%d/", &port_);
+        }
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        if (output_ != nullptr) ::pclose(output_);
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    FILE* output_ = nullptr;
+    int pid_ = 0;
+    int port_ = 0;
+};
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The window at the server's live table beside another player: the countdown runs over the
+// tray, the other's stake shows on its spot, and the window's own stake, placed in the window,
+// is settled by the table's roll into the balance the server holds.
+TEST_F(WindowApp, PlaysAtTheLiveTableBesideAnotherPlayer) {
+    scriptedDice = false;
+    // The table's first window opens as the server starts and lasts 12 s: the window sits
+    // down in it, as the other player does.
+    ServerProcess server("--db \"" + (dir_ / "server.db").string() + "\" --create-db --port 0 --live-window-seconds 12");
+    ASSERT_GT(server.port(), 0);
+    const std::string other =
+        "cd '" + dir_.string() + "' && (XDG_CONFIG_HOME=other/config XDG_STATE_HOME=other/state "
+        "XDG_DATA_HOME=other/data ASAN_OPTIONS=detect_leaks=0 timeout 60 '" SICBO_BINARY "' --headless --live --server " +
+        server.url() + " --rounds 1 --bet big=50000 --json > other.out 2>&1; echo $? > other.status)";
+    std::thread otherPlayer([other] { (void)std::system(other.c_str()); });
+    arguments = "--server " + server.url() + " --live";
+
+    TestTable scene;
+    const ui::Rect small = scene.SpotArea(Constants::small).rect;
+    const ui::Rect others = scene.Spot(Constants::big)._others->rect;
+    const ui::Rect countdown = scene.Object("Table/Live/Window/Countdown").GetComponent<ui::Label>()->rect;
+    const ui::Rect tray{1016, 68, 248, 116};
+    auto white = [](Rgb c) { return c.brightness() > 0.9f; };
+    std::vector<Step> steps{
+        {"betting beside another player",
+         {"wait 3", Tap(scene.Chip(2).rect.Center()), Tap(small.Center()), "wait 2"},
+         [&](const Pixels& shot) {
+             EXPECT_GT(shot.Count(countdown, white), 40);  // the seconds left, large
+             EXPECT_LT(shot.Mean(tray).brightness(), 0.25f);  // over the tray's shade
+             EXPECT_GT(shot.Count(others, Gold), 15);  // "+$ 50,000" on BIG
+             EXPECT_GT(shot.Count(small, Reddish), 100);  // the window's own 10,000
+         }},
+        {"the next window, the roll paid",
+         {"wait 14"},  // the window closes at 12 s, rolls at 14 and opens again at 19
+         [&](const Pixels& shot) {
+             EXPECT_GT(shot.Count(countdown, white), 40);
+             EXPECT_EQ(shot.Count(small, Reddish), 0);  // the stake settled and gone
+         }},
+    };
+    PlayAndCheck(steps);
+    otherPlayer.join();  // its round ends with the window's, bounded by its timeout
+    const std::string otherOut = Read(dir_ / "other.out");
+    EXPECT_EQ(Read(dir_ / "other.status"), "0\n") << otherOut;
+    EXPECT_NE(otherOut.find("rounds 1 of 1, staked $ 50,000"), std::string::npos) << otherOut;
+    std::smatch dice;
+    ASSERT_TRUE(std::regex_search(otherOut, dice, std::regex(R"("dice":\[(\d),(\d),(\d)\])"))) << otherOut;
+
+    // What the server holds is the settlement of 10,000 on SMALL by the roll both players saw.
+    engine::FileSettingsStore settings(dir_ / "config/sicbo/settings");
+    const std::optional<std::string> player = settings.GetString("GamesServicesPlayerId");
+    const std::optional<std::string> secret = settings.GetString("GamesServicesDeviceSecret");
+    ASSERT_TRUE(player && secret) << Output();
+    httplib::Client client("127.0.0.1", server.port());
+    const auto answer = client.Post("/", {{"Authorization", "Device " + *secret}},
+                                    R"({"data":{"user_id":")" + *player + R"(","user_name":"check"},"cmd":"login"})",
+                                    "text/json");
+    ASSERT_TRUE(answer) << Output();
+    std::smatch money;
+    ASSERT_TRUE(std::regex_search(answer->body, money, std::regex(R"("user_money":(\d+))"))) << answer->body;
+    const int a = std::stoi(dice[1]), b = std::stoi(dice[2]), c = std::stoi(dice[3]);
+    const bool smallWins = a + b + c <= 10 && !(a == b && b == c);
+    EXPECT_EQ(std::stoll(money[1]), 1'000'000 - 10'000 + (smallWins ? 20'000 : 0)) << answer->body;
+    EXPECT_NE(Output().find("live table main: joining"), std::string::npos) << Output();
 }
 
 // Where no display answers, SDL would draw the window off screen, seen by no one, with the

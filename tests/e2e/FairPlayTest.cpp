@@ -16,7 +16,9 @@
 #include "ui/Clipboard.h"
 #include "app/HeadlessPlayer.h"
 #include "app/Options.h"
+#include "platform/Crypto.h"
 #include "protocol/FairDice.h"
+#include "protocol/LiveChain.h"
 #include "table/Constants.h"
 #include "table/FairPlay.h"
 
@@ -320,6 +322,22 @@ TEST(CheckableRolls, VerifyCommandPrintsTheDiceOfAKnownAnswer) {
     EXPECT_EQ(odd.status, 2);
     EXPECT_EQ(odd.output.rfind("sicbo: --verify: the server seed is hex, two digits a byte, as revealed, not \"0001f\"\n", 0),
               0U) << odd.output;
+}
+
+// A live table's roll: the seed revealed with its result, the table, its place in the chain
+// and the chain's head, as FAIR shows them.
+TEST(CheckableRolls, VerifyCommandChecksALiveRollAgainstItsChainsHead) {
+    const protocol::live::SeedChain chain(std::string(32, '\x5a'), 5);
+    const std::string seed = platform::HexText(platform::AsBytes(chain.Seed(3)));
+    const Printed checked = Verify(seed + " main 3 " + chain.Head());
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_EQ(checked.output, protocol::fair::RollText(chain.Dice("main", 3)) +
+                                  "\nthe seed follows from the chain's head in 3 hashes\n");
+
+    const Printed misplaced = Verify(seed + " main 2 " + chain.Head());
+    EXPECT_EQ(misplaced.status, 1);
+    EXPECT_NE(misplaced.output.find("sicbo: the seed does not follow from that chain's head in 2 hashes"),
+              std::string::npos) << misplaced.output;
 }
 
 }  // namespace

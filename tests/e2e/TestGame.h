@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,14 @@ public:
         game_.clock.Advance(16'667);
     }
     void Idle(engine::Ticks ticks) override { game_.clock.Advance(ticks); }
+    // A live table's time is the server's: the game's clock follows the real time that passes
+    // while the socket's messages are given a moment to come.
+    void Wait(engine::Ticks ticks) override {
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min<engine::Ticks>(ticks, 2'000)));
+        game_.runtime->WaitForNetwork(std::chrono::milliseconds(2));
+        game_.clock.Advance(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    }
 
 private:
     TestGame& game_;

@@ -7,6 +7,7 @@
 
 #include "board/GameTimer.h"
 #include "support/TestTable.h"
+#include "ui/Button.h"
 #include "ui/InputBlocker.h"
 
 namespace {
@@ -52,6 +53,8 @@ TEST_F(LiveTableTest, TheWindowOpensWithItsCountdownThePlayersAndTheOthersStakes
     EXPECT_FALSE(Blocked());
     EXPECT_EQ(table.MessageTitle(), KobalSystem::kPlaceYourBets);
     EXPECT_EQ(Countdown(), "7");
+    EXPECT_TRUE(TestTable::Shown(table.system->_betWindow));
+    EXPECT_EQ(table.system->_btnRoll->look(), ui::ButtonLook::Disabled);  // the table rolls by itself
     EXPECT_EQ(table.system->_players->text(), "3 PLAYERS");
     EXPECT_EQ(table.Spot(Constants::big)._others->text(), "+$ 50,000");
     EXPECT_FALSE(TestTable::Shown(table.Spot(Constants::small)._others));
@@ -78,7 +81,7 @@ TEST_F(LiveTableTest, NoMoreBetsHoldsTheTableAndTheRollPlaysAsARound) {
     live.replies->Table(closed, std::nullopt);
     EXPECT_TRUE(Blocked());
     EXPECT_EQ(table.MessageTitle(), KobalSystem::kNoMoreBets);
-    EXPECT_EQ(Countdown(), "");
+    EXPECT_FALSE(TestTable::Shown(table.system->_betWindow));  // the countdown gone, the tray's dice roll
 
     table::PlayedRound played;
     played.dice = {4, 5, 6};

@@ -480,9 +480,11 @@ TEST_F(RoundTest, ASharedTableTakesEachChipWhileItsWindowIsOpenAndRollsByItself)
     played.stakes = held;
     live.replies->Played(played);
     EXPECT_EQ(session.TotalBalance(), 1'010'000);
-    live.replies->Table(TableWith(true, 1'010'000), std::nullopt);  // the next window, while the result shows
+    Advance(1s);
     EXPECT_EQ(round.phase(), RoundPhase::Settled);
-    Advance(4s);
+    // The next window opens while the result still shows: the steps end at once, and the
+    // whole window is the player's.
+    live.replies->Table(TableWith(true, 1'010'000), std::nullopt);
     EXPECT_EQ(round.phase(), RoundPhase::Betting);
     EXPECT_EQ(events.said, (std::vector<std::string>{"bets open 15", "refused: over the table's limit", "no more bets",
                                                      "answered", "rolling", "settled 1010000", "result 10000",
