@@ -163,7 +163,9 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);
     // At a shared table, what the others stake on the spot, in its corner over the title.
-    ui::Label& others = scene.Label(object, "Others", {x + w * 0.5f, y + 2, w * 0.5f - kCaptionMargin, h * 0.16f}, "",
+    // (the whole width on a narrow spot, where half would shrink it past reading)
+    const float othersWidth = w < 100 ? w - 2 * kCaptionMargin : w * 0.5f - kCaptionMargin;
+    ui::Label& others = scene.Label(object, "Others", {x + w - kCaptionMargin - othersWidth, y + 2, othersWidth, h * 0.16f}, "",
                                     std::clamp(h * 0.14f, 10.0f, 12.0f), kTableDepth + 2, kGold, ui::Align::Right);
     others.gameObject().SetActive(false);
     spot._others = MakeHandle(others);

@@ -591,7 +591,8 @@ void KobalSystem::TableChanged(const table::SharedTable& table) {
             if (spot == nullptr) continue;
             const std::int64_t others = (i < table.totals.size() ? table.totals[i] : 0) -
                                         (i < table.stakes.size() ? table.stakes[i] : 0);
-            spot->ShowOthers(others > 0 ? "+" + lang::Money(others) : lang::Text());
+            // Compact, as the chips read ("+50K"), so that it fits the smallest spot.
+            spot->ShowOthers(others > 0 ? "+" + lang::Compact(others) : lang::Text());
         }
     }
 }

@@ -507,7 +507,7 @@ TEST_F(WindowApp, PlaysAtTheLiveTableBesideAnotherPlayer) {
          [&](const Pixels& shot) {
              EXPECT_GT(shot.Count(countdown, white), 40);  // the seconds left, large
              EXPECT_LT(shot.Mean(tray).brightness(), 0.25f);  // over the tray's shade
-             EXPECT_GT(shot.Count(others, Gold), 15);  // "+$ 50,000" on BIG
+             EXPECT_GT(shot.Count(others, Gold), 15);  // "+50K" on BIG
              EXPECT_GT(shot.Count(small, Reddish), 100);  // the window's own 10,000
          }},
         {"the next window, the roll paid",

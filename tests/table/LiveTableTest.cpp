@@ -56,7 +56,7 @@ TEST_F(LiveTableTest, TheWindowOpensWithItsCountdownThePlayersAndTheOthersStakes
     EXPECT_TRUE(TestTable::Shown(table.system->_betWindow));
     EXPECT_EQ(table.system->_btnRoll->look(), ui::ButtonLook::Disabled);  // the table rolls by itself
     EXPECT_EQ(table.system->_players->text(), "3 PLAYERS");
-    EXPECT_EQ(table.Spot(Constants::big)._others->text(), "+$ 50,000");
+    EXPECT_EQ(table.Spot(Constants::big)._others->text(), "+50K");
     EXPECT_FALSE(TestTable::Shown(table.Spot(Constants::small)._others));
 
     table.TapChip(2);
