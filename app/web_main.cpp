@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/GameRuntime.h"
 #include "app/front/FrontEnd.h"
+#include "board/Dice.h"
 #include "board/GameTimer.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -26,6 +28,7 @@
 #include "platform/web/BrowserCanvas.h"
 #include "protocol/JsonText.h"
 #include "protocol/WireNames.h"
+#include "services/Loading.h"
 #include "services/Option.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
@@ -83,6 +86,46 @@ std::string Notice(const KobalSystem& table) {
     return title->text();
 }
 
+// The loading panel's line of what start-up waits on (the server not reached), when it shows one.
+std::string StartStatus(const KobalSystem& table) {
+    const Loading* loading = table._loading.get();
+    if (loading == nullptr || !loading->gameObject().activeInHierarchy()) return {};
+    const ui::Label* status = loading->_status.get();
+    return status != nullptr && status->gameObject().activeInHierarchy() ? status->text() : std::string();
+}
+
+// What a screen reader is told: the strip's notices and the loading panel's line as they come;
+// with a round's result, its dice and total before it and the balance after it.
+std::optional<std::vector<std::int64_t>> diceToSay;  // the round's, until its result is said
+bool balanceSaid = false;
+
+std::string Spoken(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, ", ");
+    return text;
+}
+
+std::string BalanceText(const KobalSystem& table) {
+    return lang::Tr("BALANCE").str() + " " + lang::Money(table.session().TotalBalance()).str();
+}
+
+void SpeakNotice(const KobalSystem& table, const std::string& englishText) {
+    std::string text = englishText.empty() ? StartStatus(table) : std::string();
+    if (text.empty()) {
+        text = Notice(table);
+        const ui::Label* body = table._messageText.get();
+        if (!text.empty() && body != nullptr && !body->text().empty()) text += ". " + body->text();
+    }
+    if (text.empty()) return;
+    if (diceToSay && diceToSay->size() == 3) {
+        const auto& dice = *diceToSay;
+        const auto face = [&](std::size_t i) { return static_cast<std::int32_t>(dice[i]); };
+        text = std::to_string(dice[0]) + " " + std::to_string(dice[1]) + " " + std::to_string(dice[2]) + ", " +
+               Dice::Total(face(0), face(1), face(2)).str() + ". " + text + ". " + BalanceText(table);
+        diceToSay.reset();
+    }
+    platform::web::Speak(Spoken(std::move(text)));
+}
+
 }  // namespace
 
 // The texts shown now that do not fit their boxes, or have a character no font of the page
@@ -137,6 +180,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     protocol::AppendJsonString(json, lang::Current());
     json += ",\"notice\":";
     protocol::AppendJsonString(json, table != nullptr ? Notice(*table) : "");
+    json += ",\"status\":";
+    protocol::AppendJsonString(json, table != nullptr ? StartStatus(*table) : "");
     // At a live table: its window, the countdown as shown, the players and the others' stakes by bet type.
     json += ",\"live\":";
     const std::optional<table::SharedTable>* shared =
@@ -190,6 +235,11 @@ int main() {
     window.soundOnFirstGesture = true;
     window.presented = [] {
         const KobalSystem* table = thePage->runtime ? thePage->runtime->table() : nullptr;
+        // The balance is said once the table first takes bets.
+        if (table != nullptr && !balanceSaid && table->takesBets()) {
+            balanceSaid = true;
+            platform::web::Speak(BalanceText(*table));
+        }
         sicbo_frame_shown(table != nullptr && table->tableOpen() ? 1 : 0);
     };
     try {
@@ -212,6 +262,8 @@ int main() {
     page.runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
     if (KobalSystem* table = page.runtime->table()) {
         table->onRoundEnded = [] { ++roundsEnded; };
+        table->onRoundPlayed = [](const table::PlayedRound& played) { diceToSay = played.dice; };
+        table->onNotice = [table](const std::string&, const std::string& text) { SpeakNotice(*table, text); };
         if (Option* option = table->_option.get()) option->onLanguageChanged = ShowPageTexts;
     }
     page.frontEnd->Start();

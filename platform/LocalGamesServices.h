@@ -35,7 +35,7 @@ class LocalGamesServices final : public GamesServicesClient {
 public:
     struct Options {
         std::filesystem::path leaderboardFile = DefaultLeaderboardFile();
-        double signInDelay = 0.2;   // seconds of real time
+        double signInDelay = 0.0;   // seconds of real time; a stand-in has nothing to wait for
         double pictureDelay = 0.3;
     };
 

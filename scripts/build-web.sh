@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the game as a web page into build/web/ (index.html, sicbo.js, sicbo.wasm, sicbo.data)
-# and a bare SDL2 page (a window and one line of text) into build/web-bare/, each file over
-# 1 KB beside a gzip -9 copy; build/web.built-using names the Debian source packages, with
-# their versions, compiled into the page. The libraries the page needs (SDL2, SDL2_ttf, SDL2_mixer,
-# FreeType, OpenSSL) are built from Debian's source packages into a cache outside the
-# checkout, kept between runs and rebuilt when Debian's version of one changes.
+# Builds the game as a web page into build/web/ (index.html, the module, its WebAssembly and
+# data, the page's style and script, each named by its content's hash; the manifest, icons and
+# service worker of the app) and a bare SDL2 page (a window and one line of text) into
+# build/web-bare/, each file over 1 KB beside a gzip -9 copy (web/publish.py);
+# build/web.built-using names the Debian source packages, with their versions, compiled into
+# the page. The libraries the page needs (SDL2, SDL2_ttf, SDL2_mixer, FreeType, HarfBuzz,
+# OpenSSL) are built from Debian's source packages with Debian's patches applied (it stops where
+# one is not: scripts/check-patches.sh) into a cache outside the checkout, kept between runs and
+# rebuilt when Debian's version of one changes.
 #   build-web.sh                 SICBO_WEB_CACHE: the cache (/var/cache/sicbo-web)
 set -euo pipefail
 
@@ -42,8 +45,11 @@ export EM_CONFIG=$emdir/config
 # A node newer than Debian's finds Debian's JavaScript modules (acorn) only when told.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-prefix=$cache/prefix
-sources=$cache/sources
+# Sources unpacked with Debian's patches applied, and the libraries built from them: apart from
+# the unpatched ones an older cache holds beside them.
+libraries=$cache/patched
+prefix=$libraries/prefix
+sources=$libraries/sources
 mkdir -p "$prefix" "$sources"
 
 # The libraries follow the desktop build's: the source version of the -dev package installed.
@@ -64,9 +70,10 @@ unpack() {
     download=$sources/download-$package
     rm -rf "$download" "$folder.partial"
     mkdir -p "$download"
-    # apt checked the archive's signature; dpkg-source's own check needs keys not here.
+    # apt checked the archive's signature; dpkg-source's own check needs keys not here. Debian's
+    # patches are applied: they carry its security fixes.
     if (cd "$download" && apt-get -o DPkg::Lock::Timeout=600 source --download-only -q "$package=$version") >"$download.log" 2>&1 &&
-      dpkg-source -x --skip-patches "$download"/*.dsc "$folder.partial" >>"$download.log" 2>&1; then
+      dpkg-source -x "$download"/*.dsc "$folder.partial" >>"$download.log" 2>&1; then
       mv "$folder.partial" "$folder"
       rm -rf "$download" "$download.log" "$sources"/*.orig*.tar.* "$sources"/*.debian.tar.*
       echo "$folder"
@@ -88,30 +95,30 @@ cmake_library() {
 }
 
 build_sdl2() {
-  cmake_library "$1" "$cache/build/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  cmake_library "$1" "$libraries/build/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
 }
 build_freetype() {
-  cmake_library "$1" "$cache/build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+  cmake_library "$1" "$libraries/build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 # Thai's stacked marks need shaping, as on the desktop: HarfBuzz over FreeType, under SDL2_ttf.
 build_harfbuzz() {
-  cmake_library "$1" "$cache/build/harfbuzz" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+  cmake_library "$1" "$libraries/build/harfbuzz" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
     -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_SUBSET=OFF
 }
 build_sdl2_ttf() {
-  cmake_library "$1" "$cache/build/sdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON \
+  cmake_library "$1" "$libraries/build/sdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON \
     -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
 }
 build_sdl2_mixer() {
   local off=()
   for codec in CMD FLAC MOD MP3 MIDI OPUS VORBIS; do off+=("-DSDL2MIXER_$codec=OFF"); done
-  cmake_library "$1" "$cache/build/sdl2-mixer" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
+  cmake_library "$1" "$libraries/build/sdl2-mixer" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
     -DSDL2MIXER_WAVE=ON -DSDL2MIXER_INSTALL=ON "${off[@]}"
 }
 build_openssl() {
-  local build=$cache/build/openssl
+  local build=$libraries/build/openssl
   rm -rf "$build"
   cp -a "$1" "$build"
   (cd "$build" &&
@@ -123,11 +130,12 @@ build_openssl() {
 }
 
 # In order: SDL2_ttf needs SDL2, FreeType and HarfBuzz; a rebuilt one rebuilds what comes after it.
-mkdir -p "$cache/build" "$prefix/stamps"
+mkdir -p "$libraries/build" "$prefix/stamps"
 rebuilt=0
 # What the page's packages name in Static-Built-Using: emscripten's libc, libc++ and runtime,
 # RapidJSON's headers and the libraries below.
 built_using=("emscripten $(installed_version emscripten)" "rapidjson $(installed_version rapidjson-dev)")
+built_from=()
 for library in libsdl2:libsdl2-dev:build_sdl2 freetype:libfreetype-dev:build_freetype \
   harfbuzz:libharfbuzz-dev:build_harfbuzz libsdl2-ttf:libsdl2-ttf-dev:build_sdl2_ttf libsdl2-mixer:libsdl2-mixer-dev:build_sdl2_mixer \
   openssl:libssl-dev:build_openssl; do
@@ -157,7 +165,10 @@ for library in libsdl2:libsdl2-dev:build_sdl2 freetype:libfreetype-dev:build_fre
     source_version=$(find "$sources" -maxdepth 1 -name "$package-[0-9]*" -printf '%f\n' | sed "s/^$package-//" | sort -V | tail -1)
   fi
   built_using+=("$package $source_version")
+  built_from+=("$sources/$package-$source_version")
 done
+# Each library's Debian version, and a stop where one lacks a patch of Debian's.
+bash "$root/scripts/check-patches.sh" "${built_from[@]}" | sed 's/^/build-web: /'
 flock -u 9
 
 build=$root/build/web-cmake
@@ -166,27 +177,17 @@ mkdir -p "$root/build"
 # would otherwise write the other's files half made.
 exec 8>"$root/build/.web.lock"
 flock 8
-emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSICBO_WEB=ON \
+# OpenSSL is looked for again each time: a build made before the libraries moved keeps their
+# old place in its cache otherwise.
+emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSICBO_WEB=ON -U 'OPENSSL_*' -U '_OPENSSL_*' \
   -DSICBO_WEB_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DSICBO_TESTS=OFF -DSICBO_BENCH=OFF >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
 ninja -C "$build" -j"$jobs" sicbo_page sicbo_bare_page
 
-# What the server sends: each page's files, and a gzip -9 copy of each over 1 KB.
-publish() {
-  local from=$1 to=$2 stem=$3
-  rm -rf "$to.partial"
-  mkdir -p "$to.partial"
-  cp "$from/$stem.js" "$from/$stem.wasm" "$to.partial/"
-  [[ ! -f "$from/$stem.data" ]] || cp "$from/$stem.data" "$to.partial/"
-  cp "$from/index.html" "$to.partial/index.html"
-  for file in "$to.partial"/*; do
-    if (($(stat -c %s "$file") > 1024)); then gzip -9 -n -k "$file"; fi
-  done
-  rm -rf "$to"
-  mv "$to.partial" "$to"
-}
-publish "$build/web" "$root/build/web" sicbo
-publish "$build/web-bare" "$root/build/web-bare" sicbo
+# What the server sends: each page's files under their contents' hashes, its inline style and
+# script as files, and a gzip -9 copy of each file over 1 KB; the game's page as an app too.
+/usr/bin/python3 "$root/web/publish.py" "$build/web" "$root/build/web" --app "$root/packaging/sicbo.svg" "$root/web/sw.js"
+/usr/bin/python3 "$root/web/publish.py" "$build/web-bare" "$root/build/web-bare"
 printf '%s\n' "${built_using[@]}" | sort >"$root/build/web.built-using"
 
 total=0

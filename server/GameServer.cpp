@@ -147,7 +147,11 @@ HttpReply GameServer::Answer(const HttpRequest& request) {
     }
     if (webRoot_ && (request.method == "GET" || request.method == "HEAD")) return webRoot_->Answer(request);
     metrics_.CountRefusal(static_cast<int>(ErrCode::UNKNOW_PARAMETER));
-    return {405, ErrorDocument("", ErrCode::UNKNOW_PARAMETER, "only POST requests are answered, and GET /healthz and /metrics")};
+    // What this target would have been answered to.
+    const bool readOnly = path == "/healthz" || path == "/metrics" || path == wire::live::path;
+    const char* allow = webRoot_ ? "GET, HEAD, POST" : readOnly ? "GET, POST" : "POST";
+    return {405, ErrorDocument("", ErrCode::UNKNOW_PARAMETER, "only POST requests are answered, and GET /healthz and /metrics"),
+            "application/json", {{"Allow", allow}}};
 }
 
 // Anyone may ask, and each check writes every file: its answer is kept for the rest of the

@@ -18,10 +18,47 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kCacheControl = "no-cache";  // keep it, but ask whether it changed
+// A name that carries its content's hash never changes its bytes: a new build is a new name.
+constexpr std::string_view kImmutable = "public, max-age=31536000, immutable";
+
+// The page runs its own files and WebAssembly only, talks to its own server only, and is never
+// framed by another site.
+constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' data: blob:; "
+    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+constexpr std::string_view kPermissionsPolicy =
+    "camera=(), microphone=(), geolocation=(), payment=(), usb=(), fullscreen=(self)";
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> PageHeaders() {
+    return {{"Content-Security-Policy", std::string(kContentSecurityPolicy)},
+            {"X-Frame-Options", "DENY"},
+            {"Referrer-Policy", "no-referrer"},
+            {"Permissions-Policy", std::string(kPermissionsPolicy)},
+            {"X-Content-Type-Options", "nosniff"}};
+}
+
+namespace {
 
 HttpReply Plain(int status, std::string text) { return {status, std::move(text) + "\n", "text/plain; charset=utf-8"}; }
 
-HttpReply NotFound() { return Plain(404, "not found"); }
+HttpReply NotFound() {
+    HttpReply reply = Plain(404, "not found");
+    reply.headers = PageHeaders();
+    return reply;
+}
+
+// Whether a name is NAME.HASH.ENDING, HASH 16 hex digits or more (what the page's build writes).
+bool Hashed(std::string_view name) {
+    name = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
+    const std::size_t first = name.find('.');
+    if (first == std::string_view::npos) return false;
+    const std::size_t second = name.find('.', first + 1);
+    if (second == std::string_view::npos) return false;
+    const std::string_view hash = name.substr(first + 1, second - first - 1);
+    return hash.size() >= 16 && hash.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -51,7 +88,7 @@ std::optional<std::string> Unescape(std::string_view path) {
 }
 
 // The file's path below the root, from a request's target; nothing when it names no file
-// there: a dot segment, an empty one, or a folder.
+// there: a dot segment, an empty one, a folder, or a dot-file (.git, .env: never the page's).
 std::optional<std::string> RelativeName(std::string_view target) {
     target = target.substr(0, target.find_first_of("?#"));
     if (!target.starts_with('/')) return std::nullopt;
@@ -62,7 +99,7 @@ std::optional<std::string> RelativeName(std::string_view target) {
     for (std::string_view left = rest;;) {
         const std::size_t slash = left.find('/');
         const std::string_view segment = left.substr(0, slash);
-        if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
+        if (segment.empty() || segment.starts_with('.')) return std::nullopt;
         if (slash == std::string_view::npos) break;
         left.remove_prefix(slash + 1);
     }
@@ -151,6 +188,7 @@ std::string_view WebContentType(std::string_view name) {
         {".wasm", "application/wasm"},
         {".data", "application/octet-stream"},
         {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},
         {".css", "text/css; charset=utf-8"},
         {".png", "image/png"},
         {".svg", "image/svg+xml"},
@@ -217,7 +255,9 @@ HttpReply WebRoot::Answer(const HttpRequest& request) const {
     HttpReply reply;
     reply.contentType = std::string(WebContentType(*name));
     const std::string tag = ETag(file.info, gzip);
-    reply.headers = {{"ETag", tag}, {"Cache-Control", std::string(kCacheControl)}, {"X-Content-Type-Options", "nosniff"}};
+    reply.headers = PageHeaders();
+    reply.headers.emplace_back("ETag", tag);
+    reply.headers.emplace_back("Cache-Control", std::string(Hashed(*name) ? kImmutable : kCacheControl));
     // Either copy may be asked for at this name, so a cache must tell them apart.
     if (packed) reply.headers.emplace_back("Vary", "Accept-Encoding");
     if (gzip) reply.headers.emplace_back("Content-Encoding", "gzip");

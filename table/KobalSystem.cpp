@@ -369,7 +369,7 @@ void KobalSystem::Init() {
 
 engine::Routine KobalSystem::LoadComplate() {
     if (Loading* loading = _loading.get()) loading->UpdateSlider(1.0f);
-    co_await engine::WaitForSeconds{0.1};
+    co_await engine::NextFrame{};  // the full bar is drawn once, and the table opens
     if (Loading* loading = _loading.get()) loading->Close();
     round_.Open();
 }

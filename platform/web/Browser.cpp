@@ -62,10 +62,22 @@ EM_JS(void, sicbo_set_page_texts, (const char* tag, const char* title, const cha
     document.documentElement.lang = UTF8ToString(tag);
     document.title = UTF8ToString(title);
     var status = document.getElementById("status");
-    if (status) status.textContent = UTF8ToString(loading);
+    // Its text alone: the loading bar under it stays.
+    if (status && status.firstChild && status.firstChild.nodeType === Node.TEXT_NODE) {
+        status.firstChild.nodeValue = UTF8ToString(loading);
+    } else if (status) {
+        status.textContent = UTF8ToString(loading);
+    }
     var prompt = document.getElementById("turn-text");
     if (prompt) prompt.textContent = UTF8ToString(turn);
     window.sicboStoppedText = UTF8ToString(stopped);
+    var canvas = document.getElementById("canvas");
+    if (canvas) canvas.setAttribute("aria-label", UTF8ToString(title));
+});
+
+EM_JS(void, sicbo_speak, (const char* text), {
+    var speech = document.getElementById("speech");
+    if (speech) speech.textContent = UTF8ToString(text);
 });
 
 EM_JS(void, sicbo_open_in_browser, (const char* url), {
@@ -135,5 +147,7 @@ void SetPageTexts(const PageTexts& texts) {
     sicbo_set_page_texts(texts.tag.c_str(), texts.title.c_str(), texts.loading.c_str(), texts.turn.c_str(),
                          texts.stopped.c_str());
 }
+
+void Speak(const std::string& text) { sicbo_speak(text.c_str()); }
 
 }  // namespace platform::web

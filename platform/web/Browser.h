@@ -25,7 +25,8 @@ namespace platform::web {
 // The reader's languages, most wanted first (navigator.languages).
 [[nodiscard]] std::vector<std::string> BrowserLanguages();
 // The page around the canvas in a language: its lang attribute (a BCP 47 tag), its title and
-// its own texts (the loading line, the prompt to turn a phone, the word of a stopped table).
+// its own texts (the loading line, the prompt to turn a phone, the word of a stopped table);
+// the title names the canvas to a screen reader too.
 struct PageTexts {
     std::string tag;
     std::string title;
@@ -34,5 +35,7 @@ struct PageTexts {
     std::string stopped;
 };
 void SetPageTexts(const PageTexts& texts);
+// Says a text to the reader's screen reader: the page's live region (#speech) takes it.
+void Speak(const std::string& text);
 
 }  // namespace platform::web

@@ -11,7 +11,9 @@
 #   4. one address holding more connections than nginx once had room for, slow headers on its
 #      plain port and slow bodies inside TLS: another address plays every request it sends;
 #   5. TLS 1.2 only with a key exchange of forward secrecy and an AEAD cipher, in nginx's order,
-#      and no answer names nginx's version.
+#      and no answer names nginx's version;
+#   6. the page comes with its security headers and caching as the instance sends them, and no
+#      dot-file of its folder is handed out.
 # 127.0.0.2 is the attacker, 127.0.0.3 an honest player, each player on a device of its own.
 # Every request to nginx trusts its certificate alone.
 #   exposed-attacks.sh SICBO_SERVER SOURCE_FOLDER
@@ -44,9 +46,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# 20 connections an address; nginx, at 127.0.0.1, is exempt.
+# 20 connections an address; nginx, at 127.0.0.1, is exempt. The instance serves a page too.
 : >"$work/empty.env"
+mkdir -p "$work/web/.git"
+echo '<!doctype html><canvas id="canvas"></canvas>' >"$work/web/index.html"
+echo 'module' >"$work/web/sicbo.0123456789abcdef.js"
+echo '[core]' >"$work/web/.git/config"
 local_instance_start "$work/empty.env" "$work/server.log" "$server" --port 0 --db "$work/db/server.db" --create-db \
+  --web-root "$work/web" \
   --max-connections 200 --max-connections-per-address 20 --trusted-proxy 127.0.0.1 || fail "the instance did not start"
 pids+=("$local_instance_pid")
 instance=$local_instance_port
@@ -149,4 +156,15 @@ for url in "$through" "http://127.0.0.1:$local_nginx_http_port/"; do
   banner=$(curl -sI --cacert "$local_nginx_ca" --max-time 10 "${url}healthz" | tr -d '\r' | sed -n 's/^[Ss]erver: //p')
   [[ $banner == nginx ]] || fail "$url names its server as \"$banner\", not nginx alone"
 done
+echo "== 6. the page's headers through nginx"
+page_headers=$(curl -sS -D - -o /dev/null --cacert "$local_nginx_ca" --max-time 10 "$through" | tr -d '\r')
+for header in "content-security-policy: .*frame-ancestors 'none'" "content-security-policy: .*script-src 'self' 'wasm-unsafe-eval';" \
+  'x-frame-options: DENY' 'referrer-policy: no-referrer' 'permissions-policy: camera=()' 'x-content-type-options: nosniff' \
+  'cache-control: no-cache' 'strict-transport-security: max-age='; do
+  grep -qi "^$header" <<<"$page_headers" || fail "the page through nginx came without $header: $page_headers"
+done
+module_headers=$(curl -sS -D - -o /dev/null --cacert "$local_nginx_ca" --max-time 10 "${through}sicbo.0123456789abcdef.js" | tr -d '\r')
+grep -qi '^cache-control: public, max-age=31536000, immutable$' <<<"$module_headers" ||
+  fail "a hashed name through nginx is not kept for good: $module_headers"
+[[ $(code 127.0.0.3 "${through}.git/config") == 404 ]] || fail "a dot-file of the page's folder is handed out through nginx"
 echo "PASS"

@@ -174,10 +174,13 @@ web=/usr/share/sicbo-web
 [[ " ${command[*]} " == *" --web-root $web "* ]] || fail "the unit does not serve $web: ${command[*]}"
 page=$(curl -sS --max-time 20 "$url") || fail "GET $url"
 [[ $page == "$(cat "$web/index.html")" && $page == *'<canvas id="canvas"'* ]] || fail "GET $url is not the page"
-headers=$(curl -sS --max-time 20 -o /dev/null -D - -H 'Accept-Encoding: gzip' "${url}sicbo.wasm") ||
-  fail "GET ${url}sicbo.wasm"
-for header in 'content-type: application/wasm' 'content-encoding: gzip'; do
-  grep -qix "$header"$'\r' <<<"$headers" || fail "${url}sicbo.wasm came without $header: $headers"
+# The module by its name of this build, which the page's script names.
+script=$(grep -o 'page\.[0-9a-f]*\.js' "$web/index.html")
+wasm=$(grep -o 'sicbo\.[0-9a-f]*\.wasm' "$web/$script") || fail "the page's script names no module"
+headers=$(curl -sS --max-time 20 -o /dev/null -D - -H 'Accept-Encoding: gzip' "$url$wasm") ||
+  fail "GET $url$wasm"
+for header in 'content-type: application/wasm' 'content-encoding: gzip' 'cache-control: public, max-age=31536000, immutable'; do
+  grep -qix "$header"$'\r' <<<"$headers" || fail "$url$wasm came without $header: $headers"
 done
 [[ $(stat -c %U "$state/server.db") == "$user" ]] || fail "the database is not the unit user's"
 kill -TERM "$server_pid"

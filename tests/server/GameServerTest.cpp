@@ -504,6 +504,8 @@ TEST(GameServer, AnswersOtherMethodsAndOversizedBodiesWithErrorDocuments) {
     ASSERT_TRUE(get);
     EXPECT_EQ(get->status, 405);
     EXPECT_NE(get->body.find("\"errCode\":103"), std::string::npos) << get->body;
+    EXPECT_EQ(get->get_header_value("Allow"), "POST");
+    EXPECT_EQ(live.client->Delete("/healthz")->get_header_value("Allow"), "GET, POST");
     auto big = live.client->Post("/", std::string(100'000, ' '), "text/json");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);

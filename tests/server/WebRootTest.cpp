@@ -97,6 +97,11 @@ protected:
         {"logo.svg", "<svg/>"},
         {"favicon.ico", Bytes(32, 'i')},
         {"fonts/deep.data", Bytes(10, 'f')},
+        {"sicbo.0123456789abcdef.wasm", Bytes(2000, 'h')},
+        {"sicbo.0123456789abcdef.wasm.gz", Bytes(800, 'H')},
+        {".git/config", "outside"},
+        {".env", "outside"},
+        {"fonts/.hidden", "outside"},
     };
     std::unique_ptr<server::GameServer> game;
 };
@@ -127,6 +132,7 @@ TEST_F(WebRootTest, AnswersEachFileWithItsTypeAndItsGzipCopyWhereTheBrowserTakes
         {"/fonts/deep.data", "", "application/octet-stream", "fonts/deep.data", false},
         {"/%66onts/deep%2Edata", "", "application/octet-stream", "fonts/deep.data", false},
         {"/home.html", "", "text/html; charset=utf-8", "index.html", false},
+        {"/sicbo.0123456789abcdef.wasm", "gzip", "application/wasm", "sicbo.0123456789abcdef.wasm.gz", true},
     };
     for (const Case& c : cases) {
         const std::string accept = *c.acceptEncoding ? std::string("Accept-Encoding: ") + c.acceptEncoding + "\r\n" : "";
@@ -139,8 +145,26 @@ TEST_F(WebRootTest, AnswersEachFileWithItsTypeAndItsGzipCopyWhereTheBrowserTakes
         const bool twoCopies = files.contains(std::string(c.sent).substr(0, std::string(c.sent).find(".gz")) + ".gz") &&
                                !std::string(c.target).ends_with(".gz");
         EXPECT_EQ(answer.Header("vary"), twoCopies ? "Accept-Encoding" : "(none)");
-        EXPECT_EQ(answer.Header("cache-control"), "no-cache");
+        const bool hashed = std::string(c.target).find(".0123456789abcdef.") != std::string::npos;
+        EXPECT_EQ(answer.Header("cache-control"), hashed ? "public, max-age=31536000, immutable" : "no-cache");
         EXPECT_NE(answer.Header("etag"), "(none)");
+    }
+}
+
+TEST_F(WebRootTest, EveryAnswerCarriesThePagesSecurityHeaders) {
+    for (const char* target : {"/", "/sicbo.js", "/missing.js", "/.git/config"}) {
+        const RawAnswer answer = Ask("GET", target);
+        SCOPED_TRACE(target);
+        const std::string policy = answer.Header("content-security-policy");
+        for (const char* part : {"default-src 'self'", "script-src 'self' 'wasm-unsafe-eval'", "frame-ancestors 'none'",
+                                 "object-src 'none'"}) {
+            EXPECT_NE(policy.find(part), std::string::npos) << policy;
+        }
+        EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+        EXPECT_EQ(answer.Header("x-frame-options"), "DENY");
+        EXPECT_EQ(answer.Header("referrer-policy"), "no-referrer");
+        EXPECT_NE(answer.Header("permissions-policy").find("camera=()"), std::string::npos);
+        EXPECT_EQ(answer.Header("x-content-type-options"), "nosniff");
     }
 }
 
@@ -148,7 +172,8 @@ TEST_F(WebRootTest, ReachesNothingOutsideItsFolderAndListsNoFolder) {
     for (const char* target : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/..%2fsecret.txt",
                                "/link.txt", "/old.txt", "/up/secret.txt", "/up/server.db", "/./index.html",
                                "//index.html", "/fonts", "/fonts/", "/up", "/missing.js", "/%zz", "/index.html%00.png",
-                               "/pipe.js", "index.html", "*",
+                               "/pipe.js", "index.html", "*", "/.git/config", "/%2egit/config", "/.env",
+                               "/fonts/.hidden",
                                // dot segments that would stay inside, plain or encoded, and an
                                // encoded one encoded again, which is decoded once only
                                "/%2e/index.html", "/%2E/index.html", "/%252e/index.html", "/fonts/../index.html",
@@ -197,7 +222,9 @@ TEST_F(WebRootTest, KeepsTheGameHealthAndMetricsAsTheyAre) {
     EXPECT_STREQ(genealogy.json["cmd"].GetString(), "genealogy") << genealogy.body;
     EXPECT_EQ(client.Get("/healthz")->body, "ok\n");
     EXPECT_EQ(client.Get("/metrics")->status, 200);
-    EXPECT_EQ(client.Put("/index.html", "x", "text/plain")->status, 405);
+    const auto put = client.Put("/index.html", "x", "text/plain");
+    EXPECT_EQ(put->status, 405);
+    EXPECT_EQ(put->get_header_value("Allow"), "GET, HEAD, POST");
 }
 
 TEST(WebRoot, RefusesAFolderThatIsNotThere) {

@@ -7,12 +7,17 @@ game's page from its server, then another browser the bare page from another ser
     (and the page's own first frame, the loading panel, beside it);
   - frames: frames a second while the dice roll (a round staked by mouse and rolled), against
     the bare page's frames a second over as long.
+  - second visit: the same browser navigates to the page again once its service worker keeps it;
+  - with LIGHTHOUSE_CLI, Lighthouse's scores of the page, on a phone and on a desktop.
 Prints one line a run and the medians, with the ratios against the bare page.
-    bench_page.py SERVER_BINARY WEB_FOLDER BARE_FOLDER RUNS
+    bench_page.py SERVER_BINARY WEB_FOLDER BARE_FOLDER RUNS [LIGHTHOUSE_CLI]
 """
 
+import json
 import os
+import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 
@@ -69,6 +74,12 @@ def run(game, bare):
         browser.wait_for(f"!{STATE}.open", "the dice to roll")
         game_fps = frames_over(browser, ROLL_SECONDS)
         browser.wait_for(f"{STATE}.open", "the round to end")
+        # A second visit, once the service worker keeps the page: the browser's cache as it is.
+        browser.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", "the service worker")
+        browser.evaluate("window.sicboLeaving = true")
+        browser.navigate(game.url)
+        again = browser.wait_for("!window.sicboLeaving && window.sicboTimes && window.sicboTimes.tableOpen",
+                                 "the table to open on a second visit")
     finally:
         browser.close()
     browser = Browser()
@@ -80,10 +91,35 @@ def run(game, bare):
     finally:
         browser.close()
     return {"weight": weight, "open": opened, "first": drawn, "bare_first": first, "fps": game_fps,
-            "bare_fps": bare_fps}
+            "bare_fps": bare_fps, "again": again}
 
 
-def main(binary, web, bare_web, runs):
+def lighthouse_scores(cli, binary, web):
+    """Lighthouse's scores of the page (a first visit), on a phone and on a desktop, 0 to 100."""
+    work = tempfile.TemporaryDirectory(prefix="sicbo-lighthouse-")
+    game = Server(binary, web, os.path.join(work.name, "game.db"))
+    flags = "--headless=new" + (" --no-sandbox" if os.geteuid() == 0 else "")
+    scores = {}
+    try:
+        for form, extra in (("mobile", []), ("desktop", ["--preset=desktop"])):
+            report = os.path.join(work.name, f"{form}.json")
+            subprocess.run(["node", cli, game.url, f"--chrome-path={shutil.which('chromium')}",
+                            f"--chrome-flags={flags}", "--only-categories=performance,accessibility,best-practices",
+                            "--output=json", f"--output-path={report}", "--quiet", *extra], check=True, timeout=300)
+            with open(report) as file:
+                categories = json.load(file)["categories"]
+            scores[form] = {name: round(100 * category["score"]) for name, category in categories.items()}
+            failing = [audit for audit, result in json.load(open(report))["audits"].items()
+                       if result.get("score") is not None and result["score"] < 0.9
+                       and result.get("scoreDisplayMode") in ("binary", "numeric", "metricSavings")]
+            print(f"lighthouse {form}: {scores[form]}; below 0.9: {', '.join(sorted(failing)) or 'none'}", flush=True)
+    finally:
+        game.stop()
+        work.cleanup()
+    return scores
+
+
+def main(binary, web, bare_web, runs, lighthouse=None):
     work = tempfile.TemporaryDirectory(prefix="sicbo-bench-web-")
     game = Server(binary, web, os.path.join(work.name, "game.db"))
     bare = Server(binary, bare_web, os.path.join(work.name, "bare.db"))
@@ -94,7 +130,8 @@ def main(binary, web, bare_web, runs):
             results.append(r)
             print(f"run {n + 1}: {r['weight'] / 1e6:.3f} MB served, first frame at {r['first']:.0f} ms, "
                   f"table open at {r['open']:.0f} ms "
-                  f"(bare first frame {r['bare_first']:.0f} ms), {r['fps']:.1f} frames/s rolling "
+                  f"(bare first frame {r['bare_first']:.0f} ms), second visit open at {r['again']:.0f} ms, "
+                  f"{r['fps']:.1f} frames/s rolling "
                   f"(bare {r['bare_fps']:.1f})", flush=True)
     finally:
         game.stop()
@@ -111,16 +148,27 @@ def main(binary, web, bare_web, runs):
     print()
     print(f"| figure ({runs} runs, median) | page | bare page | ratio | goal |")
     print("|---|---|---|---|---|")
-    print(f"| weight as served, compressed | {weight / 1e6:.2f} MB | | | ≤ 3 MB |")
+    print(f"| weight as served, compressed | {weight / 1e6:.2f} MB | | | ≤ 1.5 MB |")
     print(f"| navigation to the open table / bare first frame | {opened:.0f} ms | {first:.0f} ms "
           f"| {open_ratio:.2f}× | ≤ 2× |")
     print(f"| navigation to the first frame (the loading panel) | {median('first'):.0f} ms | {first:.0f} ms "
           f"| {statistics.median(r['first'] / r['bare_first'] for r in results):.2f}× | |")
+    print(f"| second visit: navigation to the open table / bare first frame | {median('again'):.0f} ms | {first:.0f} ms "
+          f"| {statistics.median(r['again'] / r['bare_first'] for r in results):.2f}× | |")
     print(f"| frames a second while the dice roll | {fps:.1f} | {bare_fps:.1f} | {fps_ratio:.2f}× | ≥ 0.9× |")
-    met = weight <= 3e6 and open_ratio <= 2 and fps_ratio >= 0.9
+    met = weight <= 1.5e6 and open_ratio <= 2 and fps_ratio >= 0.9
+    if lighthouse:
+        print()
+        print("| Lighthouse 12.2.3 | performance | accessibility | best practices |")
+        print("|---|---|---|---|")
+        scores = lighthouse_scores(lighthouse, binary, web)
+        for form, score in scores.items():
+            print(f"| {form} | {score['performance']} | {score['accessibility']} | {score['best-practices']} |")
+        mobile = scores["mobile"]
+        met = met and mobile["performance"] >= 95 and mobile["accessibility"] == 100 and mobile["best-practices"] == 100
     print("goals met" if met else "a goal is missed")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None))

@@ -13,6 +13,7 @@ import selectors
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
@@ -268,3 +269,17 @@ def build_page(source):
     if not os.path.exists(os.path.join(web, "index.html")):
         raise Failure("the build made no build/web/index.html")
     return web
+
+
+def exit_with(main, *args):
+    """Runs a test's main and exits with what it returns; a failure is printed, and exits 1."""
+    try:
+        sys.exit(main(*args))
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
+
+
+def page_failure(failure, state, faults):
+    """A failure with what the page said, which is most often why it failed."""
+    return Failure(f"{failure}\nthe table: {state}\nthe page's console:\n  " + "\n  ".join(faults or ["(no fault)"]))

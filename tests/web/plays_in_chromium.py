@@ -11,12 +11,11 @@ down.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, Failure, Server, WAIT, build_page  # noqa: E402
+from chromium import Browser, Failure, Server, WAIT, build_page, exit_with, page_failure  # noqa: E402
 
 # Points of the table's 1280x720 design space.
 CHIP_1K, CHIP_10K = (96, 624), (200, 624)
@@ -185,9 +184,7 @@ def main(source, binary, shots):
         print(f"played as {player} in Chromium: mouse, reload, touch, turn prompt, recovery")
         return 0
     except Failure as failure:
-        # What the page said is most often why it failed.
-        raise Failure(f"{failure}\nthe table: {state(browser)}\nthe page's console:\n  " +
-                      "\n  ".join(console.faults or ["(no fault)"]))
+        raise page_failure(failure, state(browser), console.faults)
     finally:
         browser.close()
         server.stop()
@@ -195,8 +192,4 @@ def main(source, binary, shots):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None))
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
+    exit_with(main, sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
