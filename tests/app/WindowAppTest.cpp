@@ -491,8 +491,8 @@ TEST_F(WindowApp, PlaysAtTheLiveTableBesideAnotherPlayer) {
     ServerProcess server("--db \"" + (dir_ / "server.db").string() + "\" --create-db --port 0 --live-window-seconds 12");
     ASSERT_GT(server.port(), 0);
     const std::string other =
-        "cd '" + dir_.string() + "' && (XDG_CONFIG_HOME=other/config XDG_STATE_HOME=other/state "
-        "XDG_DATA_HOME=other/data ASAN_OPTIONS=detect_leaks=0 timeout 60 '" SICBO_BINARY "' --headless --live --server " +
+        "cd '" + dir_.string() + "' && (XDG_CONFIG_HOME=\"$PWD/other/config\" XDG_STATE_HOME=\"$PWD/other/state\" "
+        "XDG_DATA_HOME=\"$PWD/other/data\" ASAN_OPTIONS=detect_leaks=0 timeout 60 '" SICBO_BINARY "' --headless --live --server " +
         server.url() + " --rounds 1 --bet big=50000 --json > other.out 2>&1; echo $? > other.status)";
     std::thread otherPlayer([other] { (void)std::system(other.c_str()); });
     arguments = "--server " + server.url() + " --live";
