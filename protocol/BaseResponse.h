@@ -77,6 +77,10 @@ public:
         std::optional<FairSeed> fair;  // nonce: this round's
     };
     std::optional<Data> data;
+    // A refusal has these, and data only when the server knows the player's balance: its
+    // user_money, and nothing else.
+    std::int64_t errCode = 0;
+    std::optional<std::string> message;
 };
 
 // The seed that was in play, revealed, and the one that follows it. A refusal has no data,
@@ -111,4 +115,7 @@ public:
         engine::DateTime svr_date = engine::kDateTimeMin;
     };
     std::optional<Data> data;
+    // A refusal has no data, but these.
+    std::int64_t errCode = 0;
+    std::optional<std::string> message;
 };

@@ -36,7 +36,8 @@ void NetworkManager::Log(std::string_view text) {
     engine::Log::Debug(line);
 }
 
-bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed) {
+bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed,
+                          std::string roundKey) {
     if (!GetURI()) {
         engine::Log::Error("NetworkManager: the server address \"" + GetURL() + "\" is not an absolute URI");
         return false;
@@ -45,7 +46,11 @@ bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbRes
     Log(json);
     // A round is named, so that the server books it once however often it arrives; the key
     // also keeps the HTTP client from sending it again by itself.
-    std::string roundKey = baseRequest.cmd == wire::cmd::game ? platform::NewUuid() : std::string();
+    if (baseRequest.cmd != wire::cmd::game) {
+        roundKey.clear();
+    } else if (roundKey.empty()) {
+        roundKey = platform::NewUuid();
+    }
     const bool login = baseRequest.cmd == wire::cmd::login;
     return Post(std::move(json), std::move(roundKey), true, login, std::move(cbResponse), std::move(cbFailed));
 }

@@ -37,6 +37,7 @@ struct Refusal {
     ErrCode code;
     std::string message;
     std::int64_t retryAfterSeconds = 0;
+    std::optional<std::int64_t> balance = std::nullopt;  // the player's, once known
 };
 
 [[noreturn]] void Refuse(std::string message, int status = 400, ErrCode code = ErrCode::UNKNOW_PARAMETER,
@@ -203,7 +204,8 @@ void CheckRequestKey(std::string_view key) {
 
 }  // namespace
 
-std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message) {
+std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message,
+                          std::optional<std::int64_t> balance) {
     rapidjson::StringBuffer buffer;
     JsonWriter out(buffer);
     out.StartObject();
@@ -215,6 +217,13 @@ std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view m
     out.Int(static_cast<int>(code));
     Key(out, key::message);
     String(out, message);
+    if (balance) {
+        Key(out, key::data);
+        out.StartObject();
+        Key(out, key::user_money);
+        out.Int64(*balance);
+        out.EndObject();
+    }
     out.EndObject();
     return {buffer.GetString(), buffer.GetSize()};
 }
@@ -301,7 +310,8 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         }
         return reply;
     } catch (const Refusal& refusal) {
-        return Refused(request, refusal.status, refusal.code, refusal.message, refusal.retryAfterSeconds);
+        return Refused(request, refusal.status, refusal.code, refusal.message, refusal.retryAfterSeconds,
+                       refusal.balance);
     } catch (const StaleBalanceError& error) {
         return Refused(request, 409, ErrCode::SQL_ERROR, std::string(error.what()) + "; log in again");
     } catch (const DatabaseUnavailableError& error) {
@@ -317,9 +327,9 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
 }
 
 Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
-                              std::int64_t retryAfterSeconds) {
+                              std::int64_t retryAfterSeconds, std::optional<std::int64_t> balance) {
     if (metrics_ != nullptr) metrics_->CountRefusal(static_cast<int>(code));
-    return {status, ErrorDocument(request.cmd, code, message), retryAfterSeconds};
+    return {status, ErrorDocument(request.cmd, code, message, balance), retryAfterSeconds};
 }
 
 void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) {
@@ -552,28 +562,35 @@ Reply RequestHandler::Game(const Parsed& request) {
             if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
         }
     }
-    if (totalBet > player.money) {
-        Refuse("balance too low: " + std::string(key::total_bet) + " " + std::to_string(totalBet) +
-                   " is over the balance " + std::to_string(player.money),
-               409, ErrCode::NOT_ENOUGHT_GOODS);
-    }
-    // Every chip is a whole number of the smallest, so any stake in those is made of chips.
-    constexpr std::int64_t kSmallestChip = rules::ChipValue(1);
-    for (std::size_t type = 0; type < kBetTypeCount; ++type) {
-        if (bets[type] % kSmallestChip != 0) {
-            Refuse(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
-                   ", not made of the table's chips: stakes go in steps of " + std::to_string(kSmallestChip));
-        }
-    }
     const std::int64_t left = player.money - totalBet;
-    if (userMoney != left) {
-        Refuse(std::string(key::user_money) + " " + std::to_string(userMoney) + " is not the balance " +
-               std::to_string(player.money) + " less " + key::total_bet + " " + std::to_string(totalBet));
-    }
-    const auto largest = LargestPossibleReturn(bets, MacauPayTable());
-    std::int64_t ceiling = 0;
-    if (!largest || __builtin_add_overflow(left, *largest, &ceiling)) {
-        Refuse(std::string(key::bet_list) + " could win more than a balance can hold");
+    // A refusal from here on names the stored balance, which the table takes as it is.
+    try {
+        if (totalBet > player.money) {
+            Refuse("balance too low: " + std::string(key::total_bet) + " " + std::to_string(totalBet) +
+                       " is over the balance " + std::to_string(player.money),
+                   409, ErrCode::NOT_ENOUGHT_GOODS);
+        }
+        // Every chip is a whole number of the smallest, so any stake in those is made of chips.
+        constexpr std::int64_t kSmallestChip = rules::ChipValue(1);
+        for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+            if (bets[type] % kSmallestChip != 0) {
+                Refuse(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+                       ", not made of the table's chips: stakes go in steps of " + std::to_string(kSmallestChip));
+            }
+        }
+        if (userMoney != left) {
+            Refuse(std::string(key::user_money) + " " + std::to_string(userMoney) + " is not the balance " +
+                       std::to_string(player.money) + " less " + key::total_bet + " " + std::to_string(totalBet),
+                   409, ErrCode::BALANCE_CHANGED);
+        }
+        const auto largest = LargestPossibleReturn(bets, MacauPayTable());
+        std::int64_t ceiling = 0;
+        if (!largest || __builtin_add_overflow(left, *largest, &ceiling)) {
+            Refuse(std::string(key::bet_list) + " could win more than a balance can hold");
+        }
+    } catch (Refusal& refusal) {
+        refusal.balance = player.money;
+        throw;
     }
 
     if (dice_ == nullptr) Seed(player);

@@ -53,7 +53,8 @@ enum class ErrCode : int {
     SQL_ERROR = 102,
     UNKNOW_PARAMETER = 103,
     NOT_LOGIN = 104,
-    NOT_ENOUGHT_GOODS = 202
+    NOT_ENOUGHT_GOODS = 202,
+    BALANCE_CHANGED = 203,  // the round's balance is not the player's: another screen played meanwhile
 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
@@ -65,8 +66,11 @@ struct Reply {
     std::string sessionToken = {};  // a new session for the caller, sent beside the body
 };
 
-// An error document for failures found before a body reaches the handler.
-std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message);
+// An error document for failures found before a body reaches the handler. `balance`: the
+// player's balance as stored, sent as data's user_money when the refusal knows it, so that the
+// table takes it without asking again.
+std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message,
+                          std::optional<std::int64_t> balance = std::nullopt);
 
 class RequestHandler {
 public:
@@ -102,7 +106,7 @@ private:
     struct Parsed;
     Reply Dispatch(const Parsed& request, std::string_view client);
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
-                  std::int64_t retryAfterSeconds = 0);
+                  std::int64_t retryAfterSeconds = 0, std::optional<std::int64_t> balance = std::nullopt);
     void CheckIdentity(Parsed& request, std::string_view authorization);
     // Refuses a credential that may not act for request.userId.
     void CheckCredential(Parsed& request, std::string_view authorization);

@@ -206,6 +206,8 @@ public:
     std::function<void(const table::PlayedRound&, const std::vector<std::int64_t>&)> onRoundSettled;
     // Told when a round has ended and the table takes bets again, or its recovery has.
     std::function<void()> onRoundEnded;
+    // A round's answer did not come, and the server is asked for it again.
+    std::function<void()> onAskedAgain;
     // Told of every notice the strip or the loading panel shows: title and text.
     std::function<void(const std::string&, const std::string&)> onNotice;
 
@@ -263,6 +265,8 @@ private:
     void ChipsGone() override;
     void Recovering(const std::string& why) override;
     void Resumed(const std::string& why) override;
+    void RoundRefused(const std::string& why, bool chipsKept) override;
+    void AskingAgain(const std::string& why) override;
     void Ended() override;
     void Notice(const std::string& title, const std::string& text) override;
     void TableChanged(const table::SharedTable& table) override;

@@ -228,7 +228,10 @@ void Round::DiceSettled() {
 }
 
 void Round::ShowResult() {
-    RoundResult result{.winnings = session_.LastWin(), .staked = session_.TotalBet(), .notice = std::move(notice_)};
+    RoundResult result{.winnings = session_.LastWin(),
+                       .staked = session_.TotalBet(),
+                       .notice = std::move(notice_),
+                       .late = played_ && played_->late};
     notice_.reset();
     session_.EndRound();
     SetPhase(RoundPhase::Ending);
@@ -246,7 +249,32 @@ void Round::ShowResult() {
     Due(Step::ChipsGone, kChipsStayAfterResult, due_);
 }
 
-void Round::Refused(const std::string& why) { Recover(why); }
+void Round::Refused(const std::string& why, std::optional<std::int64_t> balance) {
+    if (phase_ != RoundPhase::Sent) return;
+    if (!balance) {
+        Recover(why);
+        return;
+    }
+    next_ = Step::None;
+    events_.Waiting(false);
+    history_.ForgetSteps();
+    // The server booked nothing: its balance says whether the chips still stand.
+    const bool kept = session_.TakeServerBalance(*balance);
+    if (kept) {
+        BackToBetting({.totalBet = true, .lastWin = false, .clear = true, .rebet = false});
+    } else {
+        events_.TableCleared();
+        history_.StartNewBet();
+        session_.ResumeFromServer(*balance);
+        BackToBetting({.totalBet = true, .lastWin = false, .clear = false, .rebet = true});
+    }
+    events_.RoundRefused(why, kept);
+    events_.Ended();
+}
+
+void Round::AskingAgain(const std::string& why) {
+    if (phase_ == RoundPhase::Sent) events_.AskingAgain(why);
+}
 
 void Round::Lost(const std::string& why) {
     // A shared table's channel joins again by itself and then says where the table stands.
@@ -314,11 +342,15 @@ void Round::Resume(std::int64_t serverBalance) {
     history_.StartNewBet();
     history_.ForgetSteps();
     session_.ResumeFromServer(serverBalance);
-    events_.MoneyChanged(true);
-    SetControls({.totalBet = true, .lastWin = false, .clear = false, .rebet = true});  // it may be bet again
-    SetPhase(RoundPhase::Betting);
+    BackToBetting({.totalBet = true, .lastWin = false, .clear = false, .rebet = true});  // it may be bet again
     events_.Resumed(recoveryWhy_);
     events_.Ended();
+}
+
+void Round::BackToBetting(const TableControls& controls) {
+    events_.MoneyChanged(true);
+    SetControls(controls);
+    SetPhase(RoundPhase::Betting);
 }
 
 void Round::Wake() {

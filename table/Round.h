@@ -11,8 +11,10 @@
 //   Settled    the session takes the server's balance and win; two seconds later the result;
 //   Ending     the result is shown; a second later the losing chips are gone, a second more
 //              and the table takes bets again.
-// A refusal or a lost answer turns Sent into Recovering until Resume hands in the server's
-// balance. Closed comes before the table first opens.
+// A refusal that names the server's balance ends the round at once: its chips stay on the
+// table when that balance covers them, else they go back. A lost answer the channel gave up
+// on, or a refusal without the balance, turns Sent into Recovering until Resume hands in the
+// server's balance. Closed comes before the table first opens.
 //
 // At a shared table each betting action goes to the channel as it is made, and the table's
 // own clock moves the round: its window open is Betting, closed NoMoreBets; its roll comes as
@@ -58,6 +60,7 @@ struct RoundResult {
     std::int64_t staked = 0;
     // A notice that waited for the result (the checkable rolls' findings), shown in its place.
     std::optional<std::pair<std::string, std::string>> notice;
+    bool late = false;  // the round's answer came only when the server was asked again
     [[nodiscard]] std::int64_t net() const { return winnings - staked; }
 };
 
@@ -88,6 +91,11 @@ public:
     virtual void Recovering(const std::string& why) = 0;
     // The server's state is the table's again after a lost round.
     virtual void Resumed(const std::string& why) = 0;
+    // The server refused the round (why, as the player reads it) and said its balance, which
+    // the table holds now: the chips stayed on the table (chipsKept), or went back.
+    virtual void RoundRefused(const std::string& why, bool chipsKept) = 0;
+    // The round's answer did not come (why, as the player reads it); the server is asked again.
+    virtual void AskingAgain(const std::string& why) = 0;
     // A round's end: the table takes bets again, after a played or a recovered round.
     virtual void Ended() = 0;
     // A notice for the strip; during a round it waits for the result step.
@@ -161,8 +169,9 @@ public:
 
     // RoundChannel::Replies
     void Played(const PlayedRound& round) override;
-    void Refused(const std::string& why) override;
+    void Refused(const std::string& why, std::optional<std::int64_t> balance) override;
     void Lost(const std::string& why) override;
+    void AskingAgain(const std::string& why) override;
     void Table(const SharedTable& table, const std::optional<std::string>& refused) override;
     void ChannelGone() override;
 
@@ -187,6 +196,8 @@ private:
     // After a round's end, or on joining: the phase a shared table's window says.
     void FollowTable();
     void Recover(const std::string& why);
+    // The round is over without being played: the table takes bets again, as it stands.
+    void BackToBetting(const TableControls& controls);
 
     KobalLocalDB& session_;
     RoundChannel& home_;  // the channel it was made with

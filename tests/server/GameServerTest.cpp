@@ -196,7 +196,7 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"nothing staked", GameBody("p1", balance, 0, zeros), 400, 103, "game"},
         {"stake over the balance", RoundBody("p1", balance, {{0, balance + 1'000}}), 409, 202, "game"},
         {"stake one over the balance", RoundBody("p1", balance, {{0, balance + 1}}), 409, 202, "game"},
-        {"stale user_money", GameBody("p1", balance, 1'000, one), 400, 103, "game"},
+        {"stale user_money", GameBody("p1", balance, 1'000, one), 409, 203, "game"},
         {"a stake of 1 chip unit", RoundBody("p1", balance, {{0, 1}}), 400, 103, "game"},
         {"a stake between chips", RoundBody("p1", balance, {{0, 1'000}, {5, 1'500}}), 400, 103, "game"},
         {"stakes between chips making chips in all", RoundBody("p1", balance, {{rules::big, 1'500}, {rules::small, 1'500}}), 400, 103, "game"},
@@ -222,6 +222,10 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         EXPECT_EQ(answer.json["errCode"].GetInt(), c.errCode) << c.name;
         EXPECT_TRUE(answer.json["message"].IsString()) << c.name;
         EXPECT_EQ(answer.json.HasMember("cmd") ? answer.json["cmd"].GetString() : "", std::string(c.cmd)) << c.name;
+        // A round refused once its player is known names the stored balance.
+        if (c.status == 409 && std::string(c.cmd) == "game") {
+            EXPECT_EQ(answer.json["data"]["user_money"].GetInt64(), balance) << c.name;
+        }
         const auto [player, rounds] = live.Stored("p1");
         EXPECT_EQ(player.money, balance) << c.name;
         EXPECT_EQ(player.adViewCount, 5) << c.name;

@@ -68,6 +68,10 @@ struct Recorder final : table::RoundEvents {
     void ChipsGone() override { said.push_back("chips gone"); }
     void Recovering(const std::string& why) override { said.push_back("recovering: " + why); }
     void Resumed(const std::string& why) override { said.push_back("resumed: " + why); }
+    void RoundRefused(const std::string& why, bool kept) override {
+        said.push_back("refused: " + why + (kept ? ", chips kept" : ", chips back"));
+    }
+    void AskingAgain(const std::string& why) override { said.push_back("asking again: " + why); }
     void Ended() override { said.push_back("ended"); }
     void Notice(const std::string& title, const std::string&) override { said.push_back("notice " + title); }
     void TableChanged(const table::SharedTable&) override {}
@@ -270,7 +274,7 @@ TEST_F(RoundTest, ARefusedOrLostRoundIsRecoveredFromTheServersBalance) {
         Place(rules::big, 2);
         round.Roll();
         if (c.refused) {
-            channel.replies->Refused("unplayable");
+            channel.replies->Refused("unplayable", std::nullopt);
         } else {
             channel.replies->Lost("lost");
         }
@@ -293,6 +297,42 @@ TEST_F(RoundTest, ARefusedOrLostRoundIsRecoveredFromTheServersBalance) {
         EXPECT_EQ(events.said, (std::vector<std::string>{"recovering: " + why, "cleared", "resumed: " + why, "ended"}));
         round.Rebet();  // the lost round may be bet again
         EXPECT_EQ(session.TotalBet(), 10'000);
+        round.Clear();
+    }
+}
+
+// A refusal that names the server's balance ends the round at once, with no login: the chips
+// stand while that balance covers them, else they go back, and a late answer changes nothing.
+TEST_F(RoundTest, ARefusalWithTheServersBalanceKeepsOrReturnsTheChipsAsItSays) {
+    struct Case {
+        std::int64_t serverBalance;
+        bool kept;
+    };
+    for (const Case& c : {Case{1'500'000, true}, Case{5'000, false}}) {
+        SCOPED_TRACE(c.serverBalance);
+        session.ResumeFromServer(1'000'000);
+        events.said.clear();
+        Place(rules::big, 2);
+        round.Roll();
+        channel.replies->AskingAgain("late");
+        channel.replies->Refused("changed", c.serverBalance);
+        EXPECT_EQ(round.phase(), RoundPhase::Betting);
+        EXPECT_EQ(session.TotalBalance() + session.TotalBet(), c.serverBalance);
+        EXPECT_EQ(session.TotalBet(), c.kept ? 10'000 : 0);
+        EXPECT_EQ(round.stakes()[rules::big], c.kept ? 10'000 : 0);
+        EXPECT_EQ(events.controls.rebet, !c.kept);
+        EXPECT_EQ(events.said.back(), "ended");
+        EXPECT_EQ(events.said[events.said.size() - 2], std::string("refused: changed") + (c.kept ? ", chips kept" : ", chips back"));
+        EXPECT_EQ(events.said[0], "asking again: late");
+        Answer(50'000);
+        EXPECT_EQ(round.phase(), RoundPhase::Betting);
+        EXPECT_EQ(session.TotalBalance() + session.TotalBet(), c.serverBalance);
+        if (c.kept) {
+            round.Roll();  // the chips that stood go out again
+            EXPECT_EQ(channel.sent.back().total, 10'000);
+            Answer(0);
+            Advance(5s);
+        }
         round.Clear();
     }
 }
