@@ -37,7 +37,7 @@ void NetworkManager::Log(std::string_view text) {
 }
 
 bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed,
-                          std::string roundKey) {
+                          std::string roundKey, int attempt) {
     if (!GetURI()) {
         engine::Log::Error("NetworkManager: the server address \"" + GetURL() + "\" is not an absolute URI");
         return false;
@@ -50,12 +50,13 @@ bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbRes
         roundKey.clear();
     } else if (roundKey.empty()) {
         roundKey = platform::NewUuid();
+        attempt = 1;
     }
     const bool login = baseRequest.cmd == wire::cmd::login;
-    return Post(std::move(json), std::move(roundKey), true, login, std::move(cbResponse), std::move(cbFailed));
+    return Post(std::move(json), std::move(roundKey), attempt, true, login, std::move(cbResponse), std::move(cbFailed));
 }
 
-bool NetworkManager::Post(std::string json, std::string roundKey, bool withSession, bool login,
+bool NetworkManager::Post(std::string json, std::string roundKey, int attempt, bool withSession, bool login,
                           ResponseCallback cbResponse, FailureCallback cbFailed) {
     std::optional<platform::Uri> uri = GetURI();
     if (!uri) return false;
@@ -77,7 +78,7 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
         }
     }
     auto self = engine::MakeHandle(this);
-    auto handler = [self, json, roundKey, sentSession, login, newSecret, cbResponse = std::move(cbResponse),
+    auto handler = [self, json, roundKey, attempt, sentSession, login, newSecret, cbResponse = std::move(cbResponse),
                     cbFailed = std::move(cbFailed)](
                        platform::HttpRequest& request, platform::HttpResponse* response) mutable {
         // An answer that arrives after the manager left the scene has no one to go to.
@@ -85,7 +86,7 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
         if (manager == nullptr) return;
         if (response != nullptr && response->statusCode == 401 && sentSession) {
             manager->session_ = {};
-            if (manager->Post(std::move(json), std::move(roundKey), false, login, cbResponse, cbFailed)) return;
+            if (manager->Post(std::move(json), std::move(roundKey), attempt, false, login, cbResponse, cbFailed)) return;
         }
         if (response != nullptr && response->statusCode == 200 && !newSecret.empty()) {
             if (GamesServicesClient* games = GamesServicesClient::Active()) games->KeepNewDeviceSecret(newSecret);
@@ -100,6 +101,7 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
     request->AddHeader("Content-Length", length);
     if (!roundKey.empty()) {
         request->AddHeader(kRoundKeyHeader, roundKey);
+        if (attempt > 1) request->AddHeader(wire::header::round_attempt, std::to_string(attempt));
         request->sendOnce = true;
     }
     if (!authorization.empty()) request->AddHeader(wire::header::authorization, authorization);

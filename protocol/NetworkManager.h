@@ -61,9 +61,10 @@ public:
 
     // False, with nothing logged or sent but one error line, when the address is not a valid
     // absolute URI or no HTTP client is set; the answer arrives later on the main thread.
-    // roundKey: a round asked for again goes under its first key; empty, a round gets a new one.
+    // roundKey: a round asked for again goes under its first key, its try (2, 3, ...) said in
+    // a Round-Attempt header; empty, a round gets a new one.
     bool Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed = {},
-              std::string roundKey = {});
+              std::string roundKey = {}, int attempt = 1);
 
     void SetHttpSender(HttpSender* sender) { sender_ = sender; }
 
@@ -76,8 +77,8 @@ private:
         std::string token;
     };
     // `login`: a login, which gives the server the device's new secret when one waits.
-    bool Post(std::string json, std::string roundKey, bool withSession, bool login, ResponseCallback cbResponse,
-              FailureCallback cbFailed);
+    bool Post(std::string json, std::string roundKey, int attempt, bool withSession, bool login,
+              ResponseCallback cbResponse, FailureCallback cbFailed);
     void OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
                     const ResponseCallback& cbResponse, const FailureCallback& cbFailed);
     // Takes a session the answer carries.

@@ -112,6 +112,9 @@ namespace header {
 inline constexpr char authorization[] = "Authorization";
 inline constexpr char session_token[] = "Session-Token";
 inline constexpr char idempotency_key[] = "Idempotency-Key";  // a round's own, so it is booked once
+// The try of a round asked for again under its key (2, 3, ...): the server then looks for the
+// answer it keeps beyond the latest rounds'.
+inline constexpr char round_attempt[] = "Round-Attempt";
 // A login's new device secret, in place of the one its Authorization proves: a recovered or
 // re-keyed player's other devices are ended.
 inline constexpr char new_device_secret[] = "New-Device-Secret";

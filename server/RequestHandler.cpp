@@ -28,6 +28,8 @@ constexpr std::size_t kMaxIdBytes = 128;
 constexpr std::size_t kMaxNameBytes = 256;
 constexpr std::size_t kMaxTextBytes = 1024;
 constexpr std::size_t kMaxRequestKeyBytes = 128;
+// A player's answers older than they are kept are forgotten once in this many keyed rounds.
+constexpr std::int64_t kForgetAnswersEvery = 16;
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
@@ -236,6 +238,7 @@ struct RequestHandler::Parsed {
     std::string_view requestKey;  // the Idempotency-Key, empty without one
     std::string_view client;      // the address it comes from
     std::string_view newSecret;   // a login's New-Device-Secret, empty without one
+    bool askedAgain = false;      // a round's later try under its key
     bool ownerChecked = false;
     std::string userId;  // once owner checked
     identity::Credential credential;
@@ -276,8 +279,9 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
 }
 
 Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey,
-                             std::string_view client, std::string_view newDeviceSecret) {
+                             std::string_view client, std::string_view newDeviceSecret, bool askedAgain) {
     Parsed request;
+    request.askedAgain = askedAgain;
     try {
         if (body.size() > kMaxBodyBytes) {
             Refuse("request body is over " + std::to_string(kMaxBodyBytes) + " bytes", 413);
@@ -558,8 +562,18 @@ Reply RequestHandler::Game(const Parsed& request) {
         named = RoundAnswer{.requestKey = std::string(request.requestKey),
                             .requestDigest = std::string(digest.begin(), digest.end()),
                             .text = {}};
-        if (KeepsAnswerFor(player, request.requestKey)) {
+        named->answeredAt = clock_.Now();
+        if (request.askedAgain || KeepsAnswerFor(player, request.requestKey)) {
             if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
+        }
+        // A key older than any answer kept may name a round booked and forgotten: never played twice.
+        const std::optional<std::int64_t> madeAt = platform::TimedUuidMillis(request.requestKey);
+        if (request.askedAgain && madeAt && *madeAt / 1000 < named->answeredAt - kAnswerKeptSeconds) {
+            throw Refusal{410, ErrCode::ANSWER_NO_LONGER_KEPT,
+                          std::string(wire::header::idempotency_key) + " " + named->requestKey +
+                              " is older than the answers kept (" + std::to_string(kAnswerKeptSeconds) +
+                              " s); whether it was played, the balance says",
+                          0, player.money};
         }
     }
     const std::int64_t left = player.money - totalBet;
@@ -642,6 +656,10 @@ Reply RequestHandler::Game(const Parsed& request) {
             // Another server booked this very request first: its answer is the one.
             if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
             throw;
+        }
+        // Answers past their time go now and then, not in every round's transaction.
+        if (AnswerSlot(player) % kForgetAnswersEvery == 0) {
+            storage_.ForgetAnswers(player, named->answeredAt - kAnswerKeptSeconds);
         }
     }
     if (metrics_ != nullptr) metrics_->CountRound();

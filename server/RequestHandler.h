@@ -55,6 +55,7 @@ enum class ErrCode : int {
     NOT_LOGIN = 104,
     NOT_ENOUGHT_GOODS = 202,
     BALANCE_CHANGED = 203,  // the round's balance is not the player's: another screen played meanwhile
+    ANSWER_NO_LONGER_KEPT = 204,  // a round asked for again after its answer was forgotten
 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
@@ -86,9 +87,12 @@ public:
     // byte, and is not played again; without one a round is played as sent. `client`: the
     // address the request comes from, for the limit on new players; empty, no limit.
     // `newDeviceSecret`: a login's New-Device-Secret, the player's secret from then on.
+    // `askedAgain`: the round is a client's second or later try under its key (Round-Attempt),
+    // looked for among every answer kept, not just the latest rounds'; under a key made longer
+    // ago than answers are kept (a timed UUID's age), it is refused rather than played.
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
                                std::string_view requestKey = {}, std::string_view client = {},
-                               std::string_view newDeviceSecret = {});
+                               std::string_view newDeviceSecret = {}, bool askedAgain = false);
 
     // Whether `authorization` may play the chips of `userId`, checked as a request about the
     // player is: the player as stored, else the refusal. Safe from many threads at once.

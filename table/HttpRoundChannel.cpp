@@ -1,5 +1,7 @@
 #include "table/HttpRoundChannel.h"
 
+#include <chrono>
+
 #include "lang/Text.h"
 
 #include "board/DiceRoll.h"
@@ -44,7 +46,10 @@ std::string HttpRoundChannel::LostText(AwaitedRequests::Lost why) {
 void HttpRoundChannel::Send(const RoundBet& bet) {
     ++round_;
     bet_ = bet;
-    key_ = platform::NewUuid();
+    // The key says when it was made, so that a server tells a try too late from a new round.
+    key_ = platform::NewTimedUuid(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count());
     sentAt_ = clock_();
     tries_ = 0;
     backoff_.Reset();
@@ -58,7 +63,7 @@ void HttpRoundChannel::Ask(std::uint64_t round) {
     requests_.Send(
         AwaitedRequests::Kind::Game, request, answerSeconds_,
         [this, round](std::unique_ptr<BaseResponse> answer) { Answered(round, std::move(answer)); },
-        [this, round](AwaitedRequests::Lost why) { Unanswered(round, why); }, key_);
+        [this, round](AwaitedRequests::Lost why) { Unanswered(round, why); }, key_, tries_);
 }
 
 void HttpRoundChannel::Answered(std::uint64_t round, std::unique_ptr<BaseResponse> answer) {

@@ -46,8 +46,8 @@ public:
     // What the player reads of a lost round.
     [[nodiscard]] static std::string LostText(AwaitedRequests::Lost why);
 
-    // The server keeps a round's answer 10 minutes (server::kAnswerKeptSeconds); the table
-    // stops asking a little before, so that its last try is still answered from what is kept.
+    // The server keeps a round's answer 10 minutes; the table stops asking a little before, so
+    // that its last try is still answered from what is kept.
     static constexpr double kAskForSeconds = 9 * 60;
 
 private:
