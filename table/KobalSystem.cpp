@@ -489,6 +489,7 @@ void KobalSystem::HideWaiting() {
 
 void KobalSystem::Rolling(const table::PlayedRound& round) {
     fair_.OnRound(round.fair ? &*round.fair : nullptr, round.dice);
+    if (onRoundAnswered) onRoundAnswered(round, round_.roundStakes());
     auto face = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
     Dice* display = _resultDice.get();
     if (display == nullptr) {
@@ -500,7 +501,7 @@ void KobalSystem::Rolling(const table::PlayedRound& round) {
     });
 }
 
-void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& stakes) {
+void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& /*stakes*/) {
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
         std::vector<std::int64_t> winners;
         winners.reserve(round.wins.size());
@@ -516,7 +517,6 @@ void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std
         UpdateGameRecord(&rolls);
     }
     if (onRoundPlayed) onRoundPlayed(round);
-    if (onRoundSettled) onRoundSettled(round, stakes);
 }
 
 void KobalSystem::ResultShown(const table::RoundResult& result) {

@@ -202,8 +202,10 @@ public:
     void OnClickSlot(std::int64_t betType);
     // Told of every round that is played, when its dice have settled.
     std::function<void(const table::PlayedRound&)> onRoundPlayed;
-    // The same, with the round's stakes, entry i for bet type i, as sent to the server.
-    std::function<void(const table::PlayedRound&, const std::vector<std::int64_t>&)> onRoundSettled;
+    // A round and its stakes, entry i for bet type i, as sent to the server, as soon as its
+    // answer is in, before the dice roll: what is kept of it then outlives a game closed
+    // during the roll.
+    std::function<void(const table::PlayedRound&, const std::vector<std::int64_t>&)> onRoundAnswered;
     // Told when a round has ended and the table takes bets again, or its recovery has.
     std::function<void()> onRoundEnded;
     // A round's answer did not come, and the server is asked for it again.

@@ -134,6 +134,8 @@ public:
     [[nodiscard]] const TableControls& controls() const { return controls_; }
     // The chips on the table, entry i for bet type i; all 0 when none are.
     [[nodiscard]] std::vector<std::int64_t> stakes() const;
+    // The stakes of the round out (of the last one, between rounds), entry i for bet type i.
+    [[nodiscard]] const std::vector<std::int64_t>& roundStakes() const { return sentStakes_; }
 
     // Rounds go through this channel from the next roll; not while a round is out (false
     // then). Between a shared table and a player's own, the chips on the table go back first.
