@@ -23,6 +23,8 @@ inline constexpr std::int64_t kAnswersKept = 4;
 // How long a keyed round's answer is kept at least, however many rounds follow, and whatever the
 // nonce or the seeds do meanwhile: a client asks for a lost answer again for less.
 inline constexpr std::int64_t kAnswerKeptSeconds = 10 * 60;
+// Answers past their time are forgotten once in this many keyed rounds of a player.
+inline constexpr std::int64_t kForgetAnswersEvery = 16;
 
 class StorageError : public std::runtime_error {
 public:

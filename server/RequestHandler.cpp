@@ -28,8 +28,6 @@ constexpr std::size_t kMaxIdBytes = 128;
 constexpr std::size_t kMaxNameBytes = 256;
 constexpr std::size_t kMaxTextBytes = 1024;
 constexpr std::size_t kMaxRequestKeyBytes = 128;
-// A player's answers older than they are kept are forgotten once in this many keyed rounds.
-constexpr std::int64_t kForgetAnswersEvery = 16;
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 

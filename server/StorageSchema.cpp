@@ -225,11 +225,16 @@ Sql KeepAnswer(const Dialect& dialect) {
     return sql.Done();
 }
 
+// The slots follow the rounds in time, so the answers past their time are the oldest: only the
+// oldest few are looked at, through the slots' index, however many a player has kept. Twice as
+// many as rounds come between two calls, so none is left behind for long.
 Sql ForgetAnswers(const Dialect& dialect) {
     Builder sql(dialect);
     sql << "DELETE FROM round_answers WHERE player = ";
     sql.Parameter(Type::Integer) << " AND answered_at < ";
-    return sql.Parameter(Type::Integer).Done();
+    sql.Parameter(Type::Integer) << " AND slot IN (SELECT slot FROM round_answers WHERE player = ";
+    sql.Parameter(Type::Integer) << " ORDER BY slot LIMIT " << std::to_string(2 * kForgetAnswersEvery) << ")";
+    return sql.Done();
 }
 
 Sql Update(const ConditionalUpdate& update, const Dialect& dialect) {
@@ -262,7 +267,9 @@ std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& 
             Bytes{answer.text}, answer.answeredAt};
 }
 
-std::vector<Value> ForgetAnswersValues(const PlayerRow& player, std::int64_t before) { return {player.key, before}; }
+std::vector<Value> ForgetAnswersValues(const PlayerRow& player, std::int64_t before) {
+    return {player.key, before, player.key};
+}
 
 std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before, const PlayerRow& after) {
     std::vector<Value> values;
