@@ -273,6 +273,17 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
         out.EndArray();
         Key(out, key::client_build_version);
         String(out, rules_.minClientVersion);
+        // Without limits the answer is as it always was.
+        if (rules_.minStake == 0 && rules_.maxStake == 0 && rules_.maxRoundStake == 0 && rules_.maxPayout == 0) return;
+        Key(out, key::table_limits);
+        out.StartObject();
+        for (const auto& [name, value] : {std::pair{key::min_stake, rules_.minStake}, std::pair{key::max_stake, rules_.maxStake},
+                                          std::pair{key::max_round_stake, rules_.maxRoundStake},
+                                          std::pair{key::max_payout, rules_.maxPayout}}) {
+            Key(out, name);
+            out.Int64(value);
+        }
+        out.EndObject();
     });
 }
 
@@ -600,6 +611,7 @@ Reply RequestHandler::Game(const Parsed& request) {
         if (!largest || __builtin_add_overflow(left, *largest, &ceiling)) {
             Refuse(std::string(key::bet_list) + " could win more than a balance can hold");
         }
+        CheckTableLimits(bets, totalBet, *largest);
     } catch (Refusal& refusal) {
         refusal.balance = player.money;
         throw;
@@ -662,6 +674,29 @@ Reply RequestHandler::Game(const Parsed& request) {
     }
     if (metrics_ != nullptr) metrics_->CountRound();
     return {200, std::move(answer)};
+}
+
+void RequestHandler::CheckTableLimits(const BetList& bets, std::int64_t totalBet, std::int64_t largestReturn) const {
+    auto over = [](const std::string& what) { Refuse(what, 409, ErrCode::OVER_TABLE_LIMIT); };
+    for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+        if (bets[type] == 0) continue;
+        if (bets[type] < rules_.minStake) {
+            over(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+                 ", under the table's " + key::min_stake + " " + std::to_string(rules_.minStake));
+        }
+        if (rules_.maxStake > 0 && bets[type] > rules_.maxStake) {
+            over(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+                 ", over the table's " + key::max_stake + " " + std::to_string(rules_.maxStake));
+        }
+    }
+    if (rules_.maxRoundStake > 0 && totalBet > rules_.maxRoundStake) {
+        over(std::string(key::total_bet) + " " + std::to_string(totalBet) + " is over the table's " +
+             key::max_round_stake + " " + std::to_string(rules_.maxRoundStake));
+    }
+    if (rules_.maxPayout > 0 && largestReturn > rules_.maxPayout) {
+        over(std::string(key::bet_list) + " could pay back " + std::to_string(largestReturn) + ", over the table's " +
+             key::max_payout + " " + std::to_string(rules_.maxPayout));
+    }
 }
 
 Reply RequestHandler::Payment(const Parsed& request) {

@@ -44,6 +44,11 @@ struct GameRules {
     // Failed proofs (wrong device secrets, sessions not this server's) one client address may
     // make a minute; past them its proofs get 429 until its bucket fills again. 0: no limit.
     std::int64_t failedProofsPerMinute = 60;
+    // The table's limits, told beside the pay table; 0: none, as without them.
+    std::int64_t minStake = 0;       // on any spot staked
+    std::int64_t maxStake = 0;       // on any spot
+    std::int64_t maxRoundStake = 0;  // on the table in one round
+    std::int64_t maxPayout = 0;      // the most a round's stakes could pay back
 };
 
 // Error codes shared with the client.
@@ -56,6 +61,7 @@ enum class ErrCode : int {
     NOT_ENOUGHT_GOODS = 202,
     BALANCE_CHANGED = 203,  // the round's balance is not the player's: another screen played meanwhile
     ANSWER_NO_LONGER_KEPT = 204,  // a round asked for again after its answer was forgotten
+    OVER_TABLE_LIMIT = 205,       // a stake, the round's total or what it could pay is past the table's limits
 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
@@ -129,6 +135,8 @@ private:
     Reply Game(const Parsed& request);
     // The answer kept for `key` of `player`, or none; refuses a key kept for another body.
     std::optional<Reply> AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked);
+    // Refuses a round past the table's limits (GameRules), with OVER_TABLE_LIMIT.
+    void CheckTableLimits(const BetList& bets, std::int64_t totalBet, std::int64_t largestReturn) const;
     Reply Payment(const Parsed& request);
     Reply Fair(const Parsed& request);
     // Gives a player from before there were seeds a fresh pair.

@@ -54,6 +54,48 @@ TEST(GameServer, GenealogyGivesFiftyTwoMultipliersAndTheLowestVersion) {
     EXPECT_EQ(answer.Text("client_build_version"), "1.2.0");
 }
 
+// The table's limits are told beside the pay table, and a round past any of them is refused
+// with its own errCode and the balance, booking nothing.
+TEST_P(GameServerOn, RefusesARoundPastTheTablesLimitsItTellsAtStart) {
+    server::GameRules rules;
+    rules.minStake = 2'000;
+    rules.maxStake = 50'000;
+    rules.maxRoundStake = 80'000;
+    rules.maxPayout = 1'000'000;
+    LiveServer live({{1, 2, 3}}, rules, 8, GetParam());
+    const Answer start = live.Send(R"({"cmd":"genealogy"})");
+    const auto& limits = start.Data()["table_limits"];
+    EXPECT_EQ(limits["min_stake"].GetInt64(), 2'000);
+    EXPECT_EQ(limits["max_stake"].GetInt64(), 50'000);
+    EXPECT_EQ(limits["max_round_stake"].GetInt64(), 80'000);
+    EXPECT_EQ(limits["max_payout"].GetInt64(), 1'000'000);
+    const std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::int64_t>> stakes;
+        int status;
+    } cases[] = {
+        {"a spot under the least", {{rules::big, 1'000}}, 409},
+        {"a spot over the most", {{rules::big, 51'000}}, 409},
+        {"the round over the most", {{rules::big, 50'000}, {rules::small, 31'000}}, 409},
+        {"a triple that could pay too much", {{rules::triple_1, 7'000}}, 409},
+        {"within every limit", {{rules::big, 50'000}, {rules::small, 30'000}}, 200},
+    };
+    std::size_t booked = 0;
+    for (const Case& c : cases) {
+        const Answer answer = live.Send(RoundBody("p1", balance, c.stakes));
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+        if (c.status == 200) {
+            ++booked;
+        } else {
+            EXPECT_EQ(answer.json["errCode"].GetInt(), 205) << c.name;
+            EXPECT_EQ(answer.json["data"]["user_money"].GetInt64(), balance) << c.name;
+        }
+        EXPECT_EQ(live.Stored("p1").second, booked) << c.name;
+    }
+}
+
 TEST_P(GameServerOn, LoginCreatesAnUnknownPlayerWithTheStartingBalance) {
     server::GameRules rules;
     rules.startBalance = 5'000;

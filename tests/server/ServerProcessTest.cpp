@@ -197,7 +197,7 @@ TEST(ServerProcess, HelpDescribesEveryFlag) {
     for (const char* flag : {"--listen", "--port", "--db", "--db-connections", "--create-db", "--min-client-version", "--start-balance", "--record-views",
                              "--ad-views", "--renewal-seconds", "--ad-reward", "--threads", "--io-threads", "--max-connections",
                              "--request-timeout-ms", "--idle-timeout-ms", "--identity-key-file", "--no-owner-check",
-                             "--dice-seed", "--dice-script"}) {
+                             "--dice-seed", "--dice-script", "--min-stake", "--max-stake", "--max-round-stake", "--max-payout"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
 }
