@@ -210,9 +210,12 @@ SICBO_RECORD(ResultItem, SICBO_FIELD(ResultItem, bet_type), SICBO_FIELD(ResultIt
 SICBO_RECORD(FairSeed, SICBO_FIELD(FairSeed, commitment), SICBO_FIELD(FairSeed, client_seed),
              SICBO_FIELD(FairSeed, nonce))
 
+SICBO_RECORD(TableLimits, SICBO_FIELD(TableLimits, min_stake), SICBO_FIELD(TableLimits, max_stake),
+             SICBO_FIELD(TableLimits, max_round_stake), SICBO_FIELD(TableLimits, max_payout))
+
 using GenealogyData = Response_Genealogy::Data;
 SICBO_RECORD(GenealogyData, SICBO_FIELD(GenealogyData, game_genealogy),
-             SICBO_FIELD(GenealogyData, client_build_version))
+             SICBO_FIELD(GenealogyData, client_build_version), SICBO_FIELD(GenealogyData, table_limits))
 SICBO_RECORD(Response_Genealogy, SICBO_FIELD(Response_Genealogy, cmd), SICBO_FIELD(Response_Genealogy, data))
 
 using LoginData = Response_Login::Data;

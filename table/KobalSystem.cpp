@@ -252,6 +252,10 @@ void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
     retry_.Reset();
     ShowStatus("");
     payouts_ = *genealogy->data->game_genealogy;
+    if (const std::optional<TableLimits>& limits = genealogy->data->table_limits) {
+        round_.SetLimits({.minStake = limits->min_stake, .maxStake = limits->max_stake,
+                          .maxRoundStake = limits->max_round_stake});
+    }
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->UpdateGenealogy(payouts_);
     if (platform::CompareText(*genealogy->data->client_build_version, engine::Application::version()) > 0) {
         StartCoroutine(GotoPlayStore(), "GotoPlayStore");
@@ -460,6 +464,19 @@ void KobalSystem::Refused(table::Refusal why) {
             break;
         case table::Refusal::NoBet:
             OnMessage(lang::Tr(kPleaseBet), "", 1.0f);
+            break;
+        case table::Refusal::OverSpotLimit:
+            OnMessage(lang::Tr("TABLE LIMIT"),
+                      lang::Tr("A spot takes at most {amount}.").With("amount", lang::Money(round_.limits().maxStake)), 2.0f);
+            break;
+        case table::Refusal::OverRoundLimit:
+            OnMessage(lang::Tr("TABLE LIMIT"),
+                      lang::Tr("A round takes at most {amount}.").With("amount", lang::Money(round_.limits().maxRoundStake)),
+                      2.0f);
+            break;
+        case table::Refusal::UnderSpotLimit:
+            OnMessage(lang::Tr("TABLE LIMIT"),
+                      lang::Tr("A spot takes at least {amount}.").With("amount", lang::Money(round_.limits().minStake)), 2.0f);
             break;
     }
 }

@@ -66,10 +66,27 @@ BetHistory::Step Round::StepBefore(std::vector<std::int64_t> stakes, std::int32_
 
 bool Round::out() const { return open() || phase_ == RoundPhase::Ending; }
 
+std::optional<Refusal> Round::PastLimits(const std::vector<std::int64_t>& stakes) const {
+    for (const std::int64_t stake : stakes) {
+        if (limits_.maxStake > 0 && stake > limits_.maxStake) return Refusal::OverSpotLimit;
+    }
+    if (limits_.maxRoundStake > 0 && Sum(stakes) > limits_.maxRoundStake) return Refusal::OverRoundLimit;
+    return std::nullopt;
+}
+
 bool Round::Stake(std::int64_t betType, std::int64_t amount) {
     if (out()) {
         events_.StakesChanged(stakes());  // the spot showed the chip already: take it off again
         return false;
+    }
+    if (betType >= 0 && betType < rules::Max) {
+        std::vector<std::int64_t> after = stakes();
+        after[static_cast<std::size_t>(betType)] += amount;
+        if (const std::optional<Refusal> past = PastLimits(after)) {
+            events_.StakesChanged(stakes());
+            events_.Refused(*past);
+            return false;
+        }
     }
     // The selection the chip was placed with; paying it may step the chip buttons down.
     const std::int32_t chip = session_.BetType;
@@ -103,6 +120,10 @@ void Round::Rebet() {
     if (session_.TotalBet() > 0) return;
 
     std::vector<std::int64_t> list = history_.List();
+    if (const std::optional<Refusal> past = PastLimits(list)) {
+        events_.Refused(*past);
+        return;
+    }
     BetHistory::Step step = StepBefore(list, session_.BetType);
     step.isNewBet = wasNewBet;
     SetControls({.totalBet = true, .lastWin = false, .clear = true, .rebet = false});
@@ -139,6 +160,12 @@ void Round::Double() {
     }
     if (!session_.CanBet(session_.TotalBet())) {
         events_.Refused(Refusal::LowBalance);
+        return;
+    }
+    std::vector<std::int64_t> doubled = stakes();
+    for (std::int64_t& stake : doubled) stake *= 2;
+    if (const std::optional<Refusal> past = PastLimits(doubled)) {
+        events_.Refused(*past);
         return;
     }
     const std::vector<std::int64_t> before = stakes();
@@ -187,6 +214,12 @@ void Round::Roll() {
     if (session_.TotalBet() < 1) {
         events_.Refused(Refusal::NoBet);
         return;
+    }
+    for (const std::int64_t stake : stakes()) {
+        if (stake > 0 && stake < limits_.minStake) {
+            events_.Refused(Refusal::UnderSpotLimit);
+            return;
+        }
     }
     history_.ForgetSteps();  // the round's chips are the server's now
     sentStakes_ = stakes();

@@ -52,6 +52,16 @@ enum class RoundPhase { Closed, Betting, Sent, NoMoreBets, Rolling, Settled, End
 enum class Refusal {
     LowBalance,  // the balance does not cover it
     NoBet,       // there are no chips to play, clear or double
+    OverSpotLimit,   // a spot would hold more than the table takes on one
+    OverRoundLimit,  // the table would hold more than it takes in a round
+    UnderSpotLimit,  // a spot holds less than the table takes on one
+};
+
+// What the table takes, as its server said; 0 where there is no limit.
+struct StakeLimits {
+    std::int64_t minStake = 0;  // on a spot staked at all
+    std::int64_t maxStake = 0;  // on a spot
+    std::int64_t maxRoundStake = 0;
 };
 
 // The result step's figures.
@@ -141,6 +151,11 @@ public:
     // then). Between a shared table and a player's own, the chips on the table go back first.
     bool Use(RoundChannel& channel);
 
+    // The table's limits from now on: a chip, a rebet or a double past them is refused before
+    // anything is sent, and so is a roll with a spot under the least.
+    void SetLimits(const StakeLimits& limits) { limits_ = limits; }
+    [[nodiscard]] const StakeLimits& limits() const { return limits_; }
+
     // The table opens at start-up, once the loading panel has closed.
     void Open();
     // The session starts afresh from a login: no chips, no steps, the controls as at the start.
@@ -198,6 +213,8 @@ private:
     // After a round's end, or on joining: the phase a shared table's window says.
     void FollowTable();
     void Recover(const std::string& why);
+    // Why `stakes` on the table would be past the limits, if they would.
+    [[nodiscard]] std::optional<Refusal> PastLimits(const std::vector<std::int64_t>& stakes) const;
     // The round is over without being played: the table takes bets again, as it stands.
     void BackToBetting(const TableControls& controls);
 
@@ -217,6 +234,7 @@ private:
     std::string recoveryWhy_;
     std::optional<std::pair<std::string, std::string>> notice_;  // waiting for the result step
     std::optional<SharedTable> table_;  // where a shared table last stood
+    StakeLimits limits_;
 };
 
 }  // namespace table

@@ -299,6 +299,28 @@ TEST(Game, RoundRefusedByTheServerSaysWhyAndTakesItsBalanceWithoutALogin) {
     }
 }
 
+// The server's limits come with its pay table: a chip past them is refused on the table,
+// saying the limit, and nothing is sent; a server without limits plays as every test here.
+TEST(Game, AChipPastTheServersTableLimitIsRefusedBeforeAnythingIsSent) {
+    TestGame game({.serverArgs = {"--start-balance", "100000", "--max-stake", "10000"}});
+    ASSERT_TRUE(game.OpenTable());
+    int games = 0;
+    game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
+        if (IsGame(*request)) ++games;
+        return false;
+    };
+    game.PlaceChip(2, C::big);
+    game.PlaceChip(1, C::big);
+    ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 1));
+    EXPECT_EQ(game.Message(), "TABLE LIMIT");
+    EXPECT_EQ(game.MessageBody(), "A spot takes at most $ 10,000.");
+    EXPECT_EQ(game.session->TotalBet(), 10'000);
+    ASSERT_TRUE(game.RunUntil([&] { return !game.MessageShown(); }, 5));
+    game.Tap(game.Button("Table/BtnRoll"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.Message() == "NO WIN" || game.Message() == "YOU WIN"; }, 8));
+    EXPECT_EQ(games, 1);
+}
+
 // A payment the server did not book says why, and the table keeps the server's counters.
 TEST(Game, PaymentTheServerDidNotBookSaysWhyAndKeepsItsCounters) {
     TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "100000", "--record-views", "2"}});

@@ -52,7 +52,15 @@ struct Recorder final : table::RoundEvents {
     }
     void ControlsChanged(const TableControls& to) override { controls = to; }
     void ChipsPlaced() override {}
-    void Refused(Refusal why) override { said.push_back(why == Refusal::LowBalance ? "low balance" : "no bet"); }
+    void Refused(Refusal why) override {
+        switch (why) {
+            case Refusal::LowBalance: said.push_back("low balance"); break;
+            case Refusal::NoBet: said.push_back("no bet"); break;
+            case Refusal::OverSpotLimit: said.push_back("over the spot's limit"); break;
+            case Refusal::OverRoundLimit: said.push_back("over the round's limit"); break;
+            case Refusal::UnderSpotLimit: said.push_back("under the spot's limit"); break;
+        }
+    }
     void PhaseChanged(RoundPhase) override {}
     void Waiting(bool waiting) override { said.push_back(waiting ? "waiting" : "answered"); }
     void Rolling(const table::PlayedRound&) override {
@@ -333,6 +341,49 @@ TEST_F(RoundTest, ARefusalWithTheServersBalanceKeepsOrReturnsTheChipsAsItSays) {
             Answer(0);
             Advance(5s);
         }
+        round.Clear();
+    }
+}
+
+// Past the table's limits a chip, a double or a rebet is refused before anything is sent, and a
+// roll with a spot under the least; within them all goes out as before.
+TEST_F(RoundTest, TheTablesLimitsRefuseBeforeAnythingIsSent) {
+    round.SetLimits({.minStake = 2'000, .maxStake = 20'000, .maxRoundStake = 30'000});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, std::int32_t>> chips;  // bet type, chip
+        bool doubled;
+        const char* said;      // empty: rolled
+        std::int64_t staked;  // on the table after the chips and the double
+    } cases[] = {
+        {"a chip past the spot's most", {{rules::big, 2}, {rules::big, 2}, {rules::big, 1}}, false, "over the spot's limit",
+         20'000},
+        {"a chip past the round's most", {{rules::big, 2}, {rules::small, 2}, {rules::odd, 2}, {rules::odd, 1}}, false,
+         "over the round's limit", 30'000},
+        {"a double past the round's most", {{rules::big, 2}, {rules::small, 1}, {rules::odd, 2}}, true,
+         "over the round's limit", 21'000},
+        {"a spot under the least", {{rules::big, 2}, {rules::small, 1}}, false, "under the spot's limit", 11'000},
+        {"within them", {{rules::big, 2}, {rules::small, 1}, {rules::small, 1}}, true, "", 24'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.said.clear();
+        const std::size_t sent = channel.sent.size();
+        for (const auto& [type, chip] : c.chips) Place(type, chip);
+        if (c.doubled) round.Double();
+        EXPECT_EQ(session.TotalBet(), c.staked);
+        if (std::string(c.said) == "under the spot's limit") round.Roll();
+        if (*c.said != '\0') {
+            EXPECT_EQ(events.said, std::vector<std::string>{c.said});
+            EXPECT_EQ(channel.sent.size(), sent);
+            round.Clear();
+            continue;
+        }
+        round.Roll();
+        ASSERT_EQ(channel.sent.size(), sent + 1);
+        EXPECT_EQ(channel.sent.back().total, c.staked);
+        Answer(0);
+        Advance(5s);
         round.Clear();
     }
 }
