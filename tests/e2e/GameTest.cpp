@@ -321,6 +321,19 @@ TEST(Game, AChipPastTheServersTableLimitIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(games, 1);
 }
 
+// What a round could pay is the server's to weigh: past its most, the round is refused in the
+// player's words and its chips stay.
+TEST(Game, ARoundThatCouldPayPastTheServersMostIsRefusedAndItsChipsStay) {
+    TestGame game({.serverArgs = {"--start-balance", "100000", "--max-payout", "100000"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.PlaceChip(1, C::triple_1);  // 1,000 at 150 to 1
+    game.Tap(game.Button("Table/BtnRoll"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.Message() == "ROUND REFUSED"; }, 3));
+    EXPECT_EQ(game.MessageBody(), "the round is past the table's limits\nYour chips stay on the table.");
+    EXPECT_EQ(game.session->TotalBet(), 1'000);
+    EXPECT_EQ(game.session->TotalBalance(), 99'000);
+}
+
 // A payment the server did not book says why, and the table keeps the server's counters.
 TEST(Game, PaymentTheServerDidNotBookSaysWhyAndKeepsItsCounters) {
     TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "100000", "--record-views", "2"}});
