@@ -106,6 +106,10 @@ void HeadlessPlayer::Start() {
     table->onRoundEnded = [self] {
         if (HeadlessPlayer* player = self.get()) player->ended_ = true;
     };
+    // Each answer that did not come counts, whether the table asks for it again or gives up.
+    table->onAskedAgain = [self] {
+        if (HeadlessPlayer* player = self.get()) player->AnswerLost();
+    };
     table->onNotice = [self](const std::string& title, const std::string& text) {
         HeadlessPlayer* player = self.get();
         if (player == nullptr || title.empty()) return;
@@ -118,6 +122,12 @@ void HeadlessPlayer::Start() {
 void HeadlessPlayer::Stop(std::string reason) {
     done_ = true;
     stopReason_ = std::move(reason);
+}
+
+bool HeadlessPlayer::AnswerLost() {
+    if (done_ || ++lostInARow_ < limits_.lostRoundsInARow) return false;
+    GiveUp(std::to_string(lostInARow_) + (lostInARow_ == 1 ? " answer was" : " answers in a row were") + " lost");
+    return true;
 }
 
 void HeadlessPlayer::GiveUp(const std::string& why) {
@@ -190,9 +200,7 @@ void HeadlessPlayer::Update() {
                 perBet_[type].returnSquares += ratio * ratio;
             }
             if (onRound) onRound(current_);
-        } else if (++lostInARow_ >= limits_.lostRoundsInARow) {
-            GiveUp(std::to_string(lostInARow_) +
-                   (lostInARow_ == 1 ? " round was" : " rounds in a row were") + " lost");
+        } else if (AnswerLost()) {
             return;
         }
         if (played_ >= rounds_) {

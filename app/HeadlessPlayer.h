@@ -71,6 +71,8 @@ private:
     void Stop(std::string reason);
     // Stops with the reason and what the strip or the loading panel last said.
     void GiveUp(const std::string& why);
+    // One more answer lost in a row; true when that was one too many and the run is given up.
+    bool AnswerLost();
     bool PlaceChips(KobalSystem& table);
 
     engine::Handle<KobalSystem> table_;

@@ -31,7 +31,7 @@ struct Options {
     bool verbose = false;  // every request and answer in the log too
     std::optional<double> seconds;  // headless: run this long, then quit
     std::optional<int> rounds;      // headless: play this many rounds, then quit
-    std::optional<int> lostRounds;  // headless: give up after this many lost rounds in a row
+    std::optional<int> lostRounds;  // headless: give up after this many lost answers in a row
     std::optional<double> giveUpSeconds;  // headless: for the table to open, or a round to end
     std::vector<Stake> bets;        // headless: the chips of every round
     bool json = false;              // headless: one JSON line a round

@@ -567,8 +567,9 @@ void BuildTableScene(engine::Engine& engine, KobalLocalDB& session) {
     system._help = MakeHandle(help.gameObject());
     help._board = system._ListDiceSlotItem;
     BindKeyboard(scene, table, keyboard, *helpButton, help);
-    system.onRoundSettled = [panel = MakeHandle(stats)](const table::PlayedRound& answer,
-                                                        const std::vector<std::int64_t>& stakes) {
+    // The figures keep a round once its answer is in, so a game closed during the roll keeps it.
+    system.onRoundAnswered = [panel = MakeHandle(stats)](const table::PlayedRound& answer,
+                                                         const std::vector<std::int64_t>& stakes) {
         if (StatsPanel* target = panel.get()) target->OnRoundSettled(answer, stakes);
     };
 

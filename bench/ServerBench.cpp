@@ -41,6 +41,31 @@ void BM_HandlerGameRound(benchmark::State& state) {
 }
 BENCHMARK(BM_HandlerGameRound);
 
+// The same round under a key of its own each time, as the table sends them: its answer is kept.
+void BM_HandlerKeyedGameRound(benchmark::State& state) {
+    char pattern[] = "/tmp/sicbo-bench-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    {
+        server::Storage storage((dir / "server.db").string());
+        server::SeededDiceSource dice(1);
+        server::SystemServerClock clock;
+        server::GameRules rules;
+        rules.startBalance = 1'000'000'000'000;
+        server::RequestHandler handler(storage, dice, clock, rules);
+        (void)handler.Handle(R"({"data":{"user_id":"bench","user_name":"Bench"},"cmd":"login"})");
+        long long balance = rules.startBalance;
+        long long round = 0;
+        for (auto _ : state) {
+            const server::Reply reply = handler.Handle(RoundBody(balance), {}, "bench-" + std::to_string(++round));
+            rapidjson::Document json;
+            json.Parse(reply.body.c_str());
+            balance = json["data"]["user_money"].GetInt64();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_HandlerKeyedGameRound);
+
 void BM_BareParseOfTheRequest(benchmark::State& state) {
     const std::string body = RoundBody(1'000'000);
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -276,6 +277,29 @@ std::string NewUuid() {
         text.push_back(HexDigits[bytes[i] & 0x0F]);
     }
     return text;
+}
+
+std::string NewTimedUuid(std::int64_t unixMillis) {
+    std::string text = NewUuid();
+    char stamp[13];
+    std::snprintf(stamp, sizeof stamp, "%012llx", static_cast<unsigned long long>(unixMillis) & 0xFFFFFFFFFFFFULL);
+    text.replace(0, 8, stamp, 8);
+    text.replace(9, 4, stamp + 8, 4);
+    text[14] = '7';
+    return text;
+}
+
+std::optional<std::int64_t> TimedUuidMillis(std::string_view uuid) {
+    if (uuid.size() != 36 || uuid[8] != '-' || uuid[13] != '-' || uuid[14] != '7') return std::nullopt;
+    std::int64_t millis = 0;
+    for (std::size_t i = 0; i < 13; ++i) {
+        if (i == 8) continue;
+        const char c = uuid[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        millis = millis * 16 + digit;
+    }
+    return millis;
 }
 
 std::string Base64Encode(ByteView data) {

@@ -55,6 +55,11 @@ void SecureRandom(std::span<std::uint8_t> out);
 [[nodiscard]] std::optional<Bytes> BytesFromHex(std::string_view hex);
 // A version 4 UUID in lower-case hex, 8-4-4-4-12.
 [[nodiscard]] std::string NewUuid();
+// A version 7 UUID (RFC 9562), the same but for its first 48 bits: the milliseconds since 1970
+// it was made at, which whoever reads it later can tell its age by.
+[[nodiscard]] std::string NewTimedUuid(std::int64_t unixMillis);
+// The milliseconds a version 7 UUID of that form was made at; none for any other text.
+[[nodiscard]] std::optional<std::int64_t> TimedUuidMillis(std::string_view uuid);
 
 // RFC 4648 Base64, standard alphabet, "=" padding, no line breaks.
 [[nodiscard]] std::string Base64Encode(ByteView data);

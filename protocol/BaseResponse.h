@@ -40,11 +40,21 @@ public:
     std::int64_t nonce = 0;
 };
 
+// The table's limits; 0 where there is none.
+class TableLimits {
+public:
+    std::int64_t min_stake = 0;        // on a spot staked at all
+    std::int64_t max_stake = 0;        // on a spot
+    std::int64_t max_round_stake = 0;  // on the table in one round
+    std::int64_t max_payout = 0;       // what a round may pay back
+};
+
 class Response_Genealogy : public BaseResponse {
 public:
     struct Data {
         std::optional<std::vector<std::int64_t>> game_genealogy;  // payout multiplier per bet type
         std::optional<std::string> client_build_version;          // lowest client version accepted
+        std::optional<TableLimits> table_limits;                  // none from a server without limits
     };
     std::optional<Data> data;
 };
@@ -77,6 +87,10 @@ public:
         std::optional<FairSeed> fair;  // nonce: this round's
     };
     std::optional<Data> data;
+    // A refusal has these, and data only when the server knows the player's balance: its
+    // user_money, and nothing else.
+    std::int64_t errCode = 0;
+    std::optional<std::string> message;
 };
 
 // The seed that was in play, revealed, and the one that follows it. A refusal has no data,
@@ -111,4 +125,7 @@ public:
         engine::DateTime svr_date = engine::kDateTimeMin;
     };
     std::optional<Data> data;
+    // A refusal has no data, but these.
+    std::int64_t errCode = 0;
+    std::optional<std::string> message;
 };

@@ -36,7 +36,8 @@ void NetworkManager::Log(std::string_view text) {
     engine::Log::Debug(line);
 }
 
-bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed) {
+bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed,
+                          std::string roundKey, int attempt) {
     if (!GetURI()) {
         engine::Log::Error("NetworkManager: the server address \"" + GetURL() + "\" is not an absolute URI");
         return false;
@@ -45,12 +46,17 @@ bool NetworkManager::Send(const BaseRequest& baseRequest, ResponseCallback cbRes
     Log(json);
     // A round is named, so that the server books it once however often it arrives; the key
     // also keeps the HTTP client from sending it again by itself.
-    std::string roundKey = baseRequest.cmd == wire::cmd::game ? platform::NewUuid() : std::string();
+    if (baseRequest.cmd != wire::cmd::game) {
+        roundKey.clear();
+    } else if (roundKey.empty()) {
+        roundKey = platform::NewUuid();
+        attempt = 1;
+    }
     const bool login = baseRequest.cmd == wire::cmd::login;
-    return Post(std::move(json), std::move(roundKey), true, login, std::move(cbResponse), std::move(cbFailed));
+    return Post(std::move(json), std::move(roundKey), attempt, true, login, std::move(cbResponse), std::move(cbFailed));
 }
 
-bool NetworkManager::Post(std::string json, std::string roundKey, bool withSession, bool login,
+bool NetworkManager::Post(std::string json, std::string roundKey, int attempt, bool withSession, bool login,
                           ResponseCallback cbResponse, FailureCallback cbFailed) {
     std::optional<platform::Uri> uri = GetURI();
     if (!uri) return false;
@@ -72,7 +78,7 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
         }
     }
     auto self = engine::MakeHandle(this);
-    auto handler = [self, json, roundKey, sentSession, login, newSecret, cbResponse = std::move(cbResponse),
+    auto handler = [self, json, roundKey, attempt, sentSession, login, newSecret, cbResponse = std::move(cbResponse),
                     cbFailed = std::move(cbFailed)](
                        platform::HttpRequest& request, platform::HttpResponse* response) mutable {
         // An answer that arrives after the manager left the scene has no one to go to.
@@ -80,7 +86,7 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
         if (manager == nullptr) return;
         if (response != nullptr && response->statusCode == 401 && sentSession) {
             manager->session_ = {};
-            if (manager->Post(std::move(json), std::move(roundKey), false, login, cbResponse, cbFailed)) return;
+            if (manager->Post(std::move(json), std::move(roundKey), attempt, false, login, cbResponse, cbFailed)) return;
         }
         if (response != nullptr && response->statusCode == 200 && !newSecret.empty()) {
             if (GamesServicesClient* games = GamesServicesClient::Active()) games->KeepNewDeviceSecret(newSecret);
@@ -95,6 +101,7 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
     request->AddHeader("Content-Length", length);
     if (!roundKey.empty()) {
         request->AddHeader(kRoundKeyHeader, roundKey);
+        if (attempt > 1) request->AddHeader(wire::header::round_attempt, std::to_string(attempt));
         request->sendOnce = true;
     }
     if (!authorization.empty()) request->AddHeader(wire::header::authorization, authorization);

@@ -10,7 +10,8 @@
 // device ("Authorization: Bearer"), else the device's secret ("Authorization: Device"), from
 // which the server makes a session and sends it back in a "Session-Token" header. A request
 // refused with 401 on a session that ran out is sent once more with the secret (a round under
-// its same key), which the server refused before booking anything; nothing else is retried. A
+// its same key), which the server refused before booking anything; nothing else is retried here
+// (the table asks for a lost round again itself, under the round's key). A
 // login gives the server the device's new secret when one waits ("New-Device-Secret", proven
 // with the old), which the device keeps once the server has taken it. A server that knows
 // nothing of these headers plays as before.
@@ -60,7 +61,10 @@ public:
 
     // False, with nothing logged or sent but one error line, when the address is not a valid
     // absolute URI or no HTTP client is set; the answer arrives later on the main thread.
-    bool Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed = {});
+    // roundKey: a round asked for again goes under its first key, its try (2, 3, ...) said in
+    // a Round-Attempt header; empty, a round gets a new one.
+    bool Send(const BaseRequest& baseRequest, ResponseCallback cbResponse, FailureCallback cbFailed = {},
+              std::string roundKey = {}, int attempt = 1);
 
     void SetHttpSender(HttpSender* sender) { sender_ = sender; }
 
@@ -73,8 +77,8 @@ private:
         std::string token;
     };
     // `login`: a login, which gives the server the device's new secret when one waits.
-    bool Post(std::string json, std::string roundKey, bool withSession, bool login, ResponseCallback cbResponse,
-              FailureCallback cbFailed);
+    bool Post(std::string json, std::string roundKey, int attempt, bool withSession, bool login,
+              ResponseCallback cbResponse, FailureCallback cbFailed);
     void OnResponse(const platform::HttpRequest& request, const platform::HttpResponse* response,
                     const ResponseCallback& cbResponse, const FailureCallback& cbFailed);
     // Takes a session the answer carries.

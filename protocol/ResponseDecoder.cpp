@@ -210,9 +210,12 @@ SICBO_RECORD(ResultItem, SICBO_FIELD(ResultItem, bet_type), SICBO_FIELD(ResultIt
 SICBO_RECORD(FairSeed, SICBO_FIELD(FairSeed, commitment), SICBO_FIELD(FairSeed, client_seed),
              SICBO_FIELD(FairSeed, nonce))
 
+SICBO_RECORD(TableLimits, SICBO_FIELD(TableLimits, min_stake), SICBO_FIELD(TableLimits, max_stake),
+             SICBO_FIELD(TableLimits, max_round_stake), SICBO_FIELD(TableLimits, max_payout))
+
 using GenealogyData = Response_Genealogy::Data;
 SICBO_RECORD(GenealogyData, SICBO_FIELD(GenealogyData, game_genealogy),
-             SICBO_FIELD(GenealogyData, client_build_version))
+             SICBO_FIELD(GenealogyData, client_build_version), SICBO_FIELD(GenealogyData, table_limits))
 SICBO_RECORD(Response_Genealogy, SICBO_FIELD(Response_Genealogy, cmd), SICBO_FIELD(Response_Genealogy, data))
 
 using LoginData = Response_Login::Data;
@@ -226,14 +229,16 @@ using GameData = Response_Game::Data;
 SICBO_RECORD(GameData, SICBO_FIELD(GameData, user_id), SICBO_FIELD(GameData, user_money),
              SICBO_FIELD(GameData, total_winnings), SICBO_FIELD(GameData, dice), SICBO_FIELD(GameData, game_record),
              SICBO_FIELD(GameData, game_result), SICBO_FIELD(GameData, fair))
-SICBO_RECORD(Response_Game, SICBO_FIELD(Response_Game, cmd), SICBO_FIELD(Response_Game, data))
+SICBO_RECORD(Response_Game, SICBO_FIELD(Response_Game, cmd), SICBO_FIELD(Response_Game, data),
+             SICBO_FIELD(Response_Game, errCode), SICBO_FIELD(Response_Game, message))
 
 using PaymentData = Response_Payment::Data;
 SICBO_RECORD(PaymentData, SICBO_FIELD(PaymentData, state), SICBO_FIELD(PaymentData, money),
              SICBO_FIELD(PaymentData, total_money), SICBO_FIELD(PaymentData, ad_view_max),
              SICBO_FIELD(PaymentData, ad_view_count), SICBO_FIELD(PaymentData, record_view_count),
              SICBO_FIELD(PaymentData, ad_view_renewal_time), SICBO_FIELD(PaymentData, svr_date))
-SICBO_RECORD(Response_Payment, SICBO_FIELD(Response_Payment, cmd), SICBO_FIELD(Response_Payment, data))
+SICBO_RECORD(Response_Payment, SICBO_FIELD(Response_Payment, cmd), SICBO_FIELD(Response_Payment, data),
+             SICBO_FIELD(Response_Payment, errCode), SICBO_FIELD(Response_Payment, message))
 
 using FairPrevious = Response_Fair::Previous;
 SICBO_RECORD(FairPrevious, SICBO_FIELD(FairPrevious, server_seed), SICBO_FIELD(FairPrevious, commitment),

@@ -52,6 +52,13 @@ inline constexpr char client_seed[] = "client_seed";
 // genealogy
 inline constexpr char game_genealogy[] = "game_genealogy";
 inline constexpr char client_build_version[] = "client_build_version";
+// The table's limits, beside the pay table when there are any; 0 where there is none. A client
+// that knows nothing of them plays as before, and is refused past them.
+inline constexpr char table_limits[] = "table_limits";
+inline constexpr char min_stake[] = "min_stake";              // on a spot staked at all
+inline constexpr char max_stake[] = "max_stake";              // on a spot
+inline constexpr char max_round_stake[] = "max_round_stake";  // on the whole table in a round
+inline constexpr char max_payout[] = "max_payout";            // what a round may pay back at most
 // login and game
 inline constexpr char game_record[] = "game_record";
 inline constexpr char fair[] = "fair";
@@ -112,6 +119,9 @@ namespace header {
 inline constexpr char authorization[] = "Authorization";
 inline constexpr char session_token[] = "Session-Token";
 inline constexpr char idempotency_key[] = "Idempotency-Key";  // a round's own, so it is booked once
+// The try of a round asked for again under its key (2, 3, ...): the server then looks for the
+// answer it keeps beyond the latest rounds'.
+inline constexpr char round_attempt[] = "Round-Attempt";
 // A login's new device secret, in place of the one its Authorization proves: a recovered or
 // re-keyed player's other devices are ended.
 inline constexpr char new_device_secret[] = "New-Device-Secret";

@@ -116,7 +116,7 @@ int GameServer::Start() {
 HttpReply GameServer::Answer(const HttpRequest& request) {
     if (request.method == "POST") {
         Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey, request.peer,
-                                       request.newDeviceSecret);
+                                       request.newDeviceSecret, !request.roundAttempt.empty() && request.roundAttempt != "1");
         HttpReply answer{reply.status, std::move(reply.body)};
         if (reply.retryAfterSeconds > 0) answer.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
         if (!reply.sessionToken.empty()) {

@@ -261,6 +261,7 @@ private:
                             std::string(message[http::field::accept_encoding]),
                             std::string(message[http::field::if_none_match]),
                             std::string(message[wire::header::new_device_secret])};
+        request.roundAttempt = std::string(message[wire::header::round_attempt]);
         if (state_.options.webSocket && beast::websocket::is_upgrade(message)) return Upgrade(std::move(request));
         if (!state_.workers) return Write(Handle(request), false);
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {

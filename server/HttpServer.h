@@ -37,6 +37,7 @@ struct HttpRequest {
     std::string ifNoneMatch{};
     std::string newDeviceSecret{};
     std::string webSocketProtocols{};  // Sec-WebSocket-Protocol, of an upgrade to a WebSocket
+    std::string roundAttempt{};
 };
 
 // A body sent from an open file, straight from the kernel's cache to the socket: an answer of

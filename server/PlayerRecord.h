@@ -31,8 +31,8 @@ inline std::vector<Roll> DecodeRecord(const std::string& bytes) {
     return record;
 }
 
-// The player's request keys, one a slot, empty where none is kept; after them, the slot of
-// the latest, where the row says it.
+// The keys of the player's latest keyed rounds, the one of slot s at s % kAnswersKept, empty
+// where none is named; after them, the latest slot, where the row says it.
 inline std::vector<std::string> RequestFields(const PlayerRow& player) {
     std::vector<std::string> fields(static_cast<std::size_t>(kAnswersKept) + 1);
     std::size_t field = 0;
@@ -53,14 +53,16 @@ inline std::vector<std::string> RequestKeys(const PlayerRow& player) {
 }
 
 // The slot of the answer of `player`'s next keyed round: the one after the latest's, so that a
-// reveal, which starts the nonce again, forgets none of the latest. A row from before it says
+// reveal, which starts the nonce again, forgets none of those kept. A row from before it says
 // which was the latest takes the nonce's.
-inline std::size_t AnswerSlot(const PlayerRow& player) {
+inline std::int64_t AnswerSlot(const PlayerRow& player) {
     const std::string latest = RequestFields(player).back();
-    if (latest.size() == 1 && latest[0] >= '0' && latest[0] < '0' + kAnswersKept) {
-        return static_cast<std::size_t>((latest[0] - '0' + 1) % kAnswersKept);
-    }
-    return static_cast<std::size_t>(player.nonce % kAnswersKept);
+    std::int64_t slot = 0;
+    const bool named = !latest.empty() && latest.size() <= 18 &&
+                       std::all_of(latest.begin(), latest.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!named) return player.nonce % kAnswersKept;
+    for (const char c : latest) slot = slot * 10 + (c - '0');
+    return slot + 1;
 }
 
 // Whether an answer of `player` is kept under `key`.
@@ -73,12 +75,12 @@ inline bool KeepsAnswerFor(const PlayerRow& player, std::string_view key) {
 // and `requestKey`, if any, in the round's slot, which is named the latest.
 inline PlayerRow AfterRound(PlayerRow player, const RoundRow& round, std::string_view requestKey = {}) {
     if (!requestKey.empty()) {
-        const std::size_t latest = AnswerSlot(player);
+        const std::int64_t latest = AnswerSlot(player);
         std::vector<std::string> keys = RequestKeys(player);
-        keys[latest] = requestKey;
+        keys[static_cast<std::size_t>(latest % kAnswersKept)] = requestKey;
         player.requestKeys.clear();
         for (const std::string& key : keys) player.requestKeys += key + " ";
-        player.requestKeys += static_cast<char>('0' + latest);
+        player.requestKeys += std::to_string(latest);
     }
     if (player.record.size() >= kRecordLength) {
         player.record.erase(player.record.begin(), player.record.end() - (kRecordLength - 1));

@@ -17,8 +17,14 @@ namespace server {
 
 // Rolls a player's record holds, the latest last.
 inline constexpr std::size_t kRecordLength = 100;
-// Answers of keyed rounds kept a player, the latest ones.
+// Keys of a player's latest keyed rounds, named in the player's row: a round under one of them
+// is answered again without a search.
 inline constexpr std::int64_t kAnswersKept = 4;
+// How long a keyed round's answer is kept at least, however many rounds follow, and whatever the
+// nonce or the seeds do meanwhile: a client asks for a lost answer again for less.
+inline constexpr std::int64_t kAnswerKeptSeconds = 10 * 60;
+// Answers past their time are forgotten once in this many keyed rounds of a player.
+inline constexpr std::int64_t kForgetAnswersEvery = 16;
 
 class StorageError : public std::runtime_error {
 public:
@@ -80,6 +86,7 @@ struct RoundAnswer {
     std::string requestKey;
     std::string requestDigest;  // SHA-256 of the request's body, 32 bytes
     std::string text;           // bytes, as the request handler keeps an answer
+    std::int64_t answeredAt = 0;  // seconds since 1970, as the server's clock said
 };
 
 class PlayerStore {
@@ -97,8 +104,10 @@ public:
     // the stored balance, nonce and seed are still `player`'s, and updates `player` to match;
     // with `answer`, keeps it in the same transaction. Throws StaleBalanceError else.
     virtual void RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer = nullptr) = 0;
-    // The kept answer of the player's round named `requestKey`, if it is one of the latest.
+    // The kept answer of the player's round named `requestKey`, if it is still kept.
     [[nodiscard]] virtual std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) = 0;
+    // Forgets the player's kept answers given before `before` (seconds since 1970).
+    virtual void ForgetAnswers(const PlayerRow& player, std::int64_t before) = 0;
     // Stores `after`'s balance and counters while the stored ones are still `before`'s.
     // Throws StaleBalanceError else.
     virtual void UpdateCounters(const PlayerRow& before, const PlayerRow& after) = 0;

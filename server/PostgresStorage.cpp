@@ -67,7 +67,8 @@ constexpr schema::Dialect kDialect{
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7170201001)";
 
 enum Statement {
-    kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kRecordAnsweredRound, kFindAnswer, kSetCounters,
+    kFindPlayer, kRounds, kInsertPlayer, kRenamePlayer, kRecordRound, kRecordAnsweredRound, kFindAnswer, kForgetAnswers,
+    kSetCounters,
     kSetSeeds, kSetCredential, kCheck, kCommitSetting,
     kFindLiveTable, kInsertLiveTable, kMoveLiveTable, kPlayerLiveStakes, kRoundLiveStakes, kLiveTotals,
     kRoundLiveResults, kStakeLive, kClearLive, kSettleLive, kStatements
@@ -176,6 +177,7 @@ const std::array<Prepared, kStatements>& PreparedStatements() {
             Named("record_round", RecordRoundSql(false), true),
             Named("record_answered_round", RecordRoundSql(true), true),
             Named("find_answer", schema::FindAnswer(kDialect), false),
+            Named("forget_answers", schema::ForgetAnswers(kDialect), true),
             Named("set_counters", schema::Update(schema::kSetCounters, kDialect), true),
             Named("set_seeds", schema::Update(schema::kSetSeeds, kDialect), true),
             Named("set_credential", schema::Update(schema::kSetCredential, kDialect), true),
@@ -640,6 +642,10 @@ void PostgresStorage::RecordRound(PlayerRow& player, const RoundRow& round, cons
     }
     pool_->ChangeOne(answer != nullptr ? kRecordAnsweredRound : kRecordRound, values, player.userId);
     player = std::move(after);
+}
+
+void PostgresStorage::ForgetAnswers(const PlayerRow& player, std::int64_t before) {
+    (void)pool_->Run(kForgetAnswers, Params(schema::ForgetAnswersValues(player, before)));
 }
 
 std::optional<RoundAnswer> PostgresStorage::FindAnswer(const PlayerRow& player, const std::string& requestKey) {

@@ -37,6 +37,7 @@ struct Refusal {
     ErrCode code;
     std::string message;
     std::int64_t retryAfterSeconds = 0;
+    std::optional<std::int64_t> balance = std::nullopt;  // the player's, once known
 };
 
 [[noreturn]] void Refuse(std::string message, int status = 400, ErrCode code = ErrCode::UNKNOW_PARAMETER,
@@ -203,7 +204,8 @@ void CheckRequestKey(std::string_view key) {
 
 }  // namespace
 
-std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message) {
+std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message,
+                          std::optional<std::int64_t> balance) {
     rapidjson::StringBuffer buffer;
     JsonWriter out(buffer);
     out.StartObject();
@@ -215,6 +217,13 @@ std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view m
     out.Int(static_cast<int>(code));
     Key(out, key::message);
     String(out, message);
+    if (balance) {
+        Key(out, key::data);
+        out.StartObject();
+        Key(out, key::user_money);
+        out.Int64(*balance);
+        out.EndObject();
+    }
     out.EndObject();
     return {buffer.GetString(), buffer.GetSize()};
 }
@@ -227,6 +236,7 @@ struct RequestHandler::Parsed {
     std::string_view requestKey;  // the Idempotency-Key, empty without one
     std::string_view client;      // the address it comes from
     std::string_view newSecret;   // a login's New-Device-Secret, empty without one
+    bool askedAgain = false;      // a round's later try under its key
     bool ownerChecked = false;
     std::string userId;  // once owner checked
     identity::Credential credential;
@@ -263,12 +273,24 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
         out.EndArray();
         Key(out, key::client_build_version);
         String(out, rules_.minClientVersion);
+        // Without limits the answer is as it always was.
+        if (rules_.minStake == 0 && rules_.maxStake == 0 && rules_.maxRoundStake == 0 && rules_.maxPayout == 0) return;
+        Key(out, key::table_limits);
+        out.StartObject();
+        for (const auto& [name, value] : {std::pair{key::min_stake, rules_.minStake}, std::pair{key::max_stake, rules_.maxStake},
+                                          std::pair{key::max_round_stake, rules_.maxRoundStake},
+                                          std::pair{key::max_payout, rules_.maxPayout}}) {
+            Key(out, name);
+            out.Int64(value);
+        }
+        out.EndObject();
     });
 }
 
 Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey,
-                             std::string_view client, std::string_view newDeviceSecret) {
+                             std::string_view client, std::string_view newDeviceSecret, bool askedAgain) {
     Parsed request;
+    request.askedAgain = askedAgain;
     try {
         if (body.size() > kMaxBodyBytes) {
             Refuse("request body is over " + std::to_string(kMaxBodyBytes) + " bytes", 413);
@@ -301,7 +323,8 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         }
         return reply;
     } catch (const Refusal& refusal) {
-        return Refused(request, refusal.status, refusal.code, refusal.message, refusal.retryAfterSeconds);
+        return Refused(request, refusal.status, refusal.code, refusal.message, refusal.retryAfterSeconds,
+                       refusal.balance);
     } catch (const StaleBalanceError& error) {
         return Refused(request, 409, ErrCode::SQL_ERROR, std::string(error.what()) + "; log in again");
     } catch (const DatabaseUnavailableError& error) {
@@ -317,9 +340,9 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
 }
 
 Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
-                              std::int64_t retryAfterSeconds) {
+                              std::int64_t retryAfterSeconds, std::optional<std::int64_t> balance) {
     if (metrics_ != nullptr) metrics_->CountRefusal(static_cast<int>(code));
-    return {status, ErrorDocument(request.cmd, code, message), retryAfterSeconds};
+    return {status, ErrorDocument(request.cmd, code, message, balance), retryAfterSeconds};
 }
 
 void RequestHandler::CheckIdentity(Parsed& request, std::string_view authorization) {
@@ -548,32 +571,50 @@ Reply RequestHandler::Game(const Parsed& request) {
         named = RoundAnswer{.requestKey = std::string(request.requestKey),
                             .requestDigest = std::string(digest.begin(), digest.end()),
                             .text = {}};
-        if (KeepsAnswerFor(player, request.requestKey)) {
+        named->answeredAt = clock_.Now();
+        if (request.askedAgain || KeepsAnswerFor(player, request.requestKey)) {
             if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
         }
-    }
-    if (totalBet > player.money) {
-        Refuse("balance too low: " + std::string(key::total_bet) + " " + std::to_string(totalBet) +
-                   " is over the balance " + std::to_string(player.money),
-               409, ErrCode::NOT_ENOUGHT_GOODS);
-    }
-    // Every chip is a whole number of the smallest, so any stake in those is made of chips.
-    constexpr std::int64_t kSmallestChip = rules::ChipValue(1);
-    for (std::size_t type = 0; type < kBetTypeCount; ++type) {
-        if (bets[type] % kSmallestChip != 0) {
-            Refuse(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
-                   ", not made of the table's chips: stakes go in steps of " + std::to_string(kSmallestChip));
+        // A key older than any answer kept may name a round booked and forgotten: never played twice.
+        const std::optional<std::int64_t> madeAt = platform::TimedUuidMillis(request.requestKey);
+        if (request.askedAgain && madeAt && *madeAt / 1000 < named->answeredAt - kAnswerKeptSeconds) {
+            throw Refusal{410, ErrCode::ANSWER_NO_LONGER_KEPT,
+                          std::string(wire::header::idempotency_key) + " " + named->requestKey +
+                              " is older than the answers kept (" + std::to_string(kAnswerKeptSeconds) +
+                              " s); whether it was played, the balance says",
+                          0, player.money};
         }
     }
     const std::int64_t left = player.money - totalBet;
-    if (userMoney != left) {
-        Refuse(std::string(key::user_money) + " " + std::to_string(userMoney) + " is not the balance " +
-               std::to_string(player.money) + " less " + key::total_bet + " " + std::to_string(totalBet));
-    }
-    const auto largest = LargestPossibleReturn(bets, MacauPayTable());
-    std::int64_t ceiling = 0;
-    if (!largest || __builtin_add_overflow(left, *largest, &ceiling)) {
-        Refuse(std::string(key::bet_list) + " could win more than a balance can hold");
+    // A refusal from here on names the stored balance, which the table takes as it is.
+    try {
+        if (totalBet > player.money) {
+            Refuse("balance too low: " + std::string(key::total_bet) + " " + std::to_string(totalBet) +
+                       " is over the balance " + std::to_string(player.money),
+                   409, ErrCode::NOT_ENOUGHT_GOODS);
+        }
+        // Every chip is a whole number of the smallest, so any stake in those is made of chips.
+        constexpr std::int64_t kSmallestChip = rules::ChipValue(1);
+        for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+            if (bets[type] % kSmallestChip != 0) {
+                Refuse(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+                       ", not made of the table's chips: stakes go in steps of " + std::to_string(kSmallestChip));
+            }
+        }
+        if (userMoney != left) {
+            Refuse(std::string(key::user_money) + " " + std::to_string(userMoney) + " is not the balance " +
+                       std::to_string(player.money) + " less " + key::total_bet + " " + std::to_string(totalBet),
+                   409, ErrCode::BALANCE_CHANGED);
+        }
+        const auto largest = LargestPossibleReturn(bets, MacauPayTable());
+        std::int64_t ceiling = 0;
+        if (!largest || __builtin_add_overflow(left, *largest, &ceiling)) {
+            Refuse(std::string(key::bet_list) + " could win more than a balance can hold");
+        }
+        CheckTableLimits(bets, totalBet, *largest);
+    } catch (Refusal& refusal) {
+        refusal.balance = player.money;
+        throw;
     }
 
     if (dice_ == nullptr) Seed(player);
@@ -626,9 +667,36 @@ Reply RequestHandler::Game(const Parsed& request) {
             if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
             throw;
         }
+        // Answers past their time go now and then, not in every round's transaction.
+        if (AnswerSlot(player) % kForgetAnswersEvery == 0) {
+            storage_.ForgetAnswers(player, named->answeredAt - kAnswerKeptSeconds);
+        }
     }
     if (metrics_ != nullptr) metrics_->CountRound();
     return {200, std::move(answer)};
+}
+
+void RequestHandler::CheckTableLimits(const BetList& bets, std::int64_t totalBet, std::int64_t largestReturn) const {
+    auto over = [](const std::string& what) { Refuse(what, 409, ErrCode::OVER_TABLE_LIMIT); };
+    for (std::size_t type = 0; type < kBetTypeCount; ++type) {
+        if (bets[type] == 0) continue;
+        if (bets[type] < rules_.minStake) {
+            over(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+                 ", under the table's " + key::min_stake + " " + std::to_string(rules_.minStake));
+        }
+        if (rules_.maxStake > 0 && bets[type] > rules_.maxStake) {
+            over(std::string(key::bet_list) + " entry " + std::to_string(type) + " is " + std::to_string(bets[type]) +
+                 ", over the table's " + key::max_stake + " " + std::to_string(rules_.maxStake));
+        }
+    }
+    if (rules_.maxRoundStake > 0 && totalBet > rules_.maxRoundStake) {
+        over(std::string(key::total_bet) + " " + std::to_string(totalBet) + " is over the table's " +
+             key::max_round_stake + " " + std::to_string(rules_.maxRoundStake));
+    }
+    if (rules_.maxPayout > 0 && largestReturn > rules_.maxPayout) {
+        over(std::string(key::bet_list) + " could pay back " + std::to_string(largestReturn) + ", over the table's " +
+             key::max_payout + " " + std::to_string(rules_.maxPayout));
+    }
 }
 
 Reply RequestHandler::Payment(const Parsed& request) {

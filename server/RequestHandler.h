@@ -44,6 +44,11 @@ struct GameRules {
     // Failed proofs (wrong device secrets, sessions not this server's) one client address may
     // make a minute; past them its proofs get 429 until its bucket fills again. 0: no limit.
     std::int64_t failedProofsPerMinute = 60;
+    // The table's limits, told beside the pay table; 0: none, as without them.
+    std::int64_t minStake = 0;       // on any spot staked
+    std::int64_t maxStake = 0;       // on any spot
+    std::int64_t maxRoundStake = 0;  // on the table in one round
+    std::int64_t maxPayout = 0;      // the most a round's stakes could pay back
 };
 
 // Error codes shared with the client.
@@ -53,7 +58,10 @@ enum class ErrCode : int {
     SQL_ERROR = 102,
     UNKNOW_PARAMETER = 103,
     NOT_LOGIN = 104,
-    NOT_ENOUGHT_GOODS = 202
+    NOT_ENOUGHT_GOODS = 202,
+    BALANCE_CHANGED = 203,  // the round's balance is not the player's: another screen played meanwhile
+    ANSWER_NO_LONGER_KEPT = 204,  // a round asked for again after its answer was forgotten
+    OVER_TABLE_LIMIT = 205,       // a stake, the round's total or what it could pay is past the table's limits
 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
@@ -65,8 +73,11 @@ struct Reply {
     std::string sessionToken = {};  // a new session for the caller, sent beside the body
 };
 
-// An error document for failures found before a body reaches the handler.
-std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message);
+// An error document for failures found before a body reaches the handler. `balance`: the
+// player's balance as stored, sent as data's user_money when the refusal knows it, so that the
+// table takes it without asking again.
+std::string ErrorDocument(std::string_view cmd, ErrCode code, std::string_view message,
+                          std::optional<std::int64_t> balance = std::nullopt);
 
 class RequestHandler {
 public:
@@ -82,9 +93,12 @@ public:
     // byte, and is not played again; without one a round is played as sent. `client`: the
     // address the request comes from, for the limit on new players; empty, no limit.
     // `newDeviceSecret`: a login's New-Device-Secret, the player's secret from then on.
+    // `askedAgain`: the round is a client's second or later try under its key (Round-Attempt),
+    // looked for among every answer kept, not just the latest rounds'; under a key made longer
+    // ago than answers are kept (a timed UUID's age), it is refused rather than played.
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
                                std::string_view requestKey = {}, std::string_view client = {},
-                               std::string_view newDeviceSecret = {});
+                               std::string_view newDeviceSecret = {}, bool askedAgain = false);
 
     // Whether `authorization` may play the chips of `userId`, checked as a request about the
     // player is: the player as stored, else the refusal. Safe from many threads at once.
@@ -102,7 +116,7 @@ private:
     struct Parsed;
     Reply Dispatch(const Parsed& request, std::string_view client);
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
-                  std::int64_t retryAfterSeconds = 0);
+                  std::int64_t retryAfterSeconds = 0, std::optional<std::int64_t> balance = std::nullopt);
     void CheckIdentity(Parsed& request, std::string_view authorization);
     // Refuses a credential that may not act for request.userId.
     void CheckCredential(Parsed& request, std::string_view authorization);
@@ -121,6 +135,8 @@ private:
     Reply Game(const Parsed& request);
     // The answer kept for `key` of `player`, or none; refuses a key kept for another body.
     std::optional<Reply> AnsweredBefore(const PlayerRow& player, const RoundAnswer& asked);
+    // Refuses a round past the table's limits (GameRules), with OVER_TABLE_LIMIT.
+    void CheckTableLimits(const BetList& bets, std::int64_t totalBet, std::int64_t largestReturn) const;
     Reply Payment(const Parsed& request);
     Reply Fair(const Parsed& request);
     // Gives a player from before there were seeds a fresh pair.

@@ -71,6 +71,7 @@ struct Statements {
           setSeeds(db, schema::Update(schema::kSetSeeds, kDialect).text),
           findAnswer(db, schema::FindAnswer(kDialect).text),
           keepAnswer(db, schema::KeepAnswer(kDialect).text),
+          forgetAnswers(db, schema::ForgetAnswers(kDialect).text),
           setCredential(db, schema::Update(schema::kSetCredential, kDialect).text),
           check(db, "SELECT count(*) FROM place"),
           touchUp(db, "UPDATE place SET number = number + 1"),
@@ -88,7 +89,7 @@ struct Statements {
           insertLiveResult(db, schema::InsertLiveResult(kDialect).text),
           payPlayer(db, "UPDATE players SET money = money + ? WHERE key = ? RETURNING money") {}
     SqliteStatement findPlayer, rounds, insertPlayer, renamePlayer, insertRound, setRound, setCounters, setSeeds,
-        findAnswer, keepAnswer, setCredential, check, touchUp, touchDown;
+        findAnswer, keepAnswer, forgetAnswers, setCredential, check, touchUp, touchDown;
     SqliteStatement findLiveTable, insertLiveTable, moveLiveTable, playerLiveStakes, roundLiveStakes, liveTotals,
         roundLiveResults, addLiveStake, clearLiveStakes, dropLiveStakes, insertLiveResult, payPlayer;
 
@@ -229,6 +230,11 @@ public:
         RoundAnswer answer{.requestKey = requestKey, .requestDigest = find.Bytes(0), .text = find.Bytes(1)};
         find.Done();
         return answer;
+    }
+
+    void ForgetAnswers(const PlayerRow& player, std::int64_t before) {
+        std::lock_guard lock(mutex_);
+        statements_->forgetAnswers.Run(schema::ForgetAnswersValues(player, before)).Done();
     }
 
     // Runs `work` in one transaction; once it is committed, `player` is what the file holds.
@@ -680,6 +686,10 @@ void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round, const 
 
 std::optional<RoundAnswer> SqliteStorage::FindAnswer(const PlayerRow& player, const std::string& requestKey) {
     return ShardFor(player.userId).FindAnswer(player, requestKey);
+}
+
+void SqliteStorage::ForgetAnswers(const PlayerRow& player, std::int64_t before) {
+    ShardFor(player.userId).ForgetAnswers(player, before);
 }
 
 void SqliteStorage::UpdateCounters(const PlayerRow& before, const PlayerRow& after) {

@@ -52,6 +52,7 @@ public:
     void RenamePlayer(const PlayerRow& player) override;
     void RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer = nullptr) override;
     [[nodiscard]] std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) override;
+    void ForgetAnswers(const PlayerRow& player, std::int64_t before) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;
     void ReplaceSeeds(const PlayerRow& before, const PlayerRow& after) override;
     void BindCredential(const PlayerRow& before, const PlayerRow& after) override;

@@ -150,6 +150,13 @@ std::vector<std::string> StepTo(int version, const Dialect& dialect) {
         return {CreateTable(kLiveTables, dialect, 3), CreateTable(kLiveStakes, dialect, 3),
                 CreateTable(kLiveResults, dialect, 3)};
     }
+    if (version == 4) {
+        std::vector<std::string> step;
+        for (const Column& column : kRoundAnswerColumns) {
+            if (column.since == 4) step.push_back("ALTER TABLE round_answers ADD COLUMN " + ColumnDefinition(column, dialect));
+        }
+        return step;
+    }
     throw StorageError("no step to schema version " + std::to_string(version));
 }
 
@@ -218,6 +225,18 @@ Sql KeepAnswer(const Dialect& dialect) {
     return sql.Done();
 }
 
+// The slots follow the rounds in time, so the answers past their time are the oldest: only the
+// oldest few are looked at, through the slots' index, however many a player has kept. Twice as
+// many as rounds come between two calls, so none is left behind for long.
+Sql ForgetAnswers(const Dialect& dialect) {
+    Builder sql(dialect);
+    sql << "DELETE FROM round_answers WHERE player = ";
+    sql.Parameter(Type::Integer) << " AND answered_at < ";
+    sql.Parameter(Type::Integer) << " AND slot IN (SELECT slot FROM round_answers WHERE player = ";
+    sql.Parameter(Type::Integer) << " ORDER BY slot LIMIT " << std::to_string(2 * kForgetAnswersEvery) << ")";
+    return sql.Done();
+}
+
 Sql Update(const ConditionalUpdate& update, const Dialect& dialect) {
     Builder sql(dialect);
     sql << "UPDATE players SET ";
@@ -244,8 +263,12 @@ std::vector<Value> FindAnswerValues(const PlayerRow& player, const std::string& 
 }
 
 std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& answer) {
-    return {player.key, static_cast<std::int64_t>(AnswerSlot(player)), answer.requestKey, Bytes{answer.requestDigest},
-            Bytes{answer.text}};
+    return {player.key,          AnswerSlot(player), answer.requestKey, Bytes{answer.requestDigest},
+            Bytes{answer.text}, answer.answeredAt};
+}
+
+std::vector<Value> ForgetAnswersValues(const PlayerRow& player, std::int64_t before) {
+    return {player.key, before, player.key};
 }
 
 std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before, const PlayerRow& after) {

@@ -18,8 +18,9 @@ namespace server::schema {
 // Version 1: the players, their rounds, and the rounds of a player in order. Version 2: the
 // answers of a player's latest rounds, by the key the client named each with, and the keys in
 // the player's row; the credential of the device each player belongs to. Version 3: the live
-// tables, the stakes of their open rounds and what each round paid each player.
-inline constexpr int kVersion = 3;
+// tables, the stakes of their open rounds and what each round paid each player. Version 4: when
+// each kept answer was given, so that answers are kept for a time rather than a count.
+inline constexpr int kVersion = 4;
 
 enum class Type { Key, Integer, SmallInteger, Text, Bytes };
 
@@ -77,11 +78,11 @@ inline constexpr Column kRoundColumns[] = {
 };
 inline constexpr Table kRounds{"rounds", kRoundColumns};
 
-// The answers of a player's latest keyed rounds, kept so that a round sent again is answered as
-// it was the first time instead of being played twice. A player has kAnswersKept slots, a round
-// taking the one after the latest's (in rows from before the latest was named, the one of its
-// nonce), so the table stays as small as the players; the player's row names the key in each
-// slot, and which is the latest, so that a round with a new key reads nothing more.
+// The answers of a player's keyed rounds, kept so that a round sent again is answered as it was
+// the first time instead of being played twice: for kAnswerKeptSeconds at least, after which the
+// handler forgets them. Each round takes the slot after the latest's (in rows from before the
+// latest was named, the one of its nonce); the player's row names the keys of the latest
+// kAnswersKept, and the latest slot, so that a round with a new key reads nothing more.
 using server::kAnswersKept;
 inline constexpr Column kRoundAnswerColumns[] = {
     {.name = "key", .type = Type::Key},
@@ -90,6 +91,7 @@ inline constexpr Column kRoundAnswerColumns[] = {
     {.name = "request_key", .type = Type::Text},
     {.name = "request_digest", .type = Type::Bytes},  // SHA-256 of the request's body
     {.name = "answer", .type = Type::Bytes},  // as the request handler keeps it
+    {.name = "answered_at", .type = Type::Integer, .defaulted = true, .since = 4},  // seconds since 1970
 };
 inline constexpr const char* kRoundAnswerSlot[] = {"player", "slot"};
 inline constexpr Table kRoundAnswers{"round_answers", kRoundAnswerColumns, kRoundAnswerSlot};
@@ -211,6 +213,7 @@ inline constexpr ConditionalUpdate kSetCredential{kCredential, kCredential};
 [[nodiscard]] Sql FindAnswer(const Dialect& dialect);
 // Puts a round's answer in the player's slot for it, over the one there.
 [[nodiscard]] Sql KeepAnswer(const Dialect& dialect);
+[[nodiscard]] Sql ForgetAnswers(const Dialect& dialect);
 // UPDATE players SET the new values WHERE key = ? AND each expected column = its old value.
 [[nodiscard]] Sql Update(const ConditionalUpdate& update, const Dialect& dialect);
 
@@ -221,6 +224,7 @@ inline constexpr ConditionalUpdate kSetCredential{kCredential, kCredential};
 [[nodiscard]] std::vector<Value> FindAnswerValues(const PlayerRow& player, const std::string& requestKey);
 // `player` as it was before the round.
 [[nodiscard]] std::vector<Value> KeepAnswerValues(const PlayerRow& player, const RoundAnswer& answer);
+[[nodiscard]] std::vector<Value> ForgetAnswersValues(const PlayerRow& player, std::int64_t before);
 [[nodiscard]] std::vector<Value> UpdateValues(const ConditionalUpdate& update, const PlayerRow& before,
                                               const PlayerRow& after);
 

@@ -9,7 +9,7 @@
 namespace table {
 
 bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered,
-                           LostCall lost) {
+                           LostCall lost, std::string roundKey, int attempt) {
     const std::uint64_t ticket = nextTicket_++;
     (*tickets_)[static_cast<std::size_t>(kind)] = ticket;
     NetworkManager* network = NetworkManager::Instance();
@@ -33,7 +33,8 @@ bool AwaitedRequests::Send(Kind kind, const BaseRequest& request, double timeout
                         (*call)(failure == NetworkManager::Failure::NotReached  ? Lost::NotReached
                                 : failure == NetworkManager::Failure::Untrusted ? Lost::Untrusted
                                                                                  : Lost::Unreadable);
-                    });
+                    },
+                    std::move(roundKey), attempt);
     if (!sent) engine::Log::Error("request not sent: no network manager or no valid server address");
     owner_.StartCoroutine(WatchAnswer(kind, ticket, sent ? timeoutSeconds : 0, std::move(shared)), "WatchAnswer");
     return sent;

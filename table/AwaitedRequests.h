@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/Routine.h"
 
@@ -33,8 +34,11 @@ public:
     AwaitedRequests& operator=(const AwaitedRequests&) = delete;
 
     // Sends through the network manager; lost() runs when no answer came within the time
-    // out. False when nothing could be sent, and then lost() runs on the next frame.
-    bool Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered, LostCall lost);
+    // out. False when nothing could be sent, and then lost() runs on the next frame. A round
+    // asked for again goes under the key it was first sent with (roundKey; empty: a new one),
+    // as its try `attempt`.
+    bool Send(Kind kind, const BaseRequest& request, double timeoutSeconds, Answered answered, LostCall lost,
+              std::string roundKey = {}, int attempt = 1);
     [[nodiscard]] bool Awaiting() const;
     [[nodiscard]] bool Awaiting(Kind kind) const { return (*tickets_)[static_cast<std::size_t>(kind)] != 0; }
 

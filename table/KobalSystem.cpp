@@ -82,7 +82,12 @@ void SetMoney(const engine::Handle<ui::Label>& label, std::int64_t amount) {
 
 KobalSystem::KobalSystem(KobalLocalDB& session)
     : session_(session),
-      httpRound_(requests_, [&session] { return session.ID.value_or(""); }, answerTimeoutSeconds),
+      httpRound_(
+          requests_, [&session] { return session.ID.value_or(""); }, answerTimeoutSeconds,
+          [this](double seconds, std::function<void()> then) {
+              StartCoroutine(RetryAfter(seconds, std::move(then)), "AskAgain");
+          },
+          [this] { return engine().time().realtimeSinceStartup(); }),
       round_(session, httpRound_, *this, *this) {}
 
 KobalSystem::~KobalSystem() {
@@ -259,6 +264,10 @@ void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
     retry_.Reset();
     ShowStatus("");
     payouts_ = *genealogy->data->game_genealogy;
+    if (const std::optional<TableLimits>& limits = genealogy->data->table_limits) {
+        round_.SetLimits({.minStake = limits->min_stake, .maxStake = limits->max_stake,
+                          .maxRoundStake = limits->max_round_stake});
+    }
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->UpdateGenealogy(payouts_);
     if (platform::CompareText(*genealogy->data->client_build_version, engine::Application::version()) > 0) {
         StartCoroutine(GotoPlayStore(), "GotoPlayStore");
@@ -468,6 +477,19 @@ void KobalSystem::Refused(table::Refusal why) {
         case table::Refusal::NoBet:
             OnMessage(lang::Tr(kPleaseBet), "", 1.0f);
             break;
+        case table::Refusal::OverSpotLimit:
+            OnMessage(lang::Tr("TABLE LIMIT"),
+                      lang::Tr("A spot takes at most {amount}.").With("amount", lang::Money(round_.limits().maxStake)), 2.0f);
+            break;
+        case table::Refusal::OverRoundLimit:
+            OnMessage(lang::Tr("TABLE LIMIT"),
+                      lang::Tr("A round takes at most {amount}.").With("amount", lang::Money(round_.limits().maxRoundStake)),
+                      2.0f);
+            break;
+        case table::Refusal::UnderSpotLimit:
+            OnMessage(lang::Tr("TABLE LIMIT"),
+                      lang::Tr("A spot takes at least {amount}.").With("amount", lang::Money(round_.limits().minStake)), 2.0f);
+            break;
     }
 }
 
@@ -497,6 +519,7 @@ void KobalSystem::HideWaiting() {
 void KobalSystem::Rolling(const table::PlayedRound& round) {
     // A live table's rolls are checked against its seed chain by its channel, not as the player's own.
     if (!round_.shared()) fair_.OnRound(round.fair ? &*round.fair : nullptr, round.dice);
+    if (onRoundAnswered) onRoundAnswered(round, round_.roundStakes());
     auto face = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
     Dice* display = _resultDice.get();
     if (display == nullptr) {
@@ -508,7 +531,7 @@ void KobalSystem::Rolling(const table::PlayedRound& round) {
     });
 }
 
-void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& stakes) {
+void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& /*stakes*/) {
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
         std::vector<std::int64_t> winners;
         winners.reserve(round.wins.size());
@@ -524,7 +547,6 @@ void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std
         UpdateGameRecord(&rolls);
     }
     if (onRoundPlayed) onRoundPlayed(round);
-    if (onRoundSettled) onRoundSettled(round, stakes);
 }
 
 void KobalSystem::ResultShown(const table::RoundResult& result) {
@@ -535,10 +557,11 @@ void KobalSystem::ResultShown(const table::RoundResult& result) {
     if (result.notice) {
         // What the round's checks found matters more than its win, which the labels show.
         OnMessage(result.notice->first, result.notice->second, 8.0f);
-    } else if (result.winnings >= 1) {
-        OnMessage(lang::Tr("YOU WIN"), lang::Money(result.winnings) + "\n" + net, 2.0f);
     } else {
-        OnMessage(lang::Tr(kNoWin), net, 2.0f);
+        // A round whose answer had to be asked for again says so under its figures.
+        lang::Text body = result.winnings >= 1 ? lang::Money(result.winnings) + "\n" + net : net;
+        if (result.late) body = body + "\n" + lang::Tr("This round's answer came late.");
+        OnMessage(result.winnings >= 1 ? lang::Tr("YOU WIN") : lang::Tr(kNoWin), body, result.late ? 4.0f : 2.0f);
     }
     if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
     SetMoney(_totalBet, session_.BeforeTotalBet());  // the round's chips are still on the table
@@ -550,6 +573,21 @@ void KobalSystem::Recovering(const std::string& why) {
     engine::Log::Warning("round not completed: " + why);
     OnMessage(lang::Tr(kConnectionLost), lang::Tr(why) + "\n" + lang::Tr(kBalanceAgain), 3.0f);
     SendLogin();
+}
+
+void KobalSystem::RoundRefused(const std::string& why, bool chipsKept) {
+    engine::Log::Warning("round refused: " + why);
+    UpdateDataShow();
+    OnMessage(lang::Tr("ROUND REFUSED"),
+              Translated(why) + "\n" +
+                  (chipsKept ? lang::Tr("Your chips stay on the table.") : lang::Tr("Your chips are back in your balance.")),
+              3.0f);
+}
+
+void KobalSystem::AskingAgain(const std::string& why) {
+    OnMessage(lang::Tr(kConnectionLost), lang::Tr(why) + "\n" + lang::Tr("Asking the server again for this round."),
+              static_cast<float>(answerTimeoutSeconds));
+    if (onAskedAgain) onAskedAgain();
 }
 
 void KobalSystem::Resumed(const std::string& why) {
@@ -685,8 +723,24 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     // A record view keeps its own hold while it is on display.
     blocker_.Lower(table::Payments::KindOf(type).hold);
     auto* payment = dynamic_cast<Response_Payment*>(answer.get());
-    if (payment == nullptr || !payment->data || payment->data->state != wire::state::success) return;
+    if (payment != nullptr && payment->errCode != 0) {
+        // Nothing was booked: the table stays as the server last said.
+        engine::Log::Warning("payment refused: " + payment->message.value_or(""));
+        OnMessage(lang::Tr("NOT BOOKED"), table::RefusalText(payment->errCode, payment->message), 2.0f);
+        return;
+    }
+    if (payment == nullptr || !payment->data) return;
     const Response_Payment::Data& data = *payment->data;
+    if (data.state != wire::state::success) {
+        // The server's counters and balance are still the table's; only what was asked is not.
+        const std::string state = data.state.value_or("");
+        engine::Log::Warning("payment not booked: " + state);
+        const lang::Text why = state == wire::state::no_record_view_left ? lang::Tr("No record views are left.")
+                               : state == wire::state::no_ad_view_left   ? lang::Tr("No videos are left for now.")
+                               : state == wire::state::balance_full      ? lang::Tr("The balance is full.")
+                                                                         : table::RefusalText(0, data.state);
+        OnMessage(lang::Tr("NOT BOOKED"), why, 2.0f);
+    }
     KobalLocalDB* session = &session_;
     if (table::Payments::BalanceApplies(roundsAtSend, round_.sent(), round_.open())) {
         TakeServerBalance(data.total_money);
@@ -704,6 +758,11 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
     session->ADViewMax = data.ad_view_max;
     session->DataShowCount = data.record_view_count;
     UpdateSrvDate(data.svr_date);
+    if (data.state != wire::state::success) {
+        UpdateAssets();
+        UpdateDataShow();
+        return;
+    }
     if (ShopManager* shopPanel = shop.get()) shopPanel->ADComplateTime = data.ad_view_renewal_time;
     UpdateAssets();
     if (ShopManager* shopPanel = shop.get()) shopPanel->UpdateItems();

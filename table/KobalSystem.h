@@ -210,10 +210,14 @@ public:
     void OnClickSlot(std::int64_t betType);
     // Told of every round that is played, when its dice have settled.
     std::function<void(const table::PlayedRound&)> onRoundPlayed;
-    // The same, with the round's stakes, entry i for bet type i, as sent to the server.
-    std::function<void(const table::PlayedRound&, const std::vector<std::int64_t>&)> onRoundSettled;
+    // A round and its stakes, entry i for bet type i, as sent to the server, as soon as its
+    // answer is in, before the dice roll: what is kept of it then outlives a game closed
+    // during the roll.
+    std::function<void(const table::PlayedRound&, const std::vector<std::int64_t>&)> onRoundAnswered;
     // Told when a round has ended and the table takes bets again, or its recovery has.
     std::function<void()> onRoundEnded;
+    // A round's answer did not come, and the server is asked for it again.
+    std::function<void()> onAskedAgain;
     // Told of every notice the strip or the loading panel shows: title and text.
     std::function<void(const std::string&, const std::string&)> onNotice;
 
@@ -271,6 +275,8 @@ private:
     void ChipsGone() override;
     void Recovering(const std::string& why) override;
     void Resumed(const std::string& why) override;
+    void RoundRefused(const std::string& why, bool chipsKept) override;
+    void AskingAgain(const std::string& why) override;
     void Ended() override;
     void Notice(const std::string& title, const std::string& text) override;
     void TableChanged(const table::SharedTable& table) override;

@@ -66,10 +66,27 @@ BetHistory::Step Round::StepBefore(std::vector<std::int64_t> stakes, std::int32_
 
 bool Round::out() const { return open() || phase_ == RoundPhase::Ending; }
 
+std::optional<Refusal> Round::PastLimits(const std::vector<std::int64_t>& stakes) const {
+    for (const std::int64_t stake : stakes) {
+        if (limits_.maxStake > 0 && stake > limits_.maxStake) return Refusal::OverSpotLimit;
+    }
+    if (limits_.maxRoundStake > 0 && Sum(stakes) > limits_.maxRoundStake) return Refusal::OverRoundLimit;
+    return std::nullopt;
+}
+
 bool Round::Stake(std::int64_t betType, std::int64_t amount) {
     if (out()) {
         events_.StakesChanged(stakes());  // the spot showed the chip already: take it off again
         return false;
+    }
+    if (betType >= 0 && betType < rules::Max) {
+        std::vector<std::int64_t> after = stakes();
+        after[static_cast<std::size_t>(betType)] += amount;
+        if (const std::optional<Refusal> past = PastLimits(after)) {
+            events_.StakesChanged(stakes());
+            events_.Refused(*past);
+            return false;
+        }
     }
     // The selection the chip was placed with; paying it may step the chip buttons down.
     const std::int32_t chip = session_.BetType;
@@ -103,6 +120,10 @@ void Round::Rebet() {
     if (session_.TotalBet() > 0) return;
 
     std::vector<std::int64_t> list = history_.List();
+    if (const std::optional<Refusal> past = PastLimits(list)) {
+        events_.Refused(*past);
+        return;
+    }
     BetHistory::Step step = StepBefore(list, session_.BetType);
     step.isNewBet = wasNewBet;
     SetControls({.totalBet = true, .lastWin = false, .clear = true, .rebet = false});
@@ -139,6 +160,12 @@ void Round::Double() {
     }
     if (!session_.CanBet(session_.TotalBet())) {
         events_.Refused(Refusal::LowBalance);
+        return;
+    }
+    std::vector<std::int64_t> doubled = stakes();
+    for (std::int64_t& stake : doubled) stake *= 2;
+    if (const std::optional<Refusal> past = PastLimits(doubled)) {
+        events_.Refused(*past);
         return;
     }
     const std::vector<std::int64_t> before = stakes();
@@ -188,6 +215,12 @@ void Round::Roll() {
         events_.Refused(Refusal::NoBet);
         return;
     }
+    for (const std::int64_t stake : stakes()) {
+        if (stake > 0 && stake < limits_.minStake) {
+            events_.Refused(Refusal::UnderSpotLimit);
+            return;
+        }
+    }
     history_.ForgetSteps();  // the round's chips are the server's now
     sentStakes_ = stakes();
     ++sent_;
@@ -229,7 +262,10 @@ void Round::DiceSettled() {
 }
 
 void Round::ShowResult() {
-    RoundResult result{.winnings = session_.LastWin(), .staked = session_.TotalBet(), .notice = std::move(notice_)};
+    RoundResult result{.winnings = session_.LastWin(),
+                       .staked = session_.TotalBet(),
+                       .notice = std::move(notice_),
+                       .late = played_ && played_->late};
     notice_.reset();
     session_.EndRound();
     SetPhase(RoundPhase::Ending);
@@ -247,7 +283,32 @@ void Round::ShowResult() {
     Due(Step::ChipsGone, kChipsStayAfterResult, due_);
 }
 
-void Round::Refused(const std::string& why) { Recover(why); }
+void Round::Refused(const std::string& why, std::optional<std::int64_t> balance) {
+    if (phase_ != RoundPhase::Sent) return;
+    if (!balance) {
+        Recover(why);
+        return;
+    }
+    next_ = Step::None;
+    events_.Waiting(false);
+    history_.ForgetSteps();
+    // The server booked nothing: its balance says whether the chips still stand.
+    const bool kept = session_.TakeServerBalance(*balance);
+    if (kept) {
+        BackToBetting({.totalBet = true, .lastWin = false, .clear = true, .rebet = false});
+    } else {
+        events_.TableCleared();
+        history_.StartNewBet();
+        session_.ResumeFromServer(*balance);
+        BackToBetting({.totalBet = true, .lastWin = false, .clear = false, .rebet = true});
+    }
+    events_.RoundRefused(why, kept);
+    events_.Ended();
+}
+
+void Round::AskingAgain(const std::string& why) {
+    if (phase_ == RoundPhase::Sent) events_.AskingAgain(why);
+}
 
 void Round::Lost(const std::string& why) {
     // A shared table's channel joins again by itself and then says where the table stands.
@@ -327,11 +388,15 @@ void Round::Resume(std::int64_t serverBalance) {
     history_.StartNewBet();
     history_.ForgetSteps();
     session_.ResumeFromServer(serverBalance);
-    events_.MoneyChanged(true);
-    SetControls({.totalBet = true, .lastWin = false, .clear = false, .rebet = true});  // it may be bet again
-    SetPhase(RoundPhase::Betting);
+    BackToBetting({.totalBet = true, .lastWin = false, .clear = false, .rebet = true});  // it may be bet again
     events_.Resumed(recoveryWhy_);
     events_.Ended();
+}
+
+void Round::BackToBetting(const TableControls& controls) {
+    events_.MoneyChanged(true);
+    SetControls(controls);
+    SetPhase(RoundPhase::Betting);
 }
 
 void Round::Wake() {

@@ -11,8 +11,10 @@
 //   Settled    the session takes the server's balance and win; two seconds later the result;
 //   Ending     the result is shown; a second later the losing chips are gone, a second more
 //              and the table takes bets again.
-// A refusal or a lost answer turns Sent into Recovering until Resume hands in the server's
-// balance. Closed comes before the table first opens.
+// A refusal that names the server's balance ends the round at once: its chips stay on the
+// table when that balance covers them, else they go back. A lost answer the channel gave up
+// on, or a refusal without the balance, turns Sent into Recovering until Resume hands in the
+// server's balance. Closed comes before the table first opens.
 //
 // At a shared table each betting action goes to the channel as it is made, and the table's
 // own clock moves the round: its window open is Betting, closed NoMoreBets; its roll comes as
@@ -50,6 +52,16 @@ enum class RoundPhase { Closed, Betting, Sent, NoMoreBets, Rolling, Settled, End
 enum class Refusal {
     LowBalance,  // the balance does not cover it
     NoBet,       // there are no chips to play, clear or double
+    OverSpotLimit,   // a spot would hold more than the table takes on one
+    OverRoundLimit,  // the table would hold more than it takes in a round
+    UnderSpotLimit,  // a spot holds less than the table takes on one
+};
+
+// What the table takes, as its server said; 0 where there is no limit.
+struct StakeLimits {
+    std::int64_t minStake = 0;  // on a spot staked at all
+    std::int64_t maxStake = 0;  // on a spot
+    std::int64_t maxRoundStake = 0;
 };
 
 // The result step's figures.
@@ -58,6 +70,7 @@ struct RoundResult {
     std::int64_t staked = 0;
     // A notice that waited for the result (the checkable rolls' findings), shown in its place.
     std::optional<std::pair<std::string, std::string>> notice;
+    bool late = false;  // the round's answer came only when the server was asked again
     [[nodiscard]] std::int64_t net() const { return winnings - staked; }
 };
 
@@ -88,6 +101,11 @@ public:
     virtual void Recovering(const std::string& why) = 0;
     // The server's state is the table's again after a lost round.
     virtual void Resumed(const std::string& why) = 0;
+    // The server refused the round (why, as the player reads it) and said its balance, which
+    // the table holds now: the chips stayed on the table (chipsKept), or went back.
+    virtual void RoundRefused(const std::string& why, bool chipsKept) = 0;
+    // The round's answer did not come (why, as the player reads it); the server is asked again.
+    virtual void AskingAgain(const std::string& why) = 0;
     // A round's end: the table takes bets again, after a played or a recovered round.
     virtual void Ended() = 0;
     // A notice for the strip; during a round it waits for the result step.
@@ -129,10 +147,17 @@ public:
     [[nodiscard]] const TableControls& controls() const { return controls_; }
     // The chips on the table, entry i for bet type i; all 0 when none are.
     [[nodiscard]] std::vector<std::int64_t> stakes() const;
+    // The stakes of the round out (of the last one, between rounds), entry i for bet type i.
+    [[nodiscard]] const std::vector<std::int64_t>& roundStakes() const { return sentStakes_; }
 
     // Rounds go through this channel from the next roll; not while a round is out (false
     // then). Between a shared table and a player's own, the chips on the table go back first.
     bool Use(RoundChannel& channel);
+
+    // The table's limits from now on: a chip, a rebet or a double past them is refused before
+    // anything is sent, and so is a roll with a spot under the least.
+    void SetLimits(const StakeLimits& limits) { limits_ = limits; }
+    [[nodiscard]] const StakeLimits& limits() const { return limits_; }
 
     // The table opens at start-up, once the loading panel has closed.
     void Open();
@@ -164,8 +189,9 @@ public:
 
     // RoundChannel::Replies
     void Played(const PlayedRound& round) override;
-    void Refused(const std::string& why) override;
+    void Refused(const std::string& why, std::optional<std::int64_t> balance) override;
     void Lost(const std::string& why) override;
+    void AskingAgain(const std::string& why) override;
     void Table(const SharedTable& table, const std::optional<std::string>& refused) override;
     void ChannelGone() override;
 
@@ -192,6 +218,10 @@ private:
     // After a round's end, or on joining: the phase a shared table's window says.
     void FollowTable();
     void Recover(const std::string& why);
+    // Why `stakes` on the table would be past the limits, if they would.
+    [[nodiscard]] std::optional<Refusal> PastLimits(const std::vector<std::int64_t>& stakes) const;
+    // The round is over without being played: the table takes bets again, as it stands.
+    void BackToBetting(const TableControls& controls);
 
     KobalLocalDB& session_;
     RoundChannel& home_;  // the channel it was made with
@@ -209,6 +239,7 @@ private:
     std::string recoveryWhy_;
     std::optional<std::pair<std::string, std::string>> notice_;  // waiting for the result step
     std::optional<SharedTable> table_;  // where a shared table last stood
+    StakeLimits limits_;
 };
 
 }  // namespace table

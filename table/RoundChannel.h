@@ -35,6 +35,7 @@ struct PlayedRound {
     std::optional<std::vector<std::vector<std::int64_t>>> record;  // the recent rolls, latest last
     std::optional<FairSeed> fair;    // the seed the round was played with, when the server names one
     std::vector<std::int64_t> stakes;  // a shared table's: what this player had on it; else empty
+    bool late = false;                 // its answer came only when the server was asked again
 };
 
 // Where a shared table stands: its round, whether it takes bets and for how long, the player's
@@ -69,10 +70,14 @@ public:
     public:
         virtual ~Replies() = default;
         virtual void Played(const PlayedRound& round) = 0;
-        // The server answered but did not play the round; why, as the player reads it.
-        virtual void Refused(const std::string& why) = 0;
-        // No answer came, or none that could be read; why, as the player reads it.
+        // The server answered but did not play the round; why, as the player reads it, and
+        // the player's balance when the refusal says it.
+        virtual void Refused(const std::string& why, std::optional<std::int64_t> balance) = 0;
+        // No answer came, or none that could be read, and the channel gave up asking; why, as
+        // the player reads it.
         virtual void Lost(const std::string& why) = 0;
+        // No answer came yet (why, as the player reads it): the channel asks for it again.
+        virtual void AskingAgain(const std::string& why) { (void)why; }
         // A shared table: where it stands now (on joining, at each change of its window, and
         // after each bet the server took or refused: refused says why).
         virtual void Table(const SharedTable& table, const std::optional<std::string>& refused) = 0;

@@ -91,6 +91,29 @@ TEST(StatsPanel, ShowsTheRoundsPlayedAndTheBackKeyClosesIt) {
     EXPECT_EQ(later.rounds()[0].stakes, (std::map<std::int32_t, std::int64_t>{{0, 10'000}, {49, 1'000}}));
 }
 
+// A round is kept once its answer is in: a game closed while its dice still roll keeps it.
+TEST(StatsPanel, KeepsARoundWhileItsDiceStillRoll) {
+    testing_support::TempDir dir;
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    auto& panel = *table.Object("Stats").GetComponent<StatsPanel>();
+    ASSERT_FALSE(panel.record.Open(dir.path() / "session"));
+    table.TapChip(2);
+    table.TapSpot(Constants::big);
+    table.Tap(served.Button("BtnRoll"));
+    ASSERT_FALSE(served.sender.sent.empty());
+    testing_support::FakeHttpSender::Answer(
+        *served.sender.sent.back(),
+        R"({"cmd":"game","data":{"user_money":990000,"total_winnings":0,"dice":[1,2,4],"game_result":[],"game_record":[[1,2,4]]}})");
+    table.t.Advance(0.1);
+    ASSERT_EQ(table.system->round().phase(), table::RoundPhase::Rolling);
+    SessionRecord reopened;
+    ASSERT_FALSE(reopened.Open(dir.path() / "session"));
+    ASSERT_EQ(reopened.rounds().size(), 1U);
+    EXPECT_EQ(reopened.rounds()[0].balance, 990'000);
+    EXPECT_EQ(reopened.rounds()[0].stakes, (std::map<std::int32_t, std::int64_t>{{Constants::big, 10'000}}));
+}
+
 TEST(StatsPanel, ChartTakesAtMostItsPointsTheFirstAndLastAmongThem) {
     struct Case {
         std::vector<std::int64_t> balances;

@@ -245,8 +245,9 @@ INSTANTIATE_TEST_SUITE_P(CheckableRolls, Lying,
                                          LieCase{"SkippedNonce", LyingServer::Lie::SkippedNonce, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The recovery's login says where the server stands: the lost round is unseen, not a gap.
-TEST(CheckableRolls, RoundPlayedWhoseAnswerWasLostIsUnseenAndNoAlarm) {
+// A round whose answer was lost is asked for again under its key: the server's kept answer is
+// played and checked like any other, with no gap and no alarm.
+TEST(CheckableRolls, RoundPlayedWhoseAnswerWasLostIsAskedForAgainAndChecked) {
     LyingServer server(LyingServer::Lie::LostAnswer);
     TestGame game({.dice = {}});
     server.Serve(game);
@@ -257,9 +258,9 @@ TEST(CheckableRolls, RoundPlayedWhoseAnswerWasLostIsUnseenAndNoAlarm) {
     ASSERT_EQ(server.told(), "lost");
     const table::FairStatus& status = game.table->Fair().Status();
     EXPECT_FALSE(status.mismatch) << status.verdict;
-    EXPECT_EQ(status.rounds, 3);
+    EXPECT_EQ(status.rounds, 4);
     ASSERT_TRUE(Reveal(game));
-    EXPECT_EQ(status.verdict, "3 of 3 rounds verified (1 unseen)");
+    EXPECT_EQ(status.verdict, "4 of 4 rounds verified");
     EXPECT_FALSE(status.mismatch);
 }
 

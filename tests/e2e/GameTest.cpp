@@ -16,6 +16,7 @@
 #include "platform/IdentityToken.h"
 #include "platform/LocalRewardedVideos.h"
 #include "protocol/BaseResponse.h"
+#include "protocol/WireNames.h"
 #include "services/GooglePlay.h"
 #include "services/Option.h"
 #include "services/Popup.h"
@@ -23,6 +24,7 @@
 #include "services/ShopItem.h"
 #include "services/ShopManager.h"
 #include "table/Constants.h"
+#include "table/HttpRoundChannel.h"
 
 namespace {
 
@@ -32,6 +34,13 @@ using C = Constants;
 
 bool IsGame(const platform::HttpRequest& request) {
     return request.body().find("\"cmd\":\"game\"") != std::string::npos;
+}
+
+std::string RoundKey(const platform::HttpRequest& request) {
+    for (const platform::HttpHeader& header : request.headers()) {
+        if (header.name == wire::header::idempotency_key) return header.value;
+    }
+    return "";
 }
 
 TEST(Game, FreshStartOpensTheTableWithTheServersBalance) {
@@ -147,6 +156,8 @@ TEST(Game, RoundStakingTheWholeBalanceIsPlayedAndSettled) {
     EXPECT_EQ(game.table->_totalBalance->text(), "$ 40,000");
 }
 
+// A server that never hears of the round is asked for it for as long as it would keep its
+// answer; only then does the table give up and take the server's balance again.
 TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     TestGame game({.serverArgs = {"--start-balance", "100000"}});
     ASSERT_TRUE(game.OpenTable());
@@ -166,10 +177,12 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     game.Run(0.2);  // a second on, the wait is said
     EXPECT_TRUE(game.MessageShown());
     EXPECT_EQ(game.Message(), "PLEASE WAIT");
-    game.Run(13.8);
+    game.Run(14.0);
     EXPECT_TRUE(game.BlockerUp());
+    EXPECT_EQ(game.Message(), "CONNECTION LOST");
+    EXPECT_EQ(game.MessageBody(), "The server did not answer in time.\nAsking the server again for this round.");
+    game.engine.Advance(table::HttpRoundChannel::kAskForSeconds, 0.25);
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
-    EXPECT_TRUE(game.MessageShown());
     EXPECT_EQ(game.Message(), "CONNECTION LOST");
     EXPECT_EQ(game.MessageBody(), "The server did not answer in time.\nYour balance is taken again from the server.");
     EXPECT_EQ(game.session->TotalBalance(), 100'000);
@@ -178,30 +191,165 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     EXPECT_EQ(music.playCount(), musicStarts);  // the music goes on, not from the start
     EXPECT_TRUE(game.table->_popup->gameObject().activeSelf());
     EXPECT_TRUE(game.table->_btnRebet->gameObject().activeSelf());  // the lost round may be bet again
+    // Every try was the same round, under one key.
+    ASSERT_GT(game.sender->held.size(), 2u);
+    for (const auto& held : game.sender->held) {
+        EXPECT_EQ(RoundKey(*held), RoundKey(*game.sender->held[0]));
+        EXPECT_EQ(held->body(), game.sender->held[0]->body());
+    }
 }
 
-// A connection refused is known at once: the round is recovered then, not after the time
-// out, and the table says why.
-TEST(Game, RefusedRoundIsRecoveredAtOnceAndSaysSo) {
-    TestGame game({.serverArgs = {"--start-balance", "100000"}});
-    ASSERT_TRUE(game.OpenTable());
-    game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
-        if (!IsGame(*request)) return false;
-        std::shared_ptr<platform::HttpRequest> held = request;
-        game.engine.RunOnMainThread([held] {
-            held->Complete(platform::HttpRequestState::Error, nullptr, "Couldn't connect to server");
-        });
-        return true;
+// An answer that did not come or could not be played (a connection refused, an answer that is
+// no game's) is asked for again at once, and the server's answer then is the round's, said late.
+TEST(Game, RoundWhoseAnswerFailedIsAskedForAgainAndPlayedAsTheServerBookedIt) {
+    struct Case {
+        const char* name;
+        const char* body;  // the first answer; none: the connection is refused
+        const char* said;
     };
-    game.PlaceChip(3, C::big);
+    const Case cases[] = {
+        {"refused connection", nullptr, "The server could not be reached."},
+        {"two dice", R"({"cmd":"game","data":{"user_money":5,"total_winnings":900000,"dice":[1,2]}})",
+         "The server's answer could not be played."},
+        {"a face of 9", R"({"cmd":"game","data":{"user_money":5,"total_winnings":900000,"dice":[1,2,9]}})",
+         "The server's answer could not be played."},
+        {"a face past 32 bits", R"({"cmd":"game","data":{"user_money":5,"total_winnings":900000,"dice":[4294967299,1,2]}})",
+         "The server's answer could not be played."},
+        {"faces of 0 and -1", R"({"cmd":"game","data":{"user_money":5,"total_winnings":900000,"dice":[0,-1,3]}})",
+         "The server's answer could not be played."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "100000"}});
+        ASSERT_TRUE(game.OpenTable());
+        int games = 0;
+        game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
+            if (!IsGame(*request) || ++games > 1) return false;
+            std::shared_ptr<platform::HttpRequest> held = request;
+            const char* body = c.body;
+            game.engine.RunOnMainThread([held, body] {
+                if (body == nullptr) {
+                    held->Complete(platform::HttpRequestState::Error, nullptr, "Couldn't connect to server");
+                    return;
+                }
+                auto response = std::make_unique<platform::HttpResponse>();
+                response->statusCode = 200;
+                response->body = body;
+                held->Complete(platform::HttpRequestState::Finished, std::move(response));
+            });
+            return true;
+        };
+        game.PlaceChip(2, C::big);
+        game.Tap(game.Button("Table/BtnRoll"));
+        ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 0.5));
+        EXPECT_EQ(game.Message(), "CONNECTION LOST");
+        EXPECT_EQ(game.MessageBody(), std::string(c.said) + "\nAsking the server again for this round.");
+        ASSERT_TRUE(game.RunUntil([&] { return game.Message() == "NO WIN"; }, 8));
+        EXPECT_EQ(game.MessageBody(), "−10,000\nThis round's answer came late.");  // 1, 2, 3 is no big
+        EXPECT_EQ(games, 2);
+        ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 5));
+        EXPECT_EQ(game.session->TotalBalance(), 90'000);
+        server::PlayerStore& stored = game.runtime->embeddedServer()->storage();
+        const server::PlayerRow player = *stored.FindPlayer(*game.session->ID);
+        EXPECT_EQ(game.session->TotalBalance(), player.money);
+        EXPECT_EQ(stored.Rounds(player).size(), 1u);  // booked once
+    }
+}
+
+// Another screen of the same player changes what the server holds: the round then refused
+// says why, names the server's balance and is taken from it, with no new login; the chips
+// stand while that balance covers them.
+TEST(Game, RoundRefusedByTheServerSaysWhyAndTakesItsBalanceWithoutALogin) {
+    struct Case {
+        std::int64_t elsewhere;  // what the other screen left on the server
+        const char* said;
+    };
+    const Case cases[] = {
+        {250'000, "another screen of this player changed the balance\nYour chips stay on the table."},
+        {4'000, "there are not enough chips for that\nYour chips are back in your balance."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elsewhere);
+        TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "100000"}});
+        ASSERT_TRUE(game.OpenTable());
+        int logins = 0;
+        game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
+            if (request->body().find("\"cmd\":\"login\"") != std::string::npos) ++logins;
+            return false;
+        };
+        server::PlayerStore& stored = game.runtime->embeddedServer()->storage();
+        const server::PlayerRow before = *stored.FindPlayer(*game.session->ID);
+        server::PlayerRow after = before;
+        after.money = c.elsewhere;
+        stored.UpdateCounters(before, after);
+        game.PlaceChip(2, C::big);
+        game.Tap(game.Button("Table/BtnRoll"));
+        ASSERT_TRUE(game.RunUntil([&] { return game.Message() == "ROUND REFUSED"; }, 3));
+        EXPECT_EQ(game.MessageBody(), c.said);
+        ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
+        EXPECT_EQ(game.session->TotalBalance() + game.session->TotalBet(), c.elsewhere);
+        EXPECT_EQ(game.session->TotalBet(), c.elsewhere >= 10'000 ? 10'000 : 0);
+        EXPECT_EQ(stored.Rounds(after).size(), 0u);
+        EXPECT_EQ(logins, 0);
+        if (game.session->TotalBet() > 0) {
+            game.Tap(game.Button("Table/BtnRoll"));  // the chips that stood are played as they are
+            ASSERT_TRUE(game.RunUntil([&] { return game.Message() == "NO WIN"; }, 8));
+            EXPECT_EQ(stored.FindPlayer(*game.session->ID)->money, c.elsewhere - 10'000);
+        }
+    }
+}
+
+// The server's limits come with its pay table: a chip past them is refused on the table,
+// saying the limit, and nothing is sent; a server without limits plays as every test here.
+TEST(Game, AChipPastTheServersTableLimitIsRefusedBeforeAnythingIsSent) {
+    TestGame game({.serverArgs = {"--start-balance", "100000", "--max-stake", "10000"}});
+    ASSERT_TRUE(game.OpenTable());
+    int games = 0;
+    game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
+        if (IsGame(*request)) ++games;
+        return false;
+    };
+    game.PlaceChip(2, C::big);
+    game.PlaceChip(1, C::big);
+    ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 1));
+    EXPECT_EQ(game.Message(), "TABLE LIMIT");
+    EXPECT_EQ(game.MessageBody(), "A spot takes at most $ 10,000.");
+    EXPECT_EQ(game.session->TotalBet(), 10'000);
+    ASSERT_TRUE(game.RunUntil([&] { return !game.MessageShown(); }, 5));
     game.Tap(game.Button("Table/BtnRoll"));
-    ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 0.5));
-    EXPECT_EQ(game.Message(), "CONNECTION LOST");
-    EXPECT_EQ(game.MessageBody(), "The server could not be reached.\nYour balance is taken again from the server.");
-    ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
-    EXPECT_EQ(game.session->TotalBalance(), 100'000);
-    EXPECT_EQ(game.session->BeforeTotalBet(), 100'000);  // a rebet puts the round back
-    EXPECT_TRUE(game.table->_btnRebet->gameObject().activeSelf());
+    ASSERT_TRUE(game.RunUntil([&] { return game.Message() == "NO WIN" || game.Message() == "YOU WIN"; }, 8));
+    EXPECT_EQ(games, 1);
+}
+
+// What a round could pay is the server's to weigh: past its most, the round is refused in the
+// player's words and its chips stay.
+TEST(Game, ARoundThatCouldPayPastTheServersMostIsRefusedAndItsChipsStay) {
+    TestGame game({.serverArgs = {"--start-balance", "100000", "--max-payout", "100000"}});
+    ASSERT_TRUE(game.OpenTable());
+    game.PlaceChip(1, C::triple_1);  // 1,000 at 150 to 1
+    game.Tap(game.Button("Table/BtnRoll"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.Message() == "ROUND REFUSED"; }, 3));
+    EXPECT_EQ(game.MessageBody(), "the round is past the table's limits\nYour chips stay on the table.");
+    EXPECT_EQ(game.session->TotalBet(), 1'000);
+    EXPECT_EQ(game.session->TotalBalance(), 99'000);
+}
+
+// A payment the server did not book says why, and the table keeps the server's counters.
+TEST(Game, PaymentTheServerDidNotBookSaysWhyAndKeepsItsCounters) {
+    TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "100000", "--record-views", "2"}});
+    ASSERT_TRUE(game.OpenTable());
+    ASSERT_EQ(game.session->DataShowCount, 2);
+    server::PlayerStore& stored = game.runtime->embeddedServer()->storage();
+    const server::PlayerRow before = *stored.FindPlayer(*game.session->ID);
+    server::PlayerRow after = before;
+    after.recordViewCount = 0;  // spent on another screen
+    after.money = 70'000;
+    stored.UpdateCounters(before, after);
+    game.Tap(game.Button("Table/BtnWinRate"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.Message() == "NOT BOOKED"; }, 3));
+    EXPECT_EQ(game.MessageBody(), "No record views are left.");
+    EXPECT_EQ(game.session->DataShowCount, 0);
+    EXPECT_EQ(game.session->TotalBalance(), 70'000);
 }
 
 TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) {
@@ -229,34 +377,6 @@ TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) 
     EXPECT_EQ(game.session->TotalBet(), 0);
     EXPECT_EQ(game.session->TotalBalance(), 100'000 - 11'000 + 2'000);  // 1, 2, 3 is small
     EXPECT_EQ(tableHolds(), serverHolds());
-}
-
-TEST(Game, UnplayableAnswerChangesNothingOnTheTable) {
-    for (const char* dice : {"[1,2]", "[1,2,9]", "[4294967299,1,2]", "[0,-1,3]"}) {
-        TestGame game({.serverArgs = {"--start-balance", "100000"}});
-        ASSERT_TRUE(game.OpenTable());
-        const std::string body =
-            std::string(R"({"cmd":"game","data":{"user_money":5,"total_winnings":900000,"dice":)") + dice + "}}";
-        game.sender->intercept = [&](std::shared_ptr<platform::HttpRequest>& request) {
-            if (!IsGame(*request)) return false;
-            std::shared_ptr<platform::HttpRequest> held = request;
-            game.engine.RunOnMainThread([held, body] {
-                auto response = std::make_unique<platform::HttpResponse>();
-                response->statusCode = 200;
-                response->body = body;
-                held->Complete(platform::HttpRequestState::Finished, std::move(response));
-            });
-            return true;
-        };
-        game.PlaceChip(3, C::big);
-        game.Tap(game.Button("Table/BtnRoll"));
-        ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 2)) << dice;
-        EXPECT_EQ(game.Message(), "CONNECTION LOST") << dice;
-        EXPECT_EQ(game.MessageBody(), "The server's answer could not be played.\nYour balance is taken again from the server.");
-        ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3)) << dice;
-        EXPECT_EQ(game.session->TotalBalance(), 100'000) << dice;
-        EXPECT_EQ(game.session->LastWin(), 0) << dice;
-    }
 }
 
 TEST(Game, RecordViewSpendsOneViewAndShowsTheWinRatesForFiveSeconds) {

@@ -128,8 +128,8 @@ TEST(HeadlessPlayer, ServerThatNeverAnswersGamesIsGivenUpOnAfterTheLostRounds) {
         double bound;  // seconds on the game's clock: a round is lost a second after its roll
     };
     const Case cases[] = {
-        {"default", {}, "3 rounds in a row were lost", 10},
-        {"lost-rounds flag", {"--lost-rounds", "1"}, "1 round was lost", 4},
+        {"default", {}, "3 answers in a row were lost", 10},
+        {"lost-rounds flag", {"--lost-rounds", "1"}, "1 answer was lost", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,8 +157,8 @@ TEST(HeadlessPlayer, ServerThatNeverAnswersGamesIsGivenUpOnAfterTheLostRounds) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err,
                   std::string("sicbo: stopped after 0 of 3 rounds: ") + c.lost +
-                      "; the table said \"CONNECTION LOST: The server did not answer in time. Your "
-                      "balance is taken again from the server.\"\n");
+                      "; the table said \"CONNECTION LOST: The server did not answer in time. Asking "
+                      "the server again for this round.\"\n");
         EXPECT_LT(run.seconds, c.bound);
     }
 }

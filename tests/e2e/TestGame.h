@@ -28,6 +28,7 @@
 #include "engine/SettingsStore.h"
 #include "platform/Culture.h"
 #include "protocol/NetworkManager.h"
+#include "protocol/WireNames.h"
 #include "server/ServerClock.h"
 #include "services/Loading.h"
 #include "table/KobalLocalDB.h"
@@ -66,6 +67,8 @@ inline testing_support::ScriptedAnswer Forward(const std::string& server, const 
     httplib::Client client(server);
     httplib::Headers headers;
     if (auto who = request.headers.find("Authorization"); who != request.headers.end()) headers.insert(*who);
+    // A round keeps its key through the relay, as it would through any proxy.
+    if (auto key = request.headers.find(wire::header::idempotency_key); key != request.headers.end()) headers.insert(*key);
     auto answer = client.Post(request.path, headers, request.body, "text/json");
     return answer ? testing_support::ScriptedAnswer(answer->status, answer->body) : testing_support::ScriptedAnswer(502);
 }

@@ -54,6 +54,48 @@ TEST(GameServer, GenealogyGivesFiftyTwoMultipliersAndTheLowestVersion) {
     EXPECT_EQ(answer.Text("client_build_version"), "1.2.0");
 }
 
+// The table's limits are told beside the pay table, and a round past any of them is refused
+// with its own errCode and the balance, booking nothing.
+TEST_P(GameServerOn, RefusesARoundPastTheTablesLimitsItTellsAtStart) {
+    server::GameRules rules;
+    rules.minStake = 2'000;
+    rules.maxStake = 50'000;
+    rules.maxRoundStake = 80'000;
+    rules.maxPayout = 1'000'000;
+    LiveServer live({{1, 2, 3}}, rules, 8, GetParam());
+    const Answer start = live.Send(R"({"cmd":"genealogy"})");
+    const auto& limits = start.Data()["table_limits"];
+    EXPECT_EQ(limits["min_stake"].GetInt64(), 2'000);
+    EXPECT_EQ(limits["max_stake"].GetInt64(), 50'000);
+    EXPECT_EQ(limits["max_round_stake"].GetInt64(), 80'000);
+    EXPECT_EQ(limits["max_payout"].GetInt64(), 1'000'000);
+    const std::int64_t balance = live.Send(LoginBody("p1")).Int("user_money");
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::int64_t>> stakes;
+        int status;
+    } cases[] = {
+        {"a spot under the least", {{rules::big, 1'000}}, 409},
+        {"a spot over the most", {{rules::big, 51'000}}, 409},
+        {"the round over the most", {{rules::big, 50'000}, {rules::small, 31'000}}, 409},
+        {"a triple that could pay too much", {{rules::triple_1, 7'000}}, 409},
+        {"within every limit", {{rules::big, 50'000}, {rules::small, 30'000}}, 200},
+    };
+    std::size_t booked = 0;
+    for (const Case& c : cases) {
+        const Answer answer = live.Send(RoundBody("p1", balance, c.stakes));
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
+        if (c.status == 200) {
+            ++booked;
+        } else {
+            EXPECT_EQ(answer.json["errCode"].GetInt(), 205) << c.name;
+            EXPECT_EQ(answer.json["data"]["user_money"].GetInt64(), balance) << c.name;
+        }
+        EXPECT_EQ(live.Stored("p1").second, booked) << c.name;
+    }
+}
+
 TEST_P(GameServerOn, LoginCreatesAnUnknownPlayerWithTheStartingBalance) {
     server::GameRules rules;
     rules.startBalance = 5'000;
@@ -196,7 +238,7 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         {"nothing staked", GameBody("p1", balance, 0, zeros), 400, 103, "game"},
         {"stake over the balance", RoundBody("p1", balance, {{0, balance + 1'000}}), 409, 202, "game"},
         {"stake one over the balance", RoundBody("p1", balance, {{0, balance + 1}}), 409, 202, "game"},
-        {"stale user_money", GameBody("p1", balance, 1'000, one), 400, 103, "game"},
+        {"stale user_money", GameBody("p1", balance, 1'000, one), 409, 203, "game"},
         {"a stake of 1 chip unit", RoundBody("p1", balance, {{0, 1}}), 400, 103, "game"},
         {"a stake between chips", RoundBody("p1", balance, {{0, 1'000}, {5, 1'500}}), 400, 103, "game"},
         {"stakes between chips making chips in all", RoundBody("p1", balance, {{rules::big, 1'500}, {rules::small, 1'500}}), 400, 103, "game"},
@@ -222,6 +264,10 @@ TEST_P(GameServerOn, RefusesBadInputWithAnErrorDocumentAndChangesNothing) {
         EXPECT_EQ(answer.json["errCode"].GetInt(), c.errCode) << c.name;
         EXPECT_TRUE(answer.json["message"].IsString()) << c.name;
         EXPECT_EQ(answer.json.HasMember("cmd") ? answer.json["cmd"].GetString() : "", std::string(c.cmd)) << c.name;
+        // A round refused once its player is known names the stored balance.
+        if (c.status == 409 && std::string(c.cmd) == "game") {
+            EXPECT_EQ(answer.json["data"]["user_money"].GetInt64(), balance) << c.name;
+        }
         const auto [player, rounds] = live.Stored("p1");
         EXPECT_EQ(player.money, balance) << c.name;
         EXPECT_EQ(player.adViewCount, 5) << c.name;

@@ -233,12 +233,12 @@ TEST(PostgresStorage, TwoServersOnOneDatabaseAcceptOnlyTheRoundsTheBalanceCovers
                             known = answer.Int("user_money");
                             continue;
                         }
-                        // 102: the balance changed under it; 202: it was spent already; 103: the
+                        // 102: the balance changed under it; 202: it was spent already; 203: the
                         // balance sent is no longer the player's.
                         const int code = answer.json.IsObject() && answer.json.HasMember("errCode")
                                              ? answer.json["errCode"].GetInt()
                                              : 0;
-                        if (!(answer.status == 409 && (code == 102 || code == 202)) && !(answer.status == 400 && code == 103)) {
+                        if (!(answer.status == 409 && (code == 102 || code == 202 || code == 203))) {
                             ++wrongAnswers;
                         }
                     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ServerTestSupport.h"
+#include "platform/Crypto.h"
 
 namespace {
 
@@ -19,6 +20,17 @@ INSTANTIATE_TEST_SUITE_P(, RepeatedRoundOn, testing::Values(Engine::Sqlite, Engi
 Answer PostKeyed(httplib::Client& client, const std::string& body, const std::string& key) {
     Answer answer;
     auto result = client.Post("/", httplib::Headers{{"Idempotency-Key", key}}, body, "text/json");
+    if (!result) return answer;
+    answer.status = result->status;
+    answer.body = result->body;
+    answer.json.Parse(answer.body.c_str());
+    return answer;
+}
+
+// A later try of a round under its key, as a client that lost the answer sends it.
+Answer PostAgain(httplib::Client& client, const std::string& body, const std::string& key) {
+    Answer answer;
+    auto result = client.Post("/", httplib::Headers{{"Idempotency-Key", key}, {"Round-Attempt", "2"}}, body, "text/json");
     if (!result) return answer;
     answer.status = result->status;
     answer.body = result->body;
@@ -109,6 +121,41 @@ TEST_P(RepeatedRoundOn, KeepsTheAnswersOfThePlayersLatestRoundsOnly) {
     EXPECT_EQ(live.Stored("ann").second, 6u);
     EXPECT_EQ(PostKeyed(*live.client, EvenRound("ann", balance), "k0").status, 200);
     EXPECT_EQ(live.Stored("ann").second, 7u);
+}
+
+// A round asked for again is answered from every answer kept, the latest rounds' or not, for
+// ten minutes at least; after that its key is refused, never played, since it may name a round
+// booked and forgotten. A key never booked is played on a later try as on its first.
+TEST_P(RepeatedRoundOn, AnswersARoundAskedForAgainForTenMinutesAndThenRefusesItUnplayed) {
+    LiveServer live({{6, 2, 4}}, {}, 8, GetParam());
+    const std::int64_t balance = live.Send(LoginBody("ann")).Int("user_money");
+    auto keyMadeNow = [&](std::int64_t secondsAgo = 0) { return platform::NewTimedUuid((live.clock->Now() - secondsAgo) * 1000); };
+    const std::string first = keyMadeNow();
+    const Answer answered = PostKeyed(*live.client, EvenRound("ann", balance), first);
+    ASSERT_EQ(answered.status, 200) << answered.body;
+    for (int round = 0; round < 6; ++round) {
+        live.clock->Advance(60);
+        ASSERT_EQ(PostKeyed(*live.client, EvenRound("ann", balance), keyMadeNow()).status, 200);
+    }
+    EXPECT_EQ(PostAgain(*live.client, EvenRound("ann", balance), first).body, answered.body);
+    EXPECT_EQ(live.Stored("ann").second, 7u);
+
+    const std::string lostOnItsWay = keyMadeNow(30);  // its first try never reached the server
+    EXPECT_EQ(PostAgain(*live.client, EvenRound("ann", balance), lostOnItsWay).status, 200);
+    EXPECT_EQ(live.Stored("ann").second, 8u);
+
+    live.clock->Advance(server::kAnswerKeptSeconds);
+    for (int round = 0; round < 16; ++round) {
+        ASSERT_EQ(PostKeyed(*live.client, EvenRound("ann", balance), keyMadeNow()).status, 200);
+    }
+    const std::size_t booked = live.Stored("ann").second;
+    for (const std::string& key : {first, keyMadeNow(server::kAnswerKeptSeconds + 60)}) {
+        const Answer refused = PostAgain(*live.client, EvenRound("ann", balance), key);
+        EXPECT_EQ(refused.status, 410) << refused.body;
+        EXPECT_EQ(refused.json["errCode"].GetInt(), 204);
+        EXPECT_EQ(refused.json["data"]["user_money"].GetInt64(), balance);
+    }
+    EXPECT_EQ(live.Stored("ann").second, booked);
 }
 
 TEST(RepeatedRound, RefusesAKeyThatIsNoPrintableWord) {

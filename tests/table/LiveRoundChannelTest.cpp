@@ -40,7 +40,9 @@ struct Heard final : table::RoundChannel::Replies {
     std::vector<table::PlayedRound> rolls;
     std::vector<std::string> lost;
     void Played(const table::PlayedRound& round) override { rolls.push_back(round); }
-    void Refused(const std::string&) override { ADD_FAILURE() << "a live table refuses bets, not rounds"; }
+    void Refused(const std::string&, std::optional<std::int64_t>) override {
+        ADD_FAILURE() << "a live table refuses bets, not rounds";
+    }
     void Lost(const std::string& why) override { lost.push_back(why); }
     void ChannelGone() override { ++gone; }
     int gone = 0;

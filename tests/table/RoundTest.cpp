@@ -52,7 +52,15 @@ struct Recorder final : table::RoundEvents {
     }
     void ControlsChanged(const TableControls& to) override { controls = to; }
     void ChipsPlaced() override {}
-    void Refused(Refusal why) override { said.push_back(why == Refusal::LowBalance ? "low balance" : "no bet"); }
+    void Refused(Refusal why) override {
+        switch (why) {
+            case Refusal::LowBalance: said.push_back("low balance"); break;
+            case Refusal::NoBet: said.push_back("no bet"); break;
+            case Refusal::OverSpotLimit: said.push_back("over the spot's limit"); break;
+            case Refusal::OverRoundLimit: said.push_back("over the round's limit"); break;
+            case Refusal::UnderSpotLimit: said.push_back("under the spot's limit"); break;
+        }
+    }
     void PhaseChanged(RoundPhase) override {}
     void Waiting(bool waiting) override { said.push_back(waiting ? "waiting" : "answered"); }
     void Rolling(const table::PlayedRound&) override {
@@ -68,6 +76,10 @@ struct Recorder final : table::RoundEvents {
     void ChipsGone() override { said.push_back("chips gone"); }
     void Recovering(const std::string& why) override { said.push_back("recovering: " + why); }
     void Resumed(const std::string& why) override { said.push_back("resumed: " + why); }
+    void RoundRefused(const std::string& why, bool kept) override {
+        said.push_back("refused: " + why + (kept ? ", chips kept" : ", chips back"));
+    }
+    void AskingAgain(const std::string& why) override { said.push_back("asking again: " + why); }
     void Ended() override { said.push_back("ended"); }
     void Notice(const std::string& title, const std::string&) override { said.push_back("notice " + title); }
     void TableChanged(const table::SharedTable&) override {}
@@ -270,7 +282,7 @@ TEST_F(RoundTest, ARefusedOrLostRoundIsRecoveredFromTheServersBalance) {
         Place(rules::big, 2);
         round.Roll();
         if (c.refused) {
-            channel.replies->Refused("unplayable");
+            channel.replies->Refused("unplayable", std::nullopt);
         } else {
             channel.replies->Lost("lost");
         }
@@ -293,6 +305,85 @@ TEST_F(RoundTest, ARefusedOrLostRoundIsRecoveredFromTheServersBalance) {
         EXPECT_EQ(events.said, (std::vector<std::string>{"recovering: " + why, "cleared", "resumed: " + why, "ended"}));
         round.Rebet();  // the lost round may be bet again
         EXPECT_EQ(session.TotalBet(), 10'000);
+        round.Clear();
+    }
+}
+
+// A refusal that names the server's balance ends the round at once, with no login: the chips
+// stand while that balance covers them, else they go back, and a late answer changes nothing.
+TEST_F(RoundTest, ARefusalWithTheServersBalanceKeepsOrReturnsTheChipsAsItSays) {
+    struct Case {
+        std::int64_t serverBalance;
+        bool kept;
+    };
+    for (const Case& c : {Case{1'500'000, true}, Case{5'000, false}}) {
+        SCOPED_TRACE(c.serverBalance);
+        session.ResumeFromServer(1'000'000);
+        events.said.clear();
+        Place(rules::big, 2);
+        round.Roll();
+        channel.replies->AskingAgain("late");
+        channel.replies->Refused("changed", c.serverBalance);
+        EXPECT_EQ(round.phase(), RoundPhase::Betting);
+        EXPECT_EQ(session.TotalBalance() + session.TotalBet(), c.serverBalance);
+        EXPECT_EQ(session.TotalBet(), c.kept ? 10'000 : 0);
+        EXPECT_EQ(round.stakes()[rules::big], c.kept ? 10'000 : 0);
+        EXPECT_EQ(events.controls.rebet, !c.kept);
+        EXPECT_EQ(events.said.back(), "ended");
+        EXPECT_EQ(events.said[events.said.size() - 2], std::string("refused: changed") + (c.kept ? ", chips kept" : ", chips back"));
+        EXPECT_EQ(events.said[0], "asking again: late");
+        Answer(50'000);
+        EXPECT_EQ(round.phase(), RoundPhase::Betting);
+        EXPECT_EQ(session.TotalBalance() + session.TotalBet(), c.serverBalance);
+        if (c.kept) {
+            round.Roll();  // the chips that stood go out again
+            EXPECT_EQ(channel.sent.back().total, 10'000);
+            Answer(0);
+            Advance(5s);
+        }
+        round.Clear();
+    }
+}
+
+// Past the table's limits a chip, a double or a rebet is refused before anything is sent, and a
+// roll with a spot under the least; within them all goes out as before.
+TEST_F(RoundTest, TheTablesLimitsRefuseBeforeAnythingIsSent) {
+    round.SetLimits({.minStake = 2'000, .maxStake = 20'000, .maxRoundStake = 30'000});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, std::int32_t>> chips;  // bet type, chip
+        bool doubled;
+        const char* said;      // empty: rolled
+        std::int64_t staked;  // on the table after the chips and the double
+    } cases[] = {
+        {"a chip past the spot's most", {{rules::big, 2}, {rules::big, 2}, {rules::big, 1}}, false, "over the spot's limit",
+         20'000},
+        {"a chip past the round's most", {{rules::big, 2}, {rules::small, 2}, {rules::odd, 2}, {rules::odd, 1}}, false,
+         "over the round's limit", 30'000},
+        {"a double past the round's most", {{rules::big, 2}, {rules::small, 1}, {rules::odd, 2}}, true,
+         "over the round's limit", 21'000},
+        {"a spot under the least", {{rules::big, 2}, {rules::small, 1}}, false, "under the spot's limit", 11'000},
+        {"within them", {{rules::big, 2}, {rules::small, 1}, {rules::small, 1}}, true, "", 24'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.said.clear();
+        const std::size_t sent = channel.sent.size();
+        for (const auto& [type, chip] : c.chips) Place(type, chip);
+        if (c.doubled) round.Double();
+        EXPECT_EQ(session.TotalBet(), c.staked);
+        if (std::string(c.said) == "under the spot's limit") round.Roll();
+        if (*c.said != '\0') {
+            EXPECT_EQ(events.said, std::vector<std::string>{c.said});
+            EXPECT_EQ(channel.sent.size(), sent);
+            round.Clear();
+            continue;
+        }
+        round.Roll();
+        ASSERT_EQ(channel.sent.size(), sent + 1);
+        EXPECT_EQ(channel.sent.back().total, c.staked);
+        Answer(0);
+        Advance(5s);
         round.Clear();
     }
 }
