@@ -79,6 +79,10 @@ struct HttpServer::State {
     std::optional<asio::steady_timer> acceptRetry;
     tcp::endpoint accepted;  // the peer of the connection being accepted
     std::optional<asio::thread_pool> workers;
+    // Pending answers not yet ready: the loops they go to outlive them.
+    std::mutex pendingMutex;
+    std::condition_variable pendingReady;
+    std::size_t pendingAnswers = 0;
     bool running = false;
     bool started = false;
 
@@ -262,10 +266,40 @@ private:
                             std::string(message[http::field::if_none_match]),
                             std::string(message[wire::header::new_device_secret])};
         if (state_.options.webSocket && beast::websocket::is_upgrade(message)) return Upgrade(std::move(request));
-        if (!state_.workers) return Write(Handle(request), false);
+        if (!state_.workers) return Answer(Handle(request));
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
             asio::post(self->socket_.get_executor(),
-                       [self, reply = self->Handle(request)]() mutable { self->Write(std::move(reply), false); });
+                       [self, reply = self->Handle(request)]() mutable { self->Answer(std::move(reply)); });
+        });
+    }
+
+    void Answer(HttpReply reply) {
+        if (!reply.pending) return Write(std::move(reply), false);
+        {
+            std::lock_guard lock(state_.pendingMutex);
+            ++state_.pendingAnswers;
+        }
+        // Held through the call: `ready` may come before it returns.
+        const std::shared_ptr<Pending<HttpReply>> waited = std::move(reply.pending);
+        waited->whenReady([self = shared_from_this(), pending = waited]() mutable {
+            State& state = self->state_;
+            asio::post(self->socket_.get_executor(), [self, pending] {
+                HttpReply done;
+                try {
+                    done = pending->finish();
+                } catch (const std::exception& error) {
+                    done = {500, self->state_.errorBody(500, std::string("server failed: ") + error.what())};
+                }
+                self->Write(std::move(done), false);
+            });
+            // The loop holds the connection now; this thread lets go of it before the count says so.
+            self.reset();
+            pending.reset();
+            {
+                std::lock_guard lock(state.pendingMutex);
+                --state.pendingAnswers;
+            }
+            state.pendingReady.notify_all();
         });
     }
 
@@ -575,6 +609,8 @@ void HttpServer::Stop() {
         loop->io.stop();
     }
     for (State::Loop* loop : s.AllLoops()) loop->thread.join();
+    std::unique_lock lock(s.pendingMutex);
+    s.pendingReady.wait(lock, [&s] { return s.pendingAnswers == 0; });
 }
 
 std::size_t HttpServer::openConnections() const {

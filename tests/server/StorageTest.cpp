@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -311,6 +315,61 @@ TEST_P(StorageOn, ChangesMoneyOnlyWhileTheStoredBalanceIsTheOneItWasWorkedOutFro
         EXPECT_EQ(stored->money, 7) << c.name;
         EXPECT_EQ(stored->adViewCount, 5) << c.name;
         EXPECT_TRUE(storage->Rounds(*stored).empty()) << c.name;
+    }
+}
+
+// Rounds handed in at once share their files' commits; each is still checked on its own, so
+// one worked out from a stale balance is refused and books nothing while the rest are booked.
+TEST_P(StorageOn, BooksRoundsHandedInTogetherEachOnItsOwnCheck) {
+    EngineDatabase db(GetParam());
+    const auto storage = db.Open();
+    constexpr int kPlayers = 40, kStale = 17;
+    std::vector<server::PlayerRow> players;
+    for (int p = 0; p < kPlayers; ++p) {
+        players.push_back(NewPlayer("p" + std::to_string(p)));
+        storage->InsertPlayer(players.back());
+    }
+    std::mutex mutex;
+    std::condition_variable told;
+    int answered = 0;
+    std::vector<std::exception_ptr> failed(kPlayers);
+    std::vector<server::PlayerRow> booked(kPlayers);
+    for (int p = 0; p < kPlayers; ++p) {
+        server::PlayerRow player = players[static_cast<std::size_t>(p)];
+        if (p == kStale) player.money -= 1;  // not the stored balance
+        const server::RoundRow round{{1, 2, 3}, 1'000, 0, player.money - 1'000, kStart};
+        std::optional<server::RoundAnswer> answer;
+        if (p % 2 == 0) answer = server::RoundAnswer{"key-" + std::to_string(p), std::string(32, 'd'), "kept"};
+        storage->RecordRoundThen(player, round, answer, [&, p](std::exception_ptr error, const server::PlayerRow& row) {
+            std::lock_guard lock(mutex);
+            failed[static_cast<std::size_t>(p)] = error;
+            booked[static_cast<std::size_t>(p)] = row;
+            ++answered;
+            told.notify_one();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(10), [&] { return answered == kPlayers; }));
+    }
+    for (int p = 0; p < kPlayers; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        const auto stored = storage->FindPlayer(players[i].userId);
+        ASSERT_TRUE(stored) << p;
+        if (p == kStale) {
+            ASSERT_TRUE(failed[i]) << p;
+            EXPECT_THROW(std::rethrow_exception(failed[i]), server::StaleBalanceError);
+            EXPECT_EQ(stored->money, players[i].money);
+            EXPECT_TRUE(storage->Rounds(*stored).empty());
+            continue;
+        }
+        EXPECT_FALSE(failed[i]) << p;
+        EXPECT_EQ(stored->money, players[i].money - 1'000) << p;
+        EXPECT_EQ(stored->nonce, players[i].nonce + 1) << p;
+        EXPECT_EQ(booked[i].money, stored->money) << p;
+        EXPECT_EQ(storage->Rounds(*stored).size(), 1u) << p;
+        const auto kept = storage->FindAnswer(*stored, "key-" + std::to_string(p));
+        EXPECT_EQ(kept.has_value(), p % 2 == 0) << p;
     }
 }
 
