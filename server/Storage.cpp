@@ -21,6 +21,7 @@
 
 #include "protocol/FairDice.h"
 #include "server/PlayerRecord.h"
+#include "server/SqliteLogWrites.h"
 #include "server/SqliteStatement.h"
 #include "server/SqliteTransaction.h"
 #include "server/StorageSchema.h"
@@ -127,7 +128,8 @@ sqlite3* OpenFile(const std::string& path, bool create) {
     // process's memory: the set is this server's alone (PATH.lock) and its connections all
     // live here, so the lock and unlock SQLite would make on the file and on its -shm around
     // every statement guard against no one. Other processes cannot open the files while it runs.
-    if (sqlite3_open_v2(path.c_str(), &db, flags, "unix-excl") != SQLITE_OK) {
+    // Its log's writes are gathered into one a transaction (server/SqliteLogWrites.h).
+    if (sqlite3_open_v2(path.c_str(), &db, flags, GatheringLogVfs()) != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw StorageError("cannot open " + path + ": " + message);
