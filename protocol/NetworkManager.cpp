@@ -93,10 +93,9 @@ bool NetworkManager::Post(std::string json, std::string roundKey, bool withSessi
     request->SetBody(json);
     request->AddHeader("Content-Type", "text/json");
     request->AddHeader("Content-Length", length);
-    if (!roundKey.empty()) {
-        request->AddHeader(kRoundKeyHeader, roundKey);
-        request->sendOnce = true;
-    }
+    // A round goes on a kept-alive connection: its key gets a copy that libcurl sends again,
+    // when the connection died before the answer, the answer of the first and books nothing.
+    if (!roundKey.empty()) request->AddHeader(kRoundKeyHeader, roundKey);
     if (!authorization.empty()) request->AddHeader(wire::header::authorization, authorization);
     if (!newSecret.empty()) request->AddHeader(wire::header::new_device_secret, newSecret);
     if (sender_ == nullptr) {
