@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -371,6 +372,34 @@ TEST_P(StorageOn, BooksRoundsHandedInTogetherEachOnItsOwnCheck) {
         const auto kept = storage->FindAnswer(*stored, "key-" + std::to_string(p));
         EXPECT_EQ(kept.has_value(), p % 2 == 0) << p;
     }
+}
+
+// The logs' writes are gathered, and go out with the commit: once a round is booked, its
+// file's log holds it in whole frames, the last one a commit's, for a reader of the file.
+TEST(Storage, ABookedRoundIsWholeInItsFilesLogOnceBooked) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    server::SqliteStorage storage(path);
+    server::PlayerRow player = NewPlayer("p1");
+    storage.InsertPlayer(player);
+    constexpr std::size_t kHeader = 32, kFrame = 24 + 512;
+    // The frames in all the logs, each log checked to end on a whole commit frame.
+    const auto frames = [&] {
+        std::size_t all = 0;
+        for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
+            std::ifstream in(server::SqliteStorage::FilePath(path, n) + "-wal", std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.empty()) continue;
+            EXPECT_EQ((bytes.size() - kHeader) % kFrame, 0u) << n;
+            const std::size_t last = bytes.size() - kFrame;
+            EXPECT_NE(bytes.substr(last + 4, 4), std::string(4, '\0')) << "file " << n << " ends on no commit";
+            all += (bytes.size() - kHeader) / kFrame;
+        }
+        return all;
+    };
+    const std::size_t before = frames();
+    storage.RecordRound(player, {{1, 2, 3}, 1'000, 0, player.money - 1'000, kStart});
+    EXPECT_GT(frames(), before);
 }
 
 TEST(Storage, ReadsASetFromBeforeTheSeedsWithItsPlayersUnseededAndKeepsTheirSeedsOnceGiven) {
