@@ -1,5 +1,6 @@
 #include "server/HttpServer.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -268,11 +269,15 @@ private:
         if (state_.options.webSocket && beast::websocket::is_upgrade(message)) return Upgrade(std::move(request));
         if (!state_.workers) return Answer(Handle(request));
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
+            HttpReply reply = self->Handle(request);
+            if (reply.pending) return self->Answer(std::move(reply));
             asio::post(self->socket_.get_executor(),
-                       [self, reply = self->Handle(request)]() mutable { self->Answer(std::move(reply)); });
+                       [self, reply = std::move(reply)]() mutable { self->Write(std::move(reply), false); });
         });
     }
 
+    // A pending answer waits, and is made, where its handler ran: on a pool's thread when there
+    // is a pool, so that the loop is never held by the work the answer waits for.
     void Answer(HttpReply reply) {
         if (!reply.pending) return Write(std::move(reply), false);
         {
@@ -283,15 +288,14 @@ private:
         const std::shared_ptr<Pending<HttpReply>> waited = std::move(reply.pending);
         waited->whenReady([self = shared_from_this(), pending = waited]() mutable {
             State& state = self->state_;
-            asio::post(self->socket_.get_executor(), [self, pending] {
-                HttpReply done;
-                try {
-                    done = pending->finish();
-                } catch (const std::exception& error) {
-                    done = {500, self->state_.errorBody(500, std::string("server failed: ") + error.what())};
-                }
-                self->Write(std::move(done), false);
-            });
+            if (state.workers) {
+                asio::dispatch(state.workers->get_executor(), [self, pending] {
+                    asio::post(self->socket_.get_executor(),
+                               [self, done = self->Finished(*pending)]() mutable { self->Write(std::move(done), false); });
+                });
+            } else {
+                asio::post(self->socket_.get_executor(), [self, pending] { self->Write(self->Finished(*pending), false); });
+            }
             // The loop holds the connection now; this thread lets go of it before the count says so.
             self.reset();
             pending.reset();
@@ -301,6 +305,14 @@ private:
             }
             state.pendingReady.notify_all();
         });
+    }
+
+    HttpReply Finished(Pending<HttpReply>& pending) {
+        try {
+            return pending.finish();
+        } catch (const std::exception& error) {
+            return {500, state_.errorBody(500, std::string("server failed: ") + error.what())};
+        }
     }
 
     HttpReply Handle(const HttpRequest& request) {
