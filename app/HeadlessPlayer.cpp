@@ -63,6 +63,7 @@ void Progress(std::ostream& err, int done, int total) {
 
 void StepHeadless(engine::Engine& engine, const KobalSystem* table, HeadlessPace& pace) {
     constexpr engine::Ticks kFrame = 16'667;
+    engine.SetDisplay(engine::Engine::Display::None);
     engine.Step();
     if (table != nullptr && table->awaitingAnswer()) {
         pace.AwaitAnswer();

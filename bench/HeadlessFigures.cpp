@@ -132,8 +132,7 @@ Figures PlayBare(const std::string& url, const std::string& player, const std::v
     std::string list = "[";
     for (std::size_t i = 0; i < bets.size(); ++i) list += (i == 0 ? "" : ",") + std::to_string(bets[i]);
     list += "]";
-    // Each round as the game sends it: named by a key of its own, on a connection of its own.
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    // Each round as the game sends it: named by a key of its own, on the kept connection.
     auto round = [&] {
         curl_slist* keyed = curl_slist_append(nullptr, ("Idempotency-Key: " + platform::NewUuid()).c_str());
         for (curl_slist* line = headers; line != nullptr; line = line->next) keyed = curl_slist_append(keyed, line->data);

@@ -171,6 +171,11 @@ engine::Routine Dice::RollDice(std::int32_t dice1, std::int32_t dice2, std::int3
         std::int32_t second = frame >= 15 ? dice2 : RandomFace();
         SetDice(first, second, RandomFace());
         if (frame == 1) Place(0);
+        // Undrawn, the faces in between are seen by no one: the roll waits as long in one step.
+        if (engine().display() == engine::Engine::Display::None) {
+            co_await engine::WaitForSeconds{kFrameSeconds * (23 - frame)};
+            break;
+        }
         co_await engine::WaitForSeconds{kFrameSeconds};
     }
     SetDice(dice1, dice2, dice3);

@@ -116,6 +116,10 @@ public:
     // frames needs them.
     enum class Display { Drawn, None };
     [[nodiscard]] std::optional<Ticks> IdleTime(Display display = Display::Drawn);
+    // Whether frames are drawn: a run without a window says so, and what only changes how a
+    // frame looks may skip its steps in between.
+    void SetDisplay(Display display) { display_ = display; }
+    [[nodiscard]] Display display() const { return display_; }
     // Tells every component that the application quits, then destroys the scene. Once.
     void Shutdown();
 
@@ -135,6 +139,7 @@ public:
     void CancelTimer(std::uint64_t id);
 
 private:
+    Display display_ = Display::Drawn;
     friend class GameObject;
     friend class Component;
 

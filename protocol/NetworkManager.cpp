@@ -99,10 +99,11 @@ bool NetworkManager::Post(std::string json, std::string roundKey, int attempt, b
     request->SetBody(json);
     request->AddHeader("Content-Type", "text/json");
     request->AddHeader("Content-Length", length);
+    // A round goes on a kept-alive connection: its key gets a copy that libcurl sends again,
+    // when the connection died before the answer, the answer of the first and books nothing.
     if (!roundKey.empty()) {
         request->AddHeader(kRoundKeyHeader, roundKey);
         if (attempt > 1) request->AddHeader(wire::header::round_attempt, std::to_string(attempt));
-        request->sendOnce = true;
     }
     if (!authorization.empty()) request->AddHeader(wire::header::authorization, authorization);
     if (!newSecret.empty()) request->AddHeader(wire::header::new_device_secret, newSecret);

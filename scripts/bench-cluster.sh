@@ -156,7 +156,7 @@ keep() {  # key rate p99: the best of the runs, as other work on the machine onl
 echo "PostgreSQL on cores $db_cores, servers on $server_cores, nginx on $nginx_cores, wrk and pgbench on" \
   "$load_cores; $connections connections, $seconds s a run, the best of $runs"
 for players in ${player_counts//,/ }; do
-  sql -c "TRUNCATE rounds, players" -c "INSERT INTO players (user_id, user_name, money, record_view_count,
+  sql -c "TRUNCATE players CASCADE" -c "INSERT INTO players (user_id, user_name, money, record_view_count,
       ad_view_count, ad_view_renewal_time, record, server_seed, client_seed, nonce)
     SELECT 'load-' || i, 'load', $start_balance, 10, 5, 4000000000, '', decode(md5(i || 's') || md5(i || 'z'), 'hex'),
       md5(i::text), 0 FROM generate_series(0, $players - 1) i"

@@ -113,20 +113,27 @@ int GameServer::Start() {
     return port_;
 }
 
+HttpReply GameServer::AsHttp(Reply reply) {
+    HttpReply answer{reply.status, std::move(reply.body)};
+    if (reply.retryAfterSeconds > 0) answer.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
+    if (!reply.sessionToken.empty()) {
+        answer.headers.emplace_back(wire::header::session_token, std::move(reply.sessionToken));
+    }
+    // HTTP asks a 401 to say how to prove oneself.
+    if (reply.status == 401) {
+        answer.headers.emplace_back("WWW-Authenticate", std::string(wire::scheme::device) + ", " + wire::scheme::bearer);
+    }
+    return answer;
+}
+
 HttpReply GameServer::Answer(const HttpRequest& request) {
     if (request.method == "POST") {
-        Reply reply = handler_->Handle(request.body, request.authorization, request.idempotencyKey, request.peer,
-                                       request.newDeviceSecret, !request.roundAttempt.empty() && request.roundAttempt != "1");
-        HttpReply answer{reply.status, std::move(reply.body)};
-        if (reply.retryAfterSeconds > 0) answer.headers.emplace_back("Retry-After", std::to_string(reply.retryAfterSeconds));
-        if (!reply.sessionToken.empty()) {
-            answer.headers.emplace_back(wire::header::session_token, std::move(reply.sessionToken));
-        }
-        // HTTP asks a 401 to say how to prove oneself.
-        if (reply.status == 401) {
-            answer.headers.emplace_back("WWW-Authenticate",
-                                        std::string(wire::scheme::device) + ", " + wire::scheme::bearer);
-        }
+        Reply reply = handler_->Begin(request.body, request.authorization, request.idempotencyKey, request.peer,
+                                      request.newDeviceSecret, !request.roundAttempt.empty() && request.roundAttempt != "1");
+        if (!reply.pending) return AsHttp(std::move(reply));
+        HttpReply answer;
+        answer.pending = std::make_shared<Pending<HttpReply>>(Pending<HttpReply>{
+            reply.pending->whenReady, [pending = reply.pending] { return AsHttp(pending->finish()); }});
         return answer;
     }
     const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));

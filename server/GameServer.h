@@ -96,6 +96,7 @@ public:
 private:
     void StartLive();
     HttpReply Answer(const HttpRequest& request);
+    static HttpReply AsHttp(Reply reply);
     HttpReply Health();
     // Once for each new reason, not for every check that fails alike; "" once healthy again.
     // Under healthMutex_.

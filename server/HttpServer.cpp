@@ -1,5 +1,6 @@
 #include "server/HttpServer.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -79,6 +80,10 @@ struct HttpServer::State {
     std::optional<asio::steady_timer> acceptRetry;
     tcp::endpoint accepted;  // the peer of the connection being accepted
     std::optional<asio::thread_pool> workers;
+    // Pending answers not yet ready: the loops they go to outlive them.
+    std::mutex pendingMutex;
+    std::condition_variable pendingReady;
+    std::size_t pendingAnswers = 0;
     bool running = false;
     bool started = false;
 
@@ -263,11 +268,52 @@ private:
                             std::string(message[wire::header::new_device_secret])};
         request.roundAttempt = std::string(message[wire::header::round_attempt]);
         if (state_.options.webSocket && beast::websocket::is_upgrade(message)) return Upgrade(std::move(request));
-        if (!state_.workers) return Write(Handle(request), false);
+        if (!state_.workers) return Answer(Handle(request));
         asio::post(*state_.workers, [self = shared_from_this(), request = std::move(request)] {
+            HttpReply reply = self->Handle(request);
+            if (reply.pending) return self->Answer(std::move(reply));
             asio::post(self->socket_.get_executor(),
-                       [self, reply = self->Handle(request)]() mutable { self->Write(std::move(reply), false); });
+                       [self, reply = std::move(reply)]() mutable { self->Write(std::move(reply), false); });
         });
+    }
+
+    // A pending answer waits, and is made, where its handler ran: on a pool's thread when there
+    // is a pool, so that the loop is never held by the work the answer waits for.
+    void Answer(HttpReply reply) {
+        if (!reply.pending) return Write(std::move(reply), false);
+        {
+            std::lock_guard lock(state_.pendingMutex);
+            ++state_.pendingAnswers;
+        }
+        // Held through the call: `ready` may come before it returns.
+        const std::shared_ptr<Pending<HttpReply>> waited = std::move(reply.pending);
+        waited->whenReady([self = shared_from_this(), pending = waited]() mutable {
+            State& state = self->state_;
+            if (state.workers) {
+                asio::dispatch(state.workers->get_executor(), [self, pending] {
+                    asio::post(self->socket_.get_executor(),
+                               [self, done = self->Finished(*pending)]() mutable { self->Write(std::move(done), false); });
+                });
+            } else {
+                asio::post(self->socket_.get_executor(), [self, pending] { self->Write(self->Finished(*pending), false); });
+            }
+            // The loop holds the connection now; this thread lets go of it before the count says so.
+            self.reset();
+            pending.reset();
+            {
+                std::lock_guard lock(state.pendingMutex);
+                --state.pendingAnswers;
+            }
+            state.pendingReady.notify_all();
+        });
+    }
+
+    HttpReply Finished(Pending<HttpReply>& pending) {
+        try {
+            return pending.finish();
+        } catch (const std::exception& error) {
+            return {500, state_.errorBody(500, std::string("server failed: ") + error.what())};
+        }
     }
 
     HttpReply Handle(const HttpRequest& request) {
@@ -576,6 +622,8 @@ void HttpServer::Stop() {
         loop->io.stop();
     }
     for (State::Loop* loop : s.AllLoops()) loop->thread.join();
+    std::unique_lock lock(s.pendingMutex);
+    s.pendingReady.wait(lock, [&s] { return s.pendingAnswers == 0; });
 }
 
 std::size_t HttpServer::openConnections() const {

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "server/Pending.h"
 #include "server/WebSocket.h"
 
 namespace server {
@@ -66,6 +67,9 @@ struct HttpReply {
     // Sent as Content-Length with no body: a HEAD answer's length of what GET would send.
     std::optional<std::uint64_t> headLength{};
     std::shared_ptr<const FileBody> file{};  // the body, in place of `body`
+    // An answer that comes once work elsewhere is done; the connection waits for it, its loop
+    // does not. Stop waits for every one to be ready.
+    std::shared_ptr<Pending<HttpReply>> pending{};
 };
 
 // A request to become a WebSocket, refused with an answer or taken over. Runs where the handler

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -104,6 +106,20 @@ public:
     // the stored balance, nonce and seed are still `player`'s, and updates `player` to match;
     // with `answer`, keeps it in the same transaction. Throws StaleBalanceError else.
     virtual void RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer = nullptr) = 0;
+    // Books the round as RecordRound does, and calls `done` once it is committed, with the
+    // player as booked, or once it is not, with the error RecordRound would throw. An engine may
+    // call it later, from a thread of its own; this one books it at once.
+    using Booked = std::function<void(std::exception_ptr failed, const PlayerRow& player)>;
+    virtual void RecordRoundThen(PlayerRow player, const RoundRow& round, std::optional<RoundAnswer> answer,
+                                 Booked done) {
+        try {
+            RecordRound(player, round, answer ? &*answer : nullptr);
+        } catch (...) {
+            done(std::current_exception(), player);
+            return;
+        }
+        done(nullptr, player);
+    }
     // The kept answer of the player's round named `requestKey`, if it is still kept.
     [[nodiscard]] virtual std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) = 0;
     // Forgets the player's kept answers given before `before` (seconds since 1970).

@@ -13,7 +13,11 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -289,9 +293,26 @@ RequestHandler::RequestHandler(PlayerStore& storage, DiceSource* dice, const Ser
 
 Reply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view requestKey,
                              std::string_view client, std::string_view newDeviceSecret, bool askedAgain) {
-    Parsed request;
-    request.askedAgain = askedAgain;
-    try {
+    Reply reply = Begin(body, authorization, requestKey, client, newDeviceSecret, askedAgain);
+    if (!reply.pending) return reply;
+    std::mutex mutex;
+    std::condition_variable told;
+    bool ready = false;
+    reply.pending->whenReady([&] {
+        std::lock_guard lock(mutex);
+        ready = true;
+        told.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    told.wait(lock, [&] { return ready; });
+    return reply.pending->finish();
+}
+
+Reply RequestHandler::Begin(std::string_view body, std::string_view authorization, std::string_view requestKey,
+                            std::string_view client, std::string_view newDeviceSecret, bool askedAgain) {
+    auto request = std::make_shared<Parsed>();
+    request->askedAgain = askedAgain;
+    Reply reply = Answered(*request, [&] {
         if (body.size() > kMaxBodyBytes) {
             Refuse("request body is over " + std::to_string(kMaxBodyBytes) + " bytes", 413);
         }
@@ -299,29 +320,40 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
         if (body.find('\0') != std::string_view::npos) Refuse("request has bytes after its JSON document");
         // Iterative parsing keeps deep nesting off the stack; text must be valid UTF-8.
         constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
-        request.document.Parse<kFlags>(body.data(), body.size());
-        if (request.document.HasParseError()) {
-            Refuse("request is not JSON (offset " + std::to_string(request.document.GetErrorOffset()) +
-                   "): " + rapidjson::GetParseError_En(request.document.GetParseError()));
+        request->document.Parse<kFlags>(body.data(), body.size());
+        if (request->document.HasParseError()) {
+            Refuse("request is not JSON (offset " + std::to_string(request->document.GetErrorOffset()) +
+                   "): " + rapidjson::GetParseError_En(request->document.GetParseError()));
         }
-        if (!request.document.IsObject()) Refuse("request must be a JSON object");
-        const std::string cmd = TextMember(request.document, key::cmd, kMaxIdBytes);
+        if (!request->document.IsObject()) Refuse("request must be a JSON object");
+        const std::string cmd = TextMember(request->document, key::cmd, kMaxIdBytes);
         if (!IsCommand(cmd)) Refuse("unknown cmd \"" + cmd + "\"");
-        request.cmd = cmd;
-        const auto data = request.document.FindMember(key::data);
-        if (data != request.document.MemberEnd()) request.data = &data->value;
-        request.body = body;
-        request.requestKey = requestKey;
-        request.client = client;
-        request.newSecret = newDeviceSecret;
-        CheckIdentity(request, authorization);
-        Reply reply = Dispatch(request, client);
-        const std::int64_t now = clock_.Steady();
-        if (request.ownerChecked && reply.status == 200 && reply.sessionToken.empty() &&
-            ownership_.Renews(request.credential, request.session, now)) {
-            reply.sessionToken = ownership_.Issue(request.credential, request.session, request.userId, now);
-        }
-        return reply;
+        request->cmd = cmd;
+        const auto data = request->document.FindMember(key::data);
+        if (data != request->document.MemberEnd()) request->data = &data->value;
+        request->body = body;
+        request->requestKey = requestKey;
+        request->client = client;
+        request->newSecret = newDeviceSecret;
+        CheckIdentity(*request, authorization);
+        return Renewed(*request, Dispatch(*request, client));
+    });
+    if (!reply.pending) return reply;
+    // The texts these point into go with the caller's request.
+    request->data = nullptr;
+    request->body = request->requestKey = request->client = request->newSecret = {};
+    const std::shared_ptr<Pending<Reply>> inner = reply.pending;
+    reply.pending = std::make_shared<Pending<Reply>>(Pending<Reply>{
+        inner->whenReady, [this, request, inner] {
+            return Answered(*request, [&] { return Renewed(*request, inner->finish()); });
+        }});
+    return reply;
+}
+
+template <class Work>
+Reply RequestHandler::Answered(const Parsed& request, Work&& work) {
+    try {
+        return work();
     } catch (const Refusal& refusal) {
         return Refused(request, refusal.status, refusal.code, refusal.message, refusal.retryAfterSeconds,
                        refusal.balance);
@@ -337,6 +369,16 @@ Reply RequestHandler::Handle(std::string_view body, std::string_view authorizati
     } catch (const std::exception& error) {
         return Refused(request, 500, ErrCode::DEFAULT_ERROR, std::string("server failed: ") + error.what());
     }
+}
+
+Reply RequestHandler::Renewed(const Parsed& request, Reply reply) {
+    if (reply.pending) return reply;
+    const std::int64_t now = clock_.Steady();
+    if (request.ownerChecked && reply.status == 200 && reply.sessionToken.empty() &&
+        ownership_.Renews(request.credential, request.session, now)) {
+        reply.sessionToken = ownership_.Issue(request.credential, request.session, request.userId, now);
+    }
+    return reply;
 }
 
 Reply RequestHandler::Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
@@ -563,7 +605,7 @@ Reply RequestHandler::Game(const Parsed& request) {
     }
     if (totalBet < 1) Refuse(std::string(key::total_bet) + " must be at least 1");
 
-    const auto guard = locks_.Lock(userId);
+    auto guard = std::make_unique<PlayerLocks::Guard>(locks_, userId);
     PlayerRow player = PlayerFor(request, userId);
     std::optional<RoundAnswer> named;
     if (!request.requestKey.empty()) {
@@ -656,24 +698,44 @@ Reply RequestHandler::Game(const Parsed& request) {
         Key(out, key::fair);
         Seeds(out, player, nonce);
     });
-    if (!named) {
-        storage_.RecordRound(player, round);
-    } else {
-        named->text = KeptAnswer(answer, after.record, recordText);
-        try {
-            storage_.RecordRound(player, round, &*named);
-        } catch (const StaleBalanceError&) {
-            // Another server booked this very request first: its answer is the one.
-            if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
-            throw;
+    if (named) named->text = KeptAnswer(answer, after.record, recordText);
+    // The player stays held until the round is booked: the next request of the player reads it booked.
+    struct InFlight {
+        std::unique_ptr<PlayerLocks::Guard> guard;
+        std::exception_ptr failed;
+    };
+    auto flight = std::make_shared<InFlight>(InFlight{std::move(guard), nullptr});
+    auto pending = std::make_shared<Pending<Reply>>();
+    pending->whenReady = [this, flight, player, round, named](std::function<void()> ready) {
+        storage_.RecordRoundThen(player, round, named, [flight, ready](std::exception_ptr failed, const PlayerRow&) {
+            flight->failed = failed;
+            flight->guard.reset();
+            ready();
+        });
+    };
+    pending->finish = [this, flight, player, named, answer = std::move(answer)]() mutable -> Reply {
+        if (flight->failed) {
+            if (named) {
+                try {
+                    std::rethrow_exception(flight->failed);
+                } catch (const StaleBalanceError&) {
+                    // Another server booked this very request first: its answer is the one.
+                    if (std::optional<Reply> again = AnsweredBefore(player, *named)) return std::move(*again);
+                } catch (...) {
+                }
+            }
+            std::rethrow_exception(flight->failed);
         }
         // Answers past their time go now and then, not in every round's transaction.
-        if (AnswerSlot(player) % kForgetAnswersEvery == 0) {
+        if (named && AnswerSlot(player) % kForgetAnswersEvery == 0) {
             storage_.ForgetAnswers(player, named->answeredAt - kAnswerKeptSeconds);
         }
-    }
-    if (metrics_ != nullptr) metrics_->CountRound();
-    return {200, std::move(answer)};
+        if (metrics_ != nullptr) metrics_->CountRound();
+        return {200, std::move(answer)};
+    };
+    Reply reply;
+    reply.pending = std::move(pending);
+    return reply;
 }
 
 void RequestHandler::CheckTableLimits(const BetList& bets, std::int64_t totalBet, std::int64_t largestReturn) const {

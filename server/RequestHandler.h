@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "server/Metrics.h"
 #include "server/NewPlayerLimit.h"
 #include "server/Ownership.h"
+#include "server/Pending.h"
 #include "server/PlayerLocks.h"
 #include "server/ServerClock.h"
 #include "server/PlayerStore.h"
@@ -71,6 +73,9 @@ struct Reply {
     std::string body;
     std::int64_t retryAfterSeconds = 0;  // 0: no Retry-After
     std::string sessionToken = {};  // a new session for the caller, sent beside the body
+    // Set on a round that waits for its commit (RequestHandler::Begin): the reply is what it
+    // finishes with.
+    std::shared_ptr<Pending<Reply>> pending = {};
 };
 
 // An error document for failures found before a body reaches the handler. `balance`: the
@@ -99,6 +104,11 @@ public:
     [[nodiscard]] Reply Handle(std::string_view body, std::string_view authorization = {},
                                std::string_view requestKey = {}, std::string_view client = {},
                                std::string_view newDeviceSecret = {}, bool askedAgain = false);
+    // As Handle, but a round the storage books later comes back pending, holding its player
+    // until booked; what it finishes with needs none of the arguments.
+    [[nodiscard]] Reply Begin(std::string_view body, std::string_view authorization = {},
+                              std::string_view requestKey = {}, std::string_view client = {},
+                              std::string_view newDeviceSecret = {}, bool askedAgain = false);
 
     // Whether `authorization` may play the chips of `userId`, checked as a request about the
     // player is: the player as stored, else the refusal. Safe from many threads at once.
@@ -114,6 +124,11 @@ private:
                    ServerMetrics* metrics);
 
     struct Parsed;
+    // The reply of `work`, or of the refusal or failure it throws.
+    template <class Work>
+    Reply Answered(const Parsed& request, Work&& work);
+    // A new session beside a reply that asks for one.
+    Reply Renewed(const Parsed& request, Reply reply);
     Reply Dispatch(const Parsed& request, std::string_view client);
     Reply Refused(const Parsed& request, int status, ErrCode code, const std::string& message,
                   std::int64_t retryAfterSeconds = 0, std::optional<std::int64_t> balance = std::nullopt);

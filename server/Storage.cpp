@@ -21,6 +21,7 @@
 
 #include "protocol/FairDice.h"
 #include "server/PlayerRecord.h"
+#include "server/SqliteLogWrites.h"
 #include "server/SqliteStatement.h"
 #include "server/SqliteTransaction.h"
 #include "server/StorageSchema.h"
@@ -128,7 +129,8 @@ sqlite3* OpenFile(const std::string& path, bool create) {
     // process's memory: the set is this server's alone (PATH.lock) and its connections all
     // live here, so the lock and unlock SQLite would make on the file and on its -shm around
     // every statement guard against no one. Other processes cannot open the files while it runs.
-    if (sqlite3_open_v2(path.c_str(), &db, flags, "unix-excl") != SQLITE_OK) {
+    // Its log's writes are gathered into one a transaction (server/SqliteLogWrites.h).
+    if (sqlite3_open_v2(path.c_str(), &db, flags, GatheringLogVfs()) != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw StorageError("cannot open " + path + ": " + message);
@@ -170,6 +172,7 @@ public:
             // hook), whose disk syncs would hold up every player of the file.
             sqlite3_wal_hook(db_, &Shard::OnLogGrown, this);
             checkpointer_ = std::thread([this] { CheckpointLoop(); });
+            committer_ = std::thread([this] { CommitLoop(); });
         } catch (const schema::NewerSchemaError& error) {
             Close();
             throw StorageError("cannot use " + path + ": " + error.what());
@@ -190,6 +193,12 @@ public:
         }
     }
     ~Shard() {
+        {
+            std::lock_guard lock(queueMutex_);
+            closing_ = true;
+        }
+        queued_.notify_one();
+        committer_.join();
         {
             std::lock_guard lock(wakeMutex_);
             stopping_ = true;
@@ -287,6 +296,42 @@ public:
         if (logFrames_ >= kHeldBackFrames) Checkpoint();
     }
 
+    // A round waiting for the file's next commit.
+    struct Booking {
+        PlayerRow before;
+        PlayerRow after;
+        RoundRow round;
+        std::optional<RoundAnswer> answer;
+        PlayerStore::Booked done;
+    };
+
+    // Books the round, with every round that came while the file committed the last ones in
+    // one transaction: a page many of them change is written to the log once. Each is told once
+    // the transaction is in the log, as a round alone would be. A round that finds the file idle
+    // is committed at once on the caller's thread; rounds that queue up meanwhile, and a
+    // checkpoint the writers must wait for, are left to the file's committer thread, so that
+    // the caller's other connections wait for neither.
+    void Book(Booking booking) {
+        std::vector<Booking> batch;
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(std::move(booking));
+            if (committing_) return;  // the one committing looks at the queue again before it stops
+            committing_ = true;
+            batch.swap(queue_);
+        }
+        CommitTogether(batch);
+        {
+            std::lock_guard lock(queueMutex_);
+            if (queue_.empty() && logFrames_ < kHeldBackFrames) {
+                committing_ = false;
+                return;
+            }
+            handedOver_ = true;
+        }
+        queued_.notify_one();
+    }
+
     [[nodiscard]] std::int64_t LastKey() const { return sqlite3_last_insert_rowid(db_); }
 
     std::string Synchronous() {
@@ -338,6 +383,75 @@ private:
             self->wake_.notify_one();
         }
         return SQLITE_OK;
+    }
+
+    // Takes over from a caller that committed while more rounds came, until none are left.
+    void CommitLoop() {
+        std::vector<Booking> batch;
+        std::unique_lock lock(queueMutex_);
+        for (;;) {
+            queued_.wait(lock, [this] { return handedOver_ || closing_; });
+            if (!handedOver_) return;
+            lock.unlock();
+            // The checkpoint thread fell behind the writers: they wait for it to catch up.
+            if (logFrames_ >= kHeldBackFrames) Checkpoint();
+            lock.lock();
+            while (!queue_.empty()) {
+                batch.swap(queue_);
+                lock.unlock();
+                CommitTogether(batch);
+                batch.clear();
+                if (logFrames_ >= kHeldBackFrames) Checkpoint();
+                lock.lock();
+            }
+            handedOver_ = false;
+            committing_ = false;
+        }
+    }
+
+    // Each round's conditional update comes first, so a round whose player changed meanwhile
+    // writes nothing and the others go on; a failure of anything else, the commit above all,
+    // books none of them.
+    void CommitTogether(std::vector<Booking>& batch) {
+        std::vector<std::exception_ptr> refused(batch.size());
+        std::exception_ptr failed;
+        {
+            std::lock_guard lock(mutex_);
+            try {
+                SqliteTransaction transaction(*transactions_);
+                for (std::size_t i = 0; i < batch.size(); ++i) {
+                    const Booking& booking = batch[i];
+                    try {
+                        Statements::ChangeOne(statements_->setRound,
+                                              schema::UpdateValues(schema::kSetRound, booking.before, booking.after),
+                                              booking.before.userId);
+                    } catch (const StaleBalanceError&) {
+                        refused[i] = std::current_exception();
+                        continue;
+                    }
+                    statements_->insertRound.Run(schema::InsertRoundValues(booking.before.key, booking.round)).Done();
+                    if (booking.answer) {
+                        statements_->keepAnswer.Run(schema::KeepAnswerValues(booking.before, *booking.answer)).Done();
+                    }
+                }
+                transaction.Commit();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                if (failed || refused[i]) {
+                    std::lock_guard forget(playersMutex_);
+                    players_.erase(batch[i].before.userId);
+                } else {
+                    Remember(batch[i].after);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            Booking& booking = batch[i];
+            const std::exception_ptr error = failed ? failed : refused[i];
+            booking.done(error, error ? booking.before : booking.after);
+        }
     }
 
     void CheckpointLoop() {
@@ -530,6 +644,13 @@ private:
     bool due_ = false;
     bool stopping_ = false;
     std::thread checkpointer_;
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::vector<Booking> queue_;
+    bool committing_ = false;  // a caller or the committer thread commits; under queueMutex_
+    bool handedOver_ = false;  // to the committer thread
+    bool closing_ = false;
+    std::thread committer_;
 };
 
 namespace {
@@ -675,13 +796,28 @@ void SqliteStorage::RenamePlayer(const PlayerRow& player) {
 }
 
 void SqliteStorage::RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer) {
-    PlayerRow after = AfterRound(player, round, answer != nullptr ? answer->requestKey : std::string_view{});
-    ShardFor(player.userId).WriteTransaction(after, [&](Statements& s) {
-        s.insertRound.Run(schema::InsertRoundValues(player.key, round)).Done();
-        Statements::ChangeOne(s.setRound, schema::UpdateValues(schema::kSetRound, player, after), player.userId);
-        if (answer != nullptr) s.keepAnswer.Run(schema::KeepAnswerValues(player, *answer)).Done();
-    });
-    player = std::move(after);
+    std::mutex mutex;
+    std::condition_variable told;
+    bool done = false;
+    std::exception_ptr failed;
+    RecordRoundThen(player, round, answer != nullptr ? std::optional<RoundAnswer>(*answer) : std::nullopt,
+                    [&](std::exception_ptr error, const PlayerRow& booked) {
+                        std::lock_guard lock(mutex);
+                        failed = error;
+                        if (!error) player = booked;
+                        done = true;
+                        told.notify_one();
+                    });
+    std::unique_lock lock(mutex);
+    told.wait(lock, [&] { return done; });
+    if (failed) std::rethrow_exception(failed);
+}
+
+void SqliteStorage::RecordRoundThen(PlayerRow player, const RoundRow& round, std::optional<RoundAnswer> answer,
+                                    Booked done) {
+    PlayerRow after = AfterRound(player, round, answer ? std::string_view(answer->requestKey) : std::string_view{});
+    Shard& shard = ShardFor(player.userId);
+    shard.Book({std::move(player), std::move(after), round, std::move(answer), std::move(done)});
 }
 
 std::optional<RoundAnswer> SqliteStorage::FindAnswer(const PlayerRow& player, const std::string& requestKey) {

@@ -1,6 +1,7 @@
 // Players, balances, counters and rolls in SQLite files in WAL mode, owned by this process
-// alone (a second server on the same files is refused). Each change is one transaction; a
-// committed round is in the write-ahead log before its answer leaves, so it survives the
+// alone (a second server on the same files is refused). Each change is one transaction, but
+// the rounds that reach a file while it commits others are booked together in its next one,
+// by a thread of the file's; a committed round is in the write-ahead log before its answer leaves, so it survives the
 // process being killed. SQLite takes one writer at a time per file, so the players are spread
 // by id over a fixed set of files, PATH and PATH.1 to PATH.7, and players in different files
 // are booked side by side (eight files book about seven times the rounds of one with many
@@ -51,6 +52,9 @@ public:
     void InsertPlayer(PlayerRow& player) override;
     void RenamePlayer(const PlayerRow& player) override;
     void RecordRound(PlayerRow& player, const RoundRow& round, const RoundAnswer* answer = nullptr) override;
+    // On the file's committer thread, with the rounds that came meanwhile.
+    void RecordRoundThen(PlayerRow player, const RoundRow& round, std::optional<RoundAnswer> answer,
+                         Booked done) override;
     [[nodiscard]] std::optional<RoundAnswer> FindAnswer(const PlayerRow& player, const std::string& requestKey) override;
     void ForgetAnswers(const PlayerRow& player, std::int64_t before) override;
     void UpdateCounters(const PlayerRow& before, const PlayerRow& after) override;

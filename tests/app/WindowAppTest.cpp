@@ -427,9 +427,9 @@ TEST_F(WindowApp, CarriesItsDesktopEntrysClassAndItsIcon) {
     const std::size_t from = at + std::strlen("\nStartupWMClass=");
     const std::string wmClass = text.substr(from, text.find('\n', from) - from);
     fs::copy_file(SICBO_BINARY, dir_ / "renamed-game");
+    // Absolute folders: the game takes no relative XDG folder, and would use the home's.
     std::ofstream(dir_ / "watch.sh")
         << "SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 "
-           // Absolute, as the game takes no other: the player's own folders stay untouched.
            "XDG_CONFIG_HOME=\"$PWD/config\" XDG_STATE_HOME=\"$PWD/state\" XDG_DATA_HOME=\"$PWD/data\" "
            "./renamed-game --dice-seed 1 "
            ">game.out 2>&1 &\n"

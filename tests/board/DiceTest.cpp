@@ -89,6 +89,29 @@ TEST(Dice, RollShowsTwentyThreeFramesAndSettlesOnTheGivenFaces) {
     EXPECT_EQ(table.t.engine.RunningRoutines(dice), 0u);
 }
 
+// Where nothing is drawn the faces in between are skipped: the roll shows two, and ends when
+// a drawn one does, on the given faces.
+TEST(Dice, AnUndrawnRollSkipsTheFacesInBetweenAndEndsOnTime) {
+    TestTable table;
+    table.t.engine.SetDisplay(engine::Engine::Display::None);
+    Dice& dice = *table.system->_resultDice;
+    const ui::Label& label = *dice._resultDice;
+    const double start = table.t.engine.time().time();
+    double completedAt = -1;
+    int shown = 0;
+    std::uint64_t revision = label.revision();
+    dice.Roll(5, 2, 9, [&] { completedAt = table.t.engine.time().time() - start; });
+    while (table.t.engine.time().time() - start < 3.0) {
+        if (label.revision() != revision) ++shown;
+        revision = label.revision();
+        table.t.Advance(0.02, 0.02);
+    }
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Faces(label.text()), (std::vector<int>{5, 2, 9}));
+    EXPECT_NEAR(completedAt, 2.6, 1e-9);
+    EXPECT_EQ(table.t.engine.RunningRoutines(dice), 0u);
+}
+
 TEST(Dice, RollWithoutACallbackStillEnds) {
     TestTable table;
     Dice& dice = *table.system->_resultDice;

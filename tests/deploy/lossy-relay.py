@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A relay on 127.0.0.1 in front of an HTTPS server that loses every third answer once the
-server has sent it: when the first bytes of an answer to a request arrive and it is the third,
-both connections are cut instead of passing them on, so the server has done the work and the
-client never hears of it. TLS hides where an answer starts, so the relay stands in for the
+server has sent it, and the answer after it, that of the copy libcurl sends again when the
+connection it kept died: when the first bytes of an answer to a request arrive and it is one
+of those, both connections are cut instead of passing them on, so the server has done the work
+and the client never hears of it. TLS hides where an answer starts, so the relay stands in for the
 server with the server's own certificate and key, and goes on to the server over TLS, checked
 against CA. Prints "listening on PORT", then runs until it is killed.
    lossy-relay.py CERTIFICATE KEY CA SERVER_PORT"""
@@ -47,7 +48,8 @@ async def relay(client_reader, client_writer):
             return True
         asked = False
         answers += 1
-        return answers % 3 != 0
+        # The copy libcurl sends again on a new connection comes next: it is lost too.
+        return answers % 6 not in (3, 4)
 
     both = [asyncio.create_task(pump(client_reader, server_writer, request)),
             asyncio.create_task(pump(server_reader, client_writer, answer))]

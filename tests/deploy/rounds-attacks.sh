@@ -4,8 +4,9 @@
 # certificate (scripts/local-cluster.sh), everything on loopback ports of its own. Every player
 # plays from a device of its own, as the game does:
 #   1. the game's own client plays through a relay in front of nginx that loses every third
-#      answer after the server sent it (lossy-relay.py, which stands in for nginx with its
-#      certificate): the database holds exactly the rounds the client sent;
+#      answer after the server sent it, and that of the copy libcurl sends again
+#      (lossy-relay.py, which stands in for nginx with its certificate): the database holds
+#      exactly the rounds the client sent;
 #   2. a round and a reveal of the same fresh player at the same moment, through nginx, for
 #      many players: no round is booked on a seed already revealed.
 #   rounds-attacks.sh SICBO_SERVER ROUNDS_ATTACK_DRIVER SOURCE_FOLDER

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "ServerTestSupport.h"
@@ -90,6 +92,41 @@ TEST(HttpServer, AHandlerThatWaitsOnAnIoThreadHoldsUpNoConnectionOfAnother) {
     EXPECT_EQ(BodyOf(Answered(other, RawPost("meanwhile"))), "POST / [] meanwhile");
     release.set_value();
     EXPECT_EQ(BodyOf(Answered(waiting, "")), "POST / [] wait");
+}
+
+// A pending answer frees its loop: with one I/O thread, another connection is answered while
+// it waits, and it goes out once its work says it is ready, whichever thread says so. It waits
+// where its handler ran, on the pool's thread when there is a pool.
+TEST(HttpServer, APendingAnswerGoesOnceReadyWhileItsLoopAnswersOthers) {
+    for (const std::size_t handlerThreads : {std::size_t{0}, std::size_t{4}}) {
+        server::HttpOptions options;
+        options.handlerThreads = handlerThreads;
+        options.ioThreads = 1;
+        std::promise<std::function<void()>> parked;
+        std::thread::id handledOn, waitedOn;
+        EchoServer echo(options, [&](const server::HttpRequest& request) {
+            if (request.body != "later") return EchoServer::Echo(request);
+            handledOn = std::this_thread::get_id();
+            server::HttpReply reply;
+            reply.pending = std::make_shared<server::Pending<server::HttpReply>>(server::Pending<server::HttpReply>{
+                [&](std::function<void()> ready) {
+                    waitedOn = std::this_thread::get_id();
+                    parked.set_value(std::move(ready));
+                },
+                [] { return server::HttpReply{200, "finished", "text/plain"}; }});
+            return reply;
+        });
+        RawConnection waiting(echo.port);
+        RawConnection other(echo.port);
+        waiting.Send(RawPost("later"));
+        std::function<void()> ready = parked.get_future().get();
+        EXPECT_EQ(waitedOn, handledOn) << handlerThreads;
+        EXPECT_EQ(BodyOf(Answered(other, RawPost("meanwhile"))), "POST / [] meanwhile") << handlerThreads;
+        std::thread elsewhere(ready);
+        elsewhere.join();
+        EXPECT_EQ(BodyOf(Answered(waiting, "")), "finished") << handlerThreads;
+        EXPECT_EQ(BodyOf(Answered(waiting, RawPost("again"))), "POST / [] again") << handlerThreads;
+    }
 }
 
 TEST(HttpServer, AsksForTheBodyOfARequestThatExpectsToContinue) {

@@ -9,9 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -312,6 +317,89 @@ TEST_P(StorageOn, ChangesMoneyOnlyWhileTheStoredBalanceIsTheOneItWasWorkedOutFro
         EXPECT_EQ(stored->adViewCount, 5) << c.name;
         EXPECT_TRUE(storage->Rounds(*stored).empty()) << c.name;
     }
+}
+
+// Rounds handed in at once share their files' commits; each is still checked on its own, so
+// one worked out from a stale balance is refused and books nothing while the rest are booked.
+TEST_P(StorageOn, BooksRoundsHandedInTogetherEachOnItsOwnCheck) {
+    EngineDatabase db(GetParam());
+    const auto storage = db.Open();
+    constexpr int kPlayers = 40, kStale = 17;
+    std::vector<server::PlayerRow> players;
+    for (int p = 0; p < kPlayers; ++p) {
+        players.push_back(NewPlayer("p" + std::to_string(p)));
+        storage->InsertPlayer(players.back());
+    }
+    std::mutex mutex;
+    std::condition_variable told;
+    int answered = 0;
+    std::vector<std::exception_ptr> failed(kPlayers);
+    std::vector<server::PlayerRow> booked(kPlayers);
+    for (int p = 0; p < kPlayers; ++p) {
+        server::PlayerRow player = players[static_cast<std::size_t>(p)];
+        if (p == kStale) player.money -= 1;  // not the stored balance
+        const server::RoundRow round{{1, 2, 3}, 1'000, 0, player.money - 1'000, kStart};
+        std::optional<server::RoundAnswer> answer;
+        if (p % 2 == 0) answer = server::RoundAnswer{"key-" + std::to_string(p), std::string(32, 'd'), "kept"};
+        storage->RecordRoundThen(player, round, answer, [&, p](std::exception_ptr error, const server::PlayerRow& row) {
+            std::lock_guard lock(mutex);
+            failed[static_cast<std::size_t>(p)] = error;
+            booked[static_cast<std::size_t>(p)] = row;
+            ++answered;
+            told.notify_one();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(10), [&] { return answered == kPlayers; }));
+    }
+    for (int p = 0; p < kPlayers; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        const auto stored = storage->FindPlayer(players[i].userId);
+        ASSERT_TRUE(stored) << p;
+        if (p == kStale) {
+            ASSERT_TRUE(failed[i]) << p;
+            EXPECT_THROW(std::rethrow_exception(failed[i]), server::StaleBalanceError);
+            EXPECT_EQ(stored->money, players[i].money);
+            EXPECT_TRUE(storage->Rounds(*stored).empty());
+            continue;
+        }
+        EXPECT_FALSE(failed[i]) << p;
+        EXPECT_EQ(stored->money, players[i].money - 1'000) << p;
+        EXPECT_EQ(stored->nonce, players[i].nonce + 1) << p;
+        EXPECT_EQ(booked[i].money, stored->money) << p;
+        EXPECT_EQ(storage->Rounds(*stored).size(), 1u) << p;
+        const auto kept = storage->FindAnswer(*stored, "key-" + std::to_string(p));
+        EXPECT_EQ(kept.has_value(), p % 2 == 0) << p;
+    }
+}
+
+// The logs' writes are gathered, and go out with the commit: once a round is booked, its
+// file's log holds it in whole frames, the last one a commit's, for a reader of the file.
+TEST(Storage, ABookedRoundIsWholeInItsFilesLogOnceBooked) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    server::SqliteStorage storage(path);
+    server::PlayerRow player = NewPlayer("p1");
+    storage.InsertPlayer(player);
+    constexpr std::size_t kHeader = 32, kFrame = 24 + 512;
+    // The frames in all the logs, each log checked to end on a whole commit frame.
+    const auto frames = [&] {
+        std::size_t all = 0;
+        for (int n = 0; n < server::SqliteStorage::kFiles; ++n) {
+            std::ifstream in(server::SqliteStorage::FilePath(path, n) + "-wal", std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.empty()) continue;
+            EXPECT_EQ((bytes.size() - kHeader) % kFrame, 0u) << n;
+            const std::size_t last = bytes.size() - kFrame;
+            EXPECT_NE(bytes.substr(last + 4, 4), std::string(4, '\0')) << "file " << n << " ends on no commit";
+            all += (bytes.size() - kHeader) / kFrame;
+        }
+        return all;
+    };
+    const std::size_t before = frames();
+    storage.RecordRound(player, {{1, 2, 3}, 1'000, 0, player.money - 1'000, kStart});
+    EXPECT_GT(frames(), before);
 }
 
 TEST(Storage, ReadsASetFromBeforeTheSeedsWithItsPlayersUnseededAndKeepsTheirSeedsOnceGiven) {
