@@ -479,6 +479,20 @@ void BuildPopup(SceneBuilder& scene, KobalSystem& system) {
     system._popup = handle;
 }
 
+// Where QUIT goes where the program cannot end (a page): the table left, and the way back.
+void BuildLeft(SceneBuilder& scene, KobalSystem& system) {
+    constexpr int d = kLeftDepth;
+    GameObject& screen = scene.Object("Left");
+    SceneBuilder::BlockerOn(screen, kDarkFelt, d);
+    scene.Label(screen, "Title", {0, 220, ui::kDesignWidth, 80}, "[b]" + lang::Tr("SIC BO"), 64, d + 1, kGold);
+    scene.Label(screen, "Text", {0, 310, ui::kDesignWidth, 60}, lang::Tr("You left the table."), 30, d + 1);
+    ui::Button& back =
+        scene.Button(screen, "BtnBack", {440, 420, 400, 90}, "button", lang::Tr("BACK TO THE TABLE"), 30, d + 1);
+    back.onClick.push_back(ui::Call(MakeHandle(system), &KobalSystem::ReturnToTable));
+    screen.SetActive(false);
+    system._left = MakeHandle(screen);
+}
+
 // The buttons the keys press that the controller does not hold, and the ring of focus.
 void BindKeyboard(SceneBuilder& scene, GameObject& table, KeyboardPlay& keyboard, ui::Button& help,
                   HelpPanel& helpPanel) {
@@ -570,6 +584,7 @@ void BuildTableScene(engine::Engine& engine, KobalLocalDB& session) {
     BuildOption(scene, system);
     BuildPopup(scene, system);
     BuildMessage(scene, system);
+    BuildLeft(scene, system);
     VideoOverlay& video = BuildVideoOverlay(scene);
     system._video = video._screen;
     system.closeVideo = [overlay = MakeHandle(video)] {

@@ -134,6 +134,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     protocol::AppendJsonInteger(json, roundsEnded);
     json += ",\"language\":";
     protocol::AppendJsonString(json, lang::Current());
+    json += ",\"left\":";
+    json += table != nullptr && table->tableLeft() ? "true" : "false";
     json += ",\"notice\":";
     protocol::AppendJsonString(json, table != nullptr ? Notice(*table) : "");
     json += '}';
@@ -179,6 +181,7 @@ int main() {
     page.runtime->KeepPlayersRounds(engine::UserDirectory("XDG_DATA_HOME", ".local/share"));
     if (KobalSystem* table = page.runtime->table()) {
         table->onRoundEnded = [] { ++roundsEnded; };
+        table->quitLeavesTable = true;
         if (Option* option = table->_option.get()) option->onLanguageChanged = ShowPageTexts;
     }
     page.frontEnd->Start();

@@ -185,8 +185,17 @@ void KobalSystem::HideMessage() {
 }
 
 void KobalSystem::GameQuit() {
+    if (quitLeavesTable && _left) {
+        SetShown(_popup, false);
+        SetShown(_left, true);
+        return;
+    }
     engine().application().Quit();
 }
+
+void KobalSystem::ReturnToTable() { SetShown(_left, false); }
+
+bool KobalSystem::tableLeft() const { return IsShown(_left); }
 
 // Start-up.
 
@@ -363,7 +372,9 @@ engine::Routine KobalSystem::LoadComplate() {
 }
 
 void KobalSystem::OnClickBack() {
-    if (IsShown(_video)) {
+    if (IsShown(_left)) {
+        ReturnToTable();
+    } else if (IsShown(_video)) {
         // The video plays over everything, the shop included: it alone closes.
         if (closeVideo) closeVideo();
     } else if (IsShown(shop)) {

@@ -93,6 +93,7 @@ public:
     engine::Handle<engine::GameObject> _ranking;  // the leaderboard; the back key closes it
     engine::Handle<engine::GameObject> _help;  // the rules and pay table; the back key closes it
     engine::Handle<engine::GameObject> _video;    // a rewarded video playing; the back key closes it
+    engine::Handle<engine::GameObject> _left;     // the table left, with the way back to it
     engine::Handle<GameTimer> _gameTimer;           // a shared table's betting countdown
     engine::Handle<ui::Label> _players;             // how many play at a shared table
     std::function<void()> closeVideo;             // ends the video playing early, a skip
@@ -137,6 +138,11 @@ public:
     void HideMessage();
 
     void GameQuit();
+    // A page cannot end its program: there QUIT leaves the table for a screen that says so,
+    // with the way back, and the frames go on.
+    bool quitLeavesTable = false;
+    void ReturnToTable();
+    [[nodiscard]] bool tableLeft() const;
 
     // Start-up and the back key.
     void SetApplication();

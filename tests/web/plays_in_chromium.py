@@ -2,7 +2,8 @@
 
 Builds the page, starts sicbo-server --web-root on 127.0.0.1 with a database of its own, and
 plays as a player would: the table opens; a round is staked and rolled by mouse and its
-balance is the server's; a reload is the same player with the same chips, who plays on; the
+balance is the server's; QUIT leaves the table for a screen with the way back, and the page goes on
+drawing; a reload is the same player with the same chips, who plays on; the
 same player on a phone held sideways plays by touch, and held upright is asked to turn it; a
 server stopped with chips on the table is recovered from as on the desktop. Nothing may throw
 in the page, nor write an error to its console but the refused requests while the server is
@@ -22,6 +23,8 @@ from chromium import Browser, Failure, Server, WAIT, build_page  # noqa: E402
 CHIP_1K, CHIP_10K = (96, 624), (200, 624)
 BIG, SMALL = (930, 126), (86, 126)
 ROLL = (1140, 620)
+QUIT_OK, BACK_TO_TABLE = (525, 435), (640, 465)
+FRAMES = "window.sicboTimes.frames"
 
 # Null until the page's module is up and can answer.
 STATE = "(() => { try { return window.sicboState && window.sicboState(); } catch (e) { return null; } })()"
@@ -144,6 +147,17 @@ def main(source, binary, shots):
         if shots:
             browser.screenshot(os.path.join(shots, "web.png"))
 
+        print("== QUIT leaves the table for a screen with the way back, and the page goes on drawing")
+        browser.key("Escape", 27)
+        browser.click(*QUIT_OK)
+        wait_state(browser, "s.left", "the screen of the table left")
+        drawn = browser.evaluate(FRAMES)
+        browser.wait_for(f"{FRAMES} >= {drawn + 30}", "frames drawn on the screen of the table left")
+        browser.click(*BACK_TO_TABLE)
+        back = wait_state(browser, "!s.left && s.open", "the table back from the screen of the table left")
+        expect(back["balance"] == ended["balance"], f"back at the table with {back['balance']}, not {ended['balance']}")
+        ended = play_round(browser, server, player, browser.click, CHIP_1K, BIG, 1000)
+
         print("== a reload is the same player with the same chips, who plays on")
         again = reload(browser, "the table to open after a reload")
         expect(again["player"] == player, f"the reload is player {again['player']}, not {player}")
@@ -182,7 +196,7 @@ def main(source, binary, shots):
 
         browser.pump(0.5)
         expect(not console.faults, "the page threw or wrote errors")
-        print(f"played as {player} in Chromium: mouse, reload, touch, turn prompt, recovery")
+        print(f"played as {player} in Chromium: mouse, quit and back, reload, touch, turn prompt, recovery")
         return 0
     except Failure as failure:
         # What the page said is most often why it failed.
