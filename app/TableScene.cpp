@@ -155,10 +155,11 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                 titleSize * 0.8f, kOverBlockerDepth + 1, kLine, ui::Align::Center, text.titleFont);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
-    // What a winning spot paid, on a dark band over its title so that both stay legible.
+    // What a winning spot won and paid back, on a dark band under its title, which stays in sight.
     GameObject& paidBand = scene.Object("Paid", &object);
-    SceneBuilder::SpriteOn(paidBand, titleRect, "strip", {0, 0, 0, 0.8f}, kOverBlockerDepth + 3);
-    ui::Label& paid = SceneBuilder::LabelOn(paidBand, titleRect, {}, std::min({h * 0.26f, w * 0.2f, 24.0f}),
+    const Rect paidRect{x + 2, y + h * 0.42f, w - 4, h * 0.56f};
+    SceneBuilder::SpriteOn(paidBand, paidRect, "strip", {0, 0, 0, 0.8f}, kOverBlockerDepth + 3);
+    ui::Label& paid = SceneBuilder::LabelOn(paidBand, paidRect, {}, std::min({h * 0.2f, w * 0.16f, 20.0f}),
                                             kOverBlockerDepth + 4, kGold);
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);

@@ -68,6 +68,15 @@ lang::Text NetText(std::int64_t net) {
     return net > 0 ? "+" + std::move(amount) : net < 0 ? "−" + std::move(amount) : amount;
 }
 
+// An amount won or lost as money: "+$ 30,000", "−$ 44,000".
+lang::Text NetMoney(std::int64_t net) {
+    lang::Text amount = lang::Money(net < 0 ? -net : net);
+    return net > 0 ? "+" + std::move(amount) : net < 0 ? "−" + std::move(amount) : amount;
+}
+
+// All that came back of a stake, the stake included.
+lang::Text BackText(std::int64_t returned) { return lang::Tr("{amount} back").With("amount", lang::Money(returned)); }
+
 // A text handed up in English from below (the checkable rolls, a round's loss) is one marked
 // where it was written, and reads in the player's language from the catalog.
 lang::Text Translated(const lang::Text& text) {
@@ -512,9 +521,16 @@ void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std
         winners.reserve(round.wins.size());
         for (const table::PlayedRound::Win& win : round.wins) winners.push_back(win.betType);
         board->SetWinEvent(winners);
-        // Every type the roll wins is listed; one staked nothing pays nothing.
+        // Every type the roll wins is listed; one staked nothing pays nothing. A spot says what
+        // it won over its stake, and under it all that came back.
         for (const table::PlayedRound::Win& win : round.wins) {
-            if (win.winnings > 0) board->ShowPaid(win.betType, "+" + lang::Money(win.winnings));
+            if (win.winnings <= 0) continue;
+            const auto at = static_cast<std::size_t>(win.betType);
+            const std::int64_t staked = win.betType >= 0 && at < stakes.size() ? stakes[at] : 0;
+            const std::int64_t won = win.winnings - staked;
+            // In short figures, as the chips read: the narrowest spot holds them.
+            board->ShowPaid(win.betType, (won > 0 ? "+" : won < 0 ? "−" : "") + lang::Compact(won < 0 ? -won : won) +
+                                             "\n" + lang::Tr("{amount} back").With("amount", lang::Compact(win.winnings)));
         }
     }
     if (round.record) {
@@ -533,8 +549,13 @@ void KobalSystem::ResultShown(const table::RoundResult& result) {
     if (result.notice) {
         // What the round's checks found matters more than its win, which the labels show.
         OnMessage(result.notice->first, result.notice->second, 8.0f);
+    } else if (result.winnings >= 1 && result.net() > 0) {
+        OnMessage(lang::Tr("YOU WIN"), BackText(result.winnings) + "\n" + net, 2.0f);
     } else if (result.winnings >= 1) {
-        OnMessage(lang::Tr("YOU WIN"), lang::Money(result.winnings) + "\n" + net, 2.0f);
+        // Something came back, yet the round lost: what it came to is the headline.
+        OnMessage(NetMoney(result.net()),
+                  BackText(result.winnings) + "\n" + lang::Tr("{amount} staked").With("amount", lang::Money(result.staked)),
+                  2.0f);
     } else {
         OnMessage(lang::Tr(kNoWin), net, 2.0f);
     }

@@ -11,6 +11,7 @@
 #include "TestGame.h"
 #include "board/DiceSlotItem.h"
 #include "engine/AudioSource.h"
+#include "lang/Numbers.h"
 #include "server/GameServer.h"
 #include "server/Storage.h"
 #include "platform/IdentityToken.h"
@@ -92,14 +93,14 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     EXPECT_GT(winnings, 12'000);
     EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings);
     EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark->gameObject().activeSelf());
-    // The winning spot says what it paid, the stake back included.
+    // The winning spot says what it won over its 10,000, and all that came back.
     std::int64_t paidOnTwelve = 0;
     for (const table::PlayedRound::Win& win : answer->wins) {
         if (win.betType == C::total_number_12) paidOnTwelve = win.winnings;
     }
     const ui::Label& paid = *game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_paid;
     EXPECT_TRUE(paid.gameObject().activeSelf());
-    EXPECT_EQ(paid.text(), "+" + platform::MoneyText(paidOnTwelve));
+    EXPECT_EQ(paid.text(), "+" + lang::EnglishCompact(paidOnTwelve - 10'000) + "\n" + lang::EnglishCompact(paidOnTwelve) + " back");
     EXPECT_FALSE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::small]->_winMark->gameObject().activeSelf());
     EXPECT_EQ(game.table->_totalBalance->text(), "$ 88,000");  // labels wait for the result step
 
@@ -108,7 +109,7 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     game.Frame();
     EXPECT_EQ(game.Message(), "YOU WIN");
     // The winnings, and under them what the round came to against its 12,000 staked.
-    EXPECT_EQ(game.MessageBody(), platform::MoneyText(winnings) + "\n+" +
+    EXPECT_EQ(game.MessageBody(), platform::MoneyText(winnings) + " back\n+" +
                                       platform::Culture::Current().FormatN0(winnings - 12'000));
     EXPECT_EQ(game.table->_totalBalance->text(), platform::MoneyText(88'000 + winnings));
     EXPECT_TRUE(game.BlockerUp());
@@ -225,7 +226,8 @@ TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) 
     game.Tap(game.Button("Table/BtnRoll"));
     ASSERT_TRUE(game.BlockerUp());
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 8));
-    EXPECT_EQ(game.Message(), "YOU WIN");  // played, not refused and recovered
+    // Played, not refused and recovered: SMALL paid, yet the round lost its 9,000 net.
+    EXPECT_EQ(game.Message(), "\u2212$ 9,000");
     EXPECT_EQ(game.session->TotalBet(), 0);
     EXPECT_EQ(game.session->TotalBalance(), 100'000 - 11'000 + 2'000);  // 1, 2, 3 is small
     EXPECT_EQ(tableHolds(), serverHolds());

@@ -370,7 +370,8 @@ TEST(KobalSystem, NewBetStateTakesRefusedAndAllowedRebets) {
 }
 
 // The result step says what came back and what the round came to against its stake: a
-// win may return less than was staked, and a round without one is said to be so.
+// win may return less than was staked, and then the loss is the headline; a round without
+// one is said to be so.
 TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
     struct Case {
         std::int64_t won;
@@ -379,9 +380,9 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         const char* sound;  // heard by the round's net
     };
     const Case cases[] = {
-        {36'000, "YOU WIN", "$ 36,000\n+12,000", "win"},
-        {13'000, "YOU WIN", "$ 13,000\n\u221211,000", "lose"},
-        {24'000, "YOU WIN", "$ 24,000\n0", "lose"},
+        {36'000, "YOU WIN", "$ 36,000 back\n+12,000", "win"},
+        {13'000, "\u2212$ 11,000", "$ 13,000 back\n$ 24,000 staked", "lose"},
+        {24'000, "$ 0", "$ 24,000 back\n$ 24,000 staked", "lose"},
         {0, "NO WIN", "\u221224,000", "lose"},
     };
     for (const Case& c : cases) {
