@@ -9,6 +9,7 @@
 #include "board/GameTimer.h"
 #include "board/DiceRoll.h"
 #include "board/Dice.h"
+#include "board/DiceSlotItem.h"
 #include "board/ScoreBoard.h"
 #include "board/DiceSlotItemList.h"
 #include "engine/Engine.h"
@@ -30,6 +31,7 @@
 #include "ui/Button.h"
 #include "ui/InputBlocker.h"
 #include "ui/Label.h"
+#include "ui/Sprite.h"
 #include "ui/SoundPlayer.h"
 
 namespace {
@@ -180,6 +182,7 @@ void KobalSystem::OnMessage(const lang::Text& msgTitle, const lang::Text& msgTex
     ui::Label* title = _message.get();
     if (title == nullptr) return;
     title->gameObject().SetActive(true);
+    PlaceStrip();
     title->SetText(Translated(msgTitle));
     if (ui::Label* body = _messageText.get()) {
         auto worded = msgText.localized() ? notices_.end() : notices_.find(msgText.str());
@@ -191,6 +194,25 @@ void KobalSystem::OnMessage(const lang::Text& msgTitle, const lang::Text& msgTex
 
 void KobalSystem::HideMessage() {
     SetShown(_message, false);
+}
+
+bool KobalSystem::PanelOpen() const {
+    return IsShown(shop) || IsShown(_option) || IsShown(_popup) || IsShown(_stats) || IsShown(_fair) ||
+           IsShown(_ranking) || IsShown(_help);
+}
+
+void KobalSystem::PlaceStrip() {
+    const StripPlace& place = PanelOpen() ? stripOverPanel : stripOverTable;
+    if (stripAt_ == &place || place.back.width <= 0) return;
+    stripAt_ = &place;
+    auto set = [](ui::Widget* widget, const ui::Rect& rect) {
+        if (widget != nullptr) widget->rect = rect;
+    };
+    set(_messageBack.get(), place.back);
+    set(_message.get(), place.title);
+    set(_messageText.get(), place.text);
+    if (ui::Label* title = _message.get()) title->fontSize = place.titleSize;
+    if (ui::Label* text = _messageText.get()) text->fontSize = place.textSize;
 }
 
 void KobalSystem::GameQuit() {
@@ -237,6 +259,8 @@ void KobalSystem::Start() {
 
 void KobalSystem::Update() {
     if (engine().input().GetKeyDown(engine::KeyCode::Escape)) OnClickBack();
+    // A panel opened or closed under a message shown: the strip follows.
+    if (IsShown(_message)) PlaceStrip();
 }
 
 void KobalSystem::SetApplication() {
@@ -516,22 +540,29 @@ void KobalSystem::Rolling(const table::PlayedRound& round) {
 }
 
 void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& stakes) {
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
-        std::vector<std::int64_t> winners;
-        winners.reserve(round.wins.size());
-        for (const table::PlayedRound::Win& win : round.wins) winners.push_back(win.betType);
-        board->SetWinEvent(winners);
+    std::vector<std::int64_t> winners;
+    std::vector<std::pair<std::int64_t, lang::Text>> paid;
+    winners.reserve(round.wins.size());
+    for (const table::PlayedRound::Win& win : round.wins) {
+        winners.push_back(win.betType);
         // Every type the roll wins is listed; one staked nothing pays nothing. A spot says what
         // it won over its stake, and under it all that came back.
-        for (const table::PlayedRound::Win& win : round.wins) {
-            if (win.winnings <= 0) continue;
-            const auto at = static_cast<std::size_t>(win.betType);
-            const std::int64_t staked = win.betType >= 0 && at < stakes.size() ? stakes[at] : 0;
-            const std::int64_t won = win.winnings - staked;
-            // In short figures, as the chips read: the narrowest spot holds them.
-            board->ShowPaid(win.betType, (won > 0 ? "+" : won < 0 ? "−" : "") + lang::Compact(won < 0 ? -won : won) +
-                                             "\n" + lang::Tr("{amount} back").With("amount", lang::Compact(win.winnings)));
-        }
+        if (win.winnings <= 0) continue;
+        const auto at = static_cast<std::size_t>(win.betType);
+        const std::int64_t staked = win.betType >= 0 && at < stakes.size() ? stakes[at] : 0;
+        const std::int64_t won = win.winnings - staked;
+        // In short figures, as the chips read: the narrowest spot holds them.
+        paid.emplace_back(win.betType, (won > 0 ? "+" : won < 0 ? "−" : "") + lang::Compact(won < 0 ? -won : won) +
+                                           "\n" + lang::Tr("{amount} back").With("amount", lang::Compact(win.winnings)));
+    }
+    // The thrown dice rest over the board's middle rows: the winners light up once they have
+    // left, and the chips clear when they would have, three seconds after the settling.
+    const Dice* dice = _resultDice.get();
+    const double wait = dice != nullptr ? dice->SecondsUntilGone() : 0;
+    if (wait > 0) {
+        StartCoroutine(MarkBoardAfter(wait, std::move(winners), std::move(paid)), "MarkBoardAfter");
+    } else {
+        MarkBoard(winners, paid, DiceSlotItem::kResetDelay);
     }
     if (round.record) {
         std::vector<std::vector<std::int64_t>> rolls = *round.record;
@@ -539,6 +570,20 @@ void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std
     }
     if (onRoundPlayed) onRoundPlayed(round);
     if (onRoundSettled) onRoundSettled(round, stakes);
+}
+
+void KobalSystem::MarkBoard(const std::vector<std::int64_t>& winners,
+                            const std::vector<std::pair<std::int64_t, lang::Text>>& paid, double clearAfter) {
+    DiceSlotItemList* board = _ListDiceSlotItem.get();
+    if (board == nullptr) return;
+    board->SetWinEvent(winners, clearAfter);
+    for (const auto& [betType, text] : paid) board->ShowPaid(betType, text);
+}
+
+engine::Routine KobalSystem::MarkBoardAfter(double seconds, std::vector<std::int64_t> winners,
+                                            std::vector<std::pair<std::int64_t, lang::Text>> paid) {
+    co_await engine::WaitForSeconds{seconds};
+    MarkBoard(winners, paid, std::max(0.0, DiceSlotItem::kResetDelay - seconds));
 }
 
 void KobalSystem::ResultShown(const table::RoundResult& result) {

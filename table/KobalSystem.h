@@ -32,9 +32,11 @@
 #include "table/Payments.h"
 #include "table/RetryBackoff.h"
 #include "table/Round.h"
+#include "ui/Geometry.h"
 
 namespace ui {
 class Label;
+class Sprite;
 class Button;
 class SoundPlayer;
 class InputBlocker;
@@ -85,6 +87,14 @@ public:
     engine::Handle<ui::SoundPlayer> _soundLose;  // one that did not
     engine::Handle<ui::Label> _message;  // the strip's title; its object is the strip
     engine::Handle<ui::Label> _messageText;
+    engine::Handle<ui::Sprite> _messageBack;
+    // Where the strip stands: across the table's middle, or, while a panel is open, clear of
+    // its window at the top of the screen.
+    struct StripPlace {
+        ui::Rect back, title, text;
+        float titleSize = 0, textSize = 0;
+    };
+    StripPlace stripOverTable, stripOverPanel;
     engine::Handle<ui::InputBlocker> _colliderTop;
     engine::Handle<Option> _option;
     engine::Handle<Popup> _popup;
@@ -246,6 +256,9 @@ private:
     void FollowBalance();
     // The model's next step is due.
     void WakeRound();
+    // Whether a panel is open over the table, and the strip placed to clear it.
+    [[nodiscard]] bool PanelOpen() const;
+    void PlaceStrip();
 
     engine::Routine Login();
     engine::Routine GotoPlayStore();
@@ -253,6 +266,11 @@ private:
     engine::Routine CorDataShow();
     engine::Routine CorUpdateSrvDate();
     engine::Routine RetryAfter(double seconds, std::function<void()> attempt);
+    // Lights the winners and what they paid; every spot clears its chips `clearAfter` later.
+    void MarkBoard(const std::vector<std::int64_t>& winners, const std::vector<std::pair<std::int64_t, lang::Text>>& paid,
+                   double clearAfter);
+    engine::Routine MarkBoardAfter(double seconds, std::vector<std::int64_t> winners,
+                                   std::vector<std::pair<std::int64_t, lang::Text>> paid);
 
     // table::RoundEvents: the widgets follow the round.
     void StakesChanged(const std::vector<std::int64_t>& stakes) override;
@@ -288,4 +306,5 @@ private:
     std::vector<std::int64_t> payouts_;
     table::FairPlay fair_;
     std::map<std::string, lang::Text> notices_;  // the checks' notices by their English, as worded
+    const StripPlace* stripAt_ = nullptr;
 };

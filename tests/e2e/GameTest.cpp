@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include "TestGame.h"
+#include "board/Dice.h"
 #include "board/DiceSlotItem.h"
 #include "engine/AudioSource.h"
 #include "lang/Numbers.h"
@@ -92,7 +93,14 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     const std::int64_t winnings = answer->winnings;
     EXPECT_GT(winnings, 12'000);
     EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings);
-    EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark->gameObject().activeSelf());
+    // The thrown dice rest over the board's middle rows until 4.5 s: the winners light up once
+    // they have left, 1.9 s after the settling.
+    const ui::Sprite& mark = *game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark;
+    int frames = 0;
+    for (; frames < 120 && !mark.gameObject().activeSelf(); ++frames) game.Frame();
+    EXPECT_GE(frames, 113);
+    EXPECT_LE(frames, 115);
+    EXPECT_EQ(game.table->_resultDice->phase(), Dice::Phase::Idle);
     // The winning spot says what it won over its 10,000, and all that came back.
     std::int64_t paidOnTwelve = 0;
     for (const table::PlayedRound::Win& win : answer->wins) {
@@ -104,7 +112,7 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     EXPECT_FALSE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::small]->_winMark->gameObject().activeSelf());
     EXPECT_EQ(game.table->_totalBalance->text(), "$ 88,000");  // labels wait for the result step
 
-    game.Run(2.0 - 1.0 / 60);
+    game.Run((119.0 - frames) / 60);
     EXPECT_FALSE(game.MessageShown());
     game.Frame();
     EXPECT_EQ(game.Message(), "YOU WIN");

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <random>
 
+#include "board/Dice.h"
+#include "board/GameTypeName.h"
 #include "services/Option.h"
 #include "support/ServedTable.h"
 #include "support/TestTable.h"
@@ -407,6 +409,44 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         EXPECT_EQ(served.table.system->_messageText->text(), c.body);
         EXPECT_EQ(served.table.sounds.clips, (std::vector<std::string>{"roll", "roll", "roll", c.sound}));
     }
+}
+
+// The thrown dice rest over the board's middle rows: no winner is lit and no paid amount
+// shown under them, and the winners light up, with what they paid, before the result step.
+TEST(KobalSystem, TheWinnersLightUpOnceTheThrownDiceHaveLeftTheBoard) {
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    table.TapChip(1);
+    table.TapSpot(Constants::total_number_11);
+    table.TapSpot(Constants::pair_3);
+    table.Tap(served.Button("BtnRoll"));
+    const std::string balance = std::to_string(table.session->TotalBalance() + 16'000);
+    testing_support::FakeHttpSender::Answer(
+        *served.sender.sent.back(),
+        R"({"cmd":"game","data":{"user_money":)" + balance +
+            R"(,"total_winnings":16000,"dice":[3,3,5],"game_result":[{"bet_type":)" +
+            std::to_string(Constants::total_number_11) + R"(,"winnings":7000},{"bet_type":)" +
+            std::to_string(Constants::pair_3) + R"(,"winnings":9000}],"game_record":[[3,3,5]]}})");
+    const Dice& dice = *table.system->_resultDice;
+    bool lit = false;
+    for (int frame = 0; frame < 60 * 5 && !table.MessageShown(); ++frame) {
+        table.t.Frames(1);
+        for (int type : {Constants::total_number_11, Constants::pair_3}) {
+            DiceSlotItem& spot = table.Spot(type);
+            for (const ui::Widget* marked : {static_cast<const ui::Widget*>(spot._winMark.get()),
+                                             static_cast<const ui::Widget*>(spot._paid.get())}) {
+                if (!marked->shown()) continue;
+                lit = true;
+                for (const auto& die : dice._thrownDice) {
+                    EXPECT_FALSE(die->shown() && die->rect.Overlaps(marked->rect))
+                        << GameTypeName(type) << " at frame " << frame;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(lit);
+    ASSERT_TRUE(table.MessageShown());
+    for (int type : {Constants::total_number_11, Constants::pair_3}) EXPECT_TRUE(TestTable::Shown(table.Spot(type)._paid));
 }
 
 TEST(KobalSystem, RecordWithNoViewLeftSaysSo) {
