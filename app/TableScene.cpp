@@ -111,7 +111,7 @@ SpotText TextOf(int type) {
 }
 
 // Where a spot's texts and chips stand, none over another: a wide spot's chips beside its
-// texts, on its right; a narrow one's in a band of their own between its captions and its
+// title and caption, on its right, over its detail line; a narrow one's in a band of their own between its captions and its
 // payout line, each text's band as tall as its size needs. A caption left out gives its room
 // to the chips.
 struct SpotLayout {
@@ -134,9 +134,9 @@ SpotLayout LayoutOf(const Rect& rect, const SpotText& text, bool words) {
         at.titleSize = dice ? std::min(h * 0.32f, column / (glyphs + 0.5f)) : std::min({h * 0.3f, w * 0.3f, 32.0f});
         at.title = {cx, y + h * 0.06f, column, h * 0.36f};
         at.label = {cx, y + h * 0.44f, column, h * 0.18f};
-        at.detail = {cx, y + h * 0.62f, column, h * 0.16f};
+        at.detail = {tx, y + h * 0.62f, tw, h * 0.16f};  // the whole width, under the chips
         at.payout = {tx, y + h * 0.78f, tw, h * 0.2f};
-        at.chips = {chipsX, y + h * 0.06f, x + w - kCaptionMargin / 2 - chipsX, h * 0.7f};
+        at.chips = {chipsX, y + h * 0.06f, x + w - kCaptionMargin / 2 - chipsX, h * 0.55f};
         return at;
     }
     // A title of two words (ANY TRIPLE) is set smaller than one (BIG), so that a longer one in
@@ -347,6 +347,13 @@ void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
         ui::Button& chip = scene.Button(object, "Chip" + kind, {centerX - 44, centerY - 44, 88, 88},
                                         "chip" + kind, lang::Compact(rules::ChipValue(static_cast<int>(i) + 1)), 20,
                                         kTableDepth + 1);
+        // A chip the balance cannot cover lets its tap through, to this, which says why.
+        auto& under = scene.Object("Short" + kind, &object).AddComponent<ui::TapArea>();
+        under.rect = chip.rect;
+        under.depth = kTableDepth;
+        under.onClick.push_back([table = MakeHandle(system), value = rules::ChipValue(static_cast<int>(i) + 1)] {
+            if (table) table->SayIfShort(value);
+        });
         chip.onClick.push_back([selecter = MakeHandle(selecter), button = MakeHandle(chip)] {
             if (selecter) selecter->OnClickChip(button.get());
         });
@@ -583,7 +590,11 @@ void BuildTableScene(engine::Engine& engine, KobalLocalDB& session) {
     SceneBuilder::SpriteOn(table, {0, 0, ui::kDesignWidth, ui::kDesignHeight}, "felt", kFelt,
                            kFeltDepth);
     BuildMoney(scene, table, system);
-    system._ListDiceSlotItem = MakeHandle(BuildBoard(scene, table));
+    DiceSlotItemList& board = BuildBoard(scene, table);
+    system._ListDiceSlotItem = MakeHandle(board);
+    // Before the spot or the chip sees the tap: one the balance cannot cover says why.
+    for (ui::TapArea* area : board.gameObject().GetComponentsInChildren<ui::TapArea>(true))
+        area->onClick.insert(area->onClick.begin(), ui::Call(MakeHandle(system), &KobalSystem::SayIfShortOfTheChip));
     BuildDice(scene, table, system);
     BuildHistory(scene, table, system);
     BuildChips(scene, table, system);

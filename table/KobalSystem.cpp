@@ -19,6 +19,7 @@
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
 #include "protocol/WireNames.h"
+#include "rules/Chips.h"
 #include "platform/GamesServicesClient.h"
 #include "services/GooglePlay.h"
 #include "services/Loading.h"
@@ -175,7 +176,19 @@ void KobalSystem::UpdateAssets() {
         const bool covered = session->TotalBet() > 0 && session->CanBet(session->TotalBet());
         button->SetLook(covered ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
     }
+    ShowUndo();
 }
+
+void KobalSystem::ShowUndo() {
+    // Like DOUBLE, UNDO looks lit only with a chip to take back.
+    if (ui::Button* button = _btnUndo.get()) button->SetLook(CanUndo() ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
+}
+
+void KobalSystem::SayIfShort(std::int64_t amount) {
+    if (!session_.CanBet(amount) && !IsShown(_colliderTop)) OnMessage(lang::Tr(kLowBalance), lang::Tr(kToTheShop), 1.0f);
+}
+
+void KobalSystem::SayIfShortOfTheChip() { SayIfShort(rules::ChipValue(session_.SelectedChip())); }
 
 void KobalSystem::OnMessage(const lang::Text& msgTitle, const lang::Text& msgText,
                             float onCloseTime) {
@@ -470,10 +483,12 @@ void KobalSystem::WakeAt(Time at) {
 
 void KobalSystem::StakesChanged(const std::vector<std::int64_t>& stakes) {
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->Rebet(stakes);
+    ShowUndo();
 }
 
 void KobalSystem::TableCleared() {
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
+    ShowUndo();
 }
 
 void KobalSystem::MoneyChanged(bool followBalance) {
@@ -486,10 +501,12 @@ void KobalSystem::ControlsChanged(const table::TableControls& controls) {
     SetShown(_lastWinObject, controls.lastWin);
     SetShown(_btnClearBets, controls.clear);
     SetShown(_btnRebet, controls.rebet);
+    ShowUndo();
 }
 
 void KobalSystem::ChipsPlaced() {
     if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
+    ShowUndo();
 }
 
 void KobalSystem::Refused(table::Refusal why) {

@@ -136,6 +136,10 @@ public:
     // Doubles every stake on the table when the balance covers all of it.
     void OnClickDouble();
     [[nodiscard]] bool CanUndo() const { return round_.canUndo(); }
+    // A tap of a chip, or of a spot with the chip selected, that the balance cannot cover
+    // says so; it does nothing else.
+    void SayIfShort(std::int64_t amount);
+    void SayIfShortOfTheChip();
     // Rewrites the balance, total-bet and last-win labels and refreshes the chip buttons.
     void UpdateAssets();
 
@@ -196,7 +200,7 @@ public:
     static constexpr const char* kNoViews = lang::Mark("NO VIEWS LEFT");
     static constexpr const char* kWaiting = lang::Mark("PLEASE WAIT");
     static constexpr const char* kConnectionLost = lang::Mark("CONNECTION LOST");
-    static constexpr const char* kBalanceAgain = lang::Mark("Your balance is taken again from the server.");
+    static constexpr const char* kBalanceAgain = lang::Mark("Your balance is being restored from the server.");
     static constexpr const char* kPlaceYourBets = lang::Mark("PLACE YOUR BETS");
     static constexpr const char* kNoMoreBets = lang::Mark("NO MORE BETS");
 
@@ -259,6 +263,7 @@ private:
     // Whether a panel is open over the table, and the strip placed to clear it.
     [[nodiscard]] bool PanelOpen() const;
     void PlaceStrip();
+    void ShowUndo();
 
     engine::Routine Login();
     engine::Routine GotoPlayStore();

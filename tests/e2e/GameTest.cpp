@@ -180,7 +180,7 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
     EXPECT_TRUE(game.MessageShown());
     EXPECT_EQ(game.Message(), "CONNECTION LOST");
-    EXPECT_EQ(game.MessageBody(), "The server did not answer in time.\nYour balance is taken again from the server.");
+    EXPECT_EQ(game.MessageBody(), "The server did not answer in time.\nYour balance is being restored from the server.");
     EXPECT_EQ(game.session->TotalBalance(), 100'000);
     EXPECT_EQ(game.session->TotalBet(), 0);
     EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");
@@ -206,7 +206,7 @@ TEST(Game, RefusedRoundIsRecoveredAtOnceAndSaysSo) {
     game.Tap(game.Button("Table/BtnRoll"));
     ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 0.5));
     EXPECT_EQ(game.Message(), "CONNECTION LOST");
-    EXPECT_EQ(game.MessageBody(), "The server could not be reached.\nYour balance is taken again from the server.");
+    EXPECT_EQ(game.MessageBody(), "The server could not be reached.\nYour balance is being restored from the server.");
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
     EXPECT_EQ(game.session->TotalBalance(), 100'000);
     EXPECT_EQ(game.session->BeforeTotalBet(), 100'000);  // a rebet puts the round back
@@ -262,7 +262,7 @@ TEST(Game, UnplayableAnswerChangesNothingOnTheTable) {
         game.Tap(game.Button("Table/BtnRoll"));
         ASSERT_TRUE(game.RunUntil([&] { return game.MessageShown(); }, 2)) << dice;
         EXPECT_EQ(game.Message(), "CONNECTION LOST") << dice;
-        EXPECT_EQ(game.MessageBody(), "The server's answer could not be played.\nYour balance is taken again from the server.");
+        EXPECT_EQ(game.MessageBody(), "The server's answer could not be played.\nYour balance is being restored from the server.");
         ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3)) << dice;
         EXPECT_EQ(game.session->TotalBalance(), 100'000) << dice;
         EXPECT_EQ(game.session->LastWin(), 0) << dice;

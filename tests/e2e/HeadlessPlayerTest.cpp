@@ -158,7 +158,7 @@ TEST(HeadlessPlayer, ServerThatNeverAnswersGamesIsGivenUpOnAfterTheLostRounds) {
         EXPECT_EQ(run.err,
                   std::string("sicbo: stopped after 0 of 3 rounds: ") + c.lost +
                       "; the table said \"CONNECTION LOST: The server did not answer in time. Your "
-                      "balance is taken again from the server.\"\n");
+                      "balance is being restored from the server.\"\n");
         EXPECT_LT(run.seconds, c.bound);
     }
 }

@@ -622,6 +622,46 @@ TEST(KobalSystem, UndoAndDoubleAreRefusedWhileTheBlockerIsUp) {
     EXPECT_FALSE(table.MessageShown());
 }
 
+// UNDO looks lit exactly when there is a chip to take back.
+TEST(KobalSystem, UndoLooksLitOnlyWithAChipToTakeBack) {
+    TestTable table;
+    auto lit = [&] { return table.system->_btnUndo->look() == ui::ButtonLook::Normal; };
+    EXPECT_FALSE(lit());
+    table.TapChip(1);
+    table.TapSpot(Constants::big);
+    EXPECT_TRUE(lit());
+    table.Tap(*table.system->_btnUndo);
+    EXPECT_EQ(table.session->TotalBet(), 0);
+    EXPECT_FALSE(lit());
+}
+
+// A chip or a spot tapped that the balance cannot cover says so, and takes nothing.
+TEST(KobalSystem, ATapTheBalanceCannotCoverSaysLowBalance) {
+    struct Case {
+        const char* name;
+        std::int64_t balance;
+        bool spot;  // a spot tapped, else the 10,000 chip
+        bool says;
+    };
+    const Case cases[] = {
+        {"no chips, a spot", 0, true, true},
+        {"no chips, a chip", 0, false, true},
+        {"a chip above the balance", 5'000, false, true},
+        {"a spot the chip is covered on", 5'000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTable table(c.balance);
+        if (c.spot) {
+            table.TapSpot(Constants::big);
+        } else {
+            table.TapChip(2);
+        }
+        EXPECT_EQ(table.MessageShown() && table.MessageTitle() == KobalSystem::kLowBalance, c.says);
+        EXPECT_EQ(table.session->TotalBet(), c.says ? 0 : 1'000);
+    }
+}
+
 TEST(KobalSystem, DoubleNeedsTheBalanceToCoverEveryStake) {
     struct Case {
         const char* name;
