@@ -111,9 +111,9 @@ SpotText TextOf(int type) {
 }
 
 // Where a spot's texts and chips stand, none over another: a wide spot's chips beside its
-// title and caption, on its right, over its detail line; a narrow one's in a band of their own between its captions and its
-// payout line, each text's band as tall as its size needs. A caption left out gives its room
-// to the chips.
+// title and caption, on its right, over its detail line; a narrow one's in a band of their own
+// between its captions and its payout line, each text's band as tall as its size needs. A
+// caption left out gives its room to the chips.
 struct SpotLayout {
     Rect title, label, detail, chips, payout;
     float titleSize = 0, captionSize = 0, detailSize = 0, payoutSize = 0;
