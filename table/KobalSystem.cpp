@@ -774,6 +774,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
         if (ShopManager* shopPanel = shop.get()) shopPanel->adReward = data.money;
         engine().settings().SetString(kAdRewardKey, std::to_string(data.money));
         engine().settings().Save();
+        OnMessage(lang::Tr("FREE CHIPS"), "+" + lang::Money(data.money), 2.0f);  // what the video paid
     }
     session->ADViewCount = data.ad_view_count;
     session->ADViewMax = data.ad_view_max;
