@@ -424,7 +424,9 @@ TEST_F(WindowApp, CarriesItsDesktopEntrysClassAndItsIcon) {
     fs::copy_file(SICBO_BINARY, dir_ / "renamed-game");
     std::ofstream(dir_ / "watch.sh")
         << "SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 "
-           "XDG_CONFIG_HOME=config XDG_STATE_HOME=state XDG_DATA_HOME=data ./renamed-game --dice-seed 1 "
+           // Absolute: a relative XDG folder is ignored, and the game would use the user's own.
+           "XDG_CONFIG_HOME=\"$PWD/config\" XDG_STATE_HOME=\"$PWD/state\" XDG_DATA_HOME=\"$PWD/data\" "
+           "./renamed-game --dice-seed 1 "
            ">game.out 2>&1 &\n"
            "game=$!\n"
            "for try in $(seq 300); do\n"
