@@ -62,7 +62,8 @@ int KeyboardPlay::Neighbour(const DiceSlotItemList& board, int from, engine::Key
                 return from;
         }
         if (along < 1 || std::abs(across) > along) continue;  // within 45 degrees of the arrow
-        const float score = along + 2 * std::abs(across);
+        // The nearer row first: ODD's nearest below is a pair, off its column, not a total under it.
+        const float score = along + 0.5f * std::abs(across);
         if (score < bestScore) {
             bestScore = score;
             best = type;

@@ -30,6 +30,7 @@ inline constexpr int kShopDepth = 250;
 inline constexpr int kOptionDepth = 300;
 inline constexpr int kPopupDepth = 400;
 inline constexpr int kMessageDepth = 500;  // over the loading panel: "Update required" shows there
+inline constexpr int kLeftDepth = 550;     // the table left covers it all, a video but
 inline constexpr int kVideoDepth = 600;     // a video covers everything while it plays
 
 inline constexpr ui::Color kFelt{0.04f, 0.33f, 0.19f, 1};

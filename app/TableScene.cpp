@@ -110,6 +110,49 @@ SpotText TextOf(int type) {
             CaptionText(spot, spot.caption.label), CaptionText(spot, spot.caption.detail)};
 }
 
+// Where a spot's texts and chips stand, none over another: a wide spot's chips beside its
+// title and caption, on its right, over its detail line; a narrow one's in a band of their own
+// between its captions and its payout line, each text's band as tall as its size needs. A
+// caption left out gives its room to the chips.
+struct SpotLayout {
+    Rect title, label, detail, chips, payout;
+    float titleSize = 0, captionSize = 0, detailSize = 0, payoutSize = 0;
+};
+
+SpotLayout LayoutOf(const Rect& rect, const SpotText& text, bool words) {
+    const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    const float tx = x + kCaptionMargin, tw = w - 2 * kCaptionMargin;
+    const float glyphs = static_cast<float>(text.title.size());
+    const bool dice = text.titleFont == ui::Font::Dice;
+    SpotLayout at;
+    at.captionSize = std::min({h * 0.15f, w * 0.16f, 14.0f});
+    at.detailSize = std::min(at.captionSize, 10.0f);
+    at.payoutSize = std::min(at.captionSize, 13.0f);
+    if (w >= 2 * h) {
+        const float column = w * 0.4f, chipsX = x + w * 0.7f;
+        const float cx = x + (w - column) / 2;
+        at.titleSize = dice ? std::min(h * 0.32f, column / (glyphs + 0.5f)) : std::min({h * 0.3f, w * 0.3f, 32.0f});
+        at.title = {cx, y + h * 0.06f, column, h * 0.36f};
+        at.label = {cx, y + h * 0.44f, column, h * 0.18f};
+        at.detail = {tx, y + h * 0.62f, tw, h * 0.16f};  // the whole width, under the chips
+        at.payout = {tx, y + h * 0.78f, tw, h * 0.2f};
+        at.chips = {chipsX, y + h * 0.06f, x + w - kCaptionMargin / 2 - chipsX, h * 0.55f};
+        return at;
+    }
+    // A title of two words (ANY TRIPLE) is set smaller than one (BIG), so that a longer one in
+    // another language still reads.
+    at.titleSize = dice ? std::min(h * 0.3f, tw / (glyphs + 0.5f)) : std::min({h * 0.3f, w * 0.3f, words ? 24.0f : 28.0f});
+    at.title = {tx, y + h * 0.04f, tw, at.titleSize * 1.15f};
+    // A caption left out keeps a hairline of a box, as every widget has one.
+    at.label = {tx, at.title.bottom(), tw, text.label.empty() ? 1 : at.captionSize * 1.2f};
+    at.detail = {tx, at.label.bottom(), tw, text.detail.empty() ? 1 : at.detailSize * 1.25f};
+    const float payoutHeight = at.payoutSize * 1.45f;
+    at.payout = {tx, y + h - 1 - payoutHeight, tw, payoutHeight};
+    const float top = at.detail.bottom() + 1;
+    at.chips = {tx, top, tw, at.payout.y - 1 - top};
+    return at;
+}
+
 DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     Rect rect = CellOf(type).Inset(kSpotMargin);
     SpotText text = TextOf(type);
@@ -124,25 +167,16 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
     area.onClick.push_back(ui::Call(MakeHandle(spot), &DiceSlotItem::OnClickSlot));
 
     const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
-    // Texts keep clear of the outline; the chips stand below the title, where the rate of a
-    // record view shows in its stead, so neither covers the other.
-    const float tx = x + kCaptionMargin, tw = w - 2 * kCaptionMargin;
-    float glyphs = static_cast<float>(text.title.size());
-    // A title of two words (ANY TRIPLE) is set smaller than one (BIG), so that a longer one in
-    // another language still reads.
     const bool words = std::string_view(rules::SpotOf(type).caption.title).find(' ') != std::string_view::npos;
-    float titleSize = text.titleFont == ui::Font::Dice ? std::min(h * 0.32f, tw / (glyphs + 0.5f))
-                                                       : std::min({h * 0.3f, w * 0.3f, words ? 24.0f : 32.0f});
-    float captionSize = std::min({h * 0.15f, w * 0.16f, 14.0f});
-    const Rect titleRect{tx, y + h * 0.06f, tw, h * 0.36f};
+    const SpotLayout at = LayoutOf(rect, text, words);
+    const float tx = at.title.x, tw = at.title.width;
+    const float titleSize = at.titleSize;
+    const Rect titleRect = at.title;
     scene.Label(object, "Title", titleRect, "[b]" + text.shownTitle, titleSize, kTableDepth + 1,
                 ui::colors::White, ui::Align::Center, text.titleFont);
-    scene.Label(object, "Label", {tx, y + h * 0.44f, tw, h * 0.18f}, text.label, captionSize,
-                kTableDepth + 1, kLine);
-    scene.Label(object, "Detail", {tx, y + h * 0.62f, tw, h * 0.16f}, text.detail,
-                std::min(captionSize, 10.0f), kTableDepth + 1, kLine);
-    scene.Label(object, "BetScale", {tx, y + h * 0.78f, tw, h * 0.2f}, {},
-                std::min(captionSize, 13.0f), kTableDepth + 1, kGold);
+    scene.Label(object, "Label", at.label, text.label, at.captionSize, kTableDepth + 1, kLine);
+    scene.Label(object, "Detail", at.detail, text.detail, at.detailSize, kTableDepth + 1, kLine);
+    scene.Label(object, "BetScale", at.payout, {}, at.payoutSize, kTableDepth + 1, kGold);
 
     ui::Sprite& mark =
         scene.Sprite(object, "WinMark", rect, "win_mark", ui::colors::White, kOverBlockerDepth);
@@ -155,10 +189,11 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                 titleSize * 0.8f, kOverBlockerDepth + 1, kLine, ui::Align::Center, text.titleFont);
     rate.gameObject().SetActive(false);
     spot._winRate = MakeHandle(rate);
-    // What a winning spot paid, on a dark band over its title so that both stay legible.
+    // What a winning spot won and paid back, on a dark band under its title, which stays in sight.
     GameObject& paidBand = scene.Object("Paid", &object);
-    SceneBuilder::SpriteOn(paidBand, titleRect, "strip", {0, 0, 0, 0.8f}, kOverBlockerDepth + 3);
-    ui::Label& paid = SceneBuilder::LabelOn(paidBand, titleRect, {}, std::min({h * 0.26f, w * 0.2f, 24.0f}),
+    const Rect paidRect{x + 2, titleRect.bottom(), w - 4, y + h - 2 - titleRect.bottom()};
+    SceneBuilder::SpriteOn(paidBand, paidRect, "strip", {0, 0, 0, 0.8f}, kOverBlockerDepth + 3);
+    ui::Label& paid = SceneBuilder::LabelOn(paidBand, paidRect, {}, std::min({h * 0.2f, w * 0.16f, 20.0f}),
                                             kOverBlockerDepth + 4, kGold);
     paidBand.SetActive(false);
     spot._paid = MakeHandle(paid);
@@ -169,9 +204,9 @@ DiceSlotItem& BuildSpot(SceneBuilder& scene, GameObject& board, int type) {
                                     std::clamp(h * 0.14f, 10.0f, 12.0f), kTableDepth + 2, kGold, ui::Align::Right);
     others.gameObject().SetActive(false);
     spot._others = MakeHandle(others);
-    // The chips stand between the title and the payout line, which stays in sight.
+    // The chips stand clear of the title, the rules' captions and the payout line.
     ui::Label& chips =
-        scene.Label(object, "ChipFont", {tx, y + h * 0.42f, tw, h * 0.35f}, {}, std::min(w, h) * 0.4f,
+        scene.Label(object, "ChipFont", at.chips, {}, std::min(w, h) * 0.4f,
                     kOverBlockerDepth + 2, ui::colors::White, ui::Align::Center, ui::Font::Chips);
     spot._chipFont = MakeHandle(chips);
     return spot;
@@ -320,6 +355,13 @@ void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
         ui::Button& chip = scene.Button(object, "Chip" + kind, {centerX - 44, centerY - 44, 88, 88},
                                         "chip" + kind, lang::Compact(rules::ChipValue(static_cast<int>(i) + 1)), 20,
                                         kTableDepth + 1);
+        // A chip the balance cannot cover lets its tap through, to this, which says why.
+        auto& under = scene.Object("Short" + kind, &object).AddComponent<ui::TapArea>();
+        under.rect = chip.rect;
+        under.depth = kTableDepth;
+        under.onClick.push_back([table = MakeHandle(system), value = rules::ChipValue(static_cast<int>(i) + 1)] {
+            if (table) table->SayIfShort(value);
+        });
         chip.onClick.push_back([selecter = MakeHandle(selecter), button = MakeHandle(chip)] {
             if (selecter) selecter->OnClickChip(button.get());
         });
@@ -379,13 +421,19 @@ ui::Button& BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& sy
 }
 
 void BuildMessage(SceneBuilder& scene, KobalSystem& system) {
+    constexpr float w = ui::kDesignWidth;
+    // Across the table's middle; over a panel, at the top above every panel's window but the
+    // rules', over the dimmed top bar.
+    system.stripOverTable = {{0, 276, w, 168}, {0, 290, w, 60}, {0, 352, w, 80}, 44, 28};
+    system.stripOverPanel = {{0, 0, w, 58}, {0, 1, w, 30}, {0, 30, w, 27}, 26, 18};
+    const KobalSystem::StripPlace& place = system.stripOverTable;
     GameObject& strip = scene.Object("Message");
-    system._message = MakeHandle(SceneBuilder::LabelOn(strip, {0, 290, ui::kDesignWidth, 60}, {},
-                                                       44, kMessageDepth + 1, kGold));
-    scene.Sprite(strip, "MessageBG", {0, 276, ui::kDesignWidth, 168}, "strip", {0, 0, 0, 0.75f},
-                 kMessageDepth);
-    system._messageText = MakeHandle(scene.Label(
-        strip, "MessageText", {0, 352, ui::kDesignWidth, 80}, {}, 28, kMessageDepth + 1));
+    system._message =
+        MakeHandle(SceneBuilder::LabelOn(strip, place.title, {}, place.titleSize, kMessageDepth + 1, kGold));
+    system._messageBack =
+        MakeHandle(scene.Sprite(strip, "MessageBG", place.back, "strip", {0, 0, 0, 0.75f}, kMessageDepth));
+    system._messageText =
+        MakeHandle(scene.Label(strip, "MessageText", place.text, {}, place.textSize, kMessageDepth + 1));
     strip.SetActive(false);
 }
 
@@ -495,6 +543,20 @@ void BuildPopup(SceneBuilder& scene, KobalSystem& system) {
     system._popup = handle;
 }
 
+// Where QUIT goes where the program cannot end (a page): the table left, and the way back.
+void BuildLeft(SceneBuilder& scene, KobalSystem& system) {
+    constexpr int d = kLeftDepth;
+    GameObject& screen = scene.Object("Left");
+    SceneBuilder::BlockerOn(screen, kDarkFelt, d);
+    scene.Label(screen, "Title", {0, 220, ui::kDesignWidth, 80}, "[b]" + lang::Tr("SIC BO"), 64, d + 1, kGold);
+    scene.Label(screen, "Text", {0, 310, ui::kDesignWidth, 60}, lang::Tr("You left the table."), 30, d + 1);
+    ui::Button& back =
+        scene.Button(screen, "BtnBack", {440, 420, 400, 90}, "button", lang::Tr("BACK TO THE TABLE"), 30, d + 1);
+    back.onClick.push_back(ui::Call(MakeHandle(system), &KobalSystem::ReturnToTable));
+    screen.SetActive(false);
+    system._left = MakeHandle(screen);
+}
+
 // The buttons the keys press that the controller does not hold, and the ring of focus.
 void BindKeyboard(SceneBuilder& scene, GameObject& table, KeyboardPlay& keyboard, ui::Button& help,
                   HelpPanel& helpPanel) {
@@ -544,7 +606,11 @@ void BuildTableScene(engine::Engine& engine, KobalLocalDB& session) {
     SceneBuilder::SpriteOn(table, {0, 0, ui::kDesignWidth, ui::kDesignHeight}, "felt", kFelt,
                            kFeltDepth);
     BuildMoney(scene, table, system);
-    system._ListDiceSlotItem = MakeHandle(BuildBoard(scene, table));
+    DiceSlotItemList& board = BuildBoard(scene, table);
+    system._ListDiceSlotItem = MakeHandle(board);
+    // Before the spot or the chip sees the tap: one the balance cannot cover says why.
+    for (ui::TapArea* area : board.gameObject().GetComponentsInChildren<ui::TapArea>(true))
+        area->onClick.insert(area->onClick.begin(), ui::Call(MakeHandle(system), &KobalSystem::SayIfShortOfTheChip));
     BuildDice(scene, table, system);
     BuildHistory(scene, table, system);
     BuildChips(scene, table, system);
@@ -587,6 +653,7 @@ void BuildTableScene(engine::Engine& engine, KobalLocalDB& session) {
     BuildOption(scene, system);
     BuildPopup(scene, system);
     BuildMessage(scene, system);
+    BuildLeft(scene, system);
     VideoOverlay& video = BuildVideoOverlay(scene);
     system._video = video._screen;
     system.closeVideo = [overlay = MakeHandle(video)] {

@@ -32,6 +32,7 @@
 #include "services/Option.h"
 #include "table/KobalLocalDB.h"
 #include "table/KobalSystem.h"
+#include "ui/Clipboard.h"
 #include "ui/Label.h"
 
 namespace {
@@ -67,6 +68,21 @@ EM_JS(void, sicbo_frame_shown, (int tableOpen), {
     if (typeof window.sicboFrameShown === "function") window.sicboFrameShown(tableOpen !== 0);
 });
 // clang-format on
+
+// The browser's clipboard, which SDL's in a page is not: the text goes to navigator.clipboard,
+// which takes it while the tap that asked for it is recent.
+// clang-format off
+EM_JS(int, sicbo_copy_text, (const char* text), {
+    if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+    navigator.clipboard.writeText(UTF8ToString(text)).catch(function (e) { console.warn("the clipboard took nothing: " + e); });
+    return 1;
+});
+// clang-format on
+
+class PageClipboard final : public ui::Clipboard {
+public:
+    bool SetText(const std::string& text) override { return sicbo_copy_text(text.c_str()) != 0; }
+};
 
 // The page around the canvas follows the table's language.
 void ShowPageTexts() {
@@ -178,6 +194,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sicbo_state_json() {
     protocol::AppendJsonInteger(json, roundsEnded);
     json += ",\"language\":";
     protocol::AppendJsonString(json, lang::Current());
+    json += ",\"left\":";
+    json += table != nullptr && table->tableLeft() ? "true" : "false";
     json += ",\"notice\":";
     protocol::AppendJsonString(json, table != nullptr ? Notice(*table) : "");
     json += ",\"status\":";
@@ -244,6 +262,8 @@ int main() {
     };
     try {
         page.frontEnd = std::make_unique<front::FrontEnd>(page.engine, window);
+        static PageClipboard clipboard;  // in the desktop's stead, for as long as the page is open
+        ui::Clipboard::Install(&clipboard);
         RuntimeOptions options;
         options.serverUrl = platform::web::PageOrigin() + "/";
         options.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
@@ -264,6 +284,7 @@ int main() {
         table->onRoundEnded = [] { ++roundsEnded; };
         table->onRoundPlayed = [](const table::PlayedRound& played) { diceToSay = played.dice; };
         table->onNotice = [table](const std::string&, const std::string& text) { SpeakNotice(*table, text); };
+        table->quitLeavesTable = true;
         if (Option* option = table->_option.get()) option->onLanguageChanged = ShowPageTexts;
     }
     page.frontEnd->Start();

@@ -106,6 +106,11 @@ Dice::Phase Dice::phase() const {
     return Phase::Idle;
 }
 
+double Dice::SecondsUntilGone() const {
+    if (phase() == Phase::Idle) return 0;
+    return rollStart_ + kGoneAt - engine().time().time();
+}
+
 void Dice::ShowThrown(bool shown) {
     for (std::size_t die = 0; die < 3; ++die) {
         if (ui::Label* face = _thrownDice[die].get()) face->gameObject().SetActive(shown);

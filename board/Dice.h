@@ -50,6 +50,8 @@ public:
               std::function<void()> fnComplete);
 
     [[nodiscard]] Phase phase() const;
+    // Until the thrown dice have left the board; 0 when none are on it.
+    [[nodiscard]] double SecondsUntilGone() const;
     // Where thrown die `die` (0 to 2) rests once landed.
     [[nodiscard]] ui::Rect LandingRect(int die) const;
     // "16 BIG", "9 SMALL", "TRIPLE 4": what a settled roll shows under the dice.

@@ -62,12 +62,12 @@ void DiceSlotItem::UpdateChipFont(std::int64_t value) {
     if (ui::Label* chips = _chipFont.get()) chips->SetText(rules::ChipText(value));
 }
 
-void DiceSlotItem::WinEvent(bool isWin) {
+void DiceSlotItem::WinEvent(bool isWin, double clearAfter) {
     if (ui::Sprite* mark = _winMark.get()) {
         mark->color = ui::colors::White;
         mark->gameObject().SetActive(isWin);
     }
-    Invoke(&DiceSlotItem::ResetBet, kResetDelay);
+    Invoke(&DiceSlotItem::ResetBet, clearAfter);
 }
 
 void DiceSlotItem::ShowPaid(const lang::Text& text) {

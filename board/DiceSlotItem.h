@@ -61,7 +61,8 @@ public:
     // The stake grows by a chip, and the listener pays it.
     void UpdateBet(std::int64_t betValue);
     void ClearBet();
-    void WinEvent(bool isWin);
+    // Marks the spot a winner or not; its chips clear `clearAfter` seconds later.
+    void WinEvent(bool isWin, double clearAfter = kResetDelay);
     // Shows what the spot paid in the round just marked, until its chips clear.
     void ShowPaid(const lang::Text& text);
     // Shows what the other players at a shared table stake on the spot; an empty text hides it.

@@ -109,11 +109,11 @@ void DiceSlotItemList::ResetItems() {
     }
 }
 
-void DiceSlotItemList::SetWinEvent(std::span<const std::int64_t> winningBetTypes) {
+void DiceSlotItemList::SetWinEvent(std::span<const std::int64_t> winningBetTypes, double clearAfter) {
     std::set<std::int64_t> winners(winningBetTypes.begin(), winningBetTypes.end());
     for (std::size_t i = 0; i < _listDiceSlotItem.size(); ++i) {
         if (DiceSlotItem* spot = _listDiceSlotItem[i].get()) {
-            spot->WinEvent(winners.contains(static_cast<std::int64_t>(i)));
+            spot->WinEvent(winners.contains(static_cast<std::int64_t>(i)), clearAfter);
         }
     }
 }

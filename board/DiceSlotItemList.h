@@ -81,7 +81,8 @@ public:
         for (const auto& item : resultList) winners.push_back(item.bet_type);
         SetWinEvent(std::span<const std::int64_t>(winners));
     }
-    void SetWinEvent(std::span<const std::int64_t> winningBetTypes);
+    // Marks the winners; every spot clears its chips `clearAfter` seconds later.
+    void SetWinEvent(std::span<const std::int64_t> winningBetTypes, double clearAfter = DiceSlotItem::kResetDelay);
     // Shows on the spot of a bet type what it paid; nothing for a type off the board.
     void ShowPaid(std::int64_t betType, const lang::Text& text);
     // Shows amount i as chips on spot i; the session's amounts are the controller's.

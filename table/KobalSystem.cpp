@@ -9,6 +9,7 @@
 #include "board/GameTimer.h"
 #include "board/DiceRoll.h"
 #include "board/Dice.h"
+#include "board/DiceSlotItem.h"
 #include "board/ScoreBoard.h"
 #include "board/DiceSlotItemList.h"
 #include "engine/Engine.h"
@@ -18,6 +19,7 @@
 #include "protocol/BaseRequest.h"
 #include "protocol/BaseResponse.h"
 #include "protocol/WireNames.h"
+#include "rules/Chips.h"
 #include "platform/GamesServicesClient.h"
 #include "services/GooglePlay.h"
 #include "services/Loading.h"
@@ -30,6 +32,7 @@
 #include "ui/Button.h"
 #include "ui/InputBlocker.h"
 #include "ui/Label.h"
+#include "ui/Sprite.h"
 #include "ui/SoundPlayer.h"
 
 namespace {
@@ -67,6 +70,15 @@ lang::Text NetText(std::int64_t net) {
     lang::Text amount = lang::Number(net < 0 ? -net : net);
     return net > 0 ? "+" + std::move(amount) : net < 0 ? "−" + std::move(amount) : amount;
 }
+
+// An amount won or lost as money: "+$ 30,000", "−$ 44,000".
+lang::Text NetMoney(std::int64_t net) {
+    lang::Text amount = lang::Money(net < 0 ? -net : net);
+    return net > 0 ? "+" + std::move(amount) : net < 0 ? "−" + std::move(amount) : amount;
+}
+
+// All that came back of a stake, the stake included.
+lang::Text BackText(std::int64_t returned) { return lang::Tr("{amount} back").With("amount", lang::Money(returned)); }
 
 // A text handed up in English from below (the checkable rolls, a round's loss) is one marked
 // where it was written, and reads in the player's language from the catalog.
@@ -181,13 +193,26 @@ void KobalSystem::UpdateAssets() {
         const bool covered = session->TotalBet() > 0 && session->CanBet(session->TotalBet());
         button->SetLook(covered ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
     }
+    ShowUndo();
 }
+
+void KobalSystem::ShowUndo() {
+    // Like DOUBLE, UNDO looks lit only with a chip to take back.
+    if (ui::Button* button = _btnUndo.get()) button->SetLook(CanUndo() ? ui::ButtonLook::Normal : ui::ButtonLook::Disabled);
+}
+
+void KobalSystem::SayIfShort(std::int64_t amount) {
+    if (!session_.CanBet(amount) && !IsShown(_colliderTop)) OnMessage(lang::Tr(kLowBalance), lang::Tr(kToTheShop), 1.0f);
+}
+
+void KobalSystem::SayIfShortOfTheChip() { SayIfShort(rules::ChipValue(session_.SelectedChip())); }
 
 void KobalSystem::OnMessage(const lang::Text& msgTitle, const lang::Text& msgText,
                             float onCloseTime) {
     ui::Label* title = _message.get();
     if (title == nullptr) return;
     title->gameObject().SetActive(true);
+    PlaceStrip();
     title->SetText(Translated(msgTitle));
     if (ui::Label* body = _messageText.get()) {
         auto worded = msgText.localized() ? notices_.end() : notices_.find(msgText.str());
@@ -201,9 +226,37 @@ void KobalSystem::HideMessage() {
     SetShown(_message, false);
 }
 
+bool KobalSystem::PanelOpen() const {
+    return IsShown(shop) || IsShown(_option) || IsShown(_popup) || IsShown(_stats) || IsShown(_fair) ||
+           IsShown(_ranking) || IsShown(_help);
+}
+
+void KobalSystem::PlaceStrip() {
+    const StripPlace& place = PanelOpen() ? stripOverPanel : stripOverTable;
+    if (stripAt_ == &place || place.back.width <= 0) return;
+    stripAt_ = &place;
+    auto set = [](ui::Widget* widget, const ui::Rect& rect) {
+        if (widget != nullptr) widget->rect = rect;
+    };
+    set(_messageBack.get(), place.back);
+    set(_message.get(), place.title);
+    set(_messageText.get(), place.text);
+    if (ui::Label* title = _message.get()) title->fontSize = place.titleSize;
+    if (ui::Label* text = _messageText.get()) text->fontSize = place.textSize;
+}
+
 void KobalSystem::GameQuit() {
+    if (quitLeavesTable && _left) {
+        SetShown(_popup, false);
+        SetShown(_left, true);
+        return;
+    }
     engine().application().Quit();
 }
+
+void KobalSystem::ReturnToTable() { SetShown(_left, false); }
+
+bool KobalSystem::tableLeft() const { return IsShown(_left); }
 
 // Start-up.
 
@@ -236,6 +289,8 @@ void KobalSystem::Start() {
 
 void KobalSystem::Update() {
     if (engine().input().GetKeyDown(engine::KeyCode::Escape)) OnClickBack();
+    // A panel opened or closed under a message shown: the strip follows.
+    if (IsShown(_message)) PlaceStrip();
 }
 
 void KobalSystem::SetApplication() {
@@ -384,7 +439,9 @@ engine::Routine KobalSystem::LoadComplate() {
 }
 
 void KobalSystem::OnClickBack() {
-    if (IsShown(_video)) {
+    if (IsShown(_left)) {
+        ReturnToTable();
+    } else if (IsShown(_video)) {
         // The video plays over everything, the shop included: it alone closes.
         if (closeVideo) closeVideo();
     } else if (IsShown(shop)) {
@@ -447,10 +504,12 @@ void KobalSystem::WakeAt(Time at) {
 
 void KobalSystem::StakesChanged(const std::vector<std::int64_t>& stakes) {
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->Rebet(stakes);
+    ShowUndo();
 }
 
 void KobalSystem::TableCleared() {
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->ResetItems();
+    ShowUndo();
 }
 
 void KobalSystem::MoneyChanged(bool followBalance) {
@@ -463,10 +522,12 @@ void KobalSystem::ControlsChanged(const table::TableControls& controls) {
     SetShown(_lastWinObject, controls.lastWin);
     SetShown(_btnClearBets, controls.clear);
     SetShown(_btnRebet, controls.rebet);
+    ShowUndo();
 }
 
 void KobalSystem::ChipsPlaced() {
     if (ui::SoundPlayer* sound = _chipSound.get()) sound->Play();
+    ShowUndo();
 }
 
 void KobalSystem::Refused(table::Refusal why) {
@@ -531,22 +592,50 @@ void KobalSystem::Rolling(const table::PlayedRound& round) {
     });
 }
 
-void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& /*stakes*/) {
-    if (DiceSlotItemList* board = _ListDiceSlotItem.get()) {
-        std::vector<std::int64_t> winners;
-        winners.reserve(round.wins.size());
-        for (const table::PlayedRound::Win& win : round.wins) winners.push_back(win.betType);
-        board->SetWinEvent(winners);
-        // Every type the roll wins is listed; one staked nothing pays nothing.
-        for (const table::PlayedRound::Win& win : round.wins) {
-            if (win.winnings > 0) board->ShowPaid(win.betType, "+" + lang::Money(win.winnings));
-        }
+void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std::int64_t>& stakes) {
+    std::vector<std::int64_t> winners;
+    std::vector<std::pair<std::int64_t, lang::Text>> paid;
+    winners.reserve(round.wins.size());
+    for (const table::PlayedRound::Win& win : round.wins) {
+        winners.push_back(win.betType);
+        // Every type the roll wins is listed; one staked nothing pays nothing. A spot says what
+        // it won over its stake, and under it all that came back.
+        if (win.winnings <= 0) continue;
+        const auto at = static_cast<std::size_t>(win.betType);
+        const std::int64_t staked = win.betType >= 0 && at < stakes.size() ? stakes[at] : 0;
+        const std::int64_t won = win.winnings - staked;
+        // In short figures, as the chips read: the narrowest spot holds them.
+        paid.emplace_back(win.betType, (won > 0 ? "+" : won < 0 ? "−" : "") + lang::Compact(won < 0 ? -won : won) +
+                                           "\n" + lang::Tr("{amount} back").With("amount", lang::Compact(win.winnings)));
+    }
+    // The thrown dice rest over the board's middle rows: the winners light up once they have
+    // left, and the chips clear when they would have, three seconds after the settling.
+    const Dice* dice = _resultDice.get();
+    const double wait = dice != nullptr ? dice->SecondsUntilGone() : 0;
+    if (wait > 0) {
+        StartCoroutine(MarkBoardAfter(wait, std::move(winners), std::move(paid)), "MarkBoardAfter");
+    } else {
+        MarkBoard(winners, paid, DiceSlotItem::kResetDelay);
     }
     if (round.record) {
         std::vector<std::vector<std::int64_t>> rolls = *round.record;
         UpdateGameRecord(&rolls);
     }
     if (onRoundPlayed) onRoundPlayed(round);
+}
+
+void KobalSystem::MarkBoard(const std::vector<std::int64_t>& winners,
+                            const std::vector<std::pair<std::int64_t, lang::Text>>& paid, double clearAfter) {
+    DiceSlotItemList* board = _ListDiceSlotItem.get();
+    if (board == nullptr) return;
+    board->SetWinEvent(winners, clearAfter);
+    for (const auto& [betType, text] : paid) board->ShowPaid(betType, text);
+}
+
+engine::Routine KobalSystem::MarkBoardAfter(double seconds, std::vector<std::int64_t> winners,
+                                            std::vector<std::pair<std::int64_t, lang::Text>> paid) {
+    co_await engine::WaitForSeconds{seconds};
+    MarkBoard(winners, paid, std::max(0.0, DiceSlotItem::kResetDelay - seconds));
 }
 
 void KobalSystem::ResultShown(const table::RoundResult& result) {
@@ -558,10 +647,19 @@ void KobalSystem::ResultShown(const table::RoundResult& result) {
         // What the round's checks found matters more than its win, which the labels show.
         OnMessage(result.notice->first, result.notice->second, 8.0f);
     } else {
+        lang::Text title = lang::Tr(kNoWin);
+        lang::Text body = net;
+        if (result.winnings >= 1 && result.net() > 0) {
+            title = lang::Tr("YOU WIN");
+            body = BackText(result.winnings) + "\n" + net;
+        } else if (result.winnings >= 1) {
+            // Something came back, yet the round lost: what it came to is the headline.
+            title = NetMoney(result.net());
+            body = BackText(result.winnings) + "\n" + lang::Tr("{amount} staked").With("amount", lang::Money(result.staked));
+        }
         // A round whose answer had to be asked for again says so under its figures.
-        lang::Text body = result.winnings >= 1 ? lang::Money(result.winnings) + "\n" + net : net;
         if (result.late) body = body + "\n" + lang::Tr("This round's answer came late.");
-        OnMessage(result.winnings >= 1 ? lang::Tr("YOU WIN") : lang::Tr(kNoWin), body, result.late ? 4.0f : 2.0f);
+        OnMessage(title, body, result.late ? 4.0f : 2.0f);
     }
     if (GooglePlay* play = GooglePlay::Instance()) play->SaveScore();
     SetMoney(_totalBet, session_.BeforeTotalBet());  // the round's chips are still on the table
@@ -753,6 +851,7 @@ void KobalSystem::OnPayment(std::unique_ptr<BaseResponse> answer, const std::str
         if (ShopManager* shopPanel = shop.get()) shopPanel->adReward = data.money;
         engine().settings().SetString(kAdRewardKey, std::to_string(data.money));
         engine().settings().Save();
+        OnMessage(lang::Tr("FREE CHIPS"), "+" + lang::Money(data.money), 2.0f);  // what the video paid
     }
     session->ADViewCount = data.ad_view_count;
     session->ADViewMax = data.ad_view_max;

@@ -32,9 +32,11 @@
 #include "table/Payments.h"
 #include "table/RetryBackoff.h"
 #include "table/Round.h"
+#include "ui/Geometry.h"
 
 namespace ui {
 class Label;
+class Sprite;
 class Button;
 class SoundPlayer;
 class InputBlocker;
@@ -86,6 +88,14 @@ public:
     engine::Handle<ui::SoundPlayer> _soundLose;  // one that did not
     engine::Handle<ui::Label> _message;  // the strip's title; its object is the strip
     engine::Handle<ui::Label> _messageText;
+    engine::Handle<ui::Sprite> _messageBack;
+    // Where the strip stands: across the table's middle, or, while a panel is open, clear of
+    // its window at the top of the screen.
+    struct StripPlace {
+        ui::Rect back, title, text;
+        float titleSize = 0, textSize = 0;
+    };
+    StripPlace stripOverTable, stripOverPanel;
     engine::Handle<ui::InputBlocker> _colliderTop;
     engine::Handle<Option> _option;
     engine::Handle<Popup> _popup;
@@ -94,6 +104,7 @@ public:
     engine::Handle<engine::GameObject> _ranking;  // the leaderboard; the back key closes it
     engine::Handle<engine::GameObject> _help;  // the rules and pay table; the back key closes it
     engine::Handle<engine::GameObject> _video;    // a rewarded video playing; the back key closes it
+    engine::Handle<engine::GameObject> _left;     // the table left, with the way back to it
     engine::Handle<GameTimer> _gameTimer;           // a shared table's betting countdown
     engine::Handle<engine::GameObject> _betWindow;  // the countdown's panel, shown while the table takes bets
     engine::Handle<ui::Label> _players;             // how many play at a shared table
@@ -131,6 +142,10 @@ public:
     // LIVE: to the game server's live table, or back to the player's own.
     void OnClickLive();
     [[nodiscard]] bool CanUndo() const { return round_.canUndo(); }
+    // A tap of a chip, or of a spot with the chip selected, that the balance cannot cover
+    // says so; it does nothing else.
+    void SayIfShort(std::int64_t amount);
+    void SayIfShortOfTheChip();
     // Rewrites the balance, total-bet and last-win labels and refreshes the chip buttons.
     void UpdateAssets();
 
@@ -143,6 +158,11 @@ public:
     void HideMessage();
 
     void GameQuit();
+    // A page cannot end its program: there QUIT leaves the table for a screen that says so,
+    // with the way back, and the frames go on.
+    bool quitLeavesTable = false;
+    void ReturnToTable();
+    [[nodiscard]] bool tableLeft() const;
 
     // Start-up and the back key.
     void SetApplication();
@@ -186,7 +206,7 @@ public:
     static constexpr const char* kNoViews = lang::Mark("NO VIEWS LEFT");
     static constexpr const char* kWaiting = lang::Mark("PLEASE WAIT");
     static constexpr const char* kConnectionLost = lang::Mark("CONNECTION LOST");
-    static constexpr const char* kBalanceAgain = lang::Mark("Your balance is taken again from the server.");
+    static constexpr const char* kBalanceAgain = lang::Mark("Your balance is being restored from the server.");
     static constexpr const char* kPlaceYourBets = lang::Mark("PLACE YOUR BETS");
     static constexpr const char* kNoMoreBets = lang::Mark("NO MORE BETS");
 
@@ -252,6 +272,10 @@ private:
     void FollowBalance();
     // The model's next step is due.
     void WakeRound();
+    // Whether a panel is open over the table, and the strip placed to clear it.
+    [[nodiscard]] bool PanelOpen() const;
+    void PlaceStrip();
+    void ShowUndo();
 
     engine::Routine Login();
     engine::Routine GotoPlayStore();
@@ -259,6 +283,11 @@ private:
     engine::Routine CorDataShow();
     engine::Routine CorUpdateSrvDate();
     engine::Routine RetryAfter(double seconds, std::function<void()> attempt);
+    // Lights the winners and what they paid; every spot clears its chips `clearAfter` later.
+    void MarkBoard(const std::vector<std::int64_t>& winners, const std::vector<std::pair<std::int64_t, lang::Text>>& paid,
+                   double clearAfter);
+    engine::Routine MarkBoardAfter(double seconds, std::vector<std::int64_t> winners,
+                                   std::vector<std::pair<std::int64_t, lang::Text>> paid);
 
     // table::RoundEvents: the widgets follow the round.
     void StakesChanged(const std::vector<std::int64_t>& stakes) override;
@@ -296,4 +325,5 @@ private:
     std::vector<std::int64_t> payouts_;
     table::FairPlay fair_;
     std::map<std::string, lang::Text> notices_;  // the checks' notices by their English, as worded
+    const StripPlace* stripAt_ = nullptr;
 };

@@ -23,6 +23,10 @@ struct Rect {
     [[nodiscard]] constexpr bool Contains(Point point) const {
         return point.x >= x && point.x < x + width && point.y >= y && point.y < y + height;
     }
+    // Whether some area is inside both; sharing an edge is not overlapping.
+    [[nodiscard]] constexpr bool Overlaps(const Rect& other) const {
+        return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
+    }
     [[nodiscard]] constexpr Point Center() const { return {x + width / 2, y + height / 2}; }
     [[nodiscard]] constexpr float right() const { return x + width; }
     [[nodiscard]] constexpr float bottom() const { return y + height; }

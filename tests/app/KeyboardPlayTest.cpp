@@ -126,6 +126,7 @@ TEST(KeyboardPlay, ArrowsMoveTheFocusOverTheSpotsAndPPlacesTheChipThere) {
     const Case cases[] = {
         {{K::P}, Constants::small},
         {{K::Right, K::Right, K::P}, Constants::odd},
+        {{K::Right, K::Right, K::Down, K::P}, Constants::pair_2},  // the row below, not the one past it
         {{K::Left, K::Left, K::Up, K::P}, Constants::small},  // nothing lies that way
         {{K::Down, K::Down, K::P}, Constants::pair_1},
         {{K::Down, K::Down, K::Down, K::P}, Constants::total_number_5},  // the nearer of the two below

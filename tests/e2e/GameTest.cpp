@@ -9,8 +9,10 @@
 #include <httplib.h>
 
 #include "TestGame.h"
+#include "board/Dice.h"
 #include "board/DiceSlotItem.h"
 #include "engine/AudioSource.h"
+#include "lang/Numbers.h"
 #include "server/GameServer.h"
 #include "server/Storage.h"
 #include "platform/IdentityToken.h"
@@ -100,24 +102,31 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     const std::int64_t winnings = answer->winnings;
     EXPECT_GT(winnings, 12'000);
     EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings);
-    EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark->gameObject().activeSelf());
-    // The winning spot says what it paid, the stake back included.
+    // The thrown dice rest over the board's middle rows until 4.5 s: the winners light up once
+    // they have left, 1.9 s after the settling.
+    const ui::Sprite& mark = *game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_winMark;
+    int frames = 0;
+    for (; frames < 120 && !mark.gameObject().activeSelf(); ++frames) game.Frame();
+    EXPECT_GE(frames, 113);
+    EXPECT_LE(frames, 115);
+    EXPECT_EQ(game.table->_resultDice->phase(), Dice::Phase::Idle);
+    // The winning spot says what it won over its 10,000, and all that came back.
     std::int64_t paidOnTwelve = 0;
     for (const table::PlayedRound::Win& win : answer->wins) {
         if (win.betType == C::total_number_12) paidOnTwelve = win.winnings;
     }
     const ui::Label& paid = *game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_paid;
     EXPECT_TRUE(paid.gameObject().activeSelf());
-    EXPECT_EQ(paid.text(), "+" + platform::MoneyText(paidOnTwelve));
+    EXPECT_EQ(paid.text(), "+" + lang::EnglishCompact(paidOnTwelve - 10'000) + "\n" + lang::EnglishCompact(paidOnTwelve) + " back");
     EXPECT_FALSE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::small]->_winMark->gameObject().activeSelf());
     EXPECT_EQ(game.table->_totalBalance->text(), "$ 88,000");  // labels wait for the result step
 
-    game.Run(2.0 - 1.0 / 60);
+    game.Run((119.0 - frames) / 60);
     EXPECT_FALSE(game.MessageShown());
     game.Frame();
     EXPECT_EQ(game.Message(), "YOU WIN");
     // The winnings, and under them what the round came to against its 12,000 staked.
-    EXPECT_EQ(game.MessageBody(), platform::MoneyText(winnings) + "\n+" +
+    EXPECT_EQ(game.MessageBody(), platform::MoneyText(winnings) + " back\n+" +
                                       platform::Culture::Current().FormatN0(winnings - 12'000));
     EXPECT_EQ(game.table->_totalBalance->text(), platform::MoneyText(88'000 + winnings));
     EXPECT_TRUE(game.BlockerUp());
@@ -184,7 +193,7 @@ TEST(Game, LostRoundTakesTheServersBalanceAgainAndLosesNoChip) {
     game.engine.Advance(table::HttpRoundChannel::kAskForSeconds, 0.25);
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 3));
     EXPECT_EQ(game.Message(), "CONNECTION LOST");
-    EXPECT_EQ(game.MessageBody(), "The server did not answer in time.\nYour balance is taken again from the server.");
+    EXPECT_EQ(game.MessageBody(), "The server did not answer in time.\nYour balance is being restored from the server.");
     EXPECT_EQ(game.session->TotalBalance(), 100'000);
     EXPECT_EQ(game.session->TotalBet(), 0);
     EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");
@@ -373,7 +382,8 @@ TEST(Game, RecordViewWithChipsOnTheTableKeepsBalanceAndBetToWhatTheServerHolds) 
     game.Tap(game.Button("Table/BtnRoll"));
     ASSERT_TRUE(game.BlockerUp());
     ASSERT_TRUE(game.RunUntil([&] { return !game.BlockerUp(); }, 8));
-    EXPECT_EQ(game.Message(), "YOU WIN");  // played, not refused and recovered
+    // Played, not refused and recovered: SMALL paid, yet the round lost its 9,000 net.
+    EXPECT_EQ(game.Message(), "\u2212$ 9,000");
     EXPECT_EQ(game.session->TotalBet(), 0);
     EXPECT_EQ(game.session->TotalBalance(), 100'000 - 11'000 + 2'000);  // 1, 2, 3 is small
     EXPECT_EQ(tableHolds(), serverHolds());

@@ -104,14 +104,30 @@ std::map<std::string, std::string> MisfitsOf(std::string_view language, Screen s
     }
     press(engine::KeyCode::Escape);
     drawn.Check("quit", misfits);
-    press(engine::KeyCode::Escape);
+    table.system->quitLeavesTable = true;  // as in a page
+    tap("Popup/BtnOK");
+    drawn.Check("left", misfits);
+    tap("Left/BtnBack");
+    table.system->quitLeavesTable = false;
+
+    // What a winning spot won and paid back, on the narrowest and the lowest spots.
+    for (int type : {Constants::total_number_4, Constants::domino_12, Constants::pair_1, Constants::single_1}) {
+        table.Spot(type).ShowPaid("+" + lang::Compact(1'235'000) + "\n" +
+                                  lang::Tr("{amount} back").With("amount", lang::Compact(1'245'000)));
+    }
+    drawn.Check("paid", misfits);
+    for (int type : {Constants::total_number_4, Constants::domino_12, Constants::pair_1, Constants::single_1})
+        table.Spot(type).ResetBet();
 
     // The strip's messages, as the table words them.
     KobalSystem& system = *table.system;
     const std::pair<lang::Text, lang::Text> messages[] = {
         {lang::Tr(KobalSystem::kLowBalance), lang::Tr(KobalSystem::kToTheShop)},
         {lang::Tr(KobalSystem::kPleaseBet), {}},
-        {lang::Tr("YOU WIN"), lang::Money(123'456'000) + "\n+" + lang::Number(122'000'000)},
+        {lang::Tr("YOU WIN"), lang::Tr("{amount} back").With("amount", lang::Money(123'456'000)) + "\n+" +
+                                  lang::Number(122'000'000)},
+        {"−" + lang::Money(84'000'000), lang::Tr("{amount} back").With("amount", lang::Money(40'000'000)) + "\n" +
+                                            lang::Tr("{amount} staked").With("amount", lang::Money(124'000'000))},
         {lang::Tr(KobalSystem::kNoWin), "−" + lang::Number(11'000)},
         {lang::Tr(KobalSystem::kWaiting), lang::Tr("Waiting for the game server's answer.")},
         {lang::Tr(KobalSystem::kNoViews), lang::Tr("No record views are left.")},

@@ -65,6 +65,19 @@ float WhiteKept(const DrawnTable& drawn, const std::vector<std::uint32_t>& befor
     return white > 0 ? static_cast<float>(kept) / static_cast<float>(white) : 0;
 }
 
+// The pixels of a region that differ from the frame before.
+int ChangedIn(const DrawnTable& drawn, const std::vector<std::uint32_t>& before, const ui::Rect& region) {
+    int changed = 0;
+    for (int y = static_cast<int>(region.y); y < static_cast<int>(region.bottom()); ++y) {
+        for (int x = static_cast<int>(region.x); x < static_cast<int>(region.right()); ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(drawn.width()) +
+                                   static_cast<std::size_t>(x);
+            changed += drawn.raw()[at] != before[at] ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
 ui::Rect CaptionRect(DrawnTable& drawn, int type, const char* caption) {
     return drawn.table.Spot(type).gameObject().Find(caption)->GetComponent<ui::Label>()->rect;
 }
@@ -151,15 +164,7 @@ TEST(TableDrawing, EveryStakeIsReadInsideItsSpotWithThePayoutLineInSight) {
         EXPECT_GE(static_cast<float>(drawnAt.y), spot.y + outline);
         EXPECT_LE(static_cast<float>(drawnAt.x + drawnAt.w), spot.right() - outline);
         EXPECT_LE(static_cast<float>(drawnAt.y + drawnAt.h), payout.y);
-        int changed = 0;
-        for (int y = static_cast<int>(payout.y); y < static_cast<int>(payout.bottom()); ++y) {
-            for (int x = static_cast<int>(payout.x); x < static_cast<int>(payout.right()); ++x) {
-                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(drawn.width()) +
-                                       static_cast<std::size_t>(x);
-                changed += drawn.raw()[at] != bare[at] ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(ChangedIn(drawn, bare, payout), 0);
     }
 }
 
@@ -246,6 +251,19 @@ TEST(TableDrawing, WinMarksLightTheWinnersUntilTheChipsClear) {
     drawn.table.t.Advance(3.1);
     drawn.Draw();
     EXPECT_FALSE(lit(Constants::big));
+}
+
+// What a winning spot paid shows under its title, which reads as before, on every spot.
+TEST(TableDrawing, WhatASpotPaidLeavesItsTitleInSight) {
+    DrawnTable drawn;
+    const std::vector<std::uint32_t> bare = drawn.Draw();
+    for (int type = 0; type < Constants::Max; ++type) drawn.table.Spot(type).ShowPaid(lang::Text("+60K\n70K back"));
+    drawn.Draw();
+    for (int type = 0; type < Constants::Max; ++type) {
+        SCOPED_TRACE(GameTypeName(type));
+        EXPECT_EQ(ChangedIn(drawn, bare, CaptionRect(drawn, type, "Title")), 0);
+        EXPECT_GT(drawn.Count(drawn.table.Spot(type)._paid->rect, Gold), 0);
+    }
 }
 
 TEST(TableDrawing, RecordViewTintsSpotsRedByTheirRateOverHiddenCaptions) {

@@ -147,7 +147,7 @@ TEST(BetTable, CaptionsSayWhatEachSpotIs) {
         {rules::odd, "ODD", "TOTAL", "NO TRIPLE"},
         {rules::anyTriple, "ANY TRIPLE", "ALL THREE ALIKE", ""},
         {rules::triple_3, "333", "TRIPLE", ""},
-        {rules::pair_5, "55", "PAIR", ""},
+        {rules::pair_5, "55", "PAIR", "LOSE IF TRIPLE"},  // exactly two dice: its triple loses
         {rules::domino_46, "46", "", ""},
         {rules::total_number_9, "9", "TOTAL", ""},
         {rules::total_number_17, "17", "TOTAL", ""},

@@ -225,6 +225,39 @@ TEST(Popup, QuitsOnOkAndClosesOnCancelAboveTheBlocker) {
     EXPECT_TRUE(table.t.engine.quitRequested());
 }
 
+// Where the program cannot end, OK leaves the table for a screen over everything that
+// takes the taps, and its button or the back key bring the table back as it was.
+TEST(Popup, WhereTheProgramCannotEndOkLeavesTheTableWithTheWayBack) {
+    TestTable table;
+    table.system->quitLeavesTable = true;
+    table.TapChip(1);
+    table.TapSpot(Constants::big);
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "back key" : "button");
+        table.t.engine.input().PressKey(engine::KeyCode::Escape);
+        table.t.Frames(1);
+        Popup& popup = *table.system->_popup;
+        ASSERT_TRUE(popup.gameObject().activeSelf());
+        table.Tap(ButtonOf(popup, "BtnOK"));
+        EXPECT_FALSE(table.t.engine.quitRequested());
+        EXPECT_FALSE(popup.gameObject().activeSelf());
+        ASSERT_TRUE(table.system->tableLeft());
+        table.TapSpot(Constants::small);  // the screen takes the tap
+        EXPECT_EQ(table.session->TotalBet(), 1'000);
+        if (byKey) {
+            table.t.engine.input().PressKey(engine::KeyCode::Escape);
+            table.t.Frames(1);
+        } else {
+            table.Tap(*table.system->_left->Find("BtnBack")->GetComponent<ui::Button>());
+        }
+        EXPECT_FALSE(table.system->tableLeft());
+        EXPECT_FALSE(popup.gameObject().activeSelf());
+        EXPECT_TRUE(table.system->takesBets());
+    }
+    table.TapSpot(Constants::big);
+    EXPECT_EQ(table.session->TotalBet(), 2'000);
+}
+
 TEST(Popup, OkOnceTheTableIsGoneQuitsNothing) {
     TestTable table;
     Popup& popup = *table.system->_popup;

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <random>
 
+#include "board/Dice.h"
+#include "board/GameTypeName.h"
 #include "services/Option.h"
 #include "support/ServedTable.h"
 #include "support/TestTable.h"
@@ -370,7 +372,8 @@ TEST(KobalSystem, NewBetStateTakesRefusedAndAllowedRebets) {
 }
 
 // The result step says what came back and what the round came to against its stake: a
-// win may return less than was staked, and a round without one is said to be so.
+// win may return less than was staked, and then the loss is the headline; a round without
+// one is said to be so.
 TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
     struct Case {
         std::int64_t won;
@@ -379,9 +382,9 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         const char* sound;  // heard by the round's net
     };
     const Case cases[] = {
-        {36'000, "YOU WIN", "$ 36,000\n+12,000", "win"},
-        {13'000, "YOU WIN", "$ 13,000\n\u221211,000", "lose"},
-        {24'000, "YOU WIN", "$ 24,000\n0", "lose"},
+        {36'000, "YOU WIN", "$ 36,000 back\n+12,000", "win"},
+        {13'000, "\u2212$ 11,000", "$ 13,000 back\n$ 24,000 staked", "lose"},
+        {24'000, "$ 0", "$ 24,000 back\n$ 24,000 staked", "lose"},
         {0, "NO WIN", "\u221224,000", "lose"},
     };
     for (const Case& c : cases) {
@@ -406,6 +409,44 @@ TEST(KobalSystem, TheResultStepShowsTheWinningsAndTheRoundsNet) {
         EXPECT_EQ(served.table.system->_messageText->text(), c.body);
         EXPECT_EQ(served.table.sounds.clips, (std::vector<std::string>{"roll", "roll", "roll", c.sound}));
     }
+}
+
+// The thrown dice rest over the board's middle rows: no winner is lit and no paid amount
+// shown under them, and the winners light up, with what they paid, before the result step.
+TEST(KobalSystem, TheWinnersLightUpOnceTheThrownDiceHaveLeftTheBoard) {
+    ServedTable served(1'000'000);
+    TestTable& table = served.table;
+    table.TapChip(1);
+    table.TapSpot(Constants::total_number_11);
+    table.TapSpot(Constants::pair_3);
+    table.Tap(served.Button("BtnRoll"));
+    const std::string balance = std::to_string(table.session->TotalBalance() + 16'000);
+    testing_support::FakeHttpSender::Answer(
+        *served.sender.sent.back(),
+        R"({"cmd":"game","data":{"user_money":)" + balance +
+            R"(,"total_winnings":16000,"dice":[3,3,5],"game_result":[{"bet_type":)" +
+            std::to_string(Constants::total_number_11) + R"(,"winnings":7000},{"bet_type":)" +
+            std::to_string(Constants::pair_3) + R"(,"winnings":9000}],"game_record":[[3,3,5]]}})");
+    const Dice& dice = *table.system->_resultDice;
+    bool lit = false;
+    for (int frame = 0; frame < 60 * 5 && !table.MessageShown(); ++frame) {
+        table.t.Frames(1);
+        for (int type : {Constants::total_number_11, Constants::pair_3}) {
+            DiceSlotItem& spot = table.Spot(type);
+            for (const ui::Widget* marked : {static_cast<const ui::Widget*>(spot._winMark.get()),
+                                             static_cast<const ui::Widget*>(spot._paid.get())}) {
+                if (!marked->shown()) continue;
+                lit = true;
+                for (const auto& die : dice._thrownDice) {
+                    EXPECT_FALSE(die->shown() && die->rect.Overlaps(marked->rect))
+                        << GameTypeName(type) << " at frame " << frame;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(lit);
+    ASSERT_TRUE(table.MessageShown());
+    for (int type : {Constants::total_number_11, Constants::pair_3}) EXPECT_TRUE(TestTable::Shown(table.Spot(type)._paid));
 }
 
 TEST(KobalSystem, RecordWithNoViewLeftSaysSo) {
@@ -579,6 +620,46 @@ TEST(KobalSystem, UndoAndDoubleAreRefusedWhileTheBlockerIsUp) {
     table.system->OnClickDouble();
     EXPECT_EQ(TableState(table), before);
     EXPECT_FALSE(table.MessageShown());
+}
+
+// UNDO looks lit exactly when there is a chip to take back.
+TEST(KobalSystem, UndoLooksLitOnlyWithAChipToTakeBack) {
+    TestTable table;
+    auto lit = [&] { return table.system->_btnUndo->look() == ui::ButtonLook::Normal; };
+    EXPECT_FALSE(lit());
+    table.TapChip(1);
+    table.TapSpot(Constants::big);
+    EXPECT_TRUE(lit());
+    table.Tap(*table.system->_btnUndo);
+    EXPECT_EQ(table.session->TotalBet(), 0);
+    EXPECT_FALSE(lit());
+}
+
+// A chip or a spot tapped that the balance cannot cover says so, and takes nothing.
+TEST(KobalSystem, ATapTheBalanceCannotCoverSaysLowBalance) {
+    struct Case {
+        const char* name;
+        std::int64_t balance;
+        bool spot;  // a spot tapped, else the 10,000 chip
+        bool says;
+    };
+    const Case cases[] = {
+        {"no chips, a spot", 0, true, true},
+        {"no chips, a chip", 0, false, true},
+        {"a chip above the balance", 5'000, false, true},
+        {"a spot the chip is covered on", 5'000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTable table(c.balance);
+        if (c.spot) {
+            table.TapSpot(Constants::big);
+        } else {
+            table.TapChip(2);
+        }
+        EXPECT_EQ(table.MessageShown() && table.MessageTitle() == KobalSystem::kLowBalance, c.says);
+        EXPECT_EQ(table.session->TotalBet(), c.says ? 0 : 1'000);
+    }
 }
 
 TEST(KobalSystem, DoubleNeedsTheBalanceToCoverEveryStake) {

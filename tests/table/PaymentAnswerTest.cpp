@@ -129,6 +129,21 @@ TEST(PaymentAnswer, AnswerAfterARoundSentSinceLeavesTheRoundsBalance) {
     }
 }
 
+// A video that paid says what it paid, over the shop it was watched from.
+TEST(PaymentAnswer, AVideoThatPaysSaysWhatItPaid) {
+    ShopTable shop;
+    shop.table.system->Payment("", "ad_view");
+    testing_support::FakeHttpSender::Answer(
+        *shop.sender.Sent(R"("cmd":"payment")").back(),
+        R"({"cmd":"payment","data":{"state":"success","money":5000,"total_money":1005000,"ad_view_max":5,)"
+        R"("ad_view_count":2,"record_view_count":3,"ad_view_renewal_time":")" + std::string(kRenewal) +
+            R"(","svr_date":")" + std::string(testing_support::kServerNow) + R"("}})");
+    EXPECT_EQ(shop.table.session->TotalBalance(), 1'005'000);
+    ASSERT_TRUE(shop.table.MessageShown());
+    EXPECT_EQ(shop.table.MessageTitle(), "FREE CHIPS");
+    EXPECT_EQ(shop.table.system->_messageText->text(), "+$ 5,000");
+}
+
 TEST(PaymentAnswer, WatchedVideoBlocksTheTableUntilItsChipsAreBooked) {
     ShopTable shop;
     shop.table.TapChip(1);

@@ -252,6 +252,12 @@ class Browser:
         self.call("Input.dispatchMouseEvent", type="mousePressed", x=cx, y=cy, button="left", clickCount=1)
         self.call("Input.dispatchMouseEvent", type="mouseReleased", x=cx, y=cy, button="left", clickCount=1)
 
+    def key(self, name, code):
+        """A key pressed and let go: its DOM name ("Escape") and its key code (27)."""
+        for kind in ("rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key=name, code=name, windowsVirtualKeyCode=code,
+                      nativeVirtualKeyCode=code)
+
     def tap(self, x, y):
         cx, cy = self.client_point(x, y)
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": cx, "y": cy, "id": 1}])

@@ -2,7 +2,8 @@
 
 Builds the page, starts sicbo-server --web-root on 127.0.0.1 with a database of its own, and
 plays as a player would: the table opens; a round is staked and rolled by mouse and its
-balance is the server's; a reload is the same player with the same chips, who plays on; the
+balance is the server's; QUIT leaves the table for a screen with the way back, and the page goes on
+drawing; FAIR's COPY puts the revealed seed on the browser's clipboard; a reload is the same player with the same chips, who plays on; the
 same player on a phone held sideways plays by touch, and held upright is asked to turn it; a
 server stopped with chips on the table is recovered from as on the desktop. Nothing may throw
 in the page, nor write an error to its console but the refused requests while the server is
@@ -15,12 +16,15 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, Failure, Server, WAIT, build_page, exit_with, page_failure  # noqa: E402
+from chromium import Browser, Failure, Server, WAIT, build_page, exit_with, page_failure, until  # noqa: E402
 
 # Points of the table's 1280x720 design space.
 CHIP_1K, CHIP_10K = (96, 624), (200, 624)
 BIG, SMALL = (930, 126), (86, 126)
 ROLL = (1140, 620)
+QUIT_OK, BACK_TO_TABLE = (525, 435), (640, 465)
+FAIR, FAIR_NEW_SEED, FAIR_COPY, FAIR_CLOSE = (612, 28), (520, 576), (354, 576), (760, 576)
+FRAMES = "window.sicboTimes.frames"
 
 # Null until the page's module is up and can answer.
 STATE = "(() => { try { return window.sicboState && window.sicboState(); } catch (e) { return null; } })()"
@@ -143,6 +147,33 @@ def main(source, binary, shots):
         if shots:
             browser.screenshot(os.path.join(shots, "web.png"))
 
+        print("== QUIT leaves the table for a screen with the way back, and the page goes on drawing")
+        browser.key("Escape", 27)
+        browser.click(*QUIT_OK)
+        wait_state(browser, "s.left", "the screen of the table left")
+        drawn = browser.evaluate(FRAMES)
+        browser.wait_for(f"{FRAMES} >= {drawn + 30}", "frames drawn on the screen of the table left")
+        browser.click(*BACK_TO_TABLE)
+        back = wait_state(browser, "!s.left && s.open", "the table back from the screen of the table left")
+        expect(back["balance"] == ended["balance"], f"back at the table with {back['balance']}, not {ended['balance']}")
+        ended = play_round(browser, server, player, browser.click, CHIP_1K, BIG, 1000)
+
+        print("== FAIR's COPY puts the revealed seed on the browser's clipboard")
+        browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"],
+                     origin=server.url.rstrip("/"))
+        browser.call("Emulation.setFocusEmulationEnabled", enabled=True)
+        browser.click(*FAIR)
+        browser.click(*FAIR_NEW_SEED)
+        seed = "navigator.clipboard.readText().then(t => /^[0-9a-f]{64}$/.test(t) ? t : null).catch(() => null)"
+
+        def copy():  # COPY copies nothing until the server has revealed the seed
+            browser.click(*FAIR_COPY)
+            return browser.evaluate(seed)
+        copied = until(copy, "the revealed seed on the browser's clipboard", every=0.2, pump=browser.pump)
+        print(f"   the clipboard holds {copied[:12]}…")
+        browser.click(*FAIR_CLOSE)
+        open_table(browser, "the table after FAIR")
+
         print("== a reload is the same player with the same chips, who plays on")
         again = reload(browser, "the table to open after a reload")
         expect(again["player"] == player, f"the reload is player {again['player']}, not {player}")
@@ -181,7 +212,7 @@ def main(source, binary, shots):
 
         browser.pump(0.5)
         expect(not console.faults, "the page threw or wrote errors")
-        print(f"played as {player} in Chromium: mouse, reload, touch, turn prompt, recovery")
+        print(f"played as {player} in Chromium: mouse, quit and back, clipboard, reload, touch, turn prompt, recovery")
         return 0
     except Failure as failure:
         raise page_failure(failure, state(browser), console.faults)
