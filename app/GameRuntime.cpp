@@ -92,6 +92,7 @@ void GameRuntime::ConfigureScene() {
     table_ = engine::MakeHandle(KobalSystem::Instance());
     if (KobalSystem* table = table_.get()) {
         table->answerTimeoutSeconds = options_.answerTimeoutSeconds;
+        table->quickRounds = options_.quickRounds;
         if (options_.dataFolder) table->fairFolder = *options_.dataFolder / "fair";
         if (Option* option = table->_option.get()) {
             option->recoveryCode = [this] { return games_.RecoveryCode(); };

@@ -44,6 +44,7 @@ struct RuntimeOptions {
     // Headless: the main thread drives the HTTP transfers while it waits (RealPace), no worker.
     platform::HttpClient::Threading httpThreading = platform::HttpClient::Threading::Worker;
     std::optional<std::string> language;        // --lang, over the settings' choice
+    std::optional<bool> quickRounds;            // over the settings' choice
     std::vector<std::string> preferredLanguages;  // the browser's, before the locale's
 };
 

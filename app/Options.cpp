@@ -178,6 +178,10 @@ constexpr OptionFlag kFlags[] = {
      .takesValue = true,
      .help = "run scripted steps: tap X Y, key NAME, wait S, show PATH, shot FILE, quit",
      .apply = [](Reading& r, Text, Text value) { r.options.script = value; }},
+    {.name = "--quick",
+     .help = "window: quick rounds (the dice land at once), as QUICK ROUND in\n"
+             "OPTIONS, for this run",
+     .apply = [](Reading& r, Text, Text) { r.options.quick = true; }},
     {.name = "--headless", .help = "no window", .apply = [](Reading& r, Text, Text) { r.options.headless = true; }},
     {.name = "--seconds",
      .value = "S",

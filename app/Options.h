@@ -53,6 +53,7 @@ struct Options {
     std::optional<std::string> storeUrl;
     std::optional<VerifyRound> verify;
     std::optional<std::string> language;  // --lang: over the settings and the locale
+    bool quick = false;  // window: quick rounds this run, whatever the settings say
 };
 
 // Throws std::invalid_argument with a message for the player.

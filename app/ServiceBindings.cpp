@@ -58,6 +58,9 @@ void BindServices(KobalSystem& system, KobalLocalDB& session, const SceneService
     if (Option* option = services.option.get()) {
         option->bgm = {&session.SoundBGM, KobalLocalDB::kSoundBGMKey, Option::kMusicLevelKey};
         option->sound = {&session.SoundEffect, KobalLocalDB::kSoundEffectKey, Option::kSoundLevelKey};
+        option->quickRound = {&session.QuickRound, KobalLocalDB::kQuickRoundKey, [controller](bool on) {
+                                  if (KobalSystem* table = controller.get()) table->SetQuickRound(on);
+                              }};
         option->audioSourceBGM = services.music;
     }
     if (Popup* popup = services.popup.get()) {

@@ -504,14 +504,22 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
     }
 
     // The language, named in itself; each tap the next, at once.
-    scene.Label(panel, "LanguageCaption", {424, 330, 130, 60}, lang::Tr("LANGUAGE"), 22, d + 2, ui::colors::White,
+    scene.Label(panel, "LanguageCaption", {424, 322, 130, 56}, lang::Tr("LANGUAGE"), 22, d + 2, ui::colors::White,
                 ui::Align::Left);
-    ui::Button& language = scene.Button(panel, "BtnLanguage", {556, 336, 280, 48}, "button", {}, 0, d + 2);
+    ui::Button& language = scene.Button(panel, "BtnLanguage", {556, 326, 280, 48}, "button", {}, 0, d + 2);
     option.labelLanguage = MakeHandle(scene.Label(language.gameObject(), "Name", language.rect, {}, 22, d + 3));
     language.onClick.push_back(ui::Call(handle, &Option::OnClickLanguage));
 
+    // The quick round: the dice land at once and the table takes bets again soon after.
+    scene.Label(panel, "QuickRoundCaption", {424, 382, 130, 56}, lang::Tr("QUICK ROUND"), 22, d + 2, ui::colors::White,
+                ui::Align::Left);
+    ui::Button& quick = scene.Button(panel, "BtnQuickRound", {556, 386, 104, 48}, "toggle", {}, 0, d + 2);
+    option.buttonQuickRound = MakeHandle(quick);
+    option.labelQuickRound = MakeHandle(scene.Label(quick.gameObject(), "State", quick.rect, lang::Tr("OFF"), 26, d + 3));
+    quick.onClick.push_back(ui::Call(handle, &Option::OnClickQuickRound));
+
     ui::Button& recovery =
-        scene.Button(panel, "BtnRecoveryCode", {420, 410, 440, 60}, "button", {}, 0, d + 2);
+        scene.Button(panel, "BtnRecoveryCode", {420, 444, 440, 56}, "button", {}, 0, d + 2);
     option.labelRecoveryCode = MakeHandle(scene.Label(recovery.gameObject(), "Code", recovery.rect,
                                                       lang::Tr(Option::kRecoveryCaption), Option::kCaptionSize, d + 3));
     recovery.onClick.push_back(ui::Call(handle, &Option::OnClickRecoveryCode));
@@ -519,10 +527,10 @@ void BuildOption(SceneBuilder& scene, KobalSystem& system) {
     option.labelVersion = MakeHandle(
         scene.Label(panel, "Version", {400, 596, 480, 30}, {}, 18, d + 2, ui::colors::Gray));
     ui::Button& newCode =
-        scene.Button(panel, "BtnNewCode", {430, 500, 200, 64}, "button", lang::Tr("NEW CODE"), 26, d + 2);
+        scene.Button(panel, "BtnNewCode", {430, 512, 200, 60}, "button", lang::Tr("NEW CODE"), 26, d + 2);
     newCode.onClick.push_back(ui::Call(handle, &Option::OnClickNewCode));
     ui::Button& back =
-        scene.Button(panel, "BtnBack", {650, 500, 200, 64}, "button", lang::Tr("CLOSE"), 26, d + 2);
+        scene.Button(panel, "BtnBack", {650, 512, 200, 60}, "button", lang::Tr("CLOSE"), 26, d + 2);
     back.onClick.push_back(ui::Call(handle, &Option::OnClickBack));
     panel.SetActive(false);
     system._option = handle;

@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
         runtimeOptions.recoveryCode = recoveryCode;
         runtimeOptions.language = options.language;
         runtimeOptions.liveTable = options.liveTable;
+        // A headless run of --rounds plays the normal round, whatever the window's player chose.
+        if (options.quick) runtimeOptions.quickRounds = true;
+        if (options.rounds) runtimeOptions.quickRounds = false;
         // Window and headless runs play the same player's seeds: they keep its rounds in one place.
         runtimeOptions.dataFolder = engine::UserDirectory("XDG_DATA_HOME", ".local/share");
         runtimeOptions.videos.presentInScene = frontEnd != nullptr;

@@ -199,3 +199,13 @@ void Dice::Roll(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3,
                 std::function<void()> fnComplete) {
     StartCoroutine(RollDice(dice1, dice2, dice3, std::move(fnComplete)), "RollDice");
 }
+
+void Dice::Land(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3, const std::function<void()>& fnComplete) {
+    StopCoroutine("RollDice");
+    rollStart_ = -1;
+    target_ = {dice1, dice2, dice3};
+    ShowThrown(false);
+    SetDice(dice1, dice2, dice3);
+    if (ui::SoundPlayer* sound = _soundRoll.get()) sound->Play();
+    if (fnComplete) fnComplete();
+}

@@ -10,6 +10,9 @@
 // its face is held (0.6 s, 1.4 s, 2.2 s), the result stays large with its total until
 // 4.0 s, then the dice fly to the history board's newest row and are gone by 4.5 s, before
 // the round's result step.
+//
+// A quick round lands the dice at once: the tray shows the faces, nothing is thrown over the
+// board, so the paid spots can show with the result.
 #pragma once
 
 #include <array>
@@ -48,6 +51,8 @@ public:
     // Starts RollDice and returns at once; fnComplete runs when the dice have settled.
     void Roll(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3,
               std::function<void()> fnComplete);
+    // Shows the faces at once, with one roll sound, and runs fnComplete before it returns.
+    void Land(std::int32_t dice1, std::int32_t dice2, std::int32_t dice3, const std::function<void()>& fnComplete);
 
     [[nodiscard]] Phase phase() const;
     // Until the thrown dice have left the board; 0 when none are on it.

@@ -84,6 +84,7 @@ void Option::UpdateOption() {
     ShowLanguage();
     if (bgm.on != nullptr) ShowLevel(buttonBgm, labelBgm, labelBgmLevel, barBgm, bgmLevel());
     if (sound.on != nullptr) ShowLevel(buttonSound, labelSound, labelSoundLevel, barSound, soundLevel());
+    if (quickRound.on != nullptr) ShowLevel(buttonQuickRound, labelQuickRound, {}, {}, *quickRound.on ? kFullLevel : 0);
     if (sound.on != nullptr) ui::SoundPlayer::SetLevel(static_cast<float>(soundLevel()) / kFullLevel);
     if (engine::AudioSource* music = audioSourceBGM.get(); music != nullptr && bgm.on != nullptr) {
         music->SetVolume(static_cast<float>(bgmLevel()) / kFullLevel);
@@ -122,6 +123,16 @@ void Option::OnClickBGM() {
 void Option::OnClickSound() {
     if (sound.on == nullptr) return;
     SetLevel(sound, *sound.on ? 0 : RememberedLevel(engine().settings(), sound.levelKey));
+}
+
+void Option::OnClickQuickRound() {
+    if (quickRound.on == nullptr) return;
+    *quickRound.on = !*quickRound.on;
+    engine::SettingsStore& settings = engine().settings();
+    settings.SetInt(quickRound.key, *quickRound.on ? 1 : 0);
+    settings.Save();
+    if (quickRound.changed) quickRound.changed(*quickRound.on);
+    UpdateOption();
 }
 
 void Option::OnClickRecoveryCode() {

@@ -4,6 +4,7 @@
 // "off" reads as level 0, a stored "on" with no level as 100. Switching on again brings back
 // the last level heard; stepping down to 0 switches off. It also shows the player's recovery
 // code, on request, and gives the player a new one, which ends the old on every other device.
+// The QUICK ROUND switch ("ON"/"OFF") is stored at once too, and takes effect with the next roll.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,13 @@ public:
         bool* on = nullptr;
         const char* key = "";
         const char* levelKey = "";
+    };
+
+    // A plain switch: the flag it flips, its settings key and who is told of a change.
+    struct Toggle {
+        bool* on = nullptr;
+        const char* key = "";
+        std::function<void(bool on)> changed;
     };
 
     static constexpr const char* kMusicLevelKey = "MusicLevel";
@@ -63,6 +71,9 @@ public:
     std::function<void(std::function<void(bool taken)>)> newRecoveryCode;
     Switch bgm;
     Switch sound;
+    Toggle quickRound;
+    engine::Handle<ui::Button> buttonQuickRound;
+    engine::Handle<ui::Label> labelQuickRound;
     // The music, started and stopped with its switch and as loud as its level.
     engine::Handle<engine::AudioSource> audioSourceBGM;
 
@@ -82,6 +93,7 @@ public:
     void OnClickBgmUp() { StepLevel(bgm, kLevelStep); }
     void OnClickSoundDown() { StepLevel(sound, -kLevelStep); }
     void OnClickSoundUp() { StepLevel(sound, kLevelStep); }
+    void OnClickQuickRound();
     // The next language, at once, kept in the settings.
     void OnClickLanguage();
     // Shows the recovery code on the button, or its caption again.

@@ -30,6 +30,7 @@ void KobalLocalDB::Init(std::int64_t startBalance, std::int64_t dataShowCount) {
     bool effectStored = settings.HasKey(kSoundEffectKey);
     SoundEffect = ReadSwitch(settings, kSoundEffectKey);
     if (!effectStored) settings.Save();
+    QuickRound = settings.HasKey(kQuickRoundKey) && settings.GetInt(kQuickRoundKey) > 0;
 
     if (onMusic) onMusic(SoundBGM);
 }

@@ -30,6 +30,7 @@ public:
     std::int64_t ADViewCount = 0;
     bool SoundBGM = false;
     bool SoundEffect = false;
+    bool QuickRound = false;  // the player's setting; off when never set
     std::optional<std::string> ID;
     std::optional<std::string> Name;
     std::vector<std::vector<std::int64_t>> GameRecord;
@@ -39,6 +40,7 @@ public:
 
     static constexpr const char* kSoundBGMKey = "SoundBGM";
     static constexpr const char* kSoundEffectKey = "SoundEffect";
+    static constexpr const char* kQuickRoundKey = "QuickRound";
 
     // The money, read-only.
     [[nodiscard]] std::int64_t TotalBalance() const { return totalBalance_; }
@@ -48,7 +50,7 @@ public:
     [[nodiscard]] std::int64_t LastWin() const { return lastWin_; }
 
     // Starts the session from the server's login answer, then the sound switches from the
-    // settings store (a missing switch is stored as on), then the music.
+    // settings store (a missing switch is stored as on) and the quick round's, then the music.
     void Init(std::int64_t startBalance, std::int64_t dataShowCount);
 
     // Moves chips from the balance onto the table.

@@ -2,6 +2,7 @@
 #include "table/RefusalText.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <type_traits>
 
@@ -427,6 +428,8 @@ void KobalSystem::Init() {
     HideCollider();
     UpdateAssets();
     UpdateDataShow();
+    if (quickRounds) session_.QuickRound = *quickRounds;
+    round_.SetQuick(session_.QuickRound);
     round_.Start();
     if (!tableOpen()) StartCoroutine(LoadComplate(), "LoadComplate");
 }
@@ -491,6 +494,11 @@ void KobalSystem::ShowStatus(const lang::Text& status) {
 // Rounds: the model plays them; what follows shows what it says.
 
 void KobalSystem::OnClickRoll() { round_.Roll(); }
+
+void KobalSystem::SetQuickRound(bool on) {
+    session_.QuickRound = on;
+    round_.SetQuick(on);
+}
 
 void KobalSystem::DiceResult() { round_.DiceSettled(); }
 
@@ -587,6 +595,10 @@ void KobalSystem::Rolling(const table::PlayedRound& round) {
         round_.DiceSettled();
         return;
     }
+    if (round_.quick()) {
+        display->Land(face(round.dice[0]), face(round.dice[1]), face(round.dice[2]), [this] { DiceResult(); });
+        return;
+    }
     display->Roll(face(round.dice[0]), face(round.dice[1]), face(round.dice[2]), [self = engine::MakeHandle(this)] {
         if (KobalSystem* system = self.get()) system->DiceResult();
     });
@@ -615,7 +627,10 @@ void KobalSystem::Settled(const table::PlayedRound& round, const std::vector<std
     if (wait > 0) {
         StartCoroutine(MarkBoardAfter(wait, std::move(winners), std::move(paid)), "MarkBoardAfter");
     } else {
-        MarkBoard(winners, paid, DiceSlotItem::kResetDelay);
+        // A quick round's chips clear with its losing chips, the steps after the result.
+        MarkBoard(winners, paid,
+                  round_.quick() ? std::chrono::duration<double>(round_.chipsStayAfterResult()).count()
+                                 : DiceSlotItem::kResetDelay);
     }
     if (round.record) {
         std::vector<std::vector<std::int64_t>> rolls = *round.record;

@@ -193,6 +193,10 @@ public:
     // Settings of the deployment.
     std::string storeUrl = "market://details?id=com.kobal.sicbo";
     double answerTimeoutSeconds = 15;  // an answer later than this counts as lost
+    // This run's quick rounds over the player's setting (--quick, a headless run of --rounds).
+    std::optional<bool> quickRounds;
+    // The player's setting, from the next round on; the OPTIONS switch calls it.
+    void SetQuickRound(bool on);
     std::optional<std::filesystem::path> fairFolder;  // where the rounds are kept for checking; none: in memory
 
     static constexpr const char* kLowBalance = lang::Mark("LOW BALANCE.");

@@ -257,7 +257,13 @@ void Round::DiceSettled() {
     SetPhase(RoundPhase::Settled);
     session_.Settle(played_->balance, played_->winnings);
     events_.Settled(*played_, sentStakes_);
-    Due(Step::Result, kResultAfter);
+    if (quick_) {
+        // The paid spots and the result show together.
+        Due(Step::Result, RoundClock::Time{0});
+        Wake();
+    } else {
+        Due(Step::Result, kResultAfter);
+    }
     CatchUp();
 }
 
@@ -279,8 +285,9 @@ void Round::ShowResult() {
     SetControls(controls);
     events_.MoneyChanged(true);
     events_.ResultShown(result);
-    // The losing chips stay until the spots clear them, three seconds after the marking.
-    Due(Step::ChipsGone, kChipsStayAfterResult, due_);
+    // The losing chips stay until the spots clear them, three seconds after the marking (a
+    // quick round's marking comes with the result).
+    Due(Step::ChipsGone, chipsStayAfterResult(), due_);
 }
 
 void Round::Refused(const std::string& why, std::optional<std::int64_t> balance) {
@@ -412,7 +419,10 @@ void Round::Wake() {
                 break;
             case Step::ChipsGone:
                 events_.ChipsGone();
-                Due(Step::Release, kReleaseAfterResult - kChipsStayAfterResult, due_);
+                Due(Step::Release,
+                    quick_ ? kQuickReleaseAfterResult - kQuickChipsStayAfterResult
+                           : std::chrono::milliseconds{kReleaseAfterResult - kChipsStayAfterResult},
+                    due_);
                 break;
             case Step::Release:
                 if (shared()) {

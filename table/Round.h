@@ -11,6 +11,8 @@
 //   Settled    the session takes the server's balance and win; two seconds later the result;
 //   Ending     the result is shown; a second later the losing chips are gone, a second more
 //              and the table takes bets again.
+// A quick round shows the result as the roll settles, the paid spots with it, and takes bets
+// again 1.2 s later; at a shared table only these steps shorten, never the table's window.
 // A refusal that names the server's balance ends the round at once: its chips stay on the
 // table when that balance covers them, else they go back. A lost answer the channel gave up
 // on, or a refusal without the balance, turns Sent into Recovering until Resume hands in the
@@ -159,6 +161,14 @@ public:
     void SetLimits(const StakeLimits& limits) { limits_ = limits; }
     [[nodiscard]] const StakeLimits& limits() const { return limits_; }
 
+    // Quick rounds from the next settling on (the player's setting).
+    void SetQuick(bool quick) { quick_ = quick; }
+    [[nodiscard]] bool quick() const { return quick_; }
+    // From the result step until the spots clear their losing chips.
+    [[nodiscard]] std::chrono::milliseconds chipsStayAfterResult() const {
+        return quick_ ? kQuickChipsStayAfterResult : kChipsStayAfterResult;
+    }
+
     // The table opens at start-up, once the loading panel has closed.
     void Open();
     // The session starts afresh from a login: no chips, no steps, the controls as at the start.
@@ -199,6 +209,8 @@ public:
     static constexpr std::chrono::seconds kResultAfter{2};   // from the settling to the result step
     static constexpr std::chrono::seconds kChipsStayAfterResult{1};  // the spots clear theirs 3 s after the marking
     static constexpr std::chrono::seconds kReleaseAfterResult{2};
+    static constexpr std::chrono::milliseconds kQuickChipsStayAfterResult{800};
+    static constexpr std::chrono::milliseconds kQuickReleaseAfterResult{1200};
 
 private:
     enum class Step { None, Waiting, Result, ChipsGone, Release };
@@ -240,6 +252,7 @@ private:
     std::optional<std::pair<std::string, std::string>> notice_;  // waiting for the result step
     std::optional<SharedTable> table_;  // where a shared table last stood
     StakeLimits limits_;
+    bool quick_ = false;
 };
 
 }  // namespace table

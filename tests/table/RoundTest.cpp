@@ -243,6 +243,48 @@ TEST_F(RoundTest, APlayedRoundSettlesShowsItsResultAndEndsOnTheClock) {
     }
 }
 
+// A quick round: the result comes with the settling, the losing chips go 0.8 s later and
+// the table takes bets again at 1.2 s.
+TEST_F(RoundTest, AQuickRoundShowsItsResultAsItSettlesAndEndsWithinASecondAndAHalf) {
+    round.SetQuick(true);
+    Place(rules::small, 2);
+    round.Roll();
+    Answer(20'000);
+    EXPECT_EQ(round.phase(), RoundPhase::Ending);
+    EXPECT_EQ(events.said, (std::vector<std::string>{"answered", "rolling", "settled 1010000", "result 10000"}));
+    Advance(800ms - 1us);
+    EXPECT_EQ(events.said.back(), "result 10000");
+    Advance(1us);
+    EXPECT_EQ(events.said.back(), "chips gone");
+    Advance(400ms - 1us);
+    EXPECT_EQ(round.phase(), RoundPhase::Ending);
+    Advance(1us);
+    EXPECT_EQ(round.phase(), RoundPhase::Betting);
+    EXPECT_EQ(events.said.back(), "ended");
+}
+
+// At a shared table only the table's own steps shorten: the window stays the server's.
+TEST_F(RoundTest, AQuickRoundAtASharedTableWaitsForTheTablesWindow) {
+    round.SetQuick(true);
+    ASSERT_TRUE(round.Use(live));
+    live.replies->Table(TableWith(true, 1'000'000), std::nullopt);
+    Place(rules::big, 2);
+    live.replies->Table(TableWith(false, 990'000, live.bets.back()), std::nullopt);
+    table::PlayedRound played;
+    played.dice = {6, 5, 4};
+    played.balance = 1'010'000;
+    played.winnings = 20'000;
+    played.stakes = live.bets.back();
+    live.replies->Played(played);
+    EXPECT_EQ(round.phase(), RoundPhase::Ending);
+    Advance(1200ms);
+    EXPECT_EQ(round.phase(), RoundPhase::NoMoreBets);
+    EXPECT_EQ(live.bets.size(), 1U);
+    EXPECT_EQ(live.clears, 0);
+    live.replies->Table(TableWith(true, 1'010'000), std::nullopt);
+    EXPECT_EQ(round.phase(), RoundPhase::Betting);
+}
+
 TEST_F(RoundTest, TheDiceSettleTheRoundOnlyOnceTheyHaveRolled) {
     events.rollsAtOnce = false;
     Place(rules::big, 1);
