@@ -150,6 +150,49 @@ TEST(Game, RoundRunsItsWholeTimeLine) {
     EXPECT_EQ(game.session->TotalBalance(), 88'000 + winnings - 12'000);
 }
 
+// QUICK ROUND, switched on in OPTIONS and kept across a restart: the dice land as the
+// answer comes, the result shows with the paid spots, and the table takes bets again
+// within 2.5 s of the roll.
+TEST(Game, AQuickRoundIsKeptInTheSettingsAndTakesBetsAgainWithinTwoAndAHalfSeconds) {
+    testing_support::TempDir dir;
+    const std::filesystem::path settings = dir.path() / "settings";
+    {
+        TestGame game({.serverArgs = {"--start-balance", "100000"}, .settingsFile = settings, .folder = dir.path()});
+        ASSERT_TRUE(game.OpenTable());
+        Option& option = *game.table->_option;
+        EXPECT_EQ(option.labelQuickRound->text(), "OFF");
+        game.Tap(game.Button("Table/BtnOption"));
+        game.Frame();
+        game.Tap(game.Button("Option/BtnQuickRound"));
+        EXPECT_EQ(option.labelQuickRound->text(), "ON");
+        EXPECT_TRUE(game.table->round().quick());
+    }
+    TestGame game({.serverArgs = {"--start-balance", "100000"}, .settingsFile = settings, .folder = dir.path()});
+    ASSERT_TRUE(game.OpenTable());
+    EXPECT_EQ(game.table->_option->labelQuickRound->text(), "ON");
+    game.PlaceChip(1, C::big);
+    game.PlaceChip(2, C::total_number_12);
+    std::shared_ptr<const table::PlayedRound> answer;
+    game.table->onRoundPlayed = [&](const table::PlayedRound& played) {
+        answer = std::make_shared<table::PlayedRound>(played);
+    };
+    game.Tap(game.Button("Table/BtnRoll"));
+    const double rolled = game.engine.time().time();
+    game.Frame();  // the answer arrives
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(game.table->_resultDice->_resultDice->text(), "6 2 4");
+    EXPECT_EQ(game.table->_resultDice->phase(), Dice::Phase::Idle);  // nothing thrown over the board
+    EXPECT_EQ(game.Message(), "YOU WIN");
+    EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::total_number_12]->_paid->gameObject().activeSelf());
+    EXPECT_TRUE(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_winMark->gameObject().activeSelf());
+    EXPECT_EQ(game.table->_totalBalance->text(), platform::MoneyText(89'000 + answer->winnings));
+    ASSERT_TRUE(game.RunUntil([&] { return game.table->takesBets(); }, 3));
+    EXPECT_LE(game.engine.time().time() - rolled, 2.5);
+    EXPECT_EQ(game.table->_ListDiceSlotItem->_listDiceSlotItem[C::big]->_chipFont->text(), "");
+    game.Tap(game.Button("Table/BtnRebet"));
+    EXPECT_EQ(game.session->TotalBet(), 11'000);
+}
+
 TEST(Game, RoundStakingTheWholeBalanceIsPlayedAndSettled) {
     TestGame game({.dice = {"1 2 3"}, .serverArgs = {"--start-balance", "20000"}});
     ASSERT_TRUE(game.OpenTable());
