@@ -32,8 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"Defaults",
                  {},
                  [](const Options& o) {
-                     return !o.headless && !o.screenshot && !o.script && o.width == 1280;
+                     return !o.headless && !o.screenshot && !o.script && o.width == 1280 && !o.quick;
                  }},
+        GoodCase{"QuickRounds", {"--quick"}, [](const Options& o) { return o.quick; }},
         GoodCase{"Headless",
                  {"--headless", "--seconds", "2.5"},
                  [](const Options& o) { return o.headless && o.seconds == 2.5; }},
