@@ -140,6 +140,10 @@ class Browser:
         for domain in ("Page", "Runtime", "Log"):
             self.call(domain + ".enable")
 
+    def new_tab(self):
+        """Another page of the same browser and profile, with a DevTools session of its own."""
+        return Tab(self)
+
     def _targets(self):
         try:
             with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=WAIT) as answer:
@@ -262,6 +266,28 @@ class Browser:
         cx, cy = self.client_point(x, y)
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": cx, "y": cy, "id": 1}])
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+class Tab(Browser):
+    """A second page of a Browser: the same process and storage, its own session; closing it
+    leaves the browser running."""
+
+    def __init__(self, browser):  # pylint: disable=super-init-not-called
+        self.process, self.profile, self.owned_profile, self.port = browser.process, browser.profile, False, browser.port
+        opened = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+        with urllib.request.urlopen(opened, timeout=WAIT) as answer:
+            target = json.loads(answer.read())
+        self.socket = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=WAIT, suppress_origin=True)
+        self.next_id = 0
+        self.listeners = []
+        for domain in ("Page", "Runtime", "Log"):
+            self.call(domain + ".enable")
+
+    def close(self):
+        try:
+            self.socket.close()
+        except Exception:
+            pass
 
 
 def build_page(source):
