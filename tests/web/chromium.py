@@ -133,8 +133,10 @@ class Browser:
             raise Failure("chromium did not start: " + self.process.stderr.read().decode(errors="replace"))
         self.port = int(open(active).read().split("\n")[0])
         pages = until(lambda: [t for t in self._targets() if t["type"] == "page"], "a page to drive")
-        self.socket = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], timeout=WAIT,
-                                                  suppress_origin=True)
+        self._attach(pages[0]["webSocketDebuggerUrl"])
+
+    def _attach(self, url):
+        self.socket = websocket.create_connection(url, timeout=WAIT, suppress_origin=True)
         self.next_id = 0
         self.listeners = []
         for domain in ("Page", "Runtime", "Log"):
@@ -272,16 +274,11 @@ class Tab(Browser):
     """A second page of a Browser: the same process and storage, its own session; closing it
     leaves the browser running."""
 
-    def __init__(self, browser):  # pylint: disable=super-init-not-called
+    def __init__(self, browser):
         self.process, self.profile, self.owned_profile, self.port = browser.process, browser.profile, False, browser.port
         opened = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
         with urllib.request.urlopen(opened, timeout=WAIT) as answer:
-            target = json.loads(answer.read())
-        self.socket = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=WAIT, suppress_origin=True)
-        self.next_id = 0
-        self.listeners = []
-        for domain in ("Page", "Runtime", "Log"):
-            self.call(domain + ".enable")
+            self._attach(json.loads(answer.read())["webSocketDebuggerUrl"])
 
     def close(self):
         try:
