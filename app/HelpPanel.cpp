@@ -9,6 +9,7 @@
 #include "lang/Numbers.h"
 #include "rules/BetType.h"
 #include "table/KobalSystem.h"
+#include "table/LimitsText.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -95,6 +96,12 @@ void HelpPanel::Open() {
         if (ui::Label* pays = _lines[i].pays.get()) pays->SetText(Pays(bets[i], multipliers));
         if (ui::Label* back = _lines[i].returns.get()) back->SetText(Returns(bets[i], returns));
     }
+    if (ui::Label* limits = _limits.get()) {
+        lang::Text line;
+        if (const KobalSystem* table = _table.get()) line = table::LimitsLine(table->round().limits());
+        limits->gameObject().SetActive(!line.empty());
+        limits->SetText(std::move(line));
+    }
     gameObject().SetActive(true);
 }
 
@@ -144,11 +151,15 @@ HelpPanel& BuildHelpPanel(SceneBuilder& scene, GameObject& table, ui::Button*& o
         lang::Tr("B SHOP, L RANKING, O OPTIONS, H HELP; Escape closes a panel or asks to leave, F11 full "
                  "screen."),
     };
-    scene.Label(object, "KeysCaption", {left, below + 34, 900, 20}, lang::Tr("KEYS"), 15, d + 2, kGold,
+    // The server's limits, when it sent any, filled in as the panel opens.
+    ui::Label& limits = scene.Label(object, "Limits", {left, below + 24, 900, 20}, {}, 14, d + 2, kLine, ui::Align::Left);
+    limits.gameObject().SetActive(false);
+    panel._limits = MakeHandle(limits);
+    scene.Label(object, "KeysCaption", {left, below + 50, 900, 20}, lang::Tr("KEYS"), 15, d + 2, kGold,
                 ui::Align::Left);
     for (std::size_t k = 0; k < std::size(keys); ++k) {
         scene.Label(object, "Keys" + std::to_string(k),
-                    {left, below + 56 + 22 * static_cast<float>(k), 900, 22}, keys[k], 16, d + 2,
+                    {left, below + 72 + 22 * static_cast<float>(k), 900, 22}, keys[k], 16, d + 2,
                     ui::colors::White, ui::Align::Left);
     }
     ui::Button& back =

@@ -24,6 +24,7 @@ class SceneBuilder;
 }
 
 class DiceSlotItemList;
+class KobalSystem;
 
 class HelpPanel : public engine::Component {
 public:
@@ -51,6 +52,8 @@ public:
     std::vector<Line> _lines;  // in the order of Bets()
     engine::Handle<ui::Button> _btnClose;
     engine::Handle<DiceSlotItemList> _board;  // whose pay table the rules show
+    engine::Handle<KobalSystem> _table;       // whose limits show under the pay table
+    engine::Handle<ui::Label> _limits;
 
     // Fills the pays and returns from the board's multipliers and shows the panel.
     void Open();

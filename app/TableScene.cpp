@@ -369,6 +369,10 @@ void BuildChips(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
         selecter.chipOutLines.push_back(MakeHandle(outline));
     }
     system._chipSelecter = MakeHandle(selecter);
+    // Under the chips, shown once the server has sent limits.
+    ui::Label& limits = scene.Label(object, "Limits", {44, 680, 520, 22}, {}, 15, kTableDepth + 1, kGold);
+    limits.gameObject().SetActive(false);
+    system._chipLimits = MakeHandle(limits);
 }
 
 ui::Button& BuildButtons(SceneBuilder& scene, GameObject& table, KobalSystem& system) {
@@ -640,6 +644,7 @@ void BuildTableScene(engine::Engine& engine, KobalLocalDB& session) {
     HelpPanel& help = BuildHelpPanel(scene, table, helpButton);
     system._help = MakeHandle(help.gameObject());
     help._board = system._ListDiceSlotItem;
+    help._table = MakeHandle(system);
     BindKeyboard(scene, table, keyboard, *helpButton, help);
     // The figures keep a round once its answer is in, so a game closed during the roll keeps it.
     system.onRoundAnswered = [panel = MakeHandle(stats)](const table::PlayedRound& answer,

@@ -30,6 +30,7 @@
 #include "services/ShopManager.h"
 #include "table/Constants.h"
 #include "table/KobalLocalDB.h"
+#include "table/LimitsText.h"
 #include "ui/Button.h"
 #include "ui/InputBlocker.h"
 #include "ui/Label.h"
@@ -321,8 +322,8 @@ void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
     ShowStatus("");
     payouts_ = *genealogy->data->game_genealogy;
     if (const std::optional<TableLimits>& limits = genealogy->data->table_limits) {
-        round_.SetLimits({.minStake = limits->min_stake, .maxStake = limits->max_stake,
-                          .maxRoundStake = limits->max_round_stake});
+        SetLimits({.minStake = limits->min_stake, .maxStake = limits->max_stake,
+                   .maxRoundStake = limits->max_round_stake, .maxPayout = limits->max_payout});
     }
     if (DiceSlotItemList* board = _ListDiceSlotItem.get()) board->UpdateGenealogy(payouts_);
     if (platform::CompareText(*genealogy->data->client_build_version, engine::Application::version()) > 0) {
@@ -331,6 +332,15 @@ void KobalSystem::OnGenealogy(std::unique_ptr<BaseResponse> answer) {
     }
     if (Loading* loading = _loading.get()) loading->UpdateSlider(0.252f);
     StartCoroutine(Login(), "Login");
+}
+
+void KobalSystem::SetLimits(const table::StakeLimits& limits) {
+    round_.SetLimits(limits);
+    if (ui::Label* caption = _chipLimits.get()) {
+        lang::Text text = table::LimitsCaption(limits);
+        caption->gameObject().SetActive(!text.empty());
+        caption->SetText(std::move(text));
+    }
 }
 
 engine::Routine KobalSystem::GotoPlayStore() {

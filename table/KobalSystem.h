@@ -83,6 +83,7 @@ public:
     engine::Handle<DiceSlotItemList> _ListDiceSlotItem;
     engine::Handle<ScoreBoard> _scoreBoard;
     engine::Handle<ChipSelecter> _chipSelecter;
+    engine::Handle<ui::Label> _chipLimits;  // what a spot takes, beside the chips; hidden without limits
     engine::Handle<ui::SoundPlayer> _chipSound;
     engine::Handle<ui::SoundPlayer> _soundWin;   // a round that came out ahead
     engine::Handle<ui::SoundPlayer> _soundLose;  // one that did not
@@ -227,6 +228,8 @@ public:
     [[nodiscard]] bool takesBets() const { return round_.betting() && !blocker_.Up() && !requests_.Awaiting(); }
     // The payout of each bet type, entry i for type i, as the server sent it at start-up.
     [[nodiscard]] const std::vector<std::int64_t>& payouts() const { return payouts_; }
+    // The server's limits from now on: the table refuses past them and shows them beside the chips.
+    void SetLimits(const table::StakeLimits& limits);
 
     // The taps of a player, for players without a screen: a chip button of a kind (1 to 5),
     // a bet spot of a bet type.

@@ -64,6 +64,7 @@ struct StakeLimits {
     std::int64_t minStake = 0;  // on a spot staked at all
     std::int64_t maxStake = 0;  // on a spot
     std::int64_t maxRoundStake = 0;
+    std::int64_t maxPayout = 0;  // what a round may pay back: the server's to hold, shown to the player
 };
 
 // The result step's figures.

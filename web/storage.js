@@ -10,12 +10,69 @@ Module.preRun.push(function () {
   FS.mkdirTree(home);
   FS.mount(IDBFS, {}, home);
 
+  // Files a round only ever appends a line to. Another tab of the same player saves its own
+  // copy of them, which a save would write over: each save takes in first the stored copy's
+  // lines this copy lacks, so the two copies merge round by round.
+  var appended = [home + "/.local/share/sicbo/session"];
+  var merging = false;
+  function mergeLines(path, stored) {
+    var ours = "";
+    try {
+      ours = FS.readFile(path, { encoding: "utf8" });
+    } catch (e) {
+      // not written here yet
+    }
+    var count = {};
+    ours.split("\n").forEach(function (line) {
+      if (line) count[line] = (count[line] || 0) + 1;
+    });
+    var missing = "";
+    new TextDecoder().decode(stored).split("\n").forEach(function (line) {
+      if (!line) return;
+      if (count[line]) count[line]--;
+      else missing += line + "\n";
+    });
+    if (!missing) return;
+    if (ours && ours[ours.length - 1] !== "\n") ours += "\n";
+    merging = true;
+    try {
+      FS.writeFile(path, ours + missing);
+    } finally {
+      merging = false;
+    }
+  }
+  function mergeStored(then) {
+    IDBFS.getDB(home, function (error, db) {
+      if (error) return then();
+      var files;
+      try {
+        files = db.transaction([IDBFS.DB_STORE_NAME], "readonly").objectStore(IDBFS.DB_STORE_NAME);
+      } catch (e) {
+        return then();
+      }
+      var left = appended.length;
+      appended.forEach(function (path) {
+        var read = files.get(path);
+        read.onsuccess = function () {
+          if (read.result && read.result.contents) mergeLines(path, read.result.contents);
+          if (--left === 0) then();
+        };
+        read.onerror = function () {
+          if (--left === 0) then();
+        };
+      });
+    });
+  }
+
   function save() {
     if (storage.saving) {
       storage.again = true;
       return;
     }
     storage.saving = true;
+    mergeStored(push);
+  }
+  function push() {
     FS.syncfs(false, function (error) {
       storage.saving = false;
       storage.saves++;
@@ -33,7 +90,7 @@ Module.preRun.push(function () {
     });
   }
   function changed(path) {
-    if (!storage.loaded || typeof path !== "string" || path.indexOf(home + "/") !== 0) return;
+    if (merging || !storage.loaded || typeof path !== "string" || path.indexOf(home + "/") !== 0) return;
     if (storage.saving) {
       storage.again = true;  // saved again once this save is done
       storage.saved = false;

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include "TestGame.h"
+#include "app/HelpPanel.h"
 #include "board/Dice.h"
 #include "board/DiceSlotItem.h"
 #include "engine/AudioSource.h"
@@ -384,6 +385,41 @@ TEST(Game, ARoundThatCouldPayPastTheServersMostIsRefusedAndItsChipsStay) {
     EXPECT_EQ(game.MessageBody(), "the round is past the table's limits\nYour chips stay on the table.");
     EXPECT_EQ(game.session->TotalBet(), 1'000);
     EXPECT_EQ(game.session->TotalBalance(), 99'000);
+}
+
+// The limits the server sent read in HELP under the pay table and beside the chips, only those
+// set; a server without limits leaves both as they always were.
+TEST(Game, TheServersTableLimitsShowInHelpAndBesideTheChips) {
+    struct Case {
+        std::vector<std::string> serverArgs;
+        std::string caption, help;
+    };
+    const Case cases[] = {
+        {{"--min-stake", "1000", "--max-stake", "100000", "--max-round-stake", "500000", "--max-payout", "1000000"},
+         "LIMITS 1K–100K",
+         "Table limits: $ 1,000 to $ 100,000 a spot, at most $ 500,000 a round, pays at most $ 1,000,000 a round"},
+        {{"--max-round-stake", "500000"}, "", "Table limits: at most $ 500,000 a round"},
+        {{"--min-stake", "2000"}, "LIMITS FROM 2K", "Table limits: at least $ 2,000 a spot"},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.help);
+        TestGame game({.serverArgs = c.serverArgs});
+        ASSERT_TRUE(game.OpenTable());
+        const ui::Label& caption = *game.table->_chipLimits;
+        EXPECT_EQ(caption.gameObject().activeInHierarchy(), !c.caption.empty());
+        if (!c.caption.empty()) {
+            EXPECT_EQ(caption.text(), c.caption);
+        }
+        game.Tap(game.Button("Table/BtnHelp"));
+        game.Frame();
+        const HelpPanel& help = *game.table->_help->GetComponent<HelpPanel>();
+        ASSERT_TRUE(help.gameObject().activeSelf());
+        EXPECT_EQ(help._limits->gameObject().activeInHierarchy(), !c.help.empty());
+        if (!c.help.empty()) {
+            EXPECT_EQ(help._limits->text(), c.help);
+        }
+    }
 }
 
 // A payment the server did not book says why, and the table keeps the server's counters.

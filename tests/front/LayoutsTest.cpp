@@ -91,6 +91,9 @@ std::map<std::string, std::string> MisfitsOf(std::string_view language, Screen s
         table.t.engine.input().PressKey(key);
         table.t.Frames(1);
     };
+    // Limits of every kind, at their longest, under the chips and in HELP.
+    table.system->SetLimits({.minStake = 100'000'000, .maxStake = 9'000'000'000, .maxRoundStake = 90'000'000'000,
+                             .maxPayout = 900'000'000'000});
     drawn.Check("table", misfits);
     const char* panels[][2] = {{"Table/BtnStats", nullptr}, {"Stats/BtnRolls", nullptr}, {"Table/BtnFair", nullptr},
                                {"Table/BtnShop", nullptr},  {"Table/BtnLeaderboard", nullptr},

@@ -133,12 +133,18 @@ class Browser:
             raise Failure("chromium did not start: " + self.process.stderr.read().decode(errors="replace"))
         self.port = int(open(active).read().split("\n")[0])
         pages = until(lambda: [t for t in self._targets() if t["type"] == "page"], "a page to drive")
-        self.socket = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], timeout=WAIT,
-                                                  suppress_origin=True)
+        self._attach(pages[0]["webSocketDebuggerUrl"])
+
+    def _attach(self, url):
+        self.socket = websocket.create_connection(url, timeout=WAIT, suppress_origin=True)
         self.next_id = 0
         self.listeners = []
         for domain in ("Page", "Runtime", "Log"):
             self.call(domain + ".enable")
+
+    def new_tab(self):
+        """Another page of the same browser and profile, with a DevTools session of its own."""
+        return Tab(self)
 
     def _targets(self):
         try:
@@ -262,6 +268,23 @@ class Browser:
         cx, cy = self.client_point(x, y)
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": cx, "y": cy, "id": 1}])
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+class Tab(Browser):
+    """A second page of a Browser: the same process and storage, its own session; closing it
+    leaves the browser running."""
+
+    def __init__(self, browser):
+        self.process, self.profile, self.owned_profile, self.port = browser.process, browser.profile, False, browser.port
+        opened = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+        with urllib.request.urlopen(opened, timeout=WAIT) as answer:
+            self._attach(json.loads(answer.read())["webSocketDebuggerUrl"])
+
+    def close(self):
+        try:
+            self.socket.close()
+        except Exception:
+            pass
 
 
 def build_page(source):
