@@ -13,29 +13,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Browser, Failure, Server, build_page  # noqa: E402
+from chromium import Browser, Failure, Server, build_page, exit_with, page_failure  # noqa: E402
+from plays_in_chromium import CHIP_10K, SECRET, SMALL, STATE, expect, wait_state  # noqa: E402
 
-# Points of the table's 1280x720 design space.
-CHIP_10K, SMALL = (200, 624), (86, 126)
 BIG_TYPE = "0"
-STATE = "(() => { try { return window.sicboState && window.sicboState(); } catch (e) { return null; } })()"
-SECRET = """(() => {
-  const text = Module.FS.readFile("/home/web_user/.config/sicbo/settings", {encoding: "utf8"});
-  const line = text.split("\\n").find(l => l.startsWith("s\\tGamesServicesDeviceSecret\\t"));
-  return line ? line.split("\\t")[2] : null;
-})()"""
 # A round of the table: its window, no more bets 2 s, the roll and 5 s of result.
 WINDOW = 10
 ROUND = WINDOW + 7
-
-
-def expect(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-def wait_state(browser, check, what, within=ROUND + 10):
-    return browser.wait_for(f"(() => {{ const s = {STATE}; return s && ({check}) ? s : null; }})()", what, within)
 
 
 def main(source, server_binary, game_binary, shots):
@@ -57,7 +41,7 @@ def main(source, server_binary, game_binary, shots):
         browser.viewport(1280, 720)
         browser.navigate(server.url + "?live")
         opened = wait_state(browser, "s.open && s.live && s.live.betting && s.live.countdown !== ''",
-                            "the page to sit at the live table in its window")
+                            "the page to sit at the live table in its window", ROUND + 10)
         player = opened["player"]
         server.prove(player, browser.evaluate(SECRET))
         first = int(opened["live"]["countdown"])
@@ -66,7 +50,7 @@ def main(source, server_binary, game_binary, shots):
 
         print("== the other player's stake shows on BIG")
         seen = wait_state(browser, f"s.open && s.live && s.live.others['{BIG_TYPE}'] === 50000 && +s.live.countdown >= 4",
-                          "the other player's 50,000 on BIG in a window with time to bet")
+                          "the other player's 50,000 on BIG in a window with time to bet", ROUND + 10)
         expect(seen["live"]["players"] >= 2, f"the table counts {seen['live']['players']} players")
 
         print("== a stake placed in the window is settled by the table's roll")
@@ -77,7 +61,7 @@ def main(source, server_binary, game_binary, shots):
         if shots:
             browser.screenshot(os.path.join(shots, "web-live.png"))
         ended = wait_state(browser, f"s.rounds === {staked['rounds'] + 1} && s.totalBet === 0",
-                           "the table's roll to settle the stake")
+                           "the table's roll to settle the stake", ROUND + 10)
         held = server.balance(player)
         expect(ended["balance"] == held, f"the page shows {ended['balance']}, the server holds {held}")
         expect(held in (seen["balance"] - 10000, seen["balance"] + 10000),
@@ -85,7 +69,7 @@ def main(source, server_binary, game_binary, shots):
         print(f"played at the live table as {player} beside another player: countdown, others' stake, settlement")
         return 0
     except Failure as failure:
-        raise Failure(f"{failure}\nthe table: {browser.evaluate(STATE)}")
+        raise page_failure(failure, browser.evaluate(STATE), [])
     finally:
         browser.close()
         other.kill()
@@ -95,8 +79,4 @@ def main(source, server_binary, game_binary, shots):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None))
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
+    exit_with(main, *sys.argv[1:4], sys.argv[4] if len(sys.argv) > 4 else None)

@@ -87,9 +87,9 @@ def open_table(browser, what):
                             what)
 
 
-def wait_state(browser, check, what):
+def wait_state(browser, check, what, within=WAIT):
     """Waits until the table's state, as a JavaScript condition on `s`, holds; returns the state."""
-    return browser.wait_for(f"(() => {{ const s = {STATE}; return s && ({check}) ? s : null; }})()", what)
+    return browser.wait_for(f"(() => {{ const s = {STATE}; return s && ({check}) ? s : null; }})()", what, within)
 
 
 def stake(browser, put, chip, spot, amount):
