@@ -18,31 +18,9 @@ std::string RoundBody(long long balance) {
            R"(,"total_bet":2000,"bet_list":)" + bets + R"(]},"cmd":"game"})";
 }
 
-void BM_HandlerGameRound(benchmark::State& state) {
-    char pattern[] = "/tmp/sicbo-bench-XXXXXX";
-    const std::filesystem::path dir = mkdtemp(pattern);
-    {
-        server::Storage storage((dir / "server.db").string());
-        server::SeededDiceSource dice(1);
-        server::SystemServerClock clock;
-        server::GameRules rules;
-        rules.startBalance = 1'000'000'000'000;
-        server::RequestHandler handler(storage, dice, clock, rules);
-        (void)handler.Handle(R"({"data":{"user_id":"bench","user_name":"Bench"},"cmd":"login"})");
-        long long balance = rules.startBalance;
-        for (auto _ : state) {
-            const server::Reply reply = handler.Handle(RoundBody(balance));
-            rapidjson::Document json;
-            json.Parse(reply.body.c_str());
-            balance = json["data"]["user_money"].GetInt64();
-        }
-    }
-    std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_HandlerGameRound);
-
-// The same round under a key of its own each time, as the table sends them: its answer is kept.
-void BM_HandlerKeyedGameRound(benchmark::State& state) {
+// Rounds of one player on a fresh file; keyed: each under a key of its own, as the table sends
+// them, so its answer is kept.
+void PlayRounds(benchmark::State& state, bool keyed) {
     char pattern[] = "/tmp/sicbo-bench-XXXXXX";
     const std::filesystem::path dir = mkdtemp(pattern);
     {
@@ -56,7 +34,8 @@ void BM_HandlerKeyedGameRound(benchmark::State& state) {
         long long balance = rules.startBalance;
         long long round = 0;
         for (auto _ : state) {
-            const server::Reply reply = handler.Handle(RoundBody(balance), {}, "bench-" + std::to_string(++round));
+            const std::string key = keyed ? "bench-" + std::to_string(++round) : std::string();
+            const server::Reply reply = handler.Handle(RoundBody(balance), {}, key);
             rapidjson::Document json;
             json.Parse(reply.body.c_str());
             balance = json["data"]["user_money"].GetInt64();
@@ -64,6 +43,11 @@ void BM_HandlerKeyedGameRound(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
+
+void BM_HandlerGameRound(benchmark::State& state) { PlayRounds(state, false); }
+BENCHMARK(BM_HandlerGameRound);
+
+void BM_HandlerKeyedGameRound(benchmark::State& state) { PlayRounds(state, true); }
 BENCHMARK(BM_HandlerKeyedGameRound);
 
 void BM_BareParseOfTheRequest(benchmark::State& state) {
