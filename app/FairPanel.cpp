@@ -138,9 +138,9 @@ void FairPanel::Update() {
 void FairPanel::ShowCaptions(bool atLive) {
     showingLive_ = atLive;
     SetText(_commitmentCaption,
-            lang::Tr(atLive ? kLiveCommitmentCaption : "THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED"), kGold);
-    SetText(_clientSeedCaption, lang::Tr(atLive ? kLiveTableCaption : "YOUR CLIENT SEED"), kGold);
-    SetText(_roundsCaption, lang::Tr(atLive ? kLiveRoundsCaption : "ROUNDS PLAYED WITH THIS SEED"), kGold);
+            lang::Tr(atLive ? kLiveCommitmentCaption : kCommitmentCaption), kGold);
+    SetText(_clientSeedCaption, lang::Tr(atLive ? kLiveTableCaption : kClientSeedCaption), kGold);
+    SetText(_roundsCaption, lang::Tr(atLive ? kLiveRoundsCaption : kRoundsCaption), kGold);
     if (ui::Button* button = _btnNewSeed.get()) button->gameObject().SetActive(!atLive);
 }
 
@@ -229,11 +229,11 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
                                       kGold, ui::Align::Left));
     };
 
-    panel._commitmentCaption = caption("CommitmentCaption", 176, lang::Tr("THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED"));
+    panel._commitmentCaption = caption("CommitmentCaption", 176, lang::Tr(FairPanel::kCommitmentCaption));
     scene.Sprite(object, "CommitmentGround", {kLeft - 10, 198, kWidth + 20, 72}, "row", {0, 0, 0, 0.3f}, d + 2);
     panel._commitment = MakeHandle(scene.Label(object, "Commitment", {kLeft, 200, kWidth, 68}, {}, 24, d + 3,
                                                ui::colors::White, ui::Align::Left));
-    panel._clientSeedCaption = caption("ClientSeedCaption", 280, lang::Tr("YOUR CLIENT SEED"));
+    panel._clientSeedCaption = caption("ClientSeedCaption", 280, lang::Tr(FairPanel::kClientSeedCaption));
     constexpr float seedWidth = kWidth - 120;
     scene.Sprite(object, "ClientSeedGround", {kLeft - 10, 300, seedWidth + 10, 36}, "row", {0, 0, 0, 0.3f}, d + 2);
     panel._clientSeed = MakeHandle(scene.Label(object, "ClientSeed", {kLeft, 302, seedWidth - 10, 32}, {}, 20,
@@ -247,7 +247,7 @@ FairPanel& BuildFairPanel(SceneBuilder& scene, GameObject& table, KobalSystem& s
     panel._btnUseSeed = MakeHandle(use);
     use.gameObject().SetActive(false);
     panel._note = MakeHandle(scene.Label(object, "Note", {kLeft, 338, kWidth, 20}, {}, 14, d + 2, kLine, ui::Align::Left));
-    panel._roundsCaption = caption("RoundsCaption", 362, lang::Tr("ROUNDS PLAYED WITH THIS SEED"));
+    panel._roundsCaption = caption("RoundsCaption", 362, lang::Tr(FairPanel::kRoundsCaption));
     panel._rounds = MakeHandle(scene.Label(object, "Rounds", {kLeft, 382, kWidth, 32}, {}, 22, d + 2,
                                            ui::colors::White, ui::Align::Left));
     panel._verdictCaption = MakeHandle(scene.Label(object, "VerdictCaption", {kLeft, 418, kWidth, 20}, {}, 14,

@@ -38,6 +38,9 @@ public:
     static constexpr const char* kNothingToCopy = lang::Mark("No seed is revealed yet: NEW SEED reveals the seed in play.");
     static constexpr const char* kNoClipboard = lang::Mark("The clipboard cannot be reached here.");
     static constexpr const char* kSeedUsed = lang::Mark("Your client seed plays from the next seed on.");
+    static constexpr const char* kCommitmentCaption = lang::Mark("THE SERVER'S COMMITMENT: SHA-256 OF ITS SEED");
+    static constexpr const char* kClientSeedCaption = lang::Mark("YOUR CLIENT SEED");
+    static constexpr const char* kRoundsCaption = lang::Mark("ROUNDS PLAYED WITH THIS SEED");
     // At a live table the panel shows its seed chain and the rolls checked against it.
     static constexpr const char* kLiveCommitmentCaption =
         lang::Mark("THE TABLE'S COMMITMENT: THE HEAD OF ITS SEED CHAIN");
